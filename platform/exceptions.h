@@ -1,0 +1,32 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace nfe {
+
+// Base error of the component family: an ordinary error carrying a message.
+class EVEVuException : public std::runtime_error {
+ public:
+  explicit EVEVuException(const std::string& msg) : std::runtime_error(msg) {}
+  std::string Message() const { return what(); }
+};
+
+// Error of the fiscal component family (certificates, signing, services).
+class RUROdUZiZarivadev : public EVEVuException {
+ public:
+  using EVEVuException::EVEVuException;
+};
+
+// A certificate was loaded but holds no private key.
+class RUROdUZiZarivadevNoPrivateKey : public RUROdUZiZarivadev {
+ public:
+  using RUROdUZiZarivadev::RUROdUZiZarivadev;
+};
+
+// Error of the NF-e component.
+class EVEVuNFeException : public RUROdUZiZarivadev {
+ public:
+  using RUROdUZiZarivadev::RUROdUZiZarivadev;
+};
+
+}  // namespace nfe

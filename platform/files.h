@@ -1,0 +1,29 @@
+#pragma once
+// File and folder routines. Paths use "/".
+#include <string>
+#include <string_view>
+
+namespace nfe {
+
+// Trimmed path with a trailing "/" when missing; empty stays empty.
+std::string ComBarraFinal(std::string_view path);
+// Folder of the running program with a trailing "/".
+std::string PastaDoPrograma();
+// Path of the running program.
+std::string CaminhoDoPrograma();
+// Writes bytes; append adds at the end; lineBreak adds CR LF after the bytes;
+// createFolder makes missing folders. Throws EVEVuException on failure.
+void GravarEmArquivo(const std::string& file, std::string_view bytes, bool append = false,
+                     bool lineBreak = false, bool createFolder = true);
+// Appends the line and CR LF; never throws (a log must not stop the program).
+void AnexarAoLog(const std::string& file, std::string_view line);
+// The file's bytes; throws EVEVuException when it cannot be read.
+std::string LerArquivo(const std::string& file);
+bool ArquivoExiste(const std::string& file);         // a regular file
+bool PastaExiste(const std::string& folder);
+void CriarPastas(const std::string& folder);          // throws on failure
+// Writes to a temporary file and renames it over the target, so readers never
+// see half a file. mode is the new file's permission bits.
+void GravarArquivoAtomico(const std::string& file, std::string_view bytes, unsigned mode = 0644);
+
+}  // namespace nfe

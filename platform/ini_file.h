@@ -1,0 +1,58 @@
+#pragma once
+// In-memory INI document: ordered sections of ordered "key=value" lines,
+// names matched without regard to case, loaded with trimming and ";"
+// comments, saved as "[name]" blocks. Reads and writes files as their bytes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nfe {
+
+class TMemIniFile {
+ public:
+  TMemIniFile() = default;
+  explicit TMemIniFile(std::string fileName);  // loads the file when it exists
+
+  const std::string& FileName() const { return fileName_; }
+  void SetStrings(const std::vector<std::string>& lines);
+  void SetText(std::string_view text);
+  std::vector<std::string> GetStrings() const;
+  std::string GetText() const;  // lines joined with CR LF
+  void UpdateFile() const;      // writes to FileName(); throws EVEVuException
+  void Clear();
+
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view key) const;
+  std::vector<std::string> ReadSections() const;
+  std::vector<std::string> ReadSection(std::string_view section) const;  // keys
+  std::vector<std::string> ReadSectionValues(std::string_view section) const;  // "k=v"
+  void EraseSection(std::string_view section);
+  void DeleteKey(std::string_view section, std::string_view key);
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view def = "") const;
+  int64_t ReadInteger(std::string_view section, std::string_view key, int64_t def) const;
+  // "0" is false, any other number true; text that is not a number gives def.
+  bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+  double ReadFloat(std::string_view section, std::string_view key, double def) const;
+
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, int64_t value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);  // "1"/"0"
+  void WriteFloat(std::string_view section, std::string_view key, double value);
+
+ private:
+  struct Section {
+    std::string name;
+    std::vector<std::string> lines;  // "key=value" lines and other lines as loaded
+  };
+  Section* Find(std::string_view section);
+  const Section* Find(std::string_view section) const;
+
+  std::string fileName_;
+  std::vector<Section> sections_;
+};
+
+}  // namespace nfe

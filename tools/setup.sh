@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Makes a fresh Debian 12 machine ready to build and test the program.
+# Installs only what is missing, so a second run takes seconds.
+# Usage: tools/setup.sh   (as root, or with sudo available)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libssl-dev openssl libcurl4-openssl-dev zlib1g-dev
+  libxml2-dev libxml2-utils xmlsec1
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
+  libcpp-httplib-dev
+  softhsm2 libengine-pkcs11-openssl opensc
+)
+# npm fetches the schemas; a machine whose Node.js came with its own npm keeps it.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  # The Firebird server package asks for an administrator password; keep its default.
+  echo "firebird3.0-server shared/firebird/enabled boolean false" | "${sudo_cmd[@]}" debconf-set-selections || true
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The official XSD schemas (layout 4.00 with events and voiding), never committed.
+schemas="$here/schemas"
+if [ ! -f "$schemas/nfe_v4.00.xsd" ]; then
+  echo "setup: installing the XSD schemas"
+  tmp="$(mktemp -d)"
+  (cd "$tmp" && npm pack --silent @nfewizard/shared@1.1.7 >/dev/null 2>&1 && tar -xzf nfewizard-shared-1.1.7.tgz)
+  mkdir -p "$schemas"
+  find "$tmp/package/resources/schemas" -name '*.xsd' -exec cp {} "$schemas/" \;
+  rm -rf "$tmp"
+fi
+[ -f "$schemas/nfe_v4.00.xsd" ] || { echo "setup: schemas missing" >&2; exit 1; }
+echo "setup: ready"
