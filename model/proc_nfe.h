@@ -38,6 +38,11 @@ class TProcNFe {
   // Builds nfeProc into Gerador.ArquivoFormatoXML; true when the alert list
   // is empty at the end.
   bool GerarXML();
+
+ private:
+  std::string ProtocoloDosCampos();
+  std::string ProtocoloDoRetornoLote();
+  std::string ProtocoloDaConsulta();
 };
 
 }  // namespace nfe
