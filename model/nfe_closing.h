@@ -187,7 +187,7 @@ class TpagCollectionItem {
   Currency vPag;
   TtpIntegra tpIntegra = TtpIntegra::tiNaoInformado;
   std::string CNPJ;
-  TpcnBandeiraCartao tBand = static_cast<TpcnBandeiraCartao>(255);
+  TpcnBandeiraCartao tBand = NaoInformado<TpcnBandeiraCartao>;
   std::string cAut;
   void Assign(const TpagCollectionItem& source) { *this = source; }
 };

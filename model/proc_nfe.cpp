@@ -33,6 +33,10 @@ std::string Recortar(std::string_view fonte, const std::string& tag) {
 // into the protocol as entities so it stays well-formed.
 std::string Texto(std::string_view valor) { return ConverterEntidadesXml(valor, false); }
 
+std::string LerTexto(TLeitor& leitor, std::string_view tag) {
+  return leitor.rCampo(TpcnTipoCampo::tcStr, tag).AsString();
+}
+
 }  // namespace
 
 TProcNFe::TProcNFe(const TProcNFe& other) { Assign(other); }
@@ -93,7 +97,7 @@ std::string TProcNFe::ProtocoloDoRetornoLote() {
     return "";
   }
   TLeitor leitor;
-  leitor.Arquivo = CarregarTexto(PathRetConsReciNFe);
+  leitor.SetArquivo(CarregarTexto(PathRetConsReciNFe));
   for (int i = 1;; ++i) {
     const std::string grupo = leitor.rExtrai(1, "protNFe", "", i);
     if (grupo.empty()) break;
@@ -101,7 +105,7 @@ std::string TProcNFe::ProtocoloDoRetornoLote() {
     if (chNFe.empty() || LerTexto(leitor, "chNFe") != chNFe) continue;
     nProt = LerTexto(leitor, "nProt");
     if (!Trim(nProt).empty()) {
-      Gerador.ListaDeAlertas.Clear();
+      Gerador.ListaDeAlertas.clear();
       return grupo;
     }
   }
@@ -136,7 +140,7 @@ std::string TProcNFe::ProtocoloDaConsulta() {
 }
 
 bool TProcNFe::GerarXML() {
-  Gerador.ListaDeAlertas.Clear();
+  Gerador.ListaDeAlertas.clear();
 
   if (XML_NFe.empty() && XML_prot.empty()) {
     std::string xmlNFe;
@@ -166,7 +170,7 @@ bool TProcNFe::GerarXML() {
 
   // The NFe element of the signed text, as it was signed.
   const std::string elementoNFe = TextoEntreMarcas(XML_NFe, "<NFe xmlns", "</NFe>", true);
-  if (Gerador.ListaDeAlertas.Count() == 0 && !XML_NFe.empty() && !XML_prot.empty()) {
+  if (Gerador.ListaDeAlertas.empty() && !XML_NFe.empty() && !XML_prot.empty()) {
     if (elementoNFe.empty()) {
       Gerador.wAlerta("XR04", "NFE", "NFE", "Nenhum valor informado");
     } else {
@@ -176,7 +180,7 @@ bool TProcNFe::GerarXML() {
       Gerador.wTexto(elementoNFe);
       Gerador.wTexto(XML_prot);
       Gerador.wGrupo("/nfeProc", "");
-      return Gerador.ListaDeAlertas.Count() == 0;
+      return Gerador.ListaDeAlertas.empty();
     }
   }
   // Nothing was built: never report success without a document.

@@ -72,7 +72,7 @@ bool TSignature::GerarXML() {
   Gerador.wGrupo("/X509Data", "");
   Gerador.wGrupo("/KeyInfo", "");
   Gerador.wGrupo("/Signature", "");
-  return Gerador.ListaDeAlertas.Count() == 0;
+  return Gerador.ListaDeAlertas.empty();
 }
 
 }  // namespace nfe
