@@ -19,27 +19,27 @@ TEST(MontarChaveAcesso, CamposNasPosicoesEDigitoCalculado) {
   EXPECT_EQ(MontarChaveAcesso(35, EncodeDate(2019, 1, 10), "11.222.333/0001-81", 1, 123, 1,
                               12345670, 65, -1),
             kChaveNFCe);
-  EXPECT_EQ(MontarChaveAcesso(43, EncodeDateTime(2018, 10, 31, 23, 59, 0, 0), "11222333000181",
-                              2, 45678, 1, 87654321, 55, -1),
+  EXPECT_EQ(MontarChaveAcesso(43, EncodeDateTime(2018, 10, 31, 23, 59, 0, 0), "11222333000181", 2,
+                              45678, 1, 87654321, 55, -1),
             kChaveNFe);
   // A CPF issuer is padded with three zeros.
-  EXPECT_EQ(MontarChaveAcesso(35, EncodeDate(2019, 1, 10), "123.456.789-09", 920, 123, 1,
-                              12345670, 65, -1),
+  EXPECT_EQ(MontarChaveAcesso(35, EncodeDate(2019, 1, 10), "123.456.789-09", 920, 123, 1, 12345670,
+                              65, -1),
             kChaveCPF);
 }
 
 TEST(MontarChaveAcesso, PrefixoCodigoNegativoENumeroLargo) {
-  const std::string comPrefixo = MontarChaveAcesso(35, EncodeDate(2019, 1, 10), "11222333000181",
-                                                   1, 123, 1, 12345678, 65, 4);
+  const std::string comPrefixo =
+      MontarChaveAcesso(35, EncodeDate(2019, 1, 10), "11222333000181", 1, 123, 1, 12345678, 65, 4);
   EXPECT_EQ(comPrefixo, "35190111222333000181650010000001231412345671");
 
-  const std::string semCodigo = MontarChaveAcesso(35, EncodeDate(2019, 1, 10), "11222333000181",
-                                                  1, 123, 1, -7, 65, -1);
+  const std::string semCodigo =
+      MontarChaveAcesso(35, EncodeDate(2019, 1, 10), "11222333000181", 1, 123, 1, -7, 65, -1);
   EXPECT_EQ(semCodigo.substr(35, 8), "00000000");
   EXPECT_TRUE(ChaveDeAcessoValida(semCodigo));
 
-  const std::string numeroLargo = MontarChaveAcesso(35, EncodeDate(2019, 1, 10),
-                                                    "11222333000181", 1, 1234567890, 1, 5, 65, -1);
+  const std::string numeroLargo =
+      MontarChaveAcesso(35, EncodeDate(2019, 1, 10), "11222333000181", 1, 1234567890, 1, 5, 65, -1);
   EXPECT_EQ(numeroLargo.size(), 44u);
   EXPECT_EQ(numeroLargo.substr(25, 9), "123456789");
   EXPECT_EQ(numeroLargo.substr(35, 8), "00000005");
@@ -124,15 +124,15 @@ TEST(ChaveDeAcessoValida, ChavesRuins) {
   const std::string boa = kChaveNFCe;
   const char* ruins[] = {
       "",
-      "3519011122233300018165001000000123112345670",     // 43 digits
-      "351901112223330001816500100000012311234567090",   // 45 digits
-      "3519011122233300018165001000000123112345670X",    // a letter in place of the digit
-      "00190111222333000181650010000001231123456703",    // state 00
-      "99190111222333000181650010000001231123456706",    // state 99
-      "35190011222333000181650010000001231123456705",    // month 00
-      "35191311222333000181650010000001231123456709",    // month 13
-      "35190111222333000182650010000001231123456700",    // CNPJ fails its check
-      "35190100012345678909650010000001231123456702",    // CPF series read as CNPJ
+      "3519011122233300018165001000000123112345670",    // 43 digits
+      "351901112223330001816500100000012311234567090",  // 45 digits
+      "3519011122233300018165001000000123112345670X",   // a letter in place of the digit
+      "00190111222333000181650010000001231123456703",   // state 00
+      "99190111222333000181650010000001231123456706",   // state 99
+      "35190011222333000181650010000001231123456705",   // month 00
+      "35191311222333000181650010000001231123456709",   // month 13
+      "35190111222333000182650010000001231123456700",   // CNPJ fails its check
+      "35190100012345678909650010000001231123456702",   // CPF series read as CNPJ
       "NFe",
   };
   for (const char* chave : ruins) EXPECT_FALSE(ChaveDeAcessoValida(chave)) << chave;

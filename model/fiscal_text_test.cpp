@@ -59,8 +59,7 @@ TEST(CodigosUF, CodigosEspeciaisEInvalidos) {
 
 TEST(TratarTextoParaXML, EntidadesEspacosEQuebras) {
   const std::string texto = "  Arroz & Feijao  <tipo 1>";
-  EXPECT_EQ(TratarTextoParaXML(true, texto, false, true, ";"),
-            "Arroz &amp; Feijao &lt;tipo 1&gt;");
+  EXPECT_EQ(TratarTextoParaXML(true, texto, false, true, ";"), "Arroz &amp; Feijao &lt;tipo 1&gt;");
   EXPECT_EQ(TratarTextoParaXML(false, texto, false, true, ";"),
             "Arroz &amp; Feijao  &lt;tipo 1&gt;");
   // Runs of any length collapse to one blank.
@@ -102,8 +101,7 @@ TEST(DecodificarTextoXML, ReferenciasMalFormadasNaoTravam) {
 
 TEST(TextoDataHoraXML, SemMilissegundosNemDeslocamento) {
   EXPECT_EQ(TextoDataHoraXML(EncodeDateTime(2019, 3, 5, 7, 8, 9, 500)), "2019-03-05T07:08:09");
-  EXPECT_EQ(TextoDataHoraXML(EncodeDateTime(2023, 12, 31, 23, 59, 59, 0)),
-            "2023-12-31T23:59:59");
+  EXPECT_EQ(TextoDataHoraXML(EncodeDateTime(2023, 12, 31, 23, 59, 59, 0)), "2023-12-31T23:59:59");
 }
 
 TEST(NumeroComZeros, GuardaOsAlgarismosDaDireita) {
@@ -148,7 +146,8 @@ TEST(VerificarCodigoPais, TabelaEDigito) {
 }
 
 TEST(ItemListaServicoValido, TabelaDeItens) {
-  for (int item : {101, 108, 201, 1401, 1724, 4001}) EXPECT_TRUE(ItemListaServicoValido(item)) << item;
+  for (int item : {101, 108, 201, 1401, 1724, 4001})
+    EXPECT_TRUE(ItemListaServicoValido(item)) << item;
   for (int item : {0, 1, 10, 109, 714, 715, 1707, 4002, -101})
     EXPECT_FALSE(ItemListaServicoValido(item)) << item;
   int validos = 0;
