@@ -249,6 +249,9 @@ TEST(ValidadoresDeDocumento, RespondemPelaMensagemDoValidador) {
   EXPECT_FALSE(CNPJouCPFValido(""));
   EXPECT_TRUE(GTINValido("7891000315507"));
   EXPECT_FALSE(GTINValido("7891000315508"));
+  EXPECT_TRUE(PrefixoGTINValido("7891000315507"));
+  EXPECT_TRUE(IEValidaNaUF("110.042.490.114", "SP"));
+  EXPECT_FALSE(IEValidaNaUF("110.042.490.115", "SP"));
 }
 
 }  // namespace
