@@ -1,5 +1,7 @@
 #include "model/conversions.h"
 
+#include "model/codes.h"  // the umbrella header stands on its own
+
 #include <gtest/gtest.h>
 
 #include <string>
