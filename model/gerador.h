@@ -8,40 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "model/conversions.h"
 #include "platform/currency.h"
 #include "platform/date_time.h"
 
 namespace nfe {
 
-// Field types shared by the generator and the reader.
-enum class TpcnTipoCampo : uint8_t {
-  tcStr,        // text, trimmed
-  tcInt,        // integer
-  tcDat,        // YYYY-MM-DD
-  tcDatHor,     // YYYY-MM-DDTHH:NN:SS
-  tcEsp,        // text, trimmed, digits only
-  tcDe2,
-  tcDe3,
-  tcDe4,
-  tcDe5,
-  tcDe6,
-  tcDe7,
-  tcDe8,
-  tcDe10,
-  tcHor,        // HH:NN:SS
-  tcDatCFe,     // YYYYMMDD
-  tcHorCFe,     // HHNNSS
-  tcDatVcto,    // DD/MM/YYYY
-  tcDatHorCFe,  // YYYYMMDDHHNNSS
-  tcBoolStr,    // "true" / "false"
-  tcStrOrig,    // text, not trimmed
-  tcNumStr,     // text, trimmed, zero-padded on the left to min
-  tcInt64,
-  tcDe1,
-};
+// LOCAL-ONLY: field types come from model/conversions.h
 
-// File format in which the generator saves.
-enum class TpcnFormatoGravacao : uint8_t { fgXML, fgTXT };
 
 // Formatting options of the generator.
 struct TGeradorOpcoes {
