@@ -260,6 +260,10 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   }
   std::string_view resto = texto.substr(std::min(deslocamento, texto.size()));
   for (; pulados < aPular; ++pulados) {
+    if (resto.empty()) {  // nothing more to skip: the rest stays empty
+      pulados = aPular;
+      break;
+    }
     size_t p = resto.find(fecha);
     size_t corte = p != npos ? p + fecha.size() : fim.size() + 2;
     resto = resto.substr(std::min(corte, resto.size()));

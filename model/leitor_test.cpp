@@ -221,7 +221,7 @@ TEST(Leitor, EntradaTruncadaOuDesbalanceada) {
   EXPECT_EQ(l.rExtrai(1, "a"), "<a><b>1</a>");
   EXPECT_EQ(l.rCampo(T::tcStr, "b").AsString(), "");
   EXPECT_EQ(l.rExtrai(1, "a", "", 2), "");
-  EXPECT_EQ(l.rExtrai(1, "b", "", 1000000), "");
+  EXPECT_EQ(l.rExtrai(1, "b", "", 2147483647), "");
 }
 
 TEST(Leitor, PilhaDeGrupos) {
