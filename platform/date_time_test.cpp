@@ -116,6 +116,8 @@ TEST(DateTimeTest, InvalidPartsAreRejected) {
   // Values that are no date decode as the null date instead of failing.
   EXPECT_EQ(FormatarDataHoraBr(std::numeric_limits<double>::quiet_NaN()), "30/12/1899 00:00:00");
   EXPECT_EQ(FormatarDataHoraBr(1e300), "30/12/1899 00:00:00");
+  EXPECT_NO_THROW(IncMinute(0, INT64_MAX));
+  EXPECT_NO_THROW(IncSecond(0, INT64_MIN));
 }
 
 TEST(DateTimeTest, CalendarHelpers) {

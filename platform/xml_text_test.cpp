@@ -67,6 +67,11 @@ TEST(ConteudoDaTagTest, MalformedInputDoesNotBreak) {
   }
   EXPECT_EQ(ConteudoDaTag("<a><a>x</a>", "a"), "");
   EXPECT_EQ(ConteudoDaTag(std::string(100000, '<') + "<a>x</a>", "a"), "x");
+  // Many same-name children: found without rescanning for every child.
+  std::string many = "<a>";
+  for (int i = 0; i < 50000; ++i) many += "<a/><a>y</a>";
+  EXPECT_EQ(ConteudoDaTag(many + "</a>", "a").size(), 50000u * 12);
+  EXPECT_EQ(ConteudoDaTag(many, "a"), "");
 }
 
 TEST(XmlDeclarationTest, DeclarationHelpers) {
