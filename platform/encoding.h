@@ -6,7 +6,8 @@
 namespace nfe {
 
 std::string CodificarBase64(std::string_view bytes);  // "=" padded, no line breaks
-// Ignores blanks and line breaks; stops at the first invalid character.
+// Characters outside the alphabet (blanks, line breaks, garbage) are skipped;
+// the "=" padding ends the data.
 std::string DecodificarBase64(std::string_view text);
 bool EhBase64(std::string_view text);
 std::string BytesUTF8DoTexto(std::string_view text);   // our texts are UTF-8 already

@@ -24,7 +24,8 @@ TEST(Base64Test, EncodesAndDecodes) {
 TEST(Base64Test, MalformedTextNeverFails) {
   EXPECT_EQ(DecodificarBase64("Zm9v\r\nYmFy"), "foobar");  // line breaks ignored
   EXPECT_EQ(DecodificarBase64("Zm9vYg"), "foob");          // missing padding
-  EXPECT_EQ(DecodificarBase64("Zm9v!YmFy"), "foo");        // stops at garbage
+  EXPECT_EQ(DecodificarBase64("Zm9v!Ym*Fy"), "foobar");    // garbage skipped
+  EXPECT_EQ(DecodificarBase64("Zg==Zm9v"), "f");           // padding ends the data
   EXPECT_EQ(DecodificarBase64("Z"), "");
   EXPECT_EQ(DecodificarBase64("===="), "");
   EXPECT_TRUE(EhBase64("Zm9vYg=="));

@@ -199,6 +199,8 @@ std::vector<std::string> Split(std::string_view s, char sep) {
   }
 }
 
+std::vector<std::string> DividirTextoEmLista(std::string_view s, char sep) { return Split(s, sep); }
+
 std::vector<std::string> SplitLines(std::string_view s) {
   std::vector<std::string> r;
   size_t start = 0, i = 0;
@@ -343,7 +345,10 @@ std::string TextoEntreMarcas(std::string_view s, std::string_view start, std::st
 std::string EmbaralharComChave(std::string_view s, std::string_view key) {
   std::string r(s);
   if (key.empty()) return r;
-  for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<char>(r[i] ^ key[i % key.size()]);
+  for (size_t i = 0; i < r.size(); ++i) {
+    const char k = key[i % key.size()];
+    if (r[i] != k) r[i] = static_cast<char>(r[i] ^ k);  // never a NUL byte
+  }
   return r;
 }
 

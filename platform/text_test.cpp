@@ -103,6 +103,8 @@ TEST(PackRoutinesTest, LineBreaksMarksAndScrambling) {
   EXPECT_EQ(scrambled, std::string({'s' ^ 'k', 'e' ^ '1', 'n' ^ 'k', 'h' ^ '1', 'a' ^ 'k'}));
   EXPECT_EQ(EmbaralharComChave(scrambled, "k1"), "senha");
   EXPECT_EQ(EmbaralharComChave("abc", ""), "abc");
+  EXPECT_EQ(EmbaralharComChave("kxk", "k"), std::string({'k', 'x' ^ 'k', 'k'}));  // no NUL
+  EXPECT_EQ(DividirTextoEmLista(" a | b|", '|'), (std::vector<std::string>{" a ", " b", ""}));
 }
 
 TEST(CodePageTest, Windows1252HighBytes) {
