@@ -89,8 +89,8 @@ void CriarPastas(const std::string& folder) {
   }
 }
 
-void GravarEmArquivo(const std::string& file, std::string_view bytes, bool append,
-                     bool lineBreak, bool createFolder) {
+void GravarEmArquivo(const std::string& file, std::string_view bytes, bool append, bool lineBreak,
+                     bool createFolder) {
   if (file.empty()) throw EVEVuException("Nome de arquivo não informado");
   if (createFolder) CriarPastas(FolderOf(file));
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);

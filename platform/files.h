@@ -22,14 +22,14 @@ void GravarArquivo(const std::string& file, std::string_view bytes);
 void AnexarAoLog(const std::string& file, std::string_view line);
 // The file's bytes; throws EVEVuException when it cannot be read.
 std::string LerArquivo(const std::string& file);
-bool ArquivoExiste(const std::string& file);         // a regular file
+bool ArquivoExiste(const std::string& file);  // a regular file
 bool PastaExiste(const std::string& folder);
 // Full paths of the regular files matching a mask such as "/out/*.xml" ("*"
 // and "?" in the file name part only), in the order the file system gives.
 std::vector<std::string> ListarArquivos(const std::string& mask);
 // True when the file exists or some file matches the mask.
 bool ExistemArquivos(const std::string& mask);
-void CriarPastas(const std::string& folder);          // throws on failure
+void CriarPastas(const std::string& folder);  // throws on failure
 // Writes to a temporary file and renames it over the target, so readers never
 // see half a file. mode is the new file's permission bits.
 void GravarArquivoAtomico(const std::string& file, std::string_view bytes, unsigned mode = 0644);

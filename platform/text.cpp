@@ -286,15 +286,21 @@ namespace {
 // Plain letter of a Windows-1252 byte, or 0 when it is no accented letter.
 char PlainLetter(unsigned char b) {
   static constexpr char kHigh[] =
-      "AAAAAA\0CEEEEIIII\0NOOOOO\0OUUUUY\0\0"   // 0xC0-0xDF
-      "aaaaaa\0ceeeeiiii\0nooooo\0ouuuuy\0y";   // 0xE0-0xFF
+      "AAAAAA\0CEEEEIIII\0NOOOOO\0OUUUUY\0\0"  // 0xC0-0xDF
+      "aaaaaa\0ceeeeiiii\0nooooo\0ouuuuy\0y";  // 0xE0-0xFF
   switch (b) {
-    case 0x8A: return 'S';
-    case 0x8E: return 'Z';
-    case 0x9A: return 's';
-    case 0x9E: return 'z';
-    case 0x9F: return 'Y';
-    default: break;
+    case 0x8A:
+      return 'S';
+    case 0x8E:
+      return 'Z';
+    case 0x9A:
+      return 's';
+    case 0x9E:
+      return 'z';
+    case 0x9F:
+      return 'Y';
+    default:
+      break;
   }
   if (b >= 0xC0) return kHigh[b - 0xC0];
   return 0;

@@ -9,7 +9,7 @@
 namespace nfe {
 
 // --- run-time library equivalents -----------------------------------------
-std::string Trim(std::string_view s);       // removes bytes <= ' ' at both ends
+std::string Trim(std::string_view s);  // removes bytes <= ' ' at both ends
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string UpperCase(std::string_view s);  // ASCII letters only
