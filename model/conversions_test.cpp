@@ -1,10 +1,10 @@
 #include "model/conversions.h"
 
-#include "model/codes.h"  // the umbrella header stands on its own
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "model/codes.h"  // the umbrella header stands on its own
 
 namespace nfe {
 namespace {
@@ -58,8 +58,8 @@ TEST(Conversions, UFCodeToSigla) {
       {12, "AC"}, {27, "AL"}, {16, "AP"}, {13, "AM"}, {29, "BA"}, {23, "CE"}, {53, "DF"},
       {32, "ES"}, {52, "GO"}, {21, "MA"}, {51, "MT"}, {50, "MS"}, {31, "MG"}, {15, "PA"},
       {25, "PB"}, {41, "PR"}, {26, "PE"}, {22, "PI"}, {33, "RJ"}, {24, "RN"}, {43, "RS"},
-      {11, "RO"}, {14, "RR"}, {42, "SC"}, {35, "SP"}, {28, "SE"}, {17, "TO"},
-      {0, ""}, {90, ""}, {91, ""}, {99, ""}, {-35, ""},
+      {11, "RO"}, {14, "RR"}, {42, "SC"}, {35, "SP"}, {28, "SE"}, {17, "TO"}, {0, ""},
+      {90, ""},   {91, ""},   {99, ""},   {-35, ""},
   };
   for (const auto& [code, sigla] : cases) EXPECT_EQ(UFCodeToSigla(code), sigla) << code;
 }

@@ -10,9 +10,7 @@ TpcnIndicadorPagamento CodeToIndicadorPagamento(const std::string& code, bool& o
   return CodeToEnumValue(code, ok, IndicadorPagamentoTable);
 }
 
-std::string TipoNFeToCode(TpcnTipoNFe value) {
-  return EnumValueToCode(value, TipoNFeTable);
-}
+std::string TipoNFeToCode(TpcnTipoNFe value) { return EnumValueToCode(value, TipoNFeTable); }
 
 TpcnTipoNFe CodeToTipoNFe(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, TipoNFeTable);
@@ -90,25 +88,17 @@ TpcnProcessoEmissao CodeToProcessoEmissao(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, ProcessoEmissaoTable);
 }
 
-std::string ECFModRefToCode(TpcnECFModRef value) {
-  return EnumValueToCode(value, ECFModRefTable);
-}
+std::string ECFModRefToCode(TpcnECFModRef value) { return EnumValueToCode(value, ECFModRefTable); }
 
 TpcnECFModRef CodeToECFModRef(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, ECFModRefTable);
 }
 
-std::string CRTToCode(TpcnCRT value) {
-  return EnumValueToCode(value, CRTTable);
-}
+std::string CRTToCode(TpcnCRT value) { return EnumValueToCode(value, CRTTable); }
 
-TpcnCRT CodeToCRT(const std::string& code, bool& ok) {
-  return CodeToEnumValue(code, ok, CRTTable);
-}
+TpcnCRT CodeToCRT(const std::string& code, bool& ok) { return CodeToEnumValue(code, ok, CRTTable); }
 
-std::string IndIEDestToCode(TpcnindIEDest value) {
-  return EnumValueToCode(value, IndIEDestTable);
-}
+std::string IndIEDestToCode(TpcnindIEDest value) { return EnumValueToCode(value, IndIEDestTable); }
 
 TpcnindIEDest CodeToIndIEDest(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, IndIEDestTable);
@@ -122,9 +112,7 @@ TpcnIndicadorTotal CodeToIndicadorTotal(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, IndicadorTotalTable);
 }
 
-std::string IndEscalaToCode(TpcnIndEscala value) {
-  return EnumValueToCode(value, IndEscalaTable);
-}
+std::string IndEscalaToCode(TpcnIndEscala value) { return EnumValueToCode(value, IndEscalaTable); }
 
 TpcnIndEscala CodeToIndEscala(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, IndEscalaTable);
@@ -162,17 +150,13 @@ TpcnCondicaoVeiculo CodeToCondicaoVeiculo(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, CondicaoVeiculoTable);
 }
 
-std::string TipoArmaToCode(TpcnTipoArma value) {
-  return EnumValueToCode(value, TipoArmaTable);
-}
+std::string TipoArmaToCode(TpcnTipoArma value) { return EnumValueToCode(value, TipoArmaTable); }
 
 TpcnTipoArma CodeToTipoArma(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, TipoArmaTable);
 }
 
-std::string IndImportToCode(TindImport value) {
-  return EnumValueToCode(value, IndImportTable);
-}
+std::string IndImportToCode(TindImport value) { return EnumValueToCode(value, IndImportTable); }
 
 TindImport CodeToIndImport(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, IndImportTable);
@@ -194,9 +178,7 @@ TpcnFormaPagamento CodeToFormaPagamento(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, FormaPagamentoTable);
 }
 
-std::string TpIntegraToCode(TtpIntegra value) {
-  return EnumValueToCode(value, TpIntegraTable);
-}
+std::string TpIntegraToCode(TtpIntegra value) { return EnumValueToCode(value, TpIntegraTable); }
 
 TtpIntegra CodeToTpIntegra(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, TpIntegraTable);
@@ -218,9 +200,7 @@ TpcnIndicadorProcesso CodeToIndicadorProcesso(const std::string& code, bool& ok)
   return CodeToEnumValue(code, ok, IndicadorProcessoTable);
 }
 
-std::string TpAtoToCode(TtpAto value) {
-  return EnumValueToCode(value, TpAtoTable);
-}
+std::string TpAtoToCode(TtpAto value) { return EnumValueToCode(value, TpAtoTable); }
 
 TtpAto CodeToTpAto(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, TpAtoTable);

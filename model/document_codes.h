@@ -13,19 +13,47 @@ namespace nfe {
 enum class TpcnIndicadorPagamento : uint8_t { ipVista, ipPrazo, ipOutras, ipNenhum };
 enum class TpcnTipoNFe : uint8_t { tnEntrada, tnSaida };
 enum class TpcnDestinoOperacao : uint8_t { doInterna, doInterestadual, doExterior };
-enum class TpcnTipoImpressao : uint8_t { tiSemGeracao, tiRetrato, tiPaisagem, tiSimplificado, tiNFCe, tiMsgEletronica };
+enum class TpcnTipoImpressao : uint8_t {
+  tiSemGeracao,
+  tiRetrato,
+  tiPaisagem,
+  tiSimplificado,
+  tiNFCe,
+  tiMsgEletronica
+};
 enum class TpcnTipoEmissao : uint8_t {
-  teNormal, teContingencia, teSCAN, teDPEC, teFSDA, teSVCAN, teSVCRS, teSVCSP, teOffLine
+  teNormal,
+  teContingencia,
+  teSCAN,
+  teDPEC,
+  teFSDA,
+  teSVCAN,
+  teSVCRS,
+  teSVCSP,
+  teOffLine
 };
 enum class TpcnTipoAmbiente : uint8_t { taProducao, taHomologacao };
 enum class TpcnFinalidadeNFe : uint8_t { fnNormal, fnComplementar, fnAjuste, fnDevolucao };
 enum class TpcnConsumidorFinal : uint8_t { cfNao, cfConsumidorFinal };
 enum class TpcnPresencaComprador : uint8_t {
-  pcNao, pcPresencial, pcInternet, pcTeleatendimento, pcEntregaDomicilio, pcPresencialForaEstabelecimento, pcOutros
+  pcNao,
+  pcPresencial,
+  pcInternet,
+  pcTeleatendimento,
+  pcEntregaDomicilio,
+  pcPresencialForaEstabelecimento,
+  pcOutros
 };
-enum class TindIntermed : uint8_t { iiSemOperacao, iiOperacaoSemIntermediador, iiOperacaoComIntermediador };
+enum class TindIntermed : uint8_t {
+  iiSemOperacao,
+  iiOperacaoSemIntermediador,
+  iiOperacaoComIntermediador
+};
 enum class TpcnProcessoEmissao : uint8_t {
-  peAplicativoContribuinte, peAvulsaFisco, peAvulsaContribuinte, peContribuinteAplicativoFisco
+  peAplicativoContribuinte,
+  peAvulsaFisco,
+  peAvulsaContribuinte,
+  peContribuinteAplicativoFisco
 };
 enum class TpcnECFModRef : uint8_t { ECFModRefVazio, ECFModRef2B, ECFModRef2C, ECFModRef2D };
 
@@ -42,11 +70,27 @@ enum class TpcnindIEDest : uint8_t { inContribuinte, inIsento, inNaoContribuinte
 enum class TpcnIndicadorTotal : uint8_t { itSomaTotalNFe, itNaoSomaTotalNFe };
 enum class TpcnIndEscala : uint8_t { ieRelevante, ieNaoRelevante, ieNenhum };
 enum class TpcnTipoViaTransp : uint8_t {
-  tvMaritima, tvFluvial, tvLacustre, tvAerea, tvPostal, tvFerroviaria, tvRodoviaria,
-  tvConduto, tvMeiosProprios, tvEntradaSaidaFicta, tvCourier, tvEmMaos, tvPorReboque
+  tvMaritima,
+  tvFluvial,
+  tvLacustre,
+  tvAerea,
+  tvPostal,
+  tvFerroviaria,
+  tvRodoviaria,
+  tvConduto,
+  tvMeiosProprios,
+  tvEntradaSaidaFicta,
+  tvCourier,
+  tvEmMaos,
+  tvPorReboque
 };
 enum class TpcnTipoIntermedio : uint8_t { tiContaPropria, tiContaOrdem, tiEncomenda };
-enum class TpcnTipoOperacao : uint8_t { toVendaConcessionaria, toFaturamentoDireto, toVendaDireta, toOutros };
+enum class TpcnTipoOperacao : uint8_t {
+  toVendaConcessionaria,
+  toFaturamentoDireto,
+  toVendaDireta,
+  toOutros
+};
 enum class TpcnCondicaoVeiculo : uint8_t { cvAcabado, cvInacabado, cvSemiAcabado };
 enum class TpcnTipoArma : uint8_t { taUsoPermitido, taUsoRestrito };
 enum class TindImport : uint8_t { iiNacional, iiImportado };
@@ -54,23 +98,72 @@ enum class TindImport : uint8_t { iiNacional, iiImportado };
 // --- transport, payment, additional information -----------------------------
 
 enum class TpcnModalidadeFrete : uint8_t {
-  mfContaEmitente, mfContaDestinatario, mfContaTerceiros, mfProprioRemetente, mfProprioDestinatario, mfSemFrete
+  mfContaEmitente,
+  mfContaDestinatario,
+  mfContaTerceiros,
+  mfProprioRemetente,
+  mfProprioDestinatario,
+  mfSemFrete
 };
 enum class TpcnFormaPagamento : uint8_t {
-  fpDinheiro, fpCheque, fpCartaoCredito, fpCartaoDebito, fpCreditoLoja, fpValeAlimentacao,
-  fpValeRefeicao, fpValePresente, fpValeCombustivel, fpDuplicataMercantil, fpBoletoBancario,
-  fpDepositoBancario, fpPagamentoInstantaneo, fpTransfBancario, fpProgramaFidelidade,
-  fpSemPagamento, fpRegimeEspecial, fpOutro
+  fpDinheiro,
+  fpCheque,
+  fpCartaoCredito,
+  fpCartaoDebito,
+  fpCreditoLoja,
+  fpValeAlimentacao,
+  fpValeRefeicao,
+  fpValePresente,
+  fpValeCombustivel,
+  fpDuplicataMercantil,
+  fpBoletoBancario,
+  fpDepositoBancario,
+  fpPagamentoInstantaneo,
+  fpTransfBancario,
+  fpProgramaFidelidade,
+  fpSemPagamento,
+  fpRegimeEspecial,
+  fpOutro
 };
 enum class TtpIntegra : uint8_t { tiNaoInformado, tiPagIntegrado, tiPagNaoIntegrado };
 // A field may also hold NaoInformado<TpcnBandeiraCartao> (255): tBand not informed.
 enum class TpcnBandeiraCartao : uint8_t {
-  bcVisa, bcMasterCard, bcAmericanExpress, bcSorocred, bcDinersClub, bcElo, bcHipercard,
-  bcAura, bcCabal, bcAlelo, bcBanesCard, bcCalCard, bcCredz, bcDiscover, bcGoodCard,
-  bcGreenCard, bcHiper, bcJcB, bcMais, bcMaxVan, bcPolicard, bcRedeCompras, bcSodexo,
-  bcValeCard, bcVerocheque, bcVR, bcTicket, bcOutros
+  bcVisa,
+  bcMasterCard,
+  bcAmericanExpress,
+  bcSorocred,
+  bcDinersClub,
+  bcElo,
+  bcHipercard,
+  bcAura,
+  bcCabal,
+  bcAlelo,
+  bcBanesCard,
+  bcCalCard,
+  bcCredz,
+  bcDiscover,
+  bcGoodCard,
+  bcGreenCard,
+  bcHiper,
+  bcJcB,
+  bcMais,
+  bcMaxVan,
+  bcPolicard,
+  bcRedeCompras,
+  bcSodexo,
+  bcValeCard,
+  bcVerocheque,
+  bcVR,
+  bcTicket,
+  bcOutros
 };
-enum class TpcnIndicadorProcesso : uint8_t { ipSEFAZ, ipJusticaFederal, ipJusticaEstadual, ipSecexRFB, ipOutros };
+enum class TpcnIndicadorProcesso : uint8_t {
+  ipSEFAZ,
+  ipJusticaFederal,
+  ipJusticaEstadual,
+  ipSecexRFB,
+  ipOutros
+};
 enum class TtpAto : uint8_t { taNenhum, taTermoAcordo, taRegimeEspecial, taAutorizacaoEspecifica };
 
 // --- tables (entry order matters: see conversions.h) ----------------------------
@@ -94,23 +187,16 @@ inline constexpr CodeEntry<TpcnDestinoOperacao> DestinoOperacaoTable[] = {
 };
 
 inline constexpr CodeEntry<TpcnTipoImpressao> TipoImpressaoTable[] = {
-    {TpcnTipoImpressao::tiSemGeracao, "0"},
-    {TpcnTipoImpressao::tiRetrato, "1"},
-    {TpcnTipoImpressao::tiPaisagem, "2"},
-    {TpcnTipoImpressao::tiSimplificado, "3"},
-    {TpcnTipoImpressao::tiNFCe, "4"},
-    {TpcnTipoImpressao::tiMsgEletronica, "5"},
+    {TpcnTipoImpressao::tiSemGeracao, "0"}, {TpcnTipoImpressao::tiRetrato, "1"},
+    {TpcnTipoImpressao::tiPaisagem, "2"},   {TpcnTipoImpressao::tiSimplificado, "3"},
+    {TpcnTipoImpressao::tiNFCe, "4"},       {TpcnTipoImpressao::tiMsgEletronica, "5"},
 };
 
 inline constexpr CodeEntry<TpcnTipoEmissao> TipoEmissaoTable[] = {
-    {TpcnTipoEmissao::teNormal, "1"},
-    {TpcnTipoEmissao::teContingencia, "2"},
-    {TpcnTipoEmissao::teSCAN, "3"},
-    {TpcnTipoEmissao::teDPEC, "4"},
-    {TpcnTipoEmissao::teFSDA, "5"},
-    {TpcnTipoEmissao::teSVCAN, "6"},
-    {TpcnTipoEmissao::teSVCRS, "7"},
-    {TpcnTipoEmissao::teSVCSP, "8"},
+    {TpcnTipoEmissao::teNormal, "1"},  {TpcnTipoEmissao::teContingencia, "2"},
+    {TpcnTipoEmissao::teSCAN, "3"},    {TpcnTipoEmissao::teDPEC, "4"},
+    {TpcnTipoEmissao::teFSDA, "5"},    {TpcnTipoEmissao::teSVCAN, "6"},
+    {TpcnTipoEmissao::teSVCRS, "7"},   {TpcnTipoEmissao::teSVCSP, "8"},
     {TpcnTipoEmissao::teOffLine, "9"},
 };
 
@@ -188,18 +274,12 @@ inline constexpr CodeEntry<TpcnIndEscala> IndEscalaTable[] = {
 };
 
 inline constexpr CodeEntry<TpcnTipoViaTransp> TipoViaTranspTable[] = {
-    {TpcnTipoViaTransp::tvMaritima, "1"},
-    {TpcnTipoViaTransp::tvFluvial, "2"},
-    {TpcnTipoViaTransp::tvLacustre, "3"},
-    {TpcnTipoViaTransp::tvAerea, "4"},
-    {TpcnTipoViaTransp::tvPostal, "5"},
-    {TpcnTipoViaTransp::tvFerroviaria, "6"},
-    {TpcnTipoViaTransp::tvRodoviaria, "7"},
-    {TpcnTipoViaTransp::tvConduto, "8"},
-    {TpcnTipoViaTransp::tvMeiosProprios, "9"},
-    {TpcnTipoViaTransp::tvEntradaSaidaFicta, "10"},
-    {TpcnTipoViaTransp::tvCourier, "11"},
-    {TpcnTipoViaTransp::tvEmMaos, "12"},
+    {TpcnTipoViaTransp::tvMaritima, "1"},      {TpcnTipoViaTransp::tvFluvial, "2"},
+    {TpcnTipoViaTransp::tvLacustre, "3"},      {TpcnTipoViaTransp::tvAerea, "4"},
+    {TpcnTipoViaTransp::tvPostal, "5"},        {TpcnTipoViaTransp::tvFerroviaria, "6"},
+    {TpcnTipoViaTransp::tvRodoviaria, "7"},    {TpcnTipoViaTransp::tvConduto, "8"},
+    {TpcnTipoViaTransp::tvMeiosProprios, "9"}, {TpcnTipoViaTransp::tvEntradaSaidaFicta, "10"},
+    {TpcnTipoViaTransp::tvCourier, "11"},      {TpcnTipoViaTransp::tvEmMaos, "12"},
     {TpcnTipoViaTransp::tvPorReboque, "13"},
 };
 
@@ -302,10 +382,8 @@ inline constexpr CodeEntry<TpcnBandeiraCartao> BandeiraCartaoTable[] = {
 };
 
 inline constexpr CodeEntry<TpcnIndicadorProcesso> IndicadorProcessoTable[] = {
-    {TpcnIndicadorProcesso::ipSEFAZ, "0"},
-    {TpcnIndicadorProcesso::ipJusticaFederal, "1"},
-    {TpcnIndicadorProcesso::ipJusticaEstadual, "2"},
-    {TpcnIndicadorProcesso::ipSecexRFB, "3"},
+    {TpcnIndicadorProcesso::ipSEFAZ, "0"},           {TpcnIndicadorProcesso::ipJusticaFederal, "1"},
+    {TpcnIndicadorProcesso::ipJusticaEstadual, "2"}, {TpcnIndicadorProcesso::ipSecexRFB, "3"},
     {TpcnIndicadorProcesso::ipOutros, "9"},
 };
 
@@ -323,7 +401,6 @@ inline constexpr CodeEntry<TtpAto> TpAtoTable[] = {
     {TtpAto::taRegimeEspecial, "10"},
     {TtpAto::taAutorizacaoEspecifica, "12"},
 };
-
 
 // --- conversions ---------------------------------------------------------------
 

@@ -117,8 +117,10 @@ TEST(DocumentCodes, BandeiraCartaoNotInformed) {
 
 TEST(DocumentCodes, IndicadorProcessoDescription) {
   EXPECT_EQ(IndicadorProcessoToDescription(TpcnIndicadorProcesso::ipSEFAZ), "SEFAZ");
-  EXPECT_EQ(IndicadorProcessoToDescription(TpcnIndicadorProcesso::ipJusticaFederal), "JUSTIÇA FEDERAL");
-  EXPECT_EQ(IndicadorProcessoToDescription(TpcnIndicadorProcesso::ipJusticaEstadual), "JUSTIÇA ESTADUAL");
+  EXPECT_EQ(IndicadorProcessoToDescription(TpcnIndicadorProcesso::ipJusticaFederal),
+            "JUSTIÇA FEDERAL");
+  EXPECT_EQ(IndicadorProcessoToDescription(TpcnIndicadorProcesso::ipJusticaEstadual),
+            "JUSTIÇA ESTADUAL");
   EXPECT_EQ(IndicadorProcessoToDescription(TpcnIndicadorProcesso::ipSecexRFB), "SECEX / RFB");
   EXPECT_EQ(IndicadorProcessoToDescription(TpcnIndicadorProcesso::ipOutros), "OUTROS");
 }

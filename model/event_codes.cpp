@@ -32,17 +32,13 @@ std::string TpEventoToCode(TpcnTpEvento value) {
   return EnumValueToArrayItem(value, TpEventoCodes);
 }
 
-std::string TpEventoToName(TpcnTpEvento value) {
-  return EnumValueToCode(value, TpEventoNameTable);
-}
+std::string TpEventoToName(TpcnTpEvento value) { return EnumValueToCode(value, TpEventoNameTable); }
 
 TpcnTpEvento CodeToTpEventoNFe(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, TpEventoNFeTable);
 }
 
-const std::vector<TStrToTpEventoDFe>& TpEventoConverters() {
-  return Registry();
-}
+const std::vector<TStrToTpEventoDFe>& TpEventoConverters() { return Registry(); }
 
 void RegisterTpEventoConverter(TStrToTpEvento converter, const std::string& nomeDFe) {
   std::string nome = UpperAscii(nomeDFe);
@@ -64,9 +60,7 @@ TpcnTpEvento CodeToTpEventoByDFe(const std::string& code, const std::string& nom
   return result;
 }
 
-std::string TipoAutorToCode(TpcnTipoAutor value) {
-  return EnumValueToCode(value, TipoAutorTable);
-}
+std::string TipoAutorToCode(TpcnTipoAutor value) { return EnumValueToCode(value, TipoAutorTable); }
 
 TpcnTipoAutor CodeToTipoAutor(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, TipoAutorTable);

@@ -14,34 +14,114 @@ namespace nfe {
 // Several members share a code across document kinds ("110112" is both
 // teEncerramento and teCancSubst), so codes are read per document kind.
 enum class TpcnTpEvento : uint8_t {
-  teNaoMapeado, teCCe, teCancelamento, teManifDestConfirmacao, teManifDestCiencia,
-  teManifDestDesconhecimento, teManifDestOperNaoRealizada, teEncerramento, teEPEC,
-  teInclusaoCondutor, teMultiModal, teRegistroPassagem, teRegistroPassagemBRId, teEPECNFe,
-  teRegistroCTe, teRegistroPassagemNFeCancelado, teRegistroPassagemNFeRFID, teCTeCancelado,
-  teMDFeCancelado, teVistoriaSuframa, tePedProrrog1, tePedProrrog2, teCanPedProrrog1,
-  teCanPedProrrog2, teEventoFiscoPP1, teEventoFiscoPP2, teEventoFiscoCPP1, teEventoFiscoCPP2,
-  teRegistroPassagemNFe, teConfInternalizacao, teCTeAutorizado, teMDFeAutorizado,
-  tePrestDesacordo, teGTV, teMDFeAutorizado2, teNaoEmbarque, teMDFeCancelado2,
-  teMDFeAutorizadoComCTe, teRegPasNfeProMDFe, teRegPasNfeProMDFeCte, teRegPasAutMDFeComCte,
-  teCancelamentoMDFeAutComCTe, teAverbacaoExportacao, teAutCteComplementar,
-  teCancCteComplementar, teCTeSubstituicao, teCTeAnulacao, teLiberacaoEPEC,
-  teLiberacaoPrazoCanc, teAutorizadoRedespacho, teautorizadoRedespIntermed,
-  teAutorizadoSubcontratacao, teautorizadoServMultimodal, teCancSubst, teAlteracaoPoltrona,
-  teComprEntrega, teCancComprEntrega, teInclusaoDFe, teAutorizadoSubstituicao,
-  teAutorizadoAjuste, teLiberacaoPrazoCancelado, tePagamentoOperacao, teExcessoBagagem,
-  teEncerramentoFisco, teComprEntregaNFe, teCancComprEntregaNFe, teAtorInteressadoNFe,
-  teComprEntregaCTe, teCancComprEntregaCTe, teConfirmaServMDFe, teAlteracaoPagtoServMDFe
+  teNaoMapeado,
+  teCCe,
+  teCancelamento,
+  teManifDestConfirmacao,
+  teManifDestCiencia,
+  teManifDestDesconhecimento,
+  teManifDestOperNaoRealizada,
+  teEncerramento,
+  teEPEC,
+  teInclusaoCondutor,
+  teMultiModal,
+  teRegistroPassagem,
+  teRegistroPassagemBRId,
+  teEPECNFe,
+  teRegistroCTe,
+  teRegistroPassagemNFeCancelado,
+  teRegistroPassagemNFeRFID,
+  teCTeCancelado,
+  teMDFeCancelado,
+  teVistoriaSuframa,
+  tePedProrrog1,
+  tePedProrrog2,
+  teCanPedProrrog1,
+  teCanPedProrrog2,
+  teEventoFiscoPP1,
+  teEventoFiscoPP2,
+  teEventoFiscoCPP1,
+  teEventoFiscoCPP2,
+  teRegistroPassagemNFe,
+  teConfInternalizacao,
+  teCTeAutorizado,
+  teMDFeAutorizado,
+  tePrestDesacordo,
+  teGTV,
+  teMDFeAutorizado2,
+  teNaoEmbarque,
+  teMDFeCancelado2,
+  teMDFeAutorizadoComCTe,
+  teRegPasNfeProMDFe,
+  teRegPasNfeProMDFeCte,
+  teRegPasAutMDFeComCte,
+  teCancelamentoMDFeAutComCTe,
+  teAverbacaoExportacao,
+  teAutCteComplementar,
+  teCancCteComplementar,
+  teCTeSubstituicao,
+  teCTeAnulacao,
+  teLiberacaoEPEC,
+  teLiberacaoPrazoCanc,
+  teAutorizadoRedespacho,
+  teautorizadoRedespIntermed,
+  teAutorizadoSubcontratacao,
+  teautorizadoServMultimodal,
+  teCancSubst,
+  teAlteracaoPoltrona,
+  teComprEntrega,
+  teCancComprEntrega,
+  teInclusaoDFe,
+  teAutorizadoSubstituicao,
+  teAutorizadoAjuste,
+  teLiberacaoPrazoCancelado,
+  tePagamentoOperacao,
+  teExcessoBagagem,
+  teEncerramentoFisco,
+  teComprEntregaNFe,
+  teCancComprEntregaNFe,
+  teAtorInteressadoNFe,
+  teComprEntregaCTe,
+  teCancComprEntregaCTe,
+  teConfirmaServMDFe,
+  teAlteracaoPagtoServMDFe
 };
 
-enum class TpcnTipoAutor : uint8_t { taEmpresaEmitente, taEmpresaDestinataria, taEmpresa, taFisco, taRFB, taOutros };
+enum class TpcnTipoAutor : uint8_t {
+  taEmpresaEmitente,
+  taEmpresaDestinataria,
+  taEmpresa,
+  taFisco,
+  taRFB,
+  taOutros
+};
 enum class TAutorizacao : uint8_t { taNaoPermite, taPermite };
 enum class TpcnIndOperacao : uint8_t { ioConsultaCSC, ioNovoCSC, ioRevogaCSC };
 enum class TSituacaoDFe : uint8_t { snAutorizado, snDenegado, snCancelado, snEncerrado };
-enum class TpcteModal : uint8_t { mdRodoviario, mdAereo, mdAquaviario, mdFerroviario, mdDutoviario, mdMultimodal };
+enum class TpcteModal : uint8_t {
+  mdRodoviario,
+  mdAereo,
+  mdAquaviario,
+  mdFerroviario,
+  mdDutoviario,
+  mdMultimodal
+};
 enum class TSchemaDFe : uint8_t {
-  schresNFe, schresEvento, schprocNFe, schprocEventoNFe, schresCTe, schprocCTe, schprocCTeOS,
-  schprocEventoCTe, schresMDFe, schprocMDFe, schprocEventoMDFe, schresBPe, schprocBPe,
-  schprocEventoBPe, schprocGTVe
+  schresNFe,
+  schresEvento,
+  schprocNFe,
+  schprocEventoNFe,
+  schresCTe,
+  schprocCTe,
+  schprocCTeOS,
+  schprocEventoCTe,
+  schresMDFe,
+  schprocMDFe,
+  schprocEventoMDFe,
+  schresBPe,
+  schprocBPe,
+  schprocEventoBPe,
+  schprocGTVe
 };
 
 // --- tables (entry order matters: see conversions.h) ----------------------------
@@ -120,7 +200,8 @@ inline constexpr std::string_view TpEventoCodes[] = {
     "110117",  // teConfirmaServMDFe
     "110118",  // teAlteracaoPagtoServMDFe
 };
-static_assert(std::size(TpEventoCodes) == static_cast<std::size_t>(TpcnTpEvento::teAlteracaoPagtoServMDFe) + 1);
+static_assert(std::size(TpEventoCodes) ==
+              static_cast<std::size_t>(TpcnTpEvento::teAlteracaoPagtoServMDFe) + 1);
 
 // Folder names of event files; members without an entry give the empty text.
 inline constexpr CodeEntry<TpcnTpEvento> TpEventoNameTable[] = {
@@ -249,20 +330,16 @@ inline constexpr CodeEntry<TSituacaoDFe> SituacaoDFeTable[] = {
 };
 
 inline constexpr CodeEntry<TpcteModal> ModalTable[] = {
-    {TpcteModal::mdRodoviario, "01"},
-    {TpcteModal::mdAereo, "02"},
-    {TpcteModal::mdAquaviario, "03"},
-    {TpcteModal::mdFerroviario, "04"},
-    {TpcteModal::mdDutoviario, "05"},
-    {TpcteModal::mdMultimodal, "06"},
+    {TpcteModal::mdRodoviario, "01"}, {TpcteModal::mdAereo, "02"},
+    {TpcteModal::mdAquaviario, "03"}, {TpcteModal::mdFerroviario, "04"},
+    {TpcteModal::mdDutoviario, "05"}, {TpcteModal::mdMultimodal, "06"},
 };
 
 // Identifiers of the TSchemaDFe members, indexed by ordinal.
 inline constexpr std::string_view SchemaDFeNames[] = {
-    "schresNFe", "schresEvento", "schprocNFe", "schprocEventoNFe",
-    "schresCTe", "schprocCTe", "schprocCTeOS", "schprocEventoCTe",
-    "schresMDFe", "schprocMDFe", "schprocEventoMDFe", "schresBPe",
-    "schprocBPe", "schprocEventoBPe", "schprocGTVe",
+    "schresNFe",         "schresEvento", "schprocNFe",       "schprocEventoNFe", "schresCTe",
+    "schprocCTe",        "schprocCTeOS", "schprocEventoCTe", "schresMDFe",       "schprocMDFe",
+    "schprocEventoMDFe", "schresBPe",    "schprocBPe",       "schprocEventoBPe", "schprocGTVe",
 };
 static_assert(std::size(SchemaDFeNames) == static_cast<std::size_t>(TSchemaDFe::schprocGTVe) + 1);
 

@@ -60,8 +60,8 @@ TEST(EventCodes, NFeReaderTable) {
     EXPECT_EQ(TpEventoToCode(entry.Value), entry.Code);
     EXPECT_TRUE(codes.insert(std::string(entry.Code)).second) << entry.Code;
   }
-  testing::ExpectReadsTable(std::span<const CodeEntry<TpcnTpEvento>>(TpEventoNFeTable), CodeToTpEventoNFe,
-                            "TpEventoNFe");
+  testing::ExpectReadsTable(std::span<const CodeEntry<TpcnTpEvento>>(TpEventoNFeTable),
+                            CodeToTpEventoNFe, "TpEventoNFe");
 
   bool ok = false;
   EXPECT_EQ(CodeToTpEventoNFe("110112", ok), TpcnTpEvento::teCancSubst);
@@ -77,8 +77,8 @@ TEST(EventCodes, NFeReaderTable) {
 
 TEST(EventCodes, Names) {
   ASSERT_EQ(std::size(TpEventoNameTable), 62u);
-  testing::ExpectWritesTable(std::span<const CodeEntry<TpcnTpEvento>>(TpEventoNameTable), TpEventoToName,
-                             "TpEventoName");
+  testing::ExpectWritesTable(std::span<const CodeEntry<TpcnTpEvento>>(TpEventoNameTable),
+                             TpEventoToName, "TpEventoName");
   int unnamed = 0;
   for (int i = 0; i < kEventCount; ++i) {
     if (TpEventoToName(static_cast<TpcnTpEvento>(i)).empty()) ++unnamed;
@@ -142,9 +142,10 @@ TEST(EventCodes, OtherMessageCodes) {
   NFE_EXPECT_CODE_TABLE(TipoAutor);
   NFE_EXPECT_CODE_TABLE(Autorizacao);
   NFE_EXPECT_CODE_TABLE(IndOperacao);
-  testing::ExpectReadsTable(std::span<const CodeEntry<TSituacaoDFe>>(SituacaoDFeTable), CodeToSituacaoDFe,
-                            "SituacaoDFe");
-  testing::ExpectReadsTable(std::span<const CodeEntry<TpcteModal>>(ModalTable), CodeToModal, "Modal");
+  testing::ExpectReadsTable(std::span<const CodeEntry<TSituacaoDFe>>(SituacaoDFeTable),
+                            CodeToSituacaoDFe, "SituacaoDFe");
+  testing::ExpectReadsTable(std::span<const CodeEntry<TpcteModal>>(ModalTable), CodeToModal,
+                            "Modal");
   bool ok = true;
   EXPECT_EQ(CodeToModal("1", ok), TpcteModal::mdRodoviario);
   EXPECT_FALSE(ok);

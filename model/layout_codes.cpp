@@ -14,9 +14,7 @@ double NumberOf(E value, const NumberEntry<E> (&table)[N]) {
 
 }  // namespace
 
-std::string LayOutToServiceName(TLayOut value) {
-  return EnumValueToCode(value, ServiceNameTable);
-}
+std::string LayOutToServiceName(TLayOut value) { return EnumValueToCode(value, ServiceNameTable); }
 
 TLayOut ServiceNameToLayOut(const std::string& name, bool& ok) {
   return CodeToEnumValue(name, ok, ServiceNameTable);
@@ -38,9 +36,7 @@ std::string SchemaNFeToEventSchemaName(TSchemaNFe value) {
   return EnumValueToCode(value, EventSchemaNameTable);
 }
 
-std::string ModeloDFToCode(TpcnModeloDF value) {
-  return EnumValueToCode(value, ModeloDFTable);
-}
+std::string ModeloDFToCode(TpcnModeloDF value) { return EnumValueToCode(value, ModeloDFTable); }
 
 TpcnModeloDF CodeToModeloDF(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, ModeloDFTable);
@@ -50,13 +46,9 @@ std::string ModeloDFToName(TpcnModeloDF value) {
   return value == TpcnModeloDF::moNFCe ? "NFCe" : "NFe";
 }
 
-std::string VersaoDFToCode(TpcnVersaoDF value) {
-  return EnumValueToCode(value, VersaoDFTable);
-}
+std::string VersaoDFToCode(TpcnVersaoDF value) { return EnumValueToCode(value, VersaoDFTable); }
 
-double VersaoDFToNumber(TpcnVersaoDF value) {
-  return NumberOf(value, VersaoDFNumberTable);
-}
+double VersaoDFToNumber(TpcnVersaoDF value) { return NumberOf(value, VersaoDFNumberTable); }
 
 TpcnVersaoDF NumberToVersaoDF(double number, bool& ok) {
   ok = true;

@@ -11,20 +11,58 @@
 namespace nfe {
 
 enum class TLayOut : uint8_t {
-  LayNfeRecepcao, LayNfeRetRecepcao, LayNfeCancelamento, LayNfeInutilizacao, LayNfeConsulta,
-  LayNfeStatusServico, LayNfeCadastro, LayNFeCCe, LayNFeEvento, LayNFeEventoAN,
-  LayNFeConsNFeDest, LayNFeDownloadNFe, LayNfeAutorizacao, LayNfeRetAutorizacao,
-  LayAdministrarCSCNFCe, LayDistDFeInt, LayNFCeEPEC
+  LayNfeRecepcao,
+  LayNfeRetRecepcao,
+  LayNfeCancelamento,
+  LayNfeInutilizacao,
+  LayNfeConsulta,
+  LayNfeStatusServico,
+  LayNfeCadastro,
+  LayNFeCCe,
+  LayNFeEvento,
+  LayNFeEventoAN,
+  LayNFeConsNFeDest,
+  LayNFeDownloadNFe,
+  LayNfeAutorizacao,
+  LayNfeRetAutorizacao,
+  LayAdministrarCSCNFCe,
+  LayDistDFeInt,
+  LayNFCeEPEC
 };
 
 // Each names a schema file; schErro stands for none.
 enum class TSchemaNFe : uint8_t {
-  schErro, schNfe, schcancNFe, schInutNFe, schEnvCCe, schEnvEventoCancNFe, schEnvConfRecebto,
-  schEnvEPEC, schconsReciNFe, schconsSitNFe, schconsStatServ, schconsCad, schenvEvento,
-  schconsNFeDest, schdownloadNFe, schretEnviNFe, schadmCscNFCe, schdistDFeInt, scheventoEPEC,
-  schCancSubst, schPedProrrog1, schPedProrrog2, schCanPedProrrog1, schCanPedProrrog2,
-  schManifDestConfirmacao, schManifDestCiencia, schManifDestDesconhecimento,
-  schManifDestOperNaoRealizada, schCompEntrega, schCancCompEntrega, schAtorInteressadoNFe
+  schErro,
+  schNfe,
+  schcancNFe,
+  schInutNFe,
+  schEnvCCe,
+  schEnvEventoCancNFe,
+  schEnvConfRecebto,
+  schEnvEPEC,
+  schconsReciNFe,
+  schconsSitNFe,
+  schconsStatServ,
+  schconsCad,
+  schenvEvento,
+  schconsNFeDest,
+  schdownloadNFe,
+  schretEnviNFe,
+  schadmCscNFCe,
+  schdistDFeInt,
+  scheventoEPEC,
+  schCancSubst,
+  schPedProrrog1,
+  schPedProrrog2,
+  schCanPedProrrog1,
+  schCanPedProrrog2,
+  schManifDestConfirmacao,
+  schManifDestCiencia,
+  schManifDestDesconhecimento,
+  schManifDestOperNaoRealizada,
+  schCompEntrega,
+  schCancCompEntrega,
+  schAtorInteressadoNFe
 };
 
 enum class TpcnModeloDF : uint8_t { moNFe, moNFCe };
@@ -33,9 +71,23 @@ enum class TpcnVersaoQrCode : uint8_t { veqr000, veqr100, veqr200 };
 
 // State that the web-service client reports while it works.
 enum class TStatusVEVuNFe : uint8_t {
-  stIdle, stNFeStatusServico, stNFeRecepcao, stNFeRetRecepcao, stNFeConsulta, stNFeCancelamento,
-  stNFeInutilizacao, stNFeRecibo, stNFeCadastro, stNFeEmail, stNFeCCe, stNFeEvento,
-  stConsNFeDest, stDownloadNFe, stAdmCSCNFCe, stDistDFeInt, stEnvioWebService
+  stIdle,
+  stNFeStatusServico,
+  stNFeRecepcao,
+  stNFeRetRecepcao,
+  stNFeConsulta,
+  stNFeCancelamento,
+  stNFeInutilizacao,
+  stNFeRecibo,
+  stNFeCadastro,
+  stNFeEmail,
+  stNFeCCe,
+  stNFeEvento,
+  stConsNFeDest,
+  stDownloadNFe,
+  stAdmCSCNFCe,
+  stDistDFeInt,
+  stEnvioWebService
 };
 
 // --- tables (entry order matters: see conversions.h) ----------------------------
@@ -125,19 +177,40 @@ inline constexpr LayOutSchemaEntry LayOutSchemaTable[] = {
 
 // Identifiers of the TSchemaNFe members, indexed by ordinal.
 inline constexpr std::string_view SchemaNFeNames[] = {
-    "schErro", "schNfe", "schcancNFe",
-    "schInutNFe", "schEnvCCe", "schEnvEventoCancNFe",
-    "schEnvConfRecebto", "schEnvEPEC", "schconsReciNFe",
-    "schconsSitNFe", "schconsStatServ", "schconsCad",
-    "schenvEvento", "schconsNFeDest", "schdownloadNFe",
-    "schretEnviNFe", "schadmCscNFCe", "schdistDFeInt",
-    "scheventoEPEC", "schCancSubst", "schPedProrrog1",
-    "schPedProrrog2", "schCanPedProrrog1", "schCanPedProrrog2",
-    "schManifDestConfirmacao", "schManifDestCiencia", "schManifDestDesconhecimento",
-    "schManifDestOperNaoRealizada", "schCompEntrega", "schCancCompEntrega",
+    "schErro",
+    "schNfe",
+    "schcancNFe",
+    "schInutNFe",
+    "schEnvCCe",
+    "schEnvEventoCancNFe",
+    "schEnvConfRecebto",
+    "schEnvEPEC",
+    "schconsReciNFe",
+    "schconsSitNFe",
+    "schconsStatServ",
+    "schconsCad",
+    "schenvEvento",
+    "schconsNFeDest",
+    "schdownloadNFe",
+    "schretEnviNFe",
+    "schadmCscNFCe",
+    "schdistDFeInt",
+    "scheventoEPEC",
+    "schCancSubst",
+    "schPedProrrog1",
+    "schPedProrrog2",
+    "schCanPedProrrog1",
+    "schCanPedProrrog2",
+    "schManifDestConfirmacao",
+    "schManifDestCiencia",
+    "schManifDestDesconhecimento",
+    "schManifDestOperNaoRealizada",
+    "schCompEntrega",
+    "schCancCompEntrega",
     "schAtorInteressadoNFe",
 };
-static_assert(std::size(SchemaNFeNames) == static_cast<std::size_t>(TSchemaNFe::schAtorInteressadoNFe) + 1);
+static_assert(std::size(SchemaNFeNames) ==
+              static_cast<std::size_t>(TSchemaNFe::schAtorInteressadoNFe) + 1);
 
 template <typename E>
 struct NumberEntry {

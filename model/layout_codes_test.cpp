@@ -14,11 +14,13 @@ namespace nfe {
 namespace {
 
 TEST(LayoutCodes, EveryTableConvertsBothWays) {
-  testing::ExpectTableBothWays(ServiceNameTable, LayOutToServiceName, ServiceNameToLayOut, "ServiceName");
+  testing::ExpectTableBothWays(ServiceNameTable, LayOutToServiceName, ServiceNameToLayOut,
+                               "ServiceName");
   NFE_EXPECT_CODE_TABLE(ModeloDF);
-  testing::ExpectWritesTable(std::span<const CodeEntry<TpcnVersaoDF>>(VersaoDFTable), VersaoDFToCode, "VersaoDF");
-  testing::ExpectWritesTable(std::span<const CodeEntry<TpcnVersaoQrCode>>(VersaoQrCodeTable), VersaoQrCodeToCode,
-                             "VersaoQrCode");
+  testing::ExpectWritesTable(std::span<const CodeEntry<TpcnVersaoDF>>(VersaoDFTable),
+                             VersaoDFToCode, "VersaoDF");
+  testing::ExpectWritesTable(std::span<const CodeEntry<TpcnVersaoQrCode>>(VersaoQrCodeTable),
+                             VersaoQrCodeToCode, "VersaoQrCode");
   testing::ExpectWritesTable(std::span<const CodeEntry<TSchemaNFe>>(EventSchemaNameTable),
                              SchemaNFeToEventSchemaName, "EventSchemaName");
 }
@@ -40,15 +42,24 @@ TEST(LayoutCodes, SchemaOfEachLayout) {
   using L = TLayOut;
   using S = TSchemaNFe;
   const std::pair<L, S> cases[] = {
-      {L::LayNfeRecepcao, S::schNfe},          {L::LayNfeRetRecepcao, S::schconsReciNFe},
-      {L::LayNfeCancelamento, S::schcancNFe},  {L::LayNfeInutilizacao, S::schInutNFe},
-      {L::LayNfeConsulta, S::schconsSitNFe},   {L::LayNfeStatusServico, S::schconsStatServ},
-      {L::LayNfeCadastro, S::schconsCad},      {L::LayNFeCCe, S::schenvEvento},
-      {L::LayNFeEvento, S::schenvEvento},      {L::LayNFeEventoAN, S::schenvEvento},
-      {L::LayNFeConsNFeDest, S::schconsNFeDest}, {L::LayNFeDownloadNFe, S::schdownloadNFe},
-      {L::LayNfeAutorizacao, S::schNfe},       {L::LayNfeRetAutorizacao, S::schretEnviNFe},
-      {L::LayAdministrarCSCNFCe, S::schadmCscNFCe}, {L::LayDistDFeInt, S::schdistDFeInt},
-      {L::LayNFCeEPEC, S::scheventoEPEC},      {static_cast<L>(17), S::schErro},
+      {L::LayNfeRecepcao, S::schNfe},
+      {L::LayNfeRetRecepcao, S::schconsReciNFe},
+      {L::LayNfeCancelamento, S::schcancNFe},
+      {L::LayNfeInutilizacao, S::schInutNFe},
+      {L::LayNfeConsulta, S::schconsSitNFe},
+      {L::LayNfeStatusServico, S::schconsStatServ},
+      {L::LayNfeCadastro, S::schconsCad},
+      {L::LayNFeCCe, S::schenvEvento},
+      {L::LayNFeEvento, S::schenvEvento},
+      {L::LayNFeEventoAN, S::schenvEvento},
+      {L::LayNFeConsNFeDest, S::schconsNFeDest},
+      {L::LayNFeDownloadNFe, S::schdownloadNFe},
+      {L::LayNfeAutorizacao, S::schNfe},
+      {L::LayNfeRetAutorizacao, S::schretEnviNFe},
+      {L::LayAdministrarCSCNFCe, S::schadmCscNFCe},
+      {L::LayDistDFeInt, S::schdistDFeInt},
+      {L::LayNFCeEPEC, S::scheventoEPEC},
+      {static_cast<L>(17), S::schErro},
   };
   for (const auto& [layout, schema] : cases) {
     EXPECT_EQ(LayOutToSchemaNFe(layout), schema) << static_cast<int>(layout);
@@ -110,11 +121,20 @@ TEST(LayoutCodes, ModelCodeAndName) {
 TEST(LayoutCodes, NumberToVersaoDFThresholds) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::pair<double, TpcnVersaoDF> cases[] = {
-      {1, TpcnVersaoDF::ve200},     {2, TpcnVersaoDF::ve200},        {2.999, TpcnVersaoDF::ve200},
-      {3, TpcnVersaoDF::ve300},     {3.09, TpcnVersaoDF::ve300},     {3.0999999, TpcnVersaoDF::ve300},
-      {3.1, TpcnVersaoDF::ve310},   {3.99, TpcnVersaoDF::ve310},     {3.9999999, TpcnVersaoDF::ve310},
-      {4, TpcnVersaoDF::ve400},     {5, TpcnVersaoDF::ve400},        {inf, TpcnVersaoDF::ve400},
-      {-inf, TpcnVersaoDF::ve200},  {0, TpcnVersaoDF::ve200},
+      {1, TpcnVersaoDF::ve200},
+      {2, TpcnVersaoDF::ve200},
+      {2.999, TpcnVersaoDF::ve200},
+      {3, TpcnVersaoDF::ve300},
+      {3.09, TpcnVersaoDF::ve300},
+      {3.0999999, TpcnVersaoDF::ve300},
+      {3.1, TpcnVersaoDF::ve310},
+      {3.99, TpcnVersaoDF::ve310},
+      {3.9999999, TpcnVersaoDF::ve310},
+      {4, TpcnVersaoDF::ve400},
+      {5, TpcnVersaoDF::ve400},
+      {inf, TpcnVersaoDF::ve400},
+      {-inf, TpcnVersaoDF::ve200},
+      {0, TpcnVersaoDF::ve200},
       {std::numeric_limits<double>::quiet_NaN(), TpcnVersaoDF::ve200},
   };
   for (const auto& [number, versao] : cases) {

@@ -10,17 +10,13 @@ TpcnOrigemMercadoria CodeToOrigemMercadoria(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, OrigemMercadoriaTable);
 }
 
-std::string CSTIcmsToCode(TpcnCSTIcms value) {
-  return EnumValueToCode(value, CSTIcmsTable);
-}
+std::string CSTIcmsToCode(TpcnCSTIcms value) { return EnumValueToCode(value, CSTIcmsTable); }
 
 TpcnCSTIcms CodeToCSTIcms(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, CSTIcmsReadTable);
 }
 
-std::string CSOSNIcmsToCode(TpcnCSOSNIcms value) {
-  return EnumValueToCode(value, CSOSNIcmsTable);
-}
+std::string CSOSNIcmsToCode(TpcnCSOSNIcms value) { return EnumValueToCode(value, CSOSNIcmsTable); }
 
 TpcnCSOSNIcms CodeToCSOSNIcms(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, CSOSNIcmsTable);
@@ -50,25 +46,19 @@ TpcnMotivoDesoneracaoICMS CodeToMotivoDesoneracaoICMS(const std::string& code, b
   return CodeToEnumValue(code, ok, MotivoDesoneracaoICMSTable);
 }
 
-std::string CstIpiToCode(TpcnCstIpi value) {
-  return EnumValueToCode(value, CstIpiTable);
-}
+std::string CstIpiToCode(TpcnCstIpi value) { return EnumValueToCode(value, CstIpiTable); }
 
 TpcnCstIpi CodeToCstIpi(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, CstIpiTable);
 }
 
-std::string CstPisToCode(TpcnCstPis value) {
-  return EnumValueToCode(value, CstPisTable);
-}
+std::string CstPisToCode(TpcnCstPis value) { return EnumValueToCode(value, CstPisTable); }
 
 TpcnCstPis CodeToCstPis(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, CstPisTable);
 }
 
-std::string CstCofinsToCode(TpcnCstCofins value) {
-  return EnumValueToCode(value, CstCofinsTable);
-}
+std::string CstCofinsToCode(TpcnCstCofins value) { return EnumValueToCode(value, CstCofinsTable); }
 
 TpcnCstCofins CodeToCstCofins(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, CstCofinsTable);
@@ -98,9 +88,7 @@ TpcnISSQNcSitTrib CodeToISSQNcSitTrib(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, ISSQNcSitTribTable);
 }
 
-std::string IndISSToCode(TpcnindISS value) {
-  return EnumValueToCode(value, IndISSTable);
-}
+std::string IndISSToCode(TpcnindISS value) { return EnumValueToCode(value, IndISSTable); }
 
 TpcnindISS CodeToIndISS(const std::string& code, bool& ok) {
   return CodeToEnumValue(code, ok, IndISSTable);

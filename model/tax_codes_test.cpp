@@ -27,11 +27,12 @@ TEST(TaxCodes, EveryTableConvertsBothWays) {
   NFE_EXPECT_CODE_TABLE(RegTribISSQN);
 
   // The ICMS CST writes by one table and reads by another.
-  testing::ExpectWritesTable(std::span<const CodeEntry<TpcnCSTIcms>>(CSTIcmsTable), CSTIcmsToCode, "CSTIcms");
-  testing::ExpectReadsTable(std::span<const CodeEntry<TpcnCSTIcms>>(CSTIcmsReadTable), CodeToCSTIcms,
-                            "CSTIcmsRead");
-  testing::ExpectWritesTable(std::span<const CodeEntry<TpcnCSTIcms>>(CSTIcmsGroupIdTable), CSTIcmsToGroupId,
-                             "CSTIcmsGroupId");
+  testing::ExpectWritesTable(std::span<const CodeEntry<TpcnCSTIcms>>(CSTIcmsTable), CSTIcmsToCode,
+                             "CSTIcms");
+  testing::ExpectReadsTable(std::span<const CodeEntry<TpcnCSTIcms>>(CSTIcmsReadTable),
+                            CodeToCSTIcms, "CSTIcmsRead");
+  testing::ExpectWritesTable(std::span<const CodeEntry<TpcnCSTIcms>>(CSTIcmsGroupIdTable),
+                             CSTIcmsToGroupId, "CSTIcmsGroupId");
   testing::ExpectWritesTable(std::span<const CodeEntry<TpcnCSOSNIcms>>(CSOSNIcmsGroupCodeTable),
                              CSOSNIcmsToGroupCode, "CSOSNIcmsGroupCode");
   testing::ExpectWritesTable(std::span<const CodeEntry<TpcnCSOSNIcms>>(CSOSNIcmsGroupIdTable),
@@ -59,9 +60,9 @@ TEST(TaxCodes, CSTIcmsSpecialMembers) {
   EXPECT_EQ(CSTIcmsToCode(TpcnCSTIcms::cstRep41), "41");
   EXPECT_EQ(CSTIcmsToCode(TpcnCSTIcms::cstICMSSN), "SN");
   const std::pair<std::string, TpcnCSTIcms> reads[] = {
-      {"90", TpcnCSTIcms::cst90},        {"91", TpcnCSTIcms::cstICMSOutraUF},
+      {"90", TpcnCSTIcms::cst90},         {"91", TpcnCSTIcms::cstICMSOutraUF},
       {"90part", TpcnCSTIcms::cstPart90}, {"10", TpcnCSTIcms::cst10},
-      {"41", TpcnCSTIcms::cst41},        {"60", TpcnCSTIcms::cst60},
+      {"41", TpcnCSTIcms::cst41},         {"60", TpcnCSTIcms::cst60},
       {"41REP", TpcnCSTIcms::cstRep41},   {"60Rep", TpcnCSTIcms::cstRep60},
       {"10PART", TpcnCSTIcms::cstPart10}, {"", TpcnCSTIcms::cstVazio},
   };
@@ -115,8 +116,8 @@ TEST(TaxCodes, NotInformedAndFirstEntryDefaults) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(CodeToMotivoDesoneracaoICMS("13", ok), TpcnMotivoDesoneracaoICMS::mdiTaxi);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(static_cast<int>(TpcnDeterminacaoBaseIcmsST::dbisValordaOperacao), 6);   // 7 members
-  EXPECT_EQ(static_cast<int>(TpcnMotivoDesoneracaoICMS::mdiSolicitadoFisco), 13);  // 14 members
+  EXPECT_EQ(static_cast<int>(TpcnDeterminacaoBaseIcmsST::dbisValordaOperacao), 6);  // 7 members
+  EXPECT_EQ(static_cast<int>(TpcnMotivoDesoneracaoICMS::mdiSolicitadoFisco), 13);   // 14 members
 
   EXPECT_EQ(CodeToOrigemMercadoria("", ok), TpcnOrigemMercadoria::oeVazio);
   EXPECT_TRUE(ok);

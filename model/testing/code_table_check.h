@@ -54,7 +54,8 @@ void ExpectReadsTable(std::span<const CodeEntry<E>> table, FromCode fromCode, co
     }
     if (!entry.Code.empty()) {
       // Nothing is trimmed: a blank around a code matches no entry.
-      for (const std::string& text : {" " + std::string(entry.Code), std::string(entry.Code) + " "}) {
+      for (const std::string& text :
+           {" " + std::string(entry.Code), std::string(entry.Code) + " "}) {
         bool ok = true;
         EXPECT_EQ(fromCode(text, ok), table.front().Value) << "code \"" << text << "\"";
         EXPECT_FALSE(ok) << "code \"" << text << "\"";
@@ -64,7 +65,8 @@ void ExpectReadsTable(std::span<const CodeEntry<E>> table, FromCode fromCode, co
 
   bool hasEmpty = false;
   for (const CodeEntry<E>& entry : table) hasEmpty = hasEmpty || entry.Code.empty();
-  const std::string bad[] = {"#", "   ", "\t", std::string(100000, '9'), std::string("1\0", 2), "ção"};
+  const std::string bad[] = {"#",  "   ", "\t", std::string(100000, '9'), std::string("1\0", 2),
+                             "ção"};
   for (const std::string& text : bad) {
     bool ok = true;
     EXPECT_EQ(fromCode(text, ok), table.front().Value) << "code of size " << text.size();
@@ -76,7 +78,8 @@ void ExpectReadsTable(std::span<const CodeEntry<E>> table, FromCode fromCode, co
 }
 
 template <typename E, std::size_t N, typename ToCode, typename FromCode>
-void ExpectTableBothWays(const CodeEntry<E> (&table)[N], ToCode toCode, FromCode fromCode, const char* name) {
+void ExpectTableBothWays(const CodeEntry<E> (&table)[N], ToCode toCode, FromCode fromCode,
+                         const char* name) {
   ExpectWritesTable(std::span<const CodeEntry<E>>(table), toCode, name);
   ExpectReadsTable(std::span<const CodeEntry<E>>(table), fromCode, name);
 }
