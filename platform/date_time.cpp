@@ -228,12 +228,26 @@ int DayOfWeek(TDateTime value) {
   return static_cast<int>(r) + 1;
 }
 
+namespace {
+
+// Steps beyond the whole calendar are cut so that the arithmetic cannot overflow.
+constexpr int64_t kMaxSpanSeconds = 400000000000LL;
+
+int64_t ClampSeconds(int64_t seconds) {
+  return seconds > kMaxSpanSeconds ? kMaxSpanSeconds
+                                   : (seconds < -kMaxSpanSeconds ? -kMaxSpanSeconds : seconds);
+}
+
+}  // namespace
+
 TDateTime IncMinute(TDateTime value, int64_t minutes) {
+  const int64_t limit = kMaxSpanSeconds / 60;
+  minutes = minutes > limit ? limit : (minutes < -limit ? -limit : minutes);
   return FromLinearMs(ToLinearMs(value) + minutes * 60000);
 }
 
 TDateTime IncSecond(TDateTime value, int64_t seconds) {
-  return FromLinearMs(ToLinearMs(value) + seconds * 1000);
+  return FromLinearMs(ToLinearMs(value) + ClampSeconds(seconds) * 1000);
 }
 
 std::string FormatDateTime(const std::string& mask, TDateTime value) {

@@ -179,19 +179,29 @@ std::string ConteudoDaTag(std::string_view xml, std::string_view tag, bool withT
   if (xml[openEnd - 1] == '/') {
     return withTags ? std::string(xml.substr(open, openEnd + 1 - open)) : "";
   }
-  // The matching closing tag, counting nested elements of the same name.
+  // The matching closing tag, counting nested elements of the same name. Each
+  // search result is kept until passed, so many siblings stay linear.
   int depth = 1;
   size_t p = openEnd + 1;
+  size_t nextOpen = 0, nextOpenEnd = 0, close = 0, closeEnd = 0;
+  bool haveOpen = false, haveClose = false;
   while (true) {
-    size_t nextOpenEnd = 0, closeEnd = 0;
-    const size_t nextOpen = FindTag(xml, tag, false, acceptPrefix, ignoreCase, p, nextOpenEnd);
-    const size_t close = FindTag(xml, tag, true, acceptPrefix, ignoreCase, p, closeEnd);
-    if (close == std::string_view::npos) return "";  // unbalanced
+    if (!haveClose) {
+      close = FindTag(xml, tag, true, acceptPrefix, ignoreCase, p, closeEnd);
+      if (close == std::string_view::npos) return "";  // unbalanced
+      haveClose = true;
+    }
+    if (!haveOpen) {
+      nextOpen = FindTag(xml, tag, false, acceptPrefix, ignoreCase, p, nextOpenEnd);
+      haveOpen = true;
+    }
     if (nextOpen != std::string_view::npos && nextOpen < close) {
       const size_t e = xml.find('>', nextOpenEnd);
       if (e == std::string_view::npos) return "";
       if (xml[e - 1] != '/') ++depth;
       p = e + 1;
+      haveOpen = false;
+      if (close < p) haveClose = false;
       continue;
     }
     const size_t closeGt = xml.find('>', closeEnd);
@@ -201,6 +211,8 @@ std::string ConteudoDaTag(std::string_view xml, std::string_view tag, bool withT
       return std::string(xml.substr(openEnd + 1, close - openEnd - 1));
     }
     p = closeGt + 1;
+    haveClose = false;
+    if (nextOpen != std::string_view::npos && nextOpen < p) haveOpen = false;
   }
 }
 
