@@ -74,7 +74,9 @@ TEST_F(EscreverPartesTest, IssuerRegistrationFields) {
     const std::string emit = Grupo("emit");
     EXPECT_NE(emit.find(c.esperado), std::string::npos) << c.IE << ": " << emit;
     EXPECT_EQ(Alertas("ID:C17"), c.alerta ? 1 : 0) << c.IE;
-    if (c.alerta) EXPECT_EQ(Alertas(c.alerta), 1) << c.IE;
+    if (c.alerta) {
+      EXPECT_EQ(Alertas(c.alerta), 1) << c.IE;
+    }
   }
 }
 
@@ -198,7 +200,9 @@ TEST_F(EscreverPartesTest, RecipientStateRegistrationByIndicatorAndVersion) {
     const std::string dest = TrechoXml(escritor.Gerador.ArquivoFormatoXML, "dest");
     EXPECT_TRUE(dest.ends_with(std::string("</xNome>") + c.esperado + "</dest>"))
         << c.versao << " " << c.IE << ": " << dest;
-    if (c.versao < 3.10) EXPECT_EQ(outra.Dest.indIEDest, TpcnindIEDest::inContribuinte);
+    if (c.versao < 3.10) {
+      EXPECT_EQ(outra.Dest.indIEDest, TpcnindIEDest::inContribuinte);
+    }
   }
 }
 
