@@ -321,6 +321,20 @@ TEST_F(TNFeWTest, ACompleteNFCeIsValidAgainstTheSchema) {
       GTEST_SKIP() << "the tax, totals and payment group writers are still empty stubs";
     EXPECT_TRUE(w.Gerador.ListaDeAlertas.empty()) << c.nome << ": " << w.Gerador.ListaDeAlertas[0];
     EXPECT_TRUE(ValidarContraSchema(xml, SchemaNFe(), erros)) << c.nome << ": " << erros;
+
+    // Once authorised, the same document wrapped with its protocol.
+    TProcNFe& proc = nfe.procNFe;
+    proc.tpAmb = TpcnTipoAmbiente::taHomologacao;
+    proc.verAplic = "SP_NFCE_PL_009_V400";
+    proc.chNFe = SoDigitos(nfe.infNFe.ID);
+    proc.dhRecbto = EncodeDateTime(2026, 3, 7, 16, 13, 5, 0);
+    proc.nProt = "135260000012345";
+    proc.digVal = nfe.signature.DigestValue;
+    proc.cStat = 100;
+    proc.xMotivo = "Autorizado o uso da NF-e";
+    w.GerarXml();
+    EXPECT_TRUE(ValidarContraSchema(w.Gerador.ArquivoFormatoXML, SchemaProcNFe(), erros))
+        << c.nome << ": " << erros;
   }
 }
 
