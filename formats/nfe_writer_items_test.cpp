@@ -146,8 +146,9 @@ TEST_F(EscreverDetTest, MoreThan990ItemsAreAllWrittenThenAlerted) {
     EXPECT_EQ(itens, static_cast<size_t>(quantidade));
     int alertas = 0;
     for (const std::string& a : escritor.Gerador.ListaDeAlertas)
-      alertas += a == "TAG: ID:H02/nItem(Numero do item) - Número de ocorrências maior que o "
-                      "máximo permitido - Máximo 990.";
+      alertas += a ==
+                 "TAG: ID:H02/nItem(Numero do item) - Número de ocorrências maior que o "
+                 "máximo permitido - Máximo 990.";
     EXPECT_EQ(alertas, quantidade > 990 ? 1 : 0) << quantidade;
   }
 }
@@ -158,8 +159,8 @@ TEST_F(EscreverDetTest, ChecksTheNcm) {
     int alertasNCM;
     bool nenhumValor;
   };
-  const Caso casos[] = {{"09012100", 0, false}, {"09", 0, false}, {"0901210", 1, false},
-                        {"", 1, true}};
+  const Caso casos[] = {
+      {"09012100", 0, false}, {"09", 0, false}, {"0901210", 1, false}, {"", 1, true}};
   for (const Caso& c : casos) {
     Prod().NCM = c.NCM;
     w.GerarXml();
