@@ -3,8 +3,14 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "security/pkcs11_chave.h"
 
+#include <dlfcn.h>
+
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
+
+#include <p11-kit-1/p11-kit/pkcs11.h>
 
 #include <openssl/engine.h>
 #include <openssl/err.h>
@@ -52,6 +58,67 @@ ENGINE* EngineDoModulo(const std::string& modulo) {
   return engines.emplace(modulo, EnginePtr(e)).first->second.get();
 }
 
+std::string ParteDaUri(const std::string& uri, const std::string& nome) {
+  size_t p = uri.find(nome + "=");
+  if (p == std::string::npos) return {};
+  p += nome.size() + 1;
+  size_t fim = uri.find_first_of(";?", p);
+  std::string v = uri.substr(p, fim == std::string::npos ? std::string::npos : fim - p);
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '%' && i + 2 < v.size()) {
+      out.push_back(static_cast<char>(std::stoi(v.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(v[i]);
+    }
+  }
+  return out;
+}
+
+// The engine keeps an earlier login and would accept any PIN afterwards, so
+// the PIN is checked with the token itself: log out, log in with it.
+uint32_t VerificarPin(const std::string& modulo, const std::string& uri, std::string_view pin) {
+  void* lib = dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return CodigoErroCrypt::ProvedorNaoEncontrado;
+  struct Fechar {
+    void* l;
+    ~Fechar() { dlclose(l); }
+  } fechar{lib};
+  auto obter = reinterpret_cast<CK_C_GetFunctionList>(dlsym(lib, "C_GetFunctionList"));
+  CK_FUNCTION_LIST_PTR f = nullptr;
+  if (!obter || obter(&f) != CKR_OK || !f) return CodigoErroCrypt::ProvedorNaoEncontrado;
+  CK_C_INITIALIZE_ARGS args{};
+  args.flags = CKF_OS_LOCKING_OK;
+  CK_RV rv = f->C_Initialize(&args);
+  if (rv != CKR_OK && rv != CKR_CRYPTOKI_ALREADY_INITIALIZED) return CodigoErroCrypt::ProvedorNaoEncontrado;
+  const std::string rotulo = ParteDaUri(uri, "token");
+  CK_ULONG n = 0;
+  if (f->C_GetSlotList(CK_TRUE, nullptr, &n) != CKR_OK || n == 0) return CodigoErroCrypt::KeysetNaoAbre;
+  std::vector<CK_SLOT_ID> slots(n);
+  if (f->C_GetSlotList(CK_TRUE, slots.data(), &n) != CKR_OK) return CodigoErroCrypt::KeysetNaoAbre;
+  for (CK_ULONG i = 0; i < n; ++i) {
+    CK_TOKEN_INFO info{};
+    if (f->C_GetTokenInfo(slots[i], &info) != CKR_OK) continue;
+    std::string label(reinterpret_cast<const char*>(info.label), sizeof info.label);
+    label.erase(label.find_last_not_of(' ') + 1);
+    if (!rotulo.empty() && label != rotulo) continue;
+    CK_SESSION_HANDLE sessao = 0;
+    if (f->C_OpenSession(slots[i], CKF_SERIAL_SESSION, nullptr, nullptr, &sessao) != CKR_OK)
+      return CodigoErroCrypt::KeysetNaoAbre;
+    f->C_Logout(sessao);
+    std::string p(pin);
+    rv = f->C_Login(sessao, CKU_USER, reinterpret_cast<CK_UTF8CHAR_PTR>(p.data()), p.size());
+    OPENSSL_cleanse(p.data(), p.size());
+    f->C_CloseSession(sessao);
+    if (rv == CKR_OK || rv == CKR_USER_ALREADY_LOGGED_IN) return 0;
+    if (rv == CKR_PIN_LOCKED) return CodigoErroCrypt::PinBloqueado;
+    if (rv == CKR_PIN_INCORRECT || rv == CKR_PIN_INVALID || rv == CKR_PIN_LEN_RANGE) return CodigoErroCrypt::PinErrado;
+    return CodigoErroCrypt::Falha;
+  }
+  return CodigoErroCrypt::KeysetNaoAbre;
+}
+
 }  // namespace
 
 EvpPkeyPtr CarregarChavePkcs11(const std::string& modulo, const std::string& uri,
@@ -65,6 +132,8 @@ EvpPkeyPtr CarregarChavePkcs11(const std::string& modulo, const std::string& uri
     erro = CodigoErroCrypt::ProvedorNaoEncontrado;
     return nullptr;
   }
+  erro = VerificarPin(modulo, uri, pin);
+  if (erro != 0) return nullptr;
   TBytesSeguros pinZ{std::string(pin)};
   if (!ENGINE_ctrl_cmd_string(e, "PIN", pinZ.str().c_str(), 0)) {
     ERR_clear_error();
