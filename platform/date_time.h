@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace nfe {
 
@@ -19,13 +20,13 @@ struct TDateTimeParts {
 // Throw EVEVuException for an invalid date or time.
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int milliSecond);
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute,
-                         int second, int milliSecond);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                         int milliSecond);
 // Non-throwing forms: false for an invalid date or time.
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 bool TryEncodeTime(int hour, int minute, int second, int milliSecond, TDateTime& result);
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute,
-                       int second, int milliSecond, TDateTime& result);
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                       int milliSecond, TDateTime& result);
 
 TDateTimeParts DecodeDateTime(TDateTime value);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
@@ -44,6 +45,14 @@ TDateTime IncSecond(TDateTime value, int64_t seconds);
 std::string FormatDateTime(const std::string& mask, TDateTime value);
 // "DD/MM/YYYY hh:nn:ss" by default.
 std::string FormatarDataHoraBr(TDateTime value, const std::string& mask = "");
+
+// A date-time from text: "" and "0" give 0; a trailing time-zone designator
+// ("Z", "+03:00", "-0300") is dropped; ".", "-" and "/" separate the date's
+// parts, ":" the time's; the date is read in the order of `format` (the
+// regional short date form when empty; a first part of four digits is read as
+// year-month-day) followed by an optional time after a blank or "T".
+// Unreadable text gives 0.
+TDateTime TextoParaDataHora(std::string_view text, std::string_view format = "");
 
 // Unix time (UTC seconds) <-> TDateTime in UTC.
 TDateTime UnixToDateTime(int64_t unixSeconds);
