@@ -26,8 +26,10 @@ const std::string& PfxDeTeste() {
     if (!mkdtemp(modelo)) throw std::runtime_error("mkdtemp");
     const std::string d = modelo;
     const std::string cmd =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/C=BR/CN=EMPRESA TESTE LTDA:11222333000181' "
-        "-keyout " + d + "/k.pem -out " + d + "/c.pem 2>/dev/null && openssl pkcs12 -export -inkey " + d +
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/C=BR/CN=EMPRESA TESTE "
+        "LTDA:11222333000181' "
+        "-keyout " +
+        d + "/k.pem -out " + d + "/c.pem 2>/dev/null && openssl pkcs12 -export -inkey " + d +
         "/k.pem -in " + d + "/c.pem -passout pass:bench -out " + d + "/c.pfx 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("openssl");
     return Ler(d + "/c.pfx");
@@ -56,16 +58,23 @@ void BM_AssinarNFCe10Itens(benchmark::State& state) {
   auto& a = Amb();
   for (auto _ : state) benchmark::DoNotOptimize(a.ssl.Assinar(a.nfce, "NFe", "infNFe"));
 }
-BENCHMARK(BM_AssinarNFCe10Itens)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AssinarNFCe10Itens)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_AssinaturaRSA2048(benchmark::State& state) {
   auto& a = Amb();
   // About the size of a canonical SignedInfo.
   const std::string signedInfo(620, 'x');
   for (auto _ : state)
-    benchmark::DoNotOptimize(a.ssl.CalcHash(signedInfo, nfe::TSSLDgst::dgstSHA1, nfe::TSSLHashOutput::outBinary, true));
+    benchmark::DoNotOptimize(
+        a.ssl.CalcHash(signedInfo, nfe::TSSLDgst::dgstSHA1, nfe::TSSLHashOutput::outBinary, true));
 }
-BENCHMARK(BM_AssinaturaRSA2048)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AssinaturaRSA2048)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_ValidarNFCe10ItensSchemaEmCache(benchmark::State& state) {
   auto& a = Amb();
@@ -78,6 +87,9 @@ void BM_ValidarNFCe10ItensSchemaEmCache(benchmark::State& state) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(a.ssl.Validar(assinado, schema, msg));
 }
-BENCHMARK(BM_ValidarNFCe10ItensSchemaEmCache)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ValidarNFCe10ItensSchemaEmCache)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

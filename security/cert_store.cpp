@@ -1,5 +1,11 @@
 #include "security/cert_store.h"
 
+#include <openssl/asn1.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509v3.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -7,12 +13,8 @@
 #include <map>
 #include <sstream>
 
-#include <openssl/asn1.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
-#include <openssl/x509v3.h>
-
+#include "platform/encoding.h"
+#include "platform/text.h"
 #include "security/openssl_init.h"
 #include "security/pkcs11_chave.h"
 
@@ -140,7 +142,7 @@ std::string TCertStore::PastaDaStore(TSSLStoreLocation local, const std::string&
     return {};
   }
   // Store names are matched without regard to case ("My", "MY").
-  return base + "/" + seg::Minusculas(nome);
+  return base + "/" + LowerCase(nome);
 }
 
 std::unique_ptr<TCertStore> TCertStore::AbrirSistema(TSSLStoreLocation local,
@@ -148,7 +150,7 @@ std::unique_ptr<TCertStore> TCertStore::AbrirSistema(TSSLStoreLocation local,
   GarantirOpenSSLInicializado();
   namespace fs = std::filesystem;
   std::string pasta = PastaDaStore(local, nome);
-  if (pasta.empty() || seg::Aparar(nome).empty() || nome.find('/') != std::string::npos ||
+  if (pasta.empty() || Trim(nome).empty() || nome.find('/') != std::string::npos ||
       nome.find("..") != std::string::npos) {
     Falhar(CodigoErroCrypt::NaoEncontrado);
     return nullptr;
@@ -182,7 +184,7 @@ std::unique_ptr<TCertStore> TCertStore::AbrirSistema(TSSLStoreLocation local,
       std::istringstream linhas(LerArquivoTodo(p11));
       std::string linha, uri, modulo;
       while (std::getline(linhas, linha)) {
-        linha = seg::Aparar(linha);
+        linha = Trim(linha);
         if (linha.rfind("uri=", 0) == 0) uri = linha.substr(4);
         if (linha.rfind("module=", 0) == 0) modulo = linha.substr(7);
       }
@@ -274,7 +276,8 @@ std::string PFXExportCert(TCertContext& ctx, const std::vector<X509*>& cadeia,
     sk_X509_push(ca.get(), c);
   }
   TBytesSeguros s{std::string(senha)};
-  Pkcs12Ptr p12(PKCS12_create(s.str().c_str(), nullptr, chave, ctx.Cert(), ca.get(), 0, 0, 0, 0, 0));
+  Pkcs12Ptr p12(
+      PKCS12_create(s.str().c_str(), nullptr, chave, ctx.Cert(), ca.get(), 0, 0, 0, 0, 0));
   if (!p12) {
     Falhar(CodigoErroCrypt::Falha);
     return {};
@@ -295,11 +298,13 @@ std::string PFXExportCert(TCertContext& ctx, const std::vector<X509*>& cadeia,
 std::string NumeroSerieX509(X509* cert) {
   if (!cert) return {};
   const ASN1_INTEGER* serial = X509_get0_serialNumber(cert);
-  return seg::Hex(std::string_view(reinterpret_cast<const char*>(ASN1_STRING_get0_data(serial)),
-                                   static_cast<size_t>(ASN1_STRING_length(serial))));
+  return BytesParaHex(std::string_view(reinterpret_cast<const char*>(ASN1_STRING_get0_data(serial)),
+                                       static_cast<size_t>(ASN1_STRING_length(serial))));
 }
 
-std::string SubjectNameX509(X509* cert) { return cert ? NomeX509(X509_get_subject_name(cert)) : ""; }
+std::string SubjectNameX509(X509* cert) {
+  return cert ? NomeX509(X509_get_subject_name(cert)) : "";
+}
 std::string IssuerNameX509(X509* cert) { return cert ? NomeX509(X509_get_issuer_name(cert)) : ""; }
 
 TDateTime DataVencX509(X509* cert) {
@@ -314,7 +319,7 @@ std::string ThumbPrintX509(X509* cert) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   if (!X509_digest(cert, EVP_sha1(), md, &n)) return {};
-  return seg::Hex(std::string_view(reinterpret_cast<char*>(md), n));
+  return BytesParaHex(std::string_view(reinterpret_cast<char*>(md), n));
 }
 
 std::string DERX509(X509* cert) {
@@ -337,8 +342,8 @@ X509Ptr X509DeDER(std::string_view der) {
 
 std::string OtherNameX509(X509* cert, const char* oid) {
   if (!cert) return {};
-  GeneralNamesPtr nomes(static_cast<GENERAL_NAMES*>(
-      X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
+  GeneralNamesPtr nomes(
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
   if (!nomes) return {};
   ASN1_OBJECT* alvo = OBJ_txt2obj(oid, 1);
   std::string out;
@@ -362,14 +367,28 @@ std::unique_ptr<TCryptHash> TCryptHash::Criar(TSSLDgst digest) {
   GarantirOpenSSLInicializado();
   const char* nome = nullptr;
   switch (digest) {
-    case TSSLDgst::dgstMD2: nome = "MD2"; break;
-    case TSSLDgst::dgstMD4: nome = "MD4"; break;
-    case TSSLDgst::dgstMD5: nome = "MD5"; break;
+    case TSSLDgst::dgstMD2:
+      nome = "MD2";
+      break;
+    case TSSLDgst::dgstMD4:
+      nome = "MD4";
+      break;
+    case TSSLDgst::dgstMD5:
+      nome = "MD5";
+      break;
     case TSSLDgst::dgstSHA:
-    case TSSLDgst::dgstSHA1: nome = "SHA1"; break;
-    case TSSLDgst::dgstSHA256: nome = "SHA256"; break;
-    case TSSLDgst::dgstSHA512: nome = "SHA512"; break;
-    case TSSLDgst::dgstRMD160: nome = "RIPEMD160"; break;
+    case TSSLDgst::dgstSHA1:
+      nome = "SHA1";
+      break;
+    case TSSLDgst::dgstSHA256:
+      nome = "SHA256";
+      break;
+    case TSSLDgst::dgstSHA512:
+      nome = "SHA512";
+      break;
+    case TSSLDgst::dgstRMD160:
+      nome = "RIPEMD160";
+      break;
   }
   // Fetched digests are cached per name; fetching per call costs more than
   // hashing an invoice.
@@ -401,7 +420,8 @@ std::unique_ptr<TCryptHash> TCryptHash::Criar(TSSLDgst digest) {
 
 bool TCryptHash::Atualizar(std::string_view bytes) {
   if (finalizado_) return Falhar(CodigoErroCrypt::Falha), false;
-  if (EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1) return Falhar(CodigoErroCrypt::Falha), false;
+  if (EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1)
+    return Falhar(CodigoErroCrypt::Falha), false;
   return true;
 }
 

@@ -50,7 +50,7 @@ class TCertContext {
 
   X509* Cert() const { return cert_.get(); }
 
-  void DefinirChave(EvpPkeyPtr chave);                 // key held in memory
+  void DefinirChave(EvpPkeyPtr chave);                   // key held in memory
   void DefinirArquivoChave(const std::string& arquivo);  // PKCS#8 file, read when needed
   void DefinirChavePkcs11(const std::string& modulo, const std::string& uri);
 
@@ -100,11 +100,11 @@ std::string PFXExportCert(TCertContext& ctx, const std::vector<X509*>& cadeia,
                           std::string_view senha);
 
 // Certificate fields.
-std::string NumeroSerieX509(X509* cert);   // most significant byte first, upper-case hex
-std::string SubjectNameX509(X509* cert);   // "CN=..., OU=..., O=..., C=BR"
+std::string NumeroSerieX509(X509* cert);  // most significant byte first, upper-case hex
+std::string SubjectNameX509(X509* cert);  // "CN=..., OU=..., O=..., C=BR"
 std::string IssuerNameX509(X509* cert);
-TDateTime DataVencX509(X509* cert);        // NotAfter in local time
-std::string ThumbPrintX509(X509* cert);    // SHA-1 of the DER, upper-case hex
+TDateTime DataVencX509(X509* cert);      // NotAfter in local time
+std::string ThumbPrintX509(X509* cert);  // SHA-1 of the DER, upper-case hex
 std::string DERX509(X509* cert);
 // The value of the first subject-alternative-name OtherName with this OID,
 // as its DER bytes (tag and length included); "" when absent.
@@ -118,7 +118,7 @@ class TCryptHash {
   // Fails (UltimoErroCrypt BadAlgId) for a digest the providers do not have.
   static std::unique_ptr<TCryptHash> Criar(TSSLDgst digest);
   bool Atualizar(std::string_view bytes);
-  std::string Valor();                              // the digest; ends the hash
+  std::string Valor();  // the digest; ends the hash
   bool Assinar(EVP_PKEY* chave, std::string& assinaturaLE);
   bool Verificar(EVP_PKEY* chavePublica, std::string_view assinaturaLE, bool& valida);
 

@@ -9,8 +9,8 @@
 namespace nfe {
 
 // Answers the index of the chosen certificate in the list, or -1.
-using TSelecaoDeCertificado = std::function<int(const TListaCertificados& lista, const std::string& titulo,
-                                                const std::string& texto)>;
+using TSelecaoDeCertificado = std::function<int(
+    const TListaCertificados& lista, const std::string& titulo, const std::string& texto)>;
 TSelecaoDeCertificado& SelecaoDeCertificado();
 
 }  // namespace nfe

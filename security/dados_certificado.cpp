@@ -1,6 +1,7 @@
 #include "security/dados_certificado.h"
 
-#include "security/ssl_util.h"
+#include "model/document_validator.h"
+#include "platform/text.h"
 
 namespace nfe {
 
@@ -35,8 +36,9 @@ std::string TDadosCertificado::GetCNPJFromSubjectName(const std::string& subject
   if (cn == std::string::npos) return {};
   size_t colon = subjectName.find(':', cn);
   if (colon == std::string::npos) return {};
-  std::string digitos = seg::Digitos(subjectName.substr(colon + 1, 14));
-  if (seg::CNPJValido(digitos) || seg::CPFValido(digitos)) return digitos;
+  std::string digitos = SoDigitos(subjectName.substr(colon + 1, 14));
+  if (MensagemValidacaoCNPJ(digitos).empty() || MensagemValidacaoCPF(digitos).empty())
+    return digitos;
   return {};
 }
 
@@ -57,7 +59,7 @@ std::string TDadosCertificado::GetCertificadoraFromIssuerName(const std::string&
   size_t fim = issuerName.find("RFB", ini);
   if (fim == std::string::npos) fim = issuerName.find(',', ini);
   if (fim == std::string::npos) fim = issuerName.size();
-  return seg::Aparar(issuerName.substr(ini, fim - ini));
+  return Trim(issuerName.substr(ini, fim - ini));
 }
 
 }  // namespace nfe

@@ -1,14 +1,18 @@
 #include "security/dfe_ssl.h"
 
+#include <openssl/rand.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include <openssl/rand.h>
-
+#include "model/document_validator.h"
+#include "platform/encoding.h"
 #include "platform/exceptions.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
 #include "security/win_crypt.h"
 #include "security/xml_sign_libxml2.h"
 
@@ -20,7 +24,8 @@ namespace {
 // behaviour, named after the class that will take their place.
 class TDFeSSLCryptPendente : public TDFeSSLCryptClass {
  public:
-  TDFeSSLCryptPendente(TDFeSSL& ssl, std::string nome) : TDFeSSLCryptClass(ssl), nome_(std::move(nome)) {}
+  TDFeSSLCryptPendente(TDFeSSL& ssl, std::string nome)
+      : TDFeSSLCryptClass(ssl), nome_(std::move(nome)) {}
   std::string ClassName() const override { return nome_; }
 
  private:
@@ -29,7 +34,8 @@ class TDFeSSLCryptPendente : public TDFeSSLCryptClass {
 
 class TDFeSSLXmlSignPendente : public TDFeSSLXmlSignClass {
  public:
-  TDFeSSLXmlSignPendente(TDFeSSL& ssl, std::string nome) : TDFeSSLXmlSignClass(ssl), nome_(std::move(nome)) {}
+  TDFeSSLXmlSignPendente(TDFeSSL& ssl, std::string nome)
+      : TDFeSSLXmlSignClass(ssl), nome_(std::move(nome)) {}
   std::string ClassName() const override { return nome_; }
 
  private:
@@ -38,9 +44,12 @@ class TDFeSSLXmlSignPendente : public TDFeSSLXmlSignClass {
 
 std::string SaidaDoHash(const std::string& raw, TSSLHashOutput modo) {
   switch (modo) {
-    case TSSLHashOutput::outHexa: return seg::Hex(raw);
-    case TSSLHashOutput::outBase64: return seg::Aparar(seg::Base64(raw));
-    case TSSLHashOutput::outBinary: return raw;
+    case TSSLHashOutput::outHexa:
+      return BytesParaHex(raw);
+    case TSSLHashOutput::outBase64:
+      return Trim(CodificarBase64(raw));
+    case TSSLHashOutput::outBinary:
+      return raw;
   }
   return raw;
 }
@@ -55,9 +64,7 @@ std::string TextoDaLista(const std::vector<std::string>& lista) {
 }
 
 // Block length of the digest's compression function, as HMAC requires.
-size_t BlocoDoDigest(TSSLDgst d) {
-  return d == TSSLDgst::dgstSHA512 ? 128 : 64;
-}
+size_t BlocoDoDigest(TSSLDgst d) { return d == TSSLDgst::dgstSHA512 ? 128 : 64; }
 
 }  // namespace
 
@@ -105,10 +112,14 @@ void TDFeSSL::Clear() {
 
 std::unique_ptr<TDFeSSLCryptClass> TDFeSSL::CriarCryptClass(TSSLCryptLib v) {
   switch (v) {
-    case TSSLCryptLib::cryWinCrypt: return std::make_unique<TDFeWinCrypt>(*this);
-    case TSSLCryptLib::cryOpenSSL: return std::make_unique<TDFeSSLCryptPendente>(*this, "TDFeOpenSSL");
-    case TSSLCryptLib::cryCapicom: return std::make_unique<TDFeSSLCryptPendente>(*this, "TDFeCapicom");
-    case TSSLCryptLib::cryNone: break;
+    case TSSLCryptLib::cryWinCrypt:
+      return std::make_unique<TDFeWinCrypt>(*this);
+    case TSSLCryptLib::cryOpenSSL:
+      return std::make_unique<TDFeSSLCryptPendente>(*this, "TDFeOpenSSL");
+    case TSSLCryptLib::cryCapicom:
+      return std::make_unique<TDFeSSLCryptPendente>(*this, "TDFeCapicom");
+    case TSSLCryptLib::cryNone:
+      break;
   }
   return std::make_unique<TDFeSSLCryptClass>(*this);
 }
@@ -121,12 +132,15 @@ std::unique_ptr<TDFeSSLHttpClass> TDFeSSL::CriarHttpClass(TSSLHttpLib) {
 
 std::unique_ptr<TDFeSSLXmlSignClass> TDFeSSL::CriarXmlSignClass(TSSLXmlSignLib v) {
   switch (v) {
-    case TSSLXmlSignLib::xsLibXml2: return std::make_unique<TDFeSSLXmlSignLibXml2>(*this);
-    case TSSLXmlSignLib::xsMsXml: return std::make_unique<TDFeSSLXmlSignPendente>(*this, "TDFeSSLXmlSignMsXml");
+    case TSSLXmlSignLib::xsLibXml2:
+      return std::make_unique<TDFeSSLXmlSignLibXml2>(*this);
+    case TSSLXmlSignLib::xsMsXml:
+      return std::make_unique<TDFeSSLXmlSignPendente>(*this, "TDFeSSLXmlSignMsXml");
     case TSSLXmlSignLib::xsMsXmlCapicom:
       return std::make_unique<TDFeSSLXmlSignPendente>(*this, "TDFeSSLXmlSignMsXmlCapicom");
     case TSSLXmlSignLib::xsNone:
-    case TSSLXmlSignLib::xsXmlSec: break;
+    case TSSLXmlSignLib::xsXmlSec:
+      break;
   }
   return std::make_unique<TDFeSSLXmlSignClass>(*this);
 }
@@ -192,7 +206,8 @@ void TDFeSSL::SSLLib(TSSLLib v) {
       SSLHttpLib(TSSLHttpLib::httpWinHttp);
       SSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
       break;
-    case TSSLLib::libCustom: break;
+    case TSSLLib::libCustom:
+      break;
   }
 }
 
@@ -238,7 +253,7 @@ void TDFeSSL::NumeroSerie(const std::string& v) {
   std::string s;
   for (char c : v)
     if (c != ' ') s.push_back(c);
-  FNumeroSerie = seg::Aparar(seg::Maiusculas(s));
+  FNumeroSerie = Trim(UpperCase(s));
   if (!FNumeroSerie.empty()) {
     FArquivoPFX.clear();
     FDadosPFX.clear();
@@ -247,11 +262,11 @@ void TDFeSSL::NumeroSerie(const std::string& v) {
   }
 }
 
-TBytesSeguros TDFeSSL::Senha() const { return TBytesSeguros(seg::Embaralhar(FSenha.str(), FK)); }
+TBytesSeguros TDFeSSL::Senha() const { return TBytesSeguros(EmbaralharComChave(FSenha.str(), FK)); }
 
 void TDFeSSL::Senha(const std::string& v) {
   if (!FK.empty()) {
-    TBytesSeguros mascarada(seg::Embaralhar(v, FK));
+    TBytesSeguros mascarada(EmbaralharComChave(v, FK));
     if (mascarada.str() == FSenha.str()) return;
   }
   // A fresh nine-digit key from the system's generator for every new value.
@@ -260,7 +275,7 @@ void TDFeSSL::Senha(const std::string& v) {
     throw RUROdUZiZarivadev("Falha ao gerar a chave de proteção da senha");
   FK.clear();
   for (unsigned char b : aleatorio) FK.push_back(static_cast<char>('0' + b % 10));
-  FSenha = TBytesSeguros(seg::Embaralhar(v, FK));
+  FSenha = TBytesSeguros(EmbaralharComChave(v, FK));
   DescarregarSeLido();
 }
 
@@ -286,16 +301,19 @@ bool TDFeSSL::CarregarCertificadoPublico(const std::string& DadosX509Base64) {
 }
 
 void TDFeSSL::ValidarCNPJCertificado(const std::string& CNPJDocumento) {
-  std::string doc = seg::Digitos(CNPJDocumento);
+  std::string doc = SoDigitos(CNPJDocumento);
   if (doc.size() != 14) return;
-  std::string cert = seg::Digitos(CertCNPJ());
+  std::string cert = SoDigitos(CertCNPJ());
   if (cert.size() != 14) return;
-  if (!seg::CNPJValido(doc)) throw RUROdUZiZarivadev("Erro CNPJ Documento: CNPJ inválido.");
+  const std::string erro = MensagemValidacaoCNPJ(doc);
+  if (!erro.empty()) throw RUROdUZiZarivadev("Erro CNPJ Documento: " + erro);
   if (doc.substr(0, 8) != cert.substr(0, 8))
     throw RUROdUZiZarivadev("O CNPJ do Documento é diferente do CNPJ do Certificado Digital");
 }
 
-bool TDFeSSL::CertificadoLido() const { return FSSLCryptClass && FSSLCryptClass->CertificadoLido(); }
+bool TDFeSSL::CertificadoLido() const {
+  return FSSLCryptClass && FSSLCryptClass->CertificadoLido();
+}
 
 TCertContext* TDFeSSL::CertContextWinApi() {
   FSSLCryptClass->CarregarCertificadoSeNaoLido();
@@ -318,17 +336,17 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, const std::string& 
                              const std::string& SelectionNamespaces, const std::string& IdSignature,
                              const std::string& IdAttr) {
   std::string declaracao;
-  if (seg::XmlDeclaraUTF8(ConteudoXML)) declaracao = seg::DeclaracaoDoXml(ConteudoXML);
+  if (XmlDeclaraUTF8(ConteudoXML)) declaracao = DeclaracaoDoXml(ConteudoXML);
 
   if (AntesDeAssinar) {
     std::string copia = ConteudoXML;
     AntesDeAssinar(copia, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature);
     if (copia != ConteudoXML) return copia;
   }
-  std::string assinado = SSLXmlSignClass().Assinar(ConteudoXML, docElement, infElement, SignatureNode,
-                                                   SelectionNamespaces, IdSignature, IdAttr);
+  std::string assinado = SSLXmlSignClass().Assinar(
+      ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature, IdAttr);
   if (!declaracao.empty()) {
-    std::string atual = seg::DeclaracaoDoXml(assinado);
+    std::string atual = DeclaracaoDoXml(assinado);
     if (atual.empty()) {
       assinado = declaracao + assinado;
     } else if (atual != declaracao) {
@@ -385,7 +403,8 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL,
                                  AValidateReturnCode);
   }
 
-  if (ConteudoXML.empty() || AURL.empty()) throw RUROdUZiZarivadev("TDFeSendThread, parâmetros inválidos");
+  if (ConteudoXML.empty() || AURL.empty())
+    throw RUROdUZiZarivadev("TDFeSendThread, parâmetros inválidos");
   auto estado = std::make_shared<TEstadoEnvio>();
   auto transporte = std::shared_ptr<TDFeSSLHttpClass>(CriarHttpClass(FSSLHttpLib));
   std::thread envio([this, estado, transporte, xml = ConteudoXML, AURL, ASoapAction, AMimeType] {
@@ -424,7 +443,8 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL,
     envio.detach();
   }
   if (!erro.empty()) throw RUROdUZiZarivadev("Erro na thread de envio: " + erro);
-  if (resultado.empty()) throw RUROdUZiZarivadev("Timeout - Não foi possível obter a resposta do servidor");
+  if (resultado.empty())
+    throw RUROdUZiZarivadev("Timeout - Não foi possível obter a resposta do servidor");
   return resultado;
 }
 
@@ -503,13 +523,15 @@ std::string TDFeSSL::CalcHMAC(const std::string& BinaryString, const std::string
   // (128 bytes for SHA-512), and a longer key is replaced by its digest.
   const size_t bloco = BlocoDoDigest(Digest);
   TBytesSeguros chave(AKey);
-  if (chave.str().size() > bloco) chave = TBytesSeguros(CalcHash(AKey, Digest, TSSLHashOutput::outBinary, false));
+  if (chave.str().size() > bloco)
+    chave = TBytesSeguros(CalcHash(AKey, Digest, TSSLHashOutput::outBinary, false));
   TBytesSeguros ipad(std::string(bloco, '\x36')), opad(std::string(bloco, '\x5c'));
   for (size_t i = 0; i < chave.str().size(); ++i) {
     ipad.str()[i] = static_cast<char>(ipad.str()[i] ^ chave.str()[i]);
     opad.str()[i] = static_cast<char>(opad.str()[i] ^ chave.str()[i]);
   }
-  std::string interno = CalcHash(ipad.str() + BinaryString, Digest, TSSLHashOutput::outBinary, false);
+  std::string interno =
+      CalcHash(ipad.str() + BinaryString, Digest, TSSLHashOutput::outBinary, false);
   return CalcHash(opad.str() + interno, Digest, TSSLHashOutput::outBinary, false);
 }
 

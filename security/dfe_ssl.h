@@ -18,10 +18,10 @@
 
 namespace nfe {
 
-using TDFeSSLAntesDeAssinar = std::function<void(
-    std::string& ConteudoXML, const std::string& docElement, const std::string& infElement,
-    const std::string& SignatureNode, const std::string& SelectionNamespaces,
-    const std::string& IdSignature)>;
+using TDFeSSLAntesDeAssinar =
+    std::function<void(std::string& ConteudoXML, const std::string& docElement,
+                       const std::string& infElement, const std::string& SignatureNode,
+                       const std::string& SelectionNamespaces, const std::string& IdSignature)>;
 
 class TDFeSSL {
  public:
@@ -115,7 +115,8 @@ class TDFeSSL {
                       const std::string& IdSignature = "", const std::string& IdAttr = "");
   bool Validar(const std::string& ConteudoXML, const std::string& ArqSchema, std::string& MsgErro);
   bool VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
-                           const std::string& infElement = "", const std::string& SignatureNode = "",
+                           const std::string& infElement = "",
+                           const std::string& SignatureNode = "",
                            const std::string& SelectionNamespaces = "",
                            const std::string& IdSignature = "", const std::string& IdAttr = "");
 

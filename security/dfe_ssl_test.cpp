@@ -1,9 +1,9 @@
 #include "security/dfe_ssl.h"
 
-#include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
+#include <filesystem>
 
 #include "platform/exceptions.h"
 #include "security/testing/test_certificates.h"
@@ -40,7 +40,8 @@ TEST(DFeSSLTest, StartsWithBaseProvidersAndTheDefaults) {
             "\"CalcHash\" não suportado em: TDFeSSLCryptClass");
   EXPECT_EQ(MensagemDe([&] { ssl.LerCertificadosStore(); }),
             "\"LerCertificadosStore\" não suportado em: TDFeSSLCryptClass");
-  EXPECT_EQ(MensagemDe([&] { ssl.Assinar("<a/>", "a", ""); }), "TDFeSSLXmlSignClass.Assinar, não implementado");
+  EXPECT_EQ(MensagemDe([&] { ssl.Assinar("<a/>", "a", ""); }),
+            "TDFeSSLXmlSignClass.Assinar, não implementado");
   std::string msg;
   EXPECT_EQ(MensagemDe([&] { ssl.VerificarAssinatura("<a/>", msg); }),
             "\"ValidarAssinatura\" não suportado em: TDFeSSLXmlSignClass");
@@ -60,7 +61,8 @@ TEST(DFeSSLTest, PresetsChooseTheThreeFamiliesAndPendingOnesGiveTheirTexts) {
   EXPECT_EQ(ssl.SSLCryptLib(), TSSLCryptLib::cryWinCrypt);
   ssl.SSLLib(TSSLLib::libCapicomSoap);
   EXPECT_EQ(ssl.SSLHttpLib(), TSSLHttpLib::httpIndy);
-  EXPECT_EQ(MensagemDe([&] { ssl.Assinar("<a/>", "a", ""); }), "TDFeSSLXmlSignMsXmlCapicom.Assinar, não implementado");
+  EXPECT_EQ(MensagemDe([&] { ssl.Assinar("<a/>", "a", ""); }),
+            "TDFeSSLXmlSignMsXmlCapicom.Assinar, não implementado");
   EXPECT_EQ(ssl.SSLCryptClass().ClassName(), "TDFeCapicom");
   ssl.SSLLib(TSSLLib::libNone);
   EXPECT_EQ(ssl.SSLXmlSignLib(), TSSLXmlSignLib::xsNone);
@@ -136,17 +138,20 @@ TEST_F(FacadeCertTest, SourceSettersEmptyTheOthersAndUnload) {
 
 TEST_F(FacadeCertTest, AntesDeAssinarCanTakeOverTheSigning) {
   ssl.SSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-  const std::string xml = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"><a>1</a></infNFe></NFe>";
+  const std::string xml =
+      "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
+      "Id=\"NFe1\"><a>1</a></infNFe></NFe>";
   int chamadas = 0;
-  ssl.AntesDeAssinar = [&](std::string&, const std::string& doc, const std::string& inf, const std::string&,
-                           const std::string&, const std::string&) {
+  ssl.AntesDeAssinar = [&](std::string&, const std::string& doc, const std::string& inf,
+                           const std::string&, const std::string&, const std::string&) {
     ++chamadas;
     EXPECT_EQ(doc, "NFe");
     EXPECT_EQ(inf, "infNFe");
   };
   EXPECT_NE(ssl.Assinar(xml, "NFe", "infNFe").find("<SignatureValue>"), std::string::npos);
-  ssl.AntesDeAssinar = [](std::string& x, const std::string&, const std::string&, const std::string&,
-                          const std::string&, const std::string&) { x = "<assinado/>"; };
+  ssl.AntesDeAssinar = [](std::string& x, const std::string&, const std::string&,
+                          const std::string&, const std::string&,
+                          const std::string&) { x = "<assinado/>"; };
   EXPECT_EQ(ssl.Assinar(xml, "NFe", "infNFe"), "<assinado/>");
   EXPECT_EQ(chamadas, 1);
 }
@@ -158,7 +163,10 @@ TEST_F(FacadeCertTest, SendWithTheBaseTransportSendsNothing) {
   EXPECT_EQ(ssl.HTTPResultCode(), 0);
   ssl.TimeOutPorThread(true);
   ssl.TimeOut(2000);
-  EXPECT_EQ(MensagemDe([&] { ssl.Enviar(xml, "https://127.0.0.1/", "acao"); }).rfind("Erro na thread de envio: ", 0), 0u);
+  EXPECT_EQ(MensagemDe([&] {
+              ssl.Enviar(xml, "https://127.0.0.1/", "acao");
+            }).rfind("Erro na thread de envio: ", 0),
+            0u);
 }
 
 TEST_F(FacadeCertTest, DownloadOnlyOverHttpsAndAFreshCacheIsReused) {
@@ -166,14 +174,16 @@ TEST_F(FacadeCertTest, DownloadOnlyOverHttpsAndAFreshCacheIsReused) {
   ssl.DadosPFX("");
   ssl.ArquivoPFX("");
   ssl.URLPFX("http://exemplo.com.br/cert.pfx");
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }), "Certificado obtido de http://exemplo.com.br/cert.pfx é inválido");
+  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+            "Certificado obtido de http://exemplo.com.br/cert.pfx é inválido");
   ssl.URLPFX("https://127.0.0.1:1/cert.pfx");
   EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
             "Http erro 0, baixando Certificado de https://127.0.0.1:1/cert.pfx");
   // A cache file that is far from expiring is used without a download.
   const std::string cache = CertificadosDeTeste().pasta + "/cache/cert.pfx";
   std::filesystem::create_directories(CertificadosDeTeste().pasta + "/cache");
-  std::filesystem::copy_file(CertificadosDeTeste().a1.pfx, cache, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(CertificadosDeTeste().a1.pfx, cache,
+                             std::filesystem::copy_options::overwrite_existing);
   ssl.ArquivoPFX(cache);
   ssl.URLPFX("https://127.0.0.1:1/cert.pfx");
   ssl.CarregarCertificado();

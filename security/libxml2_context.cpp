@@ -1,12 +1,12 @@
 #include "security/libxml2_context.h"
 
-#include <filesystem>
-#include <map>
-#include <mutex>
-
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
 
 namespace nfe {
 
@@ -50,7 +50,8 @@ XmlDocPtr LerXmlSeguro(const std::string& xml) {
   // No DTD loading and no network; entities of an internal subset are
   // replaced, external ones are refused by the entity loader.
   const int opcoes = XML_PARSE_NONET | XML_PARSE_NOENT;
-  return XmlDocPtr(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, opcoes));
+  return XmlDocPtr(
+      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, opcoes));
 }
 
 bool TemUltimoErroLibXml2() {
@@ -70,7 +71,9 @@ TCapturaErrosLibXml2::TCapturaErrosLibXml2()
   xmlResetLastError();
 }
 
-TCapturaErrosLibXml2::~TCapturaErrosLibXml2() { xmlSetStructuredErrorFunc(anteriorCtx_, anterior_); }
+TCapturaErrosLibXml2::~TCapturaErrosLibXml2() {
+  xmlSetStructuredErrorFunc(anteriorCtx_, anterior_);
+}
 
 namespace {
 struct SchemaCacheItem {
@@ -106,7 +109,8 @@ std::shared_ptr<xmlSchema> SchemaEmCache(const std::string& arquivo, std::string
   std::unique_ptr<xmlSchemaParserCtxt, void (*)(xmlSchemaParserCtxtPtr)> pctx(
       xmlSchemaNewParserCtxt(canon.string().c_str()), xmlSchemaFreeParserCtxt);
   if (!pctx) {
-    MsgErro = DescricaoUltimoErroLibXml2("Error: não foi possivel criar um contexto de validação para o Schema");
+    MsgErro = DescricaoUltimoErroLibXml2(
+        "Error: não foi possivel criar um contexto de validação para o Schema");
     return nullptr;
   }
   xmlSchemaSetParserStructuredErrors(pctx.get(), IgnorarErro, nullptr);

@@ -2,11 +2,11 @@
 // libxml2 set-up shared by the signer and the schema cache: one-time
 // initialisation, a parser that never reaches the network or external
 // entities, and error capture per thread.
-#include <memory>
-#include <string>
-
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
+
+#include <memory>
+#include <string>
 
 namespace nfe {
 

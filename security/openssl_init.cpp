@@ -1,9 +1,9 @@
 #include "security/openssl_init.h"
 
-#include <mutex>
-
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
+
+#include <mutex>
 
 #include "platform/exceptions.h"
 
@@ -20,7 +20,8 @@ void GarantirOpenSSLInicializado() {
     OSSL_PROVIDER* leg = OSSL_PROVIDER_load(nullptr, "legacy");
     ok = def != nullptr && leg != nullptr;
   });
-  if (!ok) throw RUROdUZiZarivadev("Falha ao carregar os provedores \"default\" e \"legacy\" do OpenSSL");
+  if (!ok)
+    throw RUROdUZiZarivadev("Falha ao carregar os provedores \"default\" e \"legacy\" do OpenSSL");
 }
 
 }  // namespace nfe

@@ -4,17 +4,17 @@
 #include "security/pkcs11_chave.h"
 
 #include <dlfcn.h>
+#include <openssl/engine.h>
+#include <openssl/err.h>
+#include <p11-kit-1/p11-kit/pkcs11.h>
 
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
 
-#include <p11-kit-1/p11-kit/pkcs11.h>
-
-#include <openssl/engine.h>
-#include <openssl/err.h>
-
+#include "platform/encoding.h"
+#include "platform/text.h"
 #include "security/cert_store.h"
 #include "security/openssl_init.h"
 
@@ -91,10 +91,12 @@ uint32_t VerificarPin(const std::string& modulo, const std::string& uri, std::st
   CK_C_INITIALIZE_ARGS args{};
   args.flags = CKF_OS_LOCKING_OK;
   CK_RV rv = f->C_Initialize(&args);
-  if (rv != CKR_OK && rv != CKR_CRYPTOKI_ALREADY_INITIALIZED) return CodigoErroCrypt::ProvedorNaoEncontrado;
+  if (rv != CKR_OK && rv != CKR_CRYPTOKI_ALREADY_INITIALIZED)
+    return CodigoErroCrypt::ProvedorNaoEncontrado;
   const std::string rotulo = ParteDaUri(uri, "token");
   CK_ULONG n = 0;
-  if (f->C_GetSlotList(CK_TRUE, nullptr, &n) != CKR_OK || n == 0) return CodigoErroCrypt::KeysetNaoAbre;
+  if (f->C_GetSlotList(CK_TRUE, nullptr, &n) != CKR_OK || n == 0)
+    return CodigoErroCrypt::KeysetNaoAbre;
   std::vector<CK_SLOT_ID> slots(n);
   if (f->C_GetSlotList(CK_TRUE, slots.data(), &n) != CKR_OK) return CodigoErroCrypt::KeysetNaoAbre;
   for (CK_ULONG i = 0; i < n; ++i) {
@@ -113,7 +115,8 @@ uint32_t VerificarPin(const std::string& modulo, const std::string& uri, std::st
     f->C_CloseSession(sessao);
     if (rv == CKR_OK || rv == CKR_USER_ALREADY_LOGGED_IN) return 0;
     if (rv == CKR_PIN_LOCKED) return CodigoErroCrypt::PinBloqueado;
-    if (rv == CKR_PIN_INCORRECT || rv == CKR_PIN_INVALID || rv == CKR_PIN_LEN_RANGE) return CodigoErroCrypt::PinErrado;
+    if (rv == CKR_PIN_INCORRECT || rv == CKR_PIN_INVALID || rv == CKR_PIN_LEN_RANGE)
+      return CodigoErroCrypt::PinErrado;
     return CodigoErroCrypt::Falha;
   }
   return CodigoErroCrypt::KeysetNaoAbre;

@@ -1,11 +1,15 @@
 #include "security/ssl_crypt_class.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
+#include "platform/date_time.h"
+#include "platform/encoding.h"
 #include "platform/exceptions.h"
+#include "platform/text.h"
 #include "security/dfe_ssl.h"
 #include "security/ssl_util.h"
 
@@ -45,19 +49,21 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
     CarregarCertificadoDeArquivoPFX();
     LerDadosDoCertificado();
     cnpjAnterior = FpDadosCertificado->CNPJ();
-    double dias = static_cast<double>(static_cast<int64_t>(FpDadosCertificado->DataVenc())) - seg::Hoje();
+    double dias =
+        static_cast<double>(static_cast<int64_t>(FpDadosCertificado->DataVenc())) - Today();
     bool deHoje = false;
     struct stat st {};
     if (stat(cache.c_str(), &st) == 0) {
-      double diaArquivo = static_cast<double>(static_cast<int64_t>(seg::DataHoraLocalDeUnix(st.st_mtime)));
-      deHoje = diaArquivo == seg::Hoje();
+      double diaArquivo =
+          static_cast<double>(static_cast<int64_t>(seg::DataHoraLocalDeUnix(st.st_mtime)));
+      deHoje = diaArquivo == Today();
     }
     if (dias > 15 || deHoje) return;
   }
 
   // The PFX is a secret: it is fetched only over HTTPS, and the transport
   // verifies the server.
-  if (seg::Minusculas(url.substr(0, 8)) != "https://")
+  if (LowerCase(url.substr(0, 8)) != "https://")
     throw RUROdUZiZarivadev("Certificado obtido de " + url + " é inválido");
   std::string dados;
   const bool usarCert = FpDFeSSL->UseCertificateHTTP();
@@ -71,7 +77,8 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
   }
   int codigo = FpDFeSSL->HTTPResultCode();
   if (codigo < 200 || codigo > 202)
-    throw RUROdUZiZarivadev("Http erro " + std::to_string(codigo) + ", baixando Certificado de " + url);
+    throw RUROdUZiZarivadev("Http erro " + std::to_string(codigo) + ", baixando Certificado de " +
+                            url);
   if (dados.empty()) throw RUROdUZiZarivadev("Certificado obtido de " + url + " é inválido");
   try {
     FpDFeSSL->DadosPFX(dados);
@@ -83,7 +90,8 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
   if (!cnpjAnterior.empty()) {
     LerDadosDoCertificado();
     if (FpDadosCertificado->CNPJ() != cnpjAnterior)
-      throw RUROdUZiZarivadev("CNPJ do Certificado obtido de " + url + " é diferente do CNPJ atual");
+      throw RUROdUZiZarivadev("CNPJ do Certificado obtido de " + url +
+                              " é diferente do CNPJ atual");
   }
   if (!cache.empty()) {
     std::filesystem::remove(cache, ec);
@@ -91,8 +99,9 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
     if (!pasta.empty()) std::filesystem::create_directories(pasta, ec);
     // The cache holds the private key: readable by the owner only.
     std::ofstream f(cache, std::ios::binary | std::ios::trunc);
-    std::filesystem::permissions(cache, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ec);
+    std::filesystem::permissions(
+        cache, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace, ec);
     f.write(dados.data(), static_cast<std::streamsize>(dados.size()));
   }
 }

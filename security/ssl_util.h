@@ -1,17 +1,16 @@
 #pragma once
 // Small helpers private to the security library: RAII holders for OpenSSL
-// objects and the few text routines the providers need.
-// The text routines stand in until the platform library's equivalents land.
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <string_view>
-
+// objects, a byte string that wipes itself, and two conversions.
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/date_time.h"
 
@@ -46,7 +45,10 @@ class TBytesSeguros {
   explicit TBytesSeguros(std::string v) : valor_(std::move(v)) {}
   TBytesSeguros(const TBytesSeguros&) = default;
   TBytesSeguros& operator=(const TBytesSeguros& o) {
-    if (this != &o) { Limpar(); valor_ = o.valor_; }
+    if (this != &o) {
+      Limpar();
+      valor_ = o.valor_;
+    }
     return *this;
   }
   ~TBytesSeguros() { Limpar(); }
@@ -61,21 +63,6 @@ class TBytesSeguros {
 
 namespace seg {
 
-std::string Base64(std::string_view bytes);           // standard, "=" padded, no line breaks
-std::string DeBase64(std::string_view text);          // blanks and line breaks ignored
-std::string Hex(std::string_view bytes);              // upper case
-std::string Digitos(std::string_view s);
-std::string Aparar(std::string_view s);               // bytes <= ' ' removed at both ends
-std::string Maiusculas(std::string_view s);
-std::string Minusculas(std::string_view s);
-// 1-based position of sub in s from offset, 0 when absent (as Delphi's Pos).
-size_t Pos(std::string_view sub, std::string_view s, size_t offset = 1);
-// Each byte XORed with the key byte at the same position (key repeated); a
-// byte equal to its key byte stays as it is, so no zero byte is made.
-std::string Embaralhar(std::string_view s, std::string_view key);
-// Digest check of a CNPJ (14 digits) and a CPF (11 digits).
-bool CNPJValido(std::string_view digitos);
-bool CPFValido(std::string_view digitos);
 // Local date-time of a UTC instant.
 TDateTime DataHoraLocalDeUnix(int64_t unixSeconds);
 // The OpenSSL error queue as text (emptied); "" when empty.
@@ -83,13 +70,3 @@ std::string ErroOpenSSL();
 
 }  // namespace seg
 }  // namespace nfe
-
-namespace nfe::seg {
-// XML declaration helpers (first 50 characters say UTF-8; the declaration
-// from "<?" to "?>"; the text without its first declaration).
-bool XmlDeclaraUTF8(std::string_view xml);
-std::string DeclaracaoDoXml(std::string_view xml);
-std::string XmlSemDeclaracao(std::string_view xml);
-// Today's local date as a TDateTime (whole days).
-TDateTime Hoje();
-}  // namespace nfe::seg

@@ -1,6 +1,8 @@
 #include "security/ssl_xml_sign_class.h"
 
+#include "platform/encoding.h"
 #include "platform/exceptions.h"
+#include "platform/text.h"
 #include "security/dfe_ssl.h"
 #include "security/ssl_util.h"
 
@@ -29,7 +31,7 @@ bool TDFeSSLXmlSignClass::VerificarAssinatura(const std::string&, std::string&, 
 }
 
 bool XmlContemAssinatura(const std::string& XML) {
-  return seg::Minusculas(XML).find("<signature") != std::string::npos;
+  return LowerCase(XML).find("<signature") != std::string::npos;
 }
 
 std::string ObterIdReferencia(const std::string& XML, const std::string& docElement,
@@ -43,9 +45,11 @@ std::string ObterIdReferencia(const std::string& XML, const std::string& docElem
   size_t pAttr = XML.find(atributo + "=", inicio);
   if (pAttr == std::string::npos) return {};
   size_t aspas1 = XML.find('"', pAttr + 1);
-  if (aspas1 == std::string::npos) throw RUROdUZiZarivadev("Não encontrei inicio do URI: aspas inicial");
+  if (aspas1 == std::string::npos)
+    throw RUROdUZiZarivadev("Não encontrei inicio do URI: aspas inicial");
   size_t aspas2 = XML.find('"', aspas1 + 1);
-  if (aspas2 == std::string::npos) throw RUROdUZiZarivadev("Não encontrei inicio do URI: aspas final");
+  if (aspas2 == std::string::npos)
+    throw RUROdUZiZarivadev("Não encontrei inicio do URI: aspas final");
   return XML.substr(aspas1 + 1, aspas2 - aspas1 - 1);
 }
 
@@ -84,13 +88,16 @@ std::string MontarModeloAssinatura(const std::string& URI, bool AddX509Data,
   t += UriC14N;
   t += "\" /></Transforms><DigestMethod Algorithm=\"";
   t += metodoDigest;
-  t += "\" /><DigestValue></DigestValue></Reference></SignedInfo><SignatureValue></SignatureValue><KeyInfo>";
+  t += "\" "
+       "/><DigestValue></DigestValue></Reference></SignedInfo><SignatureValue></"
+       "SignatureValue><KeyInfo>";
   if (AddX509Data) t += "<X509Data><X509Certificate></X509Certificate></X509Data>";
   t += "</KeyInfo></Signature>";
   return t;
 }
 
-std::string TDFeSSLXmlSignClass::InserirModeloAssinatura(const std::string& ConteudoXML, bool AddX509Data,
+std::string TDFeSSLXmlSignClass::InserirModeloAssinatura(const std::string& ConteudoXML,
+                                                         bool AddX509Data,
                                                          const std::string& docElement,
                                                          const std::string& IdAttr,
                                                          const std::string& IdSignature) {
@@ -111,10 +118,11 @@ TSSLDgst TDFeSSLXmlSignClass::DigestDaAssinatura(const std::string& XML) {
     if (p == std::string::npos) continue;
     p += marca.size();
     size_t q = XML.find('"', p);
-    nome = seg::Minusculas(XML.substr(p, q == std::string::npos ? std::string::npos : q - p));
+    nome = LowerCase(XML.substr(p, q == std::string::npos ? std::string::npos : q - p));
     if (!nome.empty()) break;
   }
-  if (nome.empty()) throw RUROdUZiZarivadev("Não foi possivel recuperar o \"Digest Algorithm\" do XML");
+  if (nome.empty())
+    throw RUROdUZiZarivadev("Não foi possivel recuperar o \"Digest Algorithm\" do XML");
   if (nome == "rsa-sha1") return TSSLDgst::dgstSHA1;
   if (nome == "rsa-sha256") return TSSLDgst::dgstSHA256;
   if (nome == "rsa-sha512") return TSSLDgst::dgstSHA512;

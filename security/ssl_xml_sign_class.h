@@ -17,8 +17,8 @@ class TDFeSSLXmlSignClass {
 
   virtual std::string Assinar(const std::string& ConteudoXML, const std::string& docElement,
                               const std::string& infElement, const std::string& SignatureNode,
-                              const std::string& SelectionNamespaces, const std::string& IdSignature,
-                              const std::string& IdAttr);
+                              const std::string& SelectionNamespaces,
+                              const std::string& IdSignature, const std::string& IdAttr);
   virtual bool Validar(const std::string& ConteudoXML, const std::string& ArqSchema,
                        std::string& MsgErro);
   virtual bool VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,

@@ -1,11 +1,13 @@
 #include "security/win_crypt.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdio>
 #include <mutex>
 
-#include <openssl/crypto.h>
-
+#include "platform/encoding.h"
 #include "platform/exceptions.h"
+#include "platform/text.h"
 #include "security/certificate_picker.h"
 #include "security/dfe_ssl.h"
 
@@ -35,22 +37,36 @@ std::string DescricaoErroProvedor(uint32_t codigo) {
   switch (codigo) {
     case CodigoErroCrypt::ProvedorNaoEncontrado:
       return "Provedor de Criptografia não encontrado. Verifique a configuração do Certificado";
-    case CodigoErroCrypt::KeysetNaoAbre: return "O recipiente da chave não pôde ser aberto";
+    case CodigoErroCrypt::KeysetNaoAbre:
+      return "O recipiente da chave não pôde ser aberto";
     case CodigoErroCrypt::ChaveCorrompida:
       return "Estrutura de Chave obtida no Provedor de Criptografia está corrompida";
-    default: return "Falha em obter Provedor de Criptografia do Certificado. Erro: " + CodigoErroHex(codigo);
+    default:
+      return "Falha em obter Provedor de Criptografia do Certificado. Erro: " +
+             CodigoErroHex(codigo);
   }
 }
 
-std::string NumeroSerieDoCertificado(TCertContext* ctx) { return ctx ? NumeroSerieX509(ctx->Cert()) : ""; }
-std::string ThumbPrintDoCertificado(TCertContext* ctx) { return ctx ? ThumbPrintX509(ctx->Cert()) : ""; }
-std::string SubjectNameDoCertificado(TCertContext* ctx) { return ctx ? SubjectNameX509(ctx->Cert()) : ""; }
-std::string IssuerNameDoCertificado(TCertContext* ctx) { return ctx ? IssuerNameX509(ctx->Cert()) : ""; }
+std::string NumeroSerieDoCertificado(TCertContext* ctx) {
+  return ctx ? NumeroSerieX509(ctx->Cert()) : "";
+}
+std::string ThumbPrintDoCertificado(TCertContext* ctx) {
+  return ctx ? ThumbPrintX509(ctx->Cert()) : "";
+}
+std::string SubjectNameDoCertificado(TCertContext* ctx) {
+  return ctx ? SubjectNameX509(ctx->Cert()) : "";
+}
+std::string IssuerNameDoCertificado(TCertContext* ctx) {
+  return ctx ? IssuerNameX509(ctx->Cert()) : "";
+}
 TDateTime DataVencDoCertificado(TCertContext* ctx) { return ctx ? DataVencX509(ctx->Cert()) : 0; }
-std::string DERBase64DoCertificado(TCertContext* ctx) { return ctx ? seg::Base64(DERX509(ctx->Cert())) : ""; }
+std::string DERBase64DoCertificado(TCertContext* ctx) {
+  return ctx ? CodificarBase64(DERX509(ctx->Cert())) : "";
+}
 
 bool ChaveEmHardware(TCertContext* ctx) {
-  if (!ctx || !ctx->TemChavePrivada()) throw RUROdUZiZarivadev(DescricaoErroProvedor(CodigoErroCrypt::KeysetNaoAbre));
+  if (!ctx || !ctx->TemChavePrivada())
+    throw RUROdUZiZarivadev(DescricaoErroProvedor(CodigoErroCrypt::KeysetNaoAbre));
   return ctx->ChaveEmHardware();
 }
 
@@ -62,7 +78,7 @@ std::string ValorOtherName(const std::string& der) {
   // The value of an OtherName is written inside an explicit [0] tag.
   if (v.size() >= 2 && static_cast<unsigned char>(v[0]) == 0xA0) v = v.substr(2);
   if (v.size() >= 2 && v[0] == 4) v = v.substr(2, static_cast<unsigned char>(v[1]));
-  return seg::Aparar(v);
+  return Trim(v);
 }
 }  // namespace
 
@@ -130,14 +146,16 @@ void TratarErroPIN(uint32_t codigo, bool levantarOutrosErros) {
     throw RUROdUZiZarivadev("O cartão não pode ser acessado porque o PIN errado foi apresentado.");
   if (codigo == CodigoErroCrypt::PinBloqueado)
     throw RUROdUZiZarivadev(
-        "O cartão não pode ser acessado porque o número máximo de tentativas de entrada de PIN foi atingido");
+        "O cartão não pode ser acessado porque o número máximo de tentativas de entrada de PIN foi "
+        "atingido");
   if (levantarOutrosErros)
     throw RUROdUZiZarivadev("Falha ao Definir PIN do Certificado. Erro: " + CodigoErroHex(codigo));
 }
 }  // namespace
 
 void DefinirPIN(TCertContext* ctx, const std::string& pin, bool levantarOutrosErros) {
-  if (!ctx || !ctx->TemChavePrivada()) throw RUROdUZiZarivadev(DescricaoErroProvedor(CodigoErroCrypt::KeysetNaoAbre));
+  if (!ctx || !ctx->TemChavePrivada())
+    throw RUROdUZiZarivadev(DescricaoErroProvedor(CodigoErroCrypt::KeysetNaoAbre));
   if (!ctx->ChaveEmHardware()) return;
   TratarErroPIN(ctx->DefinirPIN(pin), levantarOutrosErros);
 }
@@ -159,7 +177,8 @@ std::string TDFeWinCrypt::CertPFXData() {
     if (!FpDFeSSL->DadosPFX().empty())
       FpPFXData = TBytesSeguros(FpDFeSSL->DadosPFX());
     else
-      FpPFXData = TBytesSeguros(ExportarPFX(FpCertContext.get(), FpDFeSSL->Senha().str(), FpStore.get()));
+      FpPFXData =
+          TBytesSeguros(ExportarPFX(FpCertContext.get(), FpDFeSSL->Senha().str(), FpStore.get()));
   }
   return FpPFXData.str();
 }
@@ -175,8 +194,9 @@ void TDFeWinCrypt::AbrirStore() {
                                 : TSSLStoreLocation::slCurrentUser;
   FpStore = TCertStore::AbrirSistema(local, FpDFeSSL->StoreName());
   if (!FpStore)
-    throw RUROdUZiZarivadev("TDFeWinCrypt. Erro ao abrir StoreName: " + FpDFeSSL->StoreName() +
-                            " Location: " + std::to_string(static_cast<int>(FpDFeSSL->StoreLocation())));
+    throw RUROdUZiZarivadev(
+        "TDFeWinCrypt. Erro ao abrir StoreName: " + FpDFeSSL->StoreName() +
+        " Location: " + std::to_string(static_cast<int>(FpDFeSSL->StoreLocation())));
 }
 
 void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
@@ -187,10 +207,12 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
       return;
     }
   }
-  throw RUROdUZiZarivadev("Certificado Série: \"" + FpDFeSSL->NumeroSerie() + "\", não encontrado!");
+  throw RUROdUZiZarivadev("Certificado Série: \"" + FpDFeSSL->NumeroSerie() +
+                          "\", não encontrado!");
 }
 
-void TDFeWinCrypt::PreencherDadosCertificado(TDadosCertificado& dados, TCertContext& ctx, bool comTipo) {
+void TDFeWinCrypt::PreencherDadosCertificado(TDadosCertificado& dados, TCertContext& ctx,
+                                             bool comTipo) {
   dados.Clear();
   if (comTipo) {
     try {
@@ -232,7 +254,9 @@ void TDFeWinCrypt::LerDadosDoCertificado() {
   SerieComPIN += marca;
 }
 
-std::string TDFeWinCrypt::Versao() { return std::string("libcrypto ") + OpenSSL_version(OPENSSL_VERSION_STRING); }
+std::string TDFeWinCrypt::Versao() {
+  return std::string("libcrypto ") + OpenSSL_version(OPENSSL_VERSION_STRING);
+}
 
 std::string TDFeWinCrypt::CalcHash(std::istream& AStream, TSSLDgst Digest, bool Assina) {
   if (Digest == TSSLDgst::dgstRMD160)
@@ -243,14 +267,16 @@ std::string TDFeWinCrypt::CalcHash(std::istream& AStream, TSSLDgst Digest, bool 
     EVP_PKEY* chave = nullptr;
     if (Assina) {
       CarregarCertificadoSeNaoLido();
-      if (!FpCertContext) throw RUROdUZiZarivadev("Certificado não pode ser carregado po MS CryptoAPI");
+      if (!FpCertContext)
+        throw RUROdUZiZarivadev("Certificado não pode ser carregado po MS CryptoAPI");
       chave = FpCertContext->AdquirirChavePrivada();
       if (!chave) throw RUROdUZiZarivadev(DescricaoErroProvedor());
     }
     auto hash = TCryptHash::Criar(Digest);
     if (!hash) {
       if (UltimoErroCrypt() == CodigoErroCrypt::BadAlgId)
-        throw RUROdUZiZarivadev("O Provedor de Criptografia não suporta o algoritmo: " + NomeDoDigest(Digest));
+        throw RUROdUZiZarivadev("O Provedor de Criptografia não suporta o algoritmo: " +
+                                NomeDoDigest(Digest));
       throw RUROdUZiZarivadev("CryptCreateHash");
     }
     AStream.clear();
@@ -270,7 +296,8 @@ std::string TDFeWinCrypt::CalcHash(std::istream& AStream, TSSLDgst Digest, bool 
     // PKCS #1 v1.5 defines it big-endian. Its full length is kept.
     return std::string(assinaturaLE.rbegin(), assinaturaLE.rend());
   } catch (const RUROdUZiZarivadev& e) {
-    throw RUROdUZiZarivadev(std::string(e.what()) + " , erro: $" + CodigoErroHex(UltimoErroCrypt()));
+    throw RUROdUZiZarivadev(std::string(e.what()) + " , erro: $" +
+                            CodigoErroHex(UltimoErroCrypt()));
   }
 }
 
@@ -284,7 +311,8 @@ bool TDFeWinCrypt::ValidarHash(std::istream& AStream, TSSLDgst Digest, const std
     auto hash = TCryptHash::Criar(Digest);
     if (!hash) {
       if (UltimoErroCrypt() == CodigoErroCrypt::BadAlgId)
-        throw RUROdUZiZarivadev("O Provedor de Criptografia não suporta o algoritmo: " + NomeDoDigest(Digest));
+        throw RUROdUZiZarivadev("O Provedor de Criptografia não suporta o algoritmo: " +
+                                NomeDoDigest(Digest));
       throw RUROdUZiZarivadev("CryptCreateHash");
     }
     AStream.clear();
@@ -305,7 +333,8 @@ bool TDFeWinCrypt::ValidarHash(std::istream& AStream, TSSLDgst Digest, const std
       throw RUROdUZiZarivadev("CryptVerifySignature");
     return valida;
   } catch (const RUROdUZiZarivadev& e) {
-    throw RUROdUZiZarivadev(std::string(e.what()) + " , erro: $" + CodigoErroHex(UltimoErroCrypt()));
+    throw RUROdUZiZarivadev(std::string(e.what()) + " , erro: $" +
+                            CodigoErroHex(UltimoErroCrypt()));
   }
 }
 
@@ -357,13 +386,14 @@ void TDFeWinCrypt::LerCertificadosStore() {
   FpListaCertificados->Clear();
   const bool estavaAberta = FpStore != nullptr;
   AbrirStore();
-  for (auto& c : FpStore->Certificados()) PreencherDadosCertificado(FpListaCertificados->New(), *c, false);
+  for (auto& c : FpStore->Certificados())
+    PreencherDadosCertificado(FpListaCertificados->New(), *c, false);
   if (!estavaAberta) FpStore.reset();
 }
 
 bool TDFeWinCrypt::CarregarCertificadoPublico(const std::string& DadosX509Base64) {
   DescarregarCertificado();
-  std::string der = seg::DeBase64(DadosX509Base64);
+  std::string der = DecodificarBase64(DadosX509Base64);
   AbrirStore();
   X509Ptr cert = X509DeDER(der);
   if (!cert) return false;

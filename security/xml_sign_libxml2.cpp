@@ -1,13 +1,16 @@
 #include "security/xml_sign_libxml2.h"
 
-#include <cstring>
-
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <cstring>
+
+#include "platform/encoding.h"
 #include "platform/exceptions.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
 #include "security/dfe_ssl.h"
 #include "security/libxml2_context.h"
 #include "security/ssl_util.h"
@@ -57,11 +60,14 @@ std::string ConteudoDoNo(xmlNode* n) {
 
 // The template is built as its own small document and its Signature moved
 // under the target; returns the Signature element now in doc.
-xmlNode* InserirNoAssinatura(xmlDoc* doc, const std::string& modelo, const std::string& docElement) {
+xmlNode* InserirNoAssinatura(xmlDoc* doc, const std::string& modelo,
+                             const std::string& docElement) {
   const std::string texto = "<a>" + modelo + "</a>";
-  XmlDocPtr tmp(xmlReadMemory(texto.data(), static_cast<int>(texto.size()), nullptr, nullptr, XML_PARSE_NONET));
+  XmlDocPtr tmp(xmlReadMemory(texto.data(), static_cast<int>(texto.size()), nullptr, nullptr,
+                              XML_PARSE_NONET));
   xmlNode* raiz = xmlDocGetRootElement(doc);
-  if (!tmp || !xmlDocGetRootElement(tmp.get())) throw RUROdUZiZarivadev("Nenhum elemento encontrado");
+  if (!tmp || !xmlDocGetRootElement(tmp.get()))
+    throw RUROdUZiZarivadev("Nenhum elemento encontrado");
   xmlNode* alvo = raiz;
   std::string nome = SemPrefixo(docElement);
   if (!nome.empty()) alvo = LocalizarElemento(raiz, nome);
@@ -91,7 +97,8 @@ std::string CanonizarElemento(xmlDoc* doc, const std::string& nomeQualificado) {
 // end tag, no line breaks of our own.
 std::string SalvarDocumento(xmlDoc* doc) {
   std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);
-  xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf.get(), "UTF-8", XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+  xmlSaveCtxtPtr ctx =
+      xmlSaveToBuffer(buf.get(), "UTF-8", XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
   if (!ctx) throw RUROdUZiZarivadev("Erro ao salvar o XML");
   for (xmlNode* n = doc->children; n; n = n->next) xmlSaveTree(ctx, n);
   xmlSaveClose(ctx);
@@ -152,7 +159,8 @@ void TDFeSSLXmlSignLibXml2::AjustarNoAssinatura(std::string& nome, std::string& 
 }
 
 xmlNode* TDFeSSLXmlSignLibXml2::LocalizarNoAssinatura(xmlDoc* doc, std::string nome,
-                                                      const std::string& infElement, std::string ns) {
+                                                      const std::string& infElement,
+                                                      std::string ns) {
   AjustarNoAssinatura(nome, ns);
   xmlNode* raiz = xmlDocGetRootElement(doc);
   if (!raiz) return nullptr;
@@ -172,28 +180,33 @@ xmlNode* TDFeSSLXmlSignLibXml2::LocalizarNoAssinatura(xmlDoc* doc, std::string n
   return nullptr;
 }
 
-std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const std::string& docElement,
+std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
+                                           const std::string& docElement,
                                            const std::string& infElement, const std::string&,
                                            const std::string&, const std::string& IdSignature,
                                            const std::string& IdAttr) {
   Inicializar();
   TCapturaErrosLibXml2 captura;
-  const bool declaraUTF8 = seg::XmlDeclaraUTF8(ConteudoXML);
+  const bool declaraUTF8 = XmlDeclaraUTF8(ConteudoXML);
   std::string xml = declaraUTF8 ? ConteudoXML
-                                : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + seg::XmlSemDeclaracao(ConteudoXML);
+                                : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
+                                      XmlSemDeclaracao(ConteudoXML, false);
   const std::string id = ObterIdReferencia(xml, docElement, IdAttr);
 
   XmlDocPtr doc = LerXmlSeguro(xml);
-  if (!doc || !xmlDocGetRootElement(doc.get())) throw RUROdUZiZarivadev(DescricaoUltimoErroLibXml2(TextoFalhaParse));
+  if (!doc || !xmlDocGetRootElement(doc.get()))
+    throw RUROdUZiZarivadev(DescricaoUltimoErroLibXml2(TextoFalhaParse));
 
   if (xmlNode* antiga = LocalizarNoAssinatura(doc.get(), "", infElement, "")) {
     xmlUnlinkNode(antiga);
     xmlFreeNode(antiga);
   }
 
-  const std::string canonico = id.empty() ? CanonizarNo(doc.get(), nullptr) : CanonizarElemento(doc.get(), infElement);
+  const std::string canonico =
+      id.empty() ? CanonizarNo(doc.get(), nullptr) : CanonizarElemento(doc.get(), infElement);
   const TSSLDgst dgst = FpDFeSSL->SSLDgst();
-  xmlNode* assinatura = InserirNoAssinatura(doc.get(), MontarModeloAssinatura(id, true, IdSignature, dgst), docElement);
+  xmlNode* assinatura = InserirNoAssinatura(
+      doc.get(), MontarModeloAssinatura(id, true, IdSignature, dgst), docElement);
 
   xmlNode* digestValue = LocalizarElemento(assinatura, "DigestValue");
   if (!digestValue) throw RUROdUZiZarivadev("Node DigestValue não encontrado");
@@ -206,7 +219,8 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML, const
 
   xmlNode* signatureValue = LocalizarElemento(assinatura, "SignatureValue");
   if (!signatureValue) throw RUROdUZiZarivadev("Node SignatureValue não encontrado");
-  const std::string valor = FpDFeSSL->CalcHash(canonSignedInfo, dgst, TSSLHashOutput::outBase64, true);
+  const std::string valor =
+      FpDFeSSL->CalcHash(canonSignedInfo, dgst, TSSLHashOutput::outBase64, true);
   xmlNodeSetContent(signatureValue, reinterpret_cast<const xmlChar*>(valor.c_str()));
 
   xmlNode* x509 = LocalizarElemento(assinatura, "X509Certificate");
@@ -239,7 +253,8 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::s
     MsgErro = DescricaoUltimoErroLibXml2("Erro: Não foi possivel criar um contexto para o Schema");
     return false;
   }
-  xmlSchemaSetValidStructuredErrors(vctx.get(), [](void*, xmlErrorPtr) {}, nullptr);
+  xmlSchemaSetValidStructuredErrors(
+      vctx.get(), [](void*, xmlErrorPtr) {}, nullptr);
   xmlResetLastError();
   int r = xmlSchemaValidateDoc(vctx.get(), doc.get());
   if (r == 0) return true;
@@ -248,8 +263,8 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::s
   return false;
 }
 
-bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
-                                                const std::string& infElement,
+bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML,
+                                                std::string& MsgErro, const std::string& infElement,
                                                 const std::string& SignatureNode,
                                                 const std::string& SelectionNamespaces,
                                                 const std::string&, const std::string&) {
@@ -270,7 +285,8 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, 
     MsgErro = "Erro: Falha ao localizar o nó Raiz";
     return false;
   }
-  xmlNode* assinatura = LocalizarNoAssinatura(doc.get(), SignatureNode, infElement, SelectionNamespaces);
+  xmlNode* assinatura =
+      LocalizarNoAssinatura(doc.get(), SignatureNode, infElement, SelectionNamespaces);
   if (!assinatura) {
     MsgErro = "Erro: Falha ao localizar o nó de Assinatura";
     return false;
@@ -288,7 +304,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, 
     xmlFree(u);
   }
   xmlNode* dv = LocalizarElemento(assinatura, "DigestValue");
-  const std::string digestValue = seg::DeBase64(dv ? ConteudoDoNo(dv) : "");
+  const std::string digestValue = DecodificarBase64(dv ? ConteudoDoNo(dv) : "");
   const TSSLDgst dgst = DigestDaAssinatura(textoAssinatura);
 
   std::string canonico;
@@ -300,8 +316,10 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, 
     xmlNode* seguinte = assinatura->next;
     xmlUnlinkNode(assinatura);
     canonico = CanonizarNo(doc.get(), nullptr);
-    if (seguinte) xmlAddPrevSibling(seguinte, assinatura);
-    else xmlAddChild(pai, assinatura);
+    if (seguinte)
+      xmlAddPrevSibling(seguinte, assinatura);
+    else
+      xmlAddChild(pai, assinatura);
   }
 
   if (!FpDFeSSL->ValidarHash(canonico, dgst, digestValue, false)) {
@@ -310,12 +328,12 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML, 
   }
 
   xmlNode* x509 = LocalizarElemento(assinatura, "X509Certificate");
-  FpDFeSSL->CarregarCertificadoPublico(x509 ? seg::Aparar(ConteudoDoNo(x509)) : "");
+  FpDFeSSL->CarregarCertificadoPublico(x509 ? Trim(ConteudoDoNo(x509)) : "");
   xmlNode* signedInfo = LocalizarElemento(assinatura, "SignedInfo");
   if (!signedInfo) throw RUROdUZiZarivadev("Erro: Falha ao localizar o nó de Assinatura");
   const std::string canonSignedInfo = CanonizarNo(doc.get(), signedInfo);
   xmlNode* sv = LocalizarElemento(assinatura, "SignatureValue");
-  const std::string valor = seg::DeBase64(sv ? ConteudoDoNo(sv) : "");
+  const std::string valor = DecodificarBase64(sv ? ConteudoDoNo(sv) : "");
   return FpDFeSSL->ValidarHash(canonSignedInfo, dgst, valor, true);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The XML signer over libxml2: enveloped signatures with Canonical XML 1.0,
 // schema validation and signature checks.
-#include <string>
-
 #include <libxml/tree.h>
+
+#include <string>
 
 #include "security/ssl_xml_sign_class.h"
 

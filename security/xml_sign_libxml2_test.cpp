@@ -1,9 +1,9 @@
 #include "security/xml_sign_libxml2.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/exceptions.h"
 #include "security/dfe_ssl.h"
@@ -17,7 +17,9 @@ using testing::LerArquivoTeste;
 
 const std::string NsNFe = "http://www.portalfiscal.inf.br/nfe";
 
-std::string Fixture(const std::string& nome) { return LerArquivoTeste(std::string(NFE_TEST_DATA_DIR) + "/" + nome); }
+std::string Fixture(const std::string& nome) {
+  return LerArquivoTeste(std::string(NFE_TEST_DATA_DIR) + "/" + nome);
+}
 std::string Schema(const std::string& nome) { return std::string(NFE_SCHEMAS_DIR) + "/" + nome; }
 
 std::string MensagemDe(const std::function<void()>& f) {
@@ -38,12 +40,14 @@ class XmlSignTest : public ::testing::Test {
   }
 
   // Verified by xmlsec1 against the test CA; answers its exit status.
-  static int Xmlsec(const std::string& xml, const std::string& elemento, std::string* saida = nullptr) {
+  static int Xmlsec(const std::string& xml, const std::string& elemento,
+                    std::string* saida = nullptr) {
     static std::atomic<int> n{0};
-    const std::string arquivo = CertificadosDeTeste().pasta + "/assinado_" + std::to_string(n++) + ".xml";
+    const std::string arquivo =
+        CertificadosDeTeste().pasta + "/assinado_" + std::to_string(n++) + ".xml";
     testing::GravarArquivoTeste(arquivo, xml);
-    return testing::Executar("xmlsec1 --verify --id-attr:Id " + NsNFe + ":" + elemento + " --trusted-pem " +
-                                 CertificadosDeTeste().caPem + " " + arquivo,
+    return testing::Executar("xmlsec1 --verify --id-attr:Id " + NsNFe + ":" + elemento +
+                                 " --trusted-pem " + CertificadosDeTeste().caPem + " " + arquivo,
                              saida);
   }
 
@@ -73,10 +77,12 @@ TEST_F(XmlSignTest, SignedDocumentsVerifyWithOursWithXmlsecAndAgainstTheSchema) 
       EXPECT_EQ(assinado.find("/>"), std::string::npos);  // explicit end tags
       const std::string id = ObterIdReferencia(original, d.docElement, "");
       EXPECT_NE(assinado.find("<Reference URI=\"#" + id + "\">"), std::string::npos);
-      EXPECT_NE(assinado.find("<X509Certificate>" + ssl.DadosCertificado().DERBase64() + "</X509Certificate>"),
+      EXPECT_NE(assinado.find("<X509Certificate>" + ssl.DadosCertificado().DERBase64() +
+                              "</X509Certificate>"),
                 std::string::npos);
       // The signature is the last child of the document element.
-      EXPECT_NE(assinado.find("</Signature></" + std::string(d.docElement) + ">"), std::string::npos);
+      EXPECT_NE(assinado.find("</Signature></" + std::string(d.docElement) + ">"),
+                std::string::npos);
 
       std::string saida;
       EXPECT_EQ(Xmlsec(assinado, d.infElement, &saida), 0) << saida;
@@ -97,24 +103,34 @@ TEST_F(XmlSignTest, DigestChoiceWritesTheStandardAlgorithmIdentifiers) {
     const char* digest;
   };
   const Caso casos[] = {
-      {TSSLDgst::dgstSHA1, "http://www.w3.org/2000/09/xmldsig#rsa-sha1", "http://www.w3.org/2000/09/xmldsig#sha1"},
-      {TSSLDgst::dgstMD5, "http://www.w3.org/2000/09/xmldsig#rsa-sha1", "http://www.w3.org/2000/09/xmldsig#sha1"},
-      {TSSLDgst::dgstSHA256, "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256", "http://www.w3.org/2001/04/xmlenc#sha256"},
-      {TSSLDgst::dgstSHA512, "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512", "http://www.w3.org/2001/04/xmlenc#sha512"},
+      {TSSLDgst::dgstSHA1, "http://www.w3.org/2000/09/xmldsig#rsa-sha1",
+       "http://www.w3.org/2000/09/xmldsig#sha1"},
+      {TSSLDgst::dgstMD5, "http://www.w3.org/2000/09/xmldsig#rsa-sha1",
+       "http://www.w3.org/2000/09/xmldsig#sha1"},
+      {TSSLDgst::dgstSHA256, "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256",
+       "http://www.w3.org/2001/04/xmlenc#sha256"},
+      {TSSLDgst::dgstSHA512, "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512",
+       "http://www.w3.org/2001/04/xmlenc#sha512"},
   };
   for (const auto& c : casos) {
     const std::string m = MontarModeloAssinatura("NFe1", true, "", c.d);
-    EXPECT_NE(m.find(std::string("<SignatureMethod Algorithm=\"") + c.assinatura + "\" />"), std::string::npos);
-    EXPECT_NE(m.find(std::string("<DigestMethod Algorithm=\"") + c.digest + "\" />"), std::string::npos);
+    EXPECT_NE(m.find(std::string("<SignatureMethod Algorithm=\"") + c.assinatura + "\" />"),
+              std::string::npos);
+    EXPECT_NE(m.find(std::string("<DigestMethod Algorithm=\"") + c.digest + "\" />"),
+              std::string::npos);
   }
-  EXPECT_EQ(MontarModeloAssinatura("NFe1", false, " Id=\"S\"", TSSLDgst::dgstSHA1),
-            "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"S\"><SignedInfo><CanonicalizationMethod "
-            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\" /><SignatureMethod "
-            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\" /><Reference URI=\"#NFe1\"><Transforms><Transform "
-            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\" /><Transform "
-            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\" /></Transforms><DigestMethod "
-            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\" /><DigestValue></DigestValue></Reference></SignedInfo>"
-            "<SignatureValue></SignatureValue><KeyInfo></KeyInfo></Signature>");
+  EXPECT_EQ(
+      MontarModeloAssinatura("NFe1", false, " Id=\"S\"", TSSLDgst::dgstSHA1),
+      "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\" "
+      "Id=\"S\"><SignedInfo><CanonicalizationMethod "
+      "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\" /><SignatureMethod "
+      "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\" /><Reference "
+      "URI=\"#NFe1\"><Transforms><Transform "
+      "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\" /><Transform "
+      "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\" /></Transforms><DigestMethod "
+      "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\" "
+      "/><DigestValue></DigestValue></Reference></SignedInfo>"
+      "<SignatureValue></SignatureValue><KeyInfo></KeyInfo></Signature>");
 }
 
 TEST_F(XmlSignTest, TamperingOrAnotherCertificateIsCaught) {
@@ -162,19 +178,25 @@ TEST_F(XmlSignTest, ResigningReplacesTheEarlierSignatureAndKeepsTheDeclaration) 
   const std::string assinado = ssl.Assinar(semDecl, "NFe", "infNFe");
   EXPECT_EQ(assinado.rfind("<NFe", 0), 0u);
   // A declaration other than libxml2's is given back as it came.
-  const std::string outraDecl = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>" + semDecl;
-  EXPECT_EQ(ssl.Assinar(outraDecl, "NFe", "infNFe").rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><NFe", 0), 0u);
+  const std::string outraDecl =
+      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>" + semDecl;
+  EXPECT_EQ(ssl.Assinar(outraDecl, "NFe", "infNFe")
+                .rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><NFe", 0),
+            0u);
 }
 
 TEST_F(XmlSignTest, InheritedNamespacesAndLineBreaksInTextStillVerify) {
   // A root declaring xmlns:xsi: the canonical infNFe carries it, as the
   // standard says; and a line break inside a text stays in what is sent.
   const std::string xml =
-      "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-      "<infNFe Id=\"NFe123\" versao=\"4.00\"><infCpl>linha 1\r\nlinha 2&#13;\nfim &amp; ação &lt;x&gt; &#233;</infCpl><vazio></vazio><vazio2/>"
+      "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+      "<infNFe Id=\"NFe123\" versao=\"4.00\"><infCpl>linha 1\r\nlinha 2&#13;\nfim &amp; ação "
+      "&lt;x&gt; &#233;</infCpl><vazio></vazio><vazio2/>"
       "</infNFe></NFe>";
   const std::string assinado = ssl.Assinar(xml, "NFe", "infNFe");
-  EXPECT_NE(assinado.find("linha 1\nlinha 2&#13;\nfim &amp; ação &lt;x&gt; é"), std::string::npos) << assinado;
+  EXPECT_NE(assinado.find("linha 1\nlinha 2&#13;\nfim &amp; ação &lt;x&gt; é"), std::string::npos)
+      << assinado;
   EXPECT_NE(assinado.find("<vazio2></vazio2>"), std::string::npos);
   std::string saida, msg;
   EXPECT_EQ(Xmlsec(assinado, "infNFe", &saida), 0) << saida;
@@ -184,14 +206,16 @@ TEST_F(XmlSignTest, InheritedNamespacesAndLineBreaksInTextStillVerify) {
 TEST_F(XmlSignTest, EntitiesOfAnInternalSubsetAreExpandedAndExternalOnesRefused) {
   const std::string interno =
       "<!DOCTYPE NFe [<!ENTITY loja \"Mercado São João\">]>"
-      "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"><x>&loja;</x></infNFe></NFe>";
+      "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
+      "Id=\"NFe1\"><x>&loja;</x></infNFe></NFe>";
   const std::string assinado = ssl.Assinar(interno, "NFe", "infNFe");
   EXPECT_NE(assinado.find("<x>Mercado São João</x>"), std::string::npos) << assinado;
 
   const std::string segredo = CertificadosDeTeste().pasta + "/segredo.txt";
   testing::GravarArquivoTeste(segredo, "SEGREDO");
   const std::string externo = "<!DOCTYPE NFe [<!ENTITY s SYSTEM \"file://" + segredo +
-                              "\">]><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"><x>&s;</x></infNFe></NFe>";
+                              "\">]><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
+                              "Id=\"NFe1\"><x>&s;</x></infNFe></NFe>";
   std::string resultado;
   try {
     resultado = ssl.Assinar(externo, "NFe", "infNFe");
@@ -204,7 +228,8 @@ TEST_F(XmlSignTest, EntitiesOfAnInternalSubsetAreExpandedAndExternalOnesRefused)
 }
 
 TEST_F(XmlSignTest, WholeDocumentIsSignedWhenThereIsNoId) {
-  const std::string xml = "<consulta xmlns=\"http://www.portalfiscal.inf.br/nfe\"><a>1</a></consulta>";
+  const std::string xml =
+      "<consulta xmlns=\"http://www.portalfiscal.inf.br/nfe\"><a>1</a></consulta>";
   const std::string assinado = ssl.Assinar(xml, "consulta", "");
   EXPECT_NE(assinado.find("<Reference URI=\"\">"), std::string::npos);
   std::string msg;
@@ -218,15 +243,17 @@ TEST_F(XmlSignTest, WholeDocumentIsSignedWhenThereIsNoId) {
 
 TEST_F(XmlSignTest, FailureTexts) {
   std::string msg;
-  EXPECT_EQ(MensagemDe([&] { ssl.Assinar("<NFe><infNFe Id=\"NFe1\">", "NFe", "infNFe"); })
-                .rfind("Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> ", 0),
+  EXPECT_EQ(MensagemDe([&] {
+              ssl.Assinar("<NFe><infNFe Id=\"NFe1\">", "NFe", "infNFe");
+            }).rfind("Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> ", 0),
             0u);
   EXPECT_EQ(MensagemDe([&] { ssl.Assinar("<NFe><infNFe Id=\"NFe1\"/></NFe>", "outro", "infNFe"); }),
             "Nenhum elemento encontrado");
   EXPECT_EQ(MensagemDe([&] { ssl.Assinar("<NFe><x Id=\"NFe1\"/></NFe>", "NFe", "infNFe"); }),
             "Erro: Falha ao localizar o nó de Assinatura");
-  EXPECT_EQ(MensagemDe([&] { ObterIdReferencia("<NFe><infNFe Id=NFe1></infNFe></NFe>", "NFe", ""); }),
-            "Não encontrei inicio do URI: aspas inicial");
+  EXPECT_EQ(
+      MensagemDe([&] { ObterIdReferencia("<NFe><infNFe Id=NFe1></infNFe></NFe>", "NFe", ""); }),
+      "Não encontrei inicio do URI: aspas inicial");
 
   EXPECT_FALSE(ssl.VerificarAssinatura("", msg, "infNFe"));
   EXPECT_EQ(msg.rfind("Erro: Falha ao interpretar o XML \"xmlParseDoc\"", 0), 0u);
@@ -247,17 +274,22 @@ TEST_F(XmlSignTest, SchemaErrorsCarryTheLibxml2CodeAndMessage) {
   EXPECT_EQ(msg.rfind("Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> ", 0), 0u);
 
   const std::string ruim = CertificadosDeTeste().pasta + "/ruim.xsd";
-  testing::GravarArquivoTeste(ruim, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:bogus/></xs:schema>");
+  testing::GravarArquivoTeste(
+      ruim, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:bogus/></xs:schema>");
   EXPECT_FALSE(ssl.Validar(assinado, ruim, msg));
   EXPECT_EQ(msg.rfind("Erro: Schema inválido --> ", 0), 0u) << msg;
-  EXPECT_EQ(MensagemDe([&] { ssl.Validar(assinado, "", msg); }), "Arquivo de Schema não especificado");
-  EXPECT_EQ(MensagemDe([&] { ssl.Validar(assinado, "/nao/ha.xsd", msg); }), "Arquivo \r\n/nao/ha.xsd\r\nNão encontrado");
+  EXPECT_EQ(MensagemDe([&] { ssl.Validar(assinado, "", msg); }),
+            "Arquivo de Schema não especificado");
+  EXPECT_EQ(MensagemDe([&] { ssl.Validar(assinado, "/nao/ha.xsd", msg); }),
+            "Arquivo \r\n/nao/ha.xsd\r\nNão encontrado");
 }
 
 TEST_F(XmlSignTest, ChangedSchemaFileIsParsedAgain) {
   const std::string arq = CertificadosDeTeste().pasta + "/mutavel.xsd";
   auto schema = [](const char* tipo) {
-    return std::string("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\" type=\"xs:") +
+    return std::string(
+               "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\" "
+               "type=\"xs:") +
            tipo + "\"/></xs:schema>";
   };
   std::string msg;

@@ -1,5 +1,12 @@
 #include "security/testing/test_certificates.h"
 
+#include <openssl/conf.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/rsa.h>
+#include <openssl/x509v3.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,13 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <openssl/conf.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/pkcs12.h>
-#include <openssl/rsa.h>
-#include <openssl/x509v3.h>
-
+#include "platform/encoding.h"
+#include "platform/text.h"
 #include "security/openssl_init.h"
 #include "security/ssl_util.h"
 
@@ -51,7 +53,9 @@ int Executar(const std::string& comando, std::string* saida) {
 namespace {
 
 void Exigir(bool ok, const char* oque) {
-  if (!ok) throw std::runtime_error(std::string("gerador de certificados: ") + oque + ": " + seg::ErroOpenSSL());
+  if (!ok)
+    throw std::runtime_error(std::string("gerador de certificados: ") + oque + ": " +
+                             seg::ErroOpenSSL());
 }
 
 EvpPkeyPtr NovaChave(int bits) {
@@ -73,7 +77,7 @@ void AdicionarExtensao(X509* cert, X509* emissor, CONF* conf, int nid, const cha
 struct TPedido {
   std::string cn;
   long serial;
-  int64_t inicio, fim;  // Unix seconds
+  int64_t inicio, fim;     // Unix seconds
   std::string otherNames;  // lines of the alt section
   bool ca = false;
 };
@@ -86,12 +90,16 @@ X509Ptr Emitir(const TPedido& p, EVP_PKEY* chave, X509* emissor, EVP_PKEY* chave
   ASN1_TIME_set(X509_getm_notAfter(cert.get()), static_cast<time_t>(p.fim));
   X509_set_pubkey(cert.get(), chave);
   X509_NAME* nome = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("BR"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("ICP-Brasil"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(nome, "OU", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(p.ca ? "Autoridade de Teste" : "Certificado PJ A1"),
+  X509_NAME_add_entry_by_txt(nome, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("BR"),
                              -1, -1, 0);
-  X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(p.cn.c_str()), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(nome, "O", MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>("ICP-Brasil"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(
+      nome, "OU", MBSTRING_UTF8,
+      reinterpret_cast<const unsigned char*>(p.ca ? "Autoridade de Teste" : "Certificado PJ A1"),
+      -1, -1, 0);
+  X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>(p.cn.c_str()), -1, -1, 0);
   X509* emissorEfetivo = emissor ? emissor : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(emissorEfetivo));
 
@@ -101,8 +109,10 @@ X509Ptr Emitir(const TPedido& p, EVP_PKEY* chave, X509* emissor, EVP_PKEY* chave
   long linhaErro = 0;
   Exigir(NCONF_load_bio(conf.get(), bio.get(), &linhaErro) == 1, "conf");
   if (p.ca) {
-    AdicionarExtensao(cert.get(), emissorEfetivo, conf.get(), NID_basic_constraints, "critical,CA:TRUE");
-    AdicionarExtensao(cert.get(), emissorEfetivo, conf.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
+    AdicionarExtensao(cert.get(), emissorEfetivo, conf.get(), NID_basic_constraints,
+                      "critical,CA:TRUE");
+    AdicionarExtensao(cert.get(), emissorEfetivo, conf.get(), NID_key_usage,
+                      "critical,keyCertSign,cRLSign");
   } else {
     AdicionarExtensao(cert.get(), emissorEfetivo, conf.get(), NID_basic_constraints, "CA:FALSE");
     AdicionarExtensao(cert.get(), emissorEfetivo, conf.get(), NID_key_usage,
@@ -139,7 +149,8 @@ std::string Pfx(X509* cert, EVP_PKEY* chave, X509* ca, const std::string& senha,
   }
   int nidCert = legado ? NID_pbe_WithSHA1And40BitRC2_CBC : NID_aes_256_cbc;
   int nidChave = legado ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : NID_aes_256_cbc;
-  Pkcs12Ptr p12(PKCS12_create(senha.c_str(), "certificado", chave, cert, cadeia.get(), nidChave, nidCert, 0, 0, 0));
+  Pkcs12Ptr p12(PKCS12_create(senha.c_str(), "certificado", chave, cert, cadeia.get(), nidChave,
+                              nidCert, 0, 0, 0));
   Exigir(p12 != nullptr, "PKCS12_create");
   unsigned char* der = nullptr;
   int n = i2d_PKCS12(p12.get(), &der);
@@ -148,21 +159,23 @@ std::string Pfx(X509* cert, EVP_PKEY* chave, X509* ca, const std::string& senha,
   return out;
 }
 
-TCertificadoDeTeste Gravar(const std::string& pasta, const std::string& nome, X509* cert, EVP_PKEY* chave,
-                           X509* ca, const std::string& senha, bool legado, bool pfxComChave = true) {
+TCertificadoDeTeste Gravar(const std::string& pasta, const std::string& nome, X509* cert,
+                           EVP_PKEY* chave, X509* ca, const std::string& senha, bool legado,
+                           bool pfxComChave = true) {
   TCertificadoDeTeste t;
   t.certPem = pasta + "/" + nome + ".crt.pem";
   GravarArquivoTeste(t.certPem, PemDoCert(cert));
   if (chave) {
     t.chavePem = pasta + "/" + nome + ".key.pem";
     GravarArquivoTeste(t.chavePem, PemDaChave(chave));
-    fs::permissions(t.chavePem, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    fs::permissions(t.chavePem, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
   }
   t.pfx = pasta + "/" + nome + ".pfx";
   GravarArquivoTeste(t.pfx, Pfx(cert, pfxComChave ? chave : nullptr, ca, senha, legado));
   const ASN1_INTEGER* s = X509_get0_serialNumber(cert);
-  t.serie = seg::Hex(std::string_view(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
-                                      static_cast<size_t>(ASN1_STRING_length(s))));
+  t.serie = BytesParaHex(std::string_view(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
+                                          static_cast<size_t>(ASN1_STRING_length(s))));
   return t;
 }
 
@@ -179,44 +192,51 @@ TCertificadosDeTeste Gerar() {
   const int64_t agora = static_cast<int64_t>(time(nullptr));
   const int64_t dia = 86400;
   EvpPkeyPtr chaveCa = NovaChave(2048);
-  X509Ptr ca = Emitir({"AC TESTE RFB v5", 1, agora - 10 * dia, agora + 3650 * dia, "", true}, chaveCa.get(),
-                      nullptr, chaveCa.get());
+  X509Ptr ca = Emitir({"AC TESTE RFB v5", 1, agora - 10 * dia, agora + 3650 * dia, "", true},
+                      chaveCa.get(), nullptr, chaveCa.get());
   r.caPem = r.pasta + "/ca.crt.pem";
   GravarArquivoTeste(r.caPem, PemDoCert(ca.get()));
 
   const std::string pj = "otherName.1 = 2.16.76.1.3.3;OCTETSTRING:" + r.cnpj +
-                         "\notherName.2 = 2.16.76.1.3.4;OCTETSTRING:01011980" + r.cpf + "00000000000000000000000\n";
-  const std::string pf = "otherName.1 = 2.16.76.1.3.1;OCTETSTRING:01011980" + r.cpf + "00000000000000000000000\n";
+                         "\notherName.2 = 2.16.76.1.3.4;OCTETSTRING:01011980" + r.cpf +
+                         "00000000000000000000000\n";
+  const std::string pf =
+      "otherName.1 = 2.16.76.1.3.1;OCTETSTRING:01011980" + r.cpf + "00000000000000000000000\n";
 
   EvpPkeyPtr chave = NovaChave(2048);
-  X509Ptr a1 = Emitir({"EMPRESA TESTE LTDA:" + r.cnpj, 0x8A1B2C3DL, agora - dia, agora + 365 * dia, pj},
-                      chave.get(), ca.get(), chaveCa.get());
+  X509Ptr a1 =
+      Emitir({"EMPRESA TESTE LTDA:" + r.cnpj, 0x8A1B2C3DL, agora - dia, agora + 365 * dia, pj},
+             chave.get(), ca.get(), chaveCa.get());
   r.a1 = Gravar(r.pasta, "a1", a1.get(), chave.get(), ca.get(), r.senha, false);
   r.a1Rc2 = Gravar(r.pasta, "a1_rc2", a1.get(), chave.get(), ca.get(), r.senha, true);
 
-  X509Ptr semCn = Emitir({"EMPRESA SEM DOCUMENTO NO NOME", 0x1234, agora - dia, agora + 365 * dia, pj},
-                         chave.get(), ca.get(), chaveCa.get());
-  r.semCnpjNoCn = Gravar(r.pasta, "sem_cnpj_cn", semCn.get(), chave.get(), ca.get(), r.senha, false);
+  X509Ptr semCn =
+      Emitir({"EMPRESA SEM DOCUMENTO NO NOME", 0x1234, agora - dia, agora + 365 * dia, pj},
+             chave.get(), ca.get(), chaveCa.get());
+  r.semCnpjNoCn =
+      Gravar(r.pasta, "sem_cnpj_cn", semCn.get(), chave.get(), ca.get(), r.senha, false);
 
-  X509Ptr cpf = Emitir({"FULANO DE TAL:" + r.cpf, 0x2345, agora - dia, agora + 365 * dia, pf}, chave.get(),
-                       ca.get(), chaveCa.get());
+  X509Ptr cpf = Emitir({"FULANO DE TAL:" + r.cpf, 0x2345, agora - dia, agora + 365 * dia, pf},
+                       chave.get(), ca.get(), chaveCa.get());
   r.cpfCert = Gravar(r.pasta, "cpf", cpf.get(), chave.get(), ca.get(), r.senha, false);
 
   // 2020-01-01 to 2021-01-01.
-  X509Ptr exp = Emitir({"EMPRESA VENCIDA LTDA:" + r.cnpj, 0x3456, 1577836800, 1609459200, pj}, chave.get(),
-                       ca.get(), chaveCa.get());
+  X509Ptr exp = Emitir({"EMPRESA VENCIDA LTDA:" + r.cnpj, 0x3456, 1577836800, 1609459200, pj},
+                       chave.get(), ca.get(), chaveCa.get());
   r.expirado = Gravar(r.pasta, "expirado", exp.get(), chave.get(), ca.get(), r.senha, false);
 
   r.semChave = Gravar(r.pasta, "sem_chave", a1.get(), chave.get(), ca.get(), r.senha, false, false);
 
   EvpPkeyPtr chaveOutra = NovaChave(2048);
-  X509Ptr outro = Emitir({"EMPRESA TESTE LTDA:" + r.cnpj, 0x4567, agora - dia, agora + 365 * dia, pj},
-                         chaveOutra.get(), nullptr, chaveOutra.get());
+  X509Ptr outro =
+      Emitir({"EMPRESA TESTE LTDA:" + r.cnpj, 0x4567, agora - dia, agora + 365 * dia, pj},
+             chaveOutra.get(), nullptr, chaveOutra.get());
   r.outro = Gravar(r.pasta, "outro", outro.get(), chaveOutra.get(), nullptr, r.senha, false);
 
   EvpPkeyPtr chave4096 = NovaChave(4096);
-  X509Ptr c4096 = Emitir({"EMPRESA GRANDE LTDA:" + r.cnpj, 0x5678, agora - dia, agora + 365 * dia, pj},
-                         chave4096.get(), ca.get(), chaveCa.get());
+  X509Ptr c4096 =
+      Emitir({"EMPRESA GRANDE LTDA:" + r.cnpj, 0x5678, agora - dia, agora + 365 * dia, pj},
+             chave4096.get(), ca.get(), chaveCa.get());
   r.rsa4096 = Gravar(r.pasta, "rsa4096", c4096.get(), chave4096.get(), ca.get(), r.senha, false);
   return r;
 }
@@ -228,16 +248,19 @@ const TCertificadosDeTeste& CertificadosDeTeste() {
   return certs;
 }
 
-void InstalarNaStore(const std::string& pastaStore, const std::string& nome, const TCertificadoDeTeste& cert,
-                     const std::string& pkcs11Uri, const std::string& pkcs11Modulo) {
+void InstalarNaStore(const std::string& pastaStore, const std::string& nome,
+                     const TCertificadoDeTeste& cert, const std::string& pkcs11Uri,
+                     const std::string& pkcs11Modulo) {
   fs::create_directories(pastaStore);
   GravarArquivoTeste(pastaStore + "/" + nome + ".pem", LerArquivoTeste(cert.certPem));
   if (!pkcs11Uri.empty()) {
-    GravarArquivoTeste(pastaStore + "/" + nome + ".p11", "uri=" + pkcs11Uri + "\nmodule=" + pkcs11Modulo + "\n");
+    GravarArquivoTeste(pastaStore + "/" + nome + ".p11",
+                       "uri=" + pkcs11Uri + "\nmodule=" + pkcs11Modulo + "\n");
   } else if (!cert.chavePem.empty()) {
     const std::string chave = pastaStore + "/" + nome + ".key";
     GravarArquivoTeste(chave, LerArquivoTeste(cert.chavePem));
-    fs::permissions(chave, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    fs::permissions(chave, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
   }
 }
 

@@ -14,13 +14,13 @@ struct TCertificadoDeTeste {
 };
 
 struct TCertificadosDeTeste {
-  std::string pasta;           // the temporary folder holding everything
-  std::string senha;           // password of every PFX
-  std::string caPem;           // the test CA's certificate
-  std::string cnpj;            // the merchant's CNPJ
-  std::string cpf;             // the CPF of the e-CPF certificate
-  TCertificadoDeTeste a1;      // "NAME:CNPJ" subject, ICP-Brasil other names, AES PFX
-  TCertificadoDeTeste a1Rc2;   // the same certificate and key in an RC2-40 PFX
+  std::string pasta;                // the temporary folder holding everything
+  std::string senha;                // password of every PFX
+  std::string caPem;                // the test CA's certificate
+  std::string cnpj;                 // the merchant's CNPJ
+  std::string cpf;                  // the CPF of the e-CPF certificate
+  TCertificadoDeTeste a1;           // "NAME:CNPJ" subject, ICP-Brasil other names, AES PFX
+  TCertificadoDeTeste a1Rc2;        // the same certificate and key in an RC2-40 PFX
   TCertificadoDeTeste semCnpjNoCn;  // CNPJ only in the 2.16.76.1.3.3 other name
   TCertificadoDeTeste cpfCert;      // "NAME:CPF" subject and 2.16.76.1.3.1
   TCertificadoDeTeste expirado;     // expired in 2021
