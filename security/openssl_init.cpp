@@ -9,16 +9,30 @@
 
 namespace nfe {
 
+namespace {
+// Loaded for the life of the process; given back at exit, before OpenSSL's
+// own clean-up (which was registered first and so runs after).
+struct TProvedores {
+  OSSL_PROVIDER* padrao = nullptr;
+  OSSL_PROVIDER* legado = nullptr;
+  ~TProvedores() {
+    if (legado) OSSL_PROVIDER_unload(legado);
+    if (padrao) OSSL_PROVIDER_unload(padrao);
+  }
+};
+}  // namespace
+
 void GarantirOpenSSLInicializado() {
   static std::once_flag once;
   static bool ok = false;
   std::call_once(once, [] {
     OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
     // Loading "legacy" alone would hide the default algorithms, so both are
-    // loaded explicitly; they stay loaded for the life of the process.
-    OSSL_PROVIDER* def = OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER* leg = OSSL_PROVIDER_load(nullptr, "legacy");
-    ok = def != nullptr && leg != nullptr;
+    // loaded explicitly.
+    static TProvedores provedores;
+    provedores.padrao = OSSL_PROVIDER_load(nullptr, "default");
+    provedores.legado = OSSL_PROVIDER_load(nullptr, "legacy");
+    ok = provedores.padrao != nullptr && provedores.legado != nullptr;
   });
   if (!ok)
     throw RUROdUZiZarivadev("Falha ao carregar os provedores \"default\" e \"legacy\" do OpenSSL");
