@@ -6,7 +6,9 @@
 #include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
 #include <openssl/x509v3.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -179,22 +181,41 @@ TCertificadoDeTeste Gravar(const std::string& pasta, const std::string& nome, X5
   return t;
 }
 
-TCertificadosDeTeste Gerar() {
-  GarantirOpenSSLInicializado();
+// Where each file of the set lives, with the serial numbers it was made with.
+TCertificadosDeTeste Caminhos(const std::string& pasta) {
   TCertificadosDeTeste r;
-  char modelo[] = "/tmp/nfe_certs_XXXXXX";
-  Exigir(mkdtemp(modelo) != nullptr, "mkdtemp");
-  r.pasta = modelo;
   r.senha = "senha@123";
   r.cnpj = "11222333000181";
   r.cpf = "12345678909";
+  r.caPem = pasta + "/ca.crt.pem";
+  auto item = [&](const std::string& nome, const std::string& serie, bool comChave = true) {
+    TCertificadoDeTeste t;
+    t.certPem = pasta + "/" + nome + ".crt.pem";
+    t.chavePem = comChave ? pasta + "/" + nome + ".key.pem" : "";
+    t.pfx = pasta + "/" + nome + ".pfx";
+    t.serie = serie;
+    return t;
+  };
+  r.a1 = item("a1", "8A1B2C3D");
+  r.a1Rc2 = item("a1_rc2", "8A1B2C3D");
+  r.semCnpjNoCn = item("sem_cnpj_cn", "1234");
+  r.cpfCert = item("cpf", "2345");
+  r.expirado = item("expirado", "3456");
+  r.semChave = item("sem_chave", "8A1B2C3D");
+  r.outro = item("outro", "4567");
+  r.rsa4096 = item("rsa4096", "5678");
+  return r;
+}
+
+void Gerar(const std::string& pasta) {
+  GarantirOpenSSLInicializado();
+  const TCertificadosDeTeste r = Caminhos(pasta);
 
   const int64_t agora = static_cast<int64_t>(time(nullptr));
   const int64_t dia = 86400;
   EvpPkeyPtr chaveCa = NovaChave(2048);
   X509Ptr ca = Emitir({"AC TESTE RFB v5", 1, agora - 10 * dia, agora + 3650 * dia, "", true},
                       chaveCa.get(), nullptr, chaveCa.get());
-  r.caPem = r.pasta + "/ca.crt.pem";
   GravarArquivoTeste(r.caPem, PemDoCert(ca.get()));
 
   const std::string pj = "otherName.1 = 2.16.76.1.3.3;OCTETSTRING:" + r.cnpj +
@@ -207,44 +228,67 @@ TCertificadosDeTeste Gerar() {
   X509Ptr a1 =
       Emitir({"EMPRESA TESTE LTDA:" + r.cnpj, 0x8A1B2C3DL, agora - dia, agora + 365 * dia, pj},
              chave.get(), ca.get(), chaveCa.get());
-  r.a1 = Gravar(r.pasta, "a1", a1.get(), chave.get(), ca.get(), r.senha, false);
-  r.a1Rc2 = Gravar(r.pasta, "a1_rc2", a1.get(), chave.get(), ca.get(), r.senha, true);
+  Gravar(pasta, "a1", a1.get(), chave.get(), ca.get(), r.senha, false);
+  Gravar(pasta, "a1_rc2", a1.get(), chave.get(), ca.get(), r.senha, true);
 
   X509Ptr semCn =
       Emitir({"EMPRESA SEM DOCUMENTO NO NOME", 0x1234, agora - dia, agora + 365 * dia, pj},
              chave.get(), ca.get(), chaveCa.get());
-  r.semCnpjNoCn =
-      Gravar(r.pasta, "sem_cnpj_cn", semCn.get(), chave.get(), ca.get(), r.senha, false);
+  Gravar(pasta, "sem_cnpj_cn", semCn.get(), chave.get(), ca.get(), r.senha, false);
 
   X509Ptr cpf = Emitir({"FULANO DE TAL:" + r.cpf, 0x2345, agora - dia, agora + 365 * dia, pf},
                        chave.get(), ca.get(), chaveCa.get());
-  r.cpfCert = Gravar(r.pasta, "cpf", cpf.get(), chave.get(), ca.get(), r.senha, false);
+  Gravar(pasta, "cpf", cpf.get(), chave.get(), ca.get(), r.senha, false);
 
   // 2020-01-01 to 2021-01-01.
   X509Ptr exp = Emitir({"EMPRESA VENCIDA LTDA:" + r.cnpj, 0x3456, 1577836800, 1609459200, pj},
                        chave.get(), ca.get(), chaveCa.get());
-  r.expirado = Gravar(r.pasta, "expirado", exp.get(), chave.get(), ca.get(), r.senha, false);
+  Gravar(pasta, "expirado", exp.get(), chave.get(), ca.get(), r.senha, false);
 
-  r.semChave = Gravar(r.pasta, "sem_chave", a1.get(), chave.get(), ca.get(), r.senha, false, false);
+  Gravar(pasta, "sem_chave", a1.get(), chave.get(), ca.get(), r.senha, false, false);
 
   EvpPkeyPtr chaveOutra = NovaChave(2048);
   X509Ptr outro =
       Emitir({"EMPRESA TESTE LTDA:" + r.cnpj, 0x4567, agora - dia, agora + 365 * dia, pj},
              chaveOutra.get(), nullptr, chaveOutra.get());
-  r.outro = Gravar(r.pasta, "outro", outro.get(), chaveOutra.get(), nullptr, r.senha, false);
+  Gravar(pasta, "outro", outro.get(), chaveOutra.get(), nullptr, r.senha, false);
 
   EvpPkeyPtr chave4096 = NovaChave(4096);
   X509Ptr c4096 =
       Emitir({"EMPRESA GRANDE LTDA:" + r.cnpj, 0x5678, agora - dia, agora + 365 * dia, pj},
              chave4096.get(), ca.get(), chaveCa.get());
-  r.rsa4096 = Gravar(r.pasta, "rsa4096", c4096.get(), chave4096.get(), ca.get(), r.senha, false);
-  return r;
+  Gravar(pasta, "rsa4096", c4096.get(), chave4096.get(), ca.get(), r.senha, false);
 }
 
 }  // namespace
 
 const TCertificadosDeTeste& CertificadosDeTeste() {
-  static const TCertificadosDeTeste certs = Gerar();
+  // Key generation is the slow part and every test program (and ctest runs
+  // each test as a program) needs the same set: it is made once per user and
+  // reused for a month. Each program writes its own files in a fresh folder.
+  static const TCertificadosDeTeste certs = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = std::string(tmp && *tmp ? tmp : "/tmp") +
+                             "/nfe_certificados_teste_v1_" + std::to_string(getuid());
+    std::error_code ec;
+    const auto marca = fs::path(base) / "pronto";
+    if (fs::exists(marca, ec) && fs::last_write_time(marca, ec) <
+                                     fs::file_time_type::clock::now() - std::chrono::hours(24 * 30))
+      fs::remove_all(base, ec);
+    if (!fs::exists(marca, ec)) {
+      std::string modelo = base + ".XXXXXX";
+      Exigir(mkdtemp(modelo.data()) != nullptr, "mkdtemp");
+      Gerar(modelo);
+      GravarArquivoTeste(modelo + "/pronto", "");
+      // Another program may have finished first; its set is as good.
+      if (std::rename(modelo.c_str(), base.c_str()) != 0) fs::remove_all(modelo, ec);
+    }
+    TCertificadosDeTeste r = Caminhos(base);
+    char trabalho[] = "/tmp/nfe_testes_XXXXXX";
+    Exigir(mkdtemp(trabalho) != nullptr, "mkdtemp");
+    r.pasta = trabalho;
+    return r;
+  }();
   return certs;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Certificates made at test time with OpenSSL, once per test program, in a
-// temporary folder: a test CA and merchant certificates of the shapes the
-// fiscal certificates take.
+// Certificates made at test time with OpenSSL: a test CA and merchant
+// certificates of the shapes the fiscal certificates take. Made once per user
+// in the temporary folder and shared by the test programs.
 #include <string>
 
 namespace nfe::testing {
