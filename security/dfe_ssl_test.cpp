@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
+#include "platform/date_time.h"
 #include "platform/exceptions.h"
+#include "security/cert_store.h"
 #include "security/testing/test_certificates.h"
 
 namespace nfe {
@@ -188,6 +191,49 @@ TEST_F(FacadeCertTest, DownloadOnlyOverHttpsAndAFreshCacheIsReused) {
   ssl.URLPFX("https://127.0.0.1:1/cert.pfx");
   ssl.CarregarCertificado();
   EXPECT_EQ(ssl.CertCNPJ(), CertificadosDeTeste().cnpj);
+}
+
+TEST_F(FacadeCertTest, CacheExpiringWithinFifteenDaysIsDownloadedAgain) {
+  const TDateTime venc = ssl.CertDataVenc();
+  const std::string cache = CertificadosDeTeste().pasta + "/cache15/cert.pfx";
+  std::filesystem::create_directories(CertificadosDeTeste().pasta + "/cache15");
+  std::filesystem::copy_file(CertificadosDeTeste().a1.pfx, cache,
+                             std::filesystem::copy_options::overwrite_existing);
+  // Written long ago.
+  std::filesystem::last_write_time(
+      cache, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  auto carregar = [&](double diasAntes) {
+    SetClock([=] { return DateOf(venc) - diasAntes + 0.5; });
+    ssl.DescarregarCertificado();
+    ssl.DadosPFX("");
+    ssl.ArquivoPFX(cache);
+    ssl.URLPFX("https://127.0.0.1:1/cert.pfx");
+    return MensagemDe([&] { ssl.CarregarCertificado(); });
+  };
+  EXPECT_EQ(carregar(16), "(nada)");
+  EXPECT_EQ(carregar(15), "Http erro 0, baixando Certificado de https://127.0.0.1:1/cert.pfx");
+  SetClock(nullptr);
+}
+
+TEST_F(FacadeCertTest, CertificateFromTheStoreIsExportedAsPfxWithItsChain) {
+  const std::string home = CertificadosDeTeste().pasta + "/xdg_exporta";
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  testing::InstalarNaStore(home + "/nfce/certificados/my", "a1", CertificadosDeTeste().a1);
+  std::filesystem::copy_file(CertificadosDeTeste().caPem, home + "/nfce/certificados/my/ca.pem");
+  ssl.NumeroSerie("8A1B2C3D");
+  const std::string pfx = ssl.SSLCryptClass().CertPFXData();
+  ASSERT_FALSE(pfx.empty());
+  auto store = PFXImportCertStore(pfx, CertificadosDeTeste().senha);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->Certificados().size(), 2u);  // the certificate and its CA
+  TDFeSSL outro;
+  outro.SSLCryptLib(TSSLCryptLib::cryWinCrypt);
+  outro.Senha(CertificadosDeTeste().senha);
+  outro.DadosPFX(pfx);
+  EXPECT_EQ(outro.CertNumeroSerie(), "8A1B2C3D");
+  const std::string sig =
+      outro.CalcHash(std::string("x"), TSSLDgst::dgstSHA1, TSSLHashOutput::outBinary, true);
+  EXPECT_TRUE(ssl.ValidarHash(std::string("x"), TSSLDgst::dgstSHA1, sig, true));
 }
 
 }  // namespace
