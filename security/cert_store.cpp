@@ -76,6 +76,19 @@ bool TCertContext::TemChavePrivada() const {
   return chave_ || !arquivoChave_.empty() || !pkcs11Uri_.empty();
 }
 
+void TCertContext::DescricaoDaChave(int& tipo, std::string& provedor,
+                                    std::string& container) const {
+  if (!pkcs11Uri_.empty()) {
+    tipo = 0;
+    provedor = "PKCS#11 " + pkcs11Modulo_;
+    container = pkcs11Uri_;
+  } else {
+    tipo = 1;
+    provedor = "OpenSSL";
+    container = arquivoChave_;
+  }
+}
+
 EVP_PKEY* TCertContext::AdquirirChavePrivada() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (chave_) return chave_.get();

@@ -57,6 +57,7 @@ class TCertContext {
   bool TemChavePrivada() const;
   bool ChaveEmHardware() const { return !pkcs11Uri_.empty(); }
   bool ChaveExportavel() const { return !ChaveEmHardware() && TemChavePrivada(); }
+  void DescricaoDaChave(int& tipo, std::string& provedor, std::string& container) const;
   // The private key (loading it from its file or token on first use); null
   // with UltimoErroCrypt set when it cannot be reached.
   EVP_PKEY* AdquirirChavePrivada();

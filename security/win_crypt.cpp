@@ -91,6 +91,13 @@ std::string CNPJDoCertificado(TCertContext* ctx) {
   return {};
 }
 
+void InfoDoProvedorDaChave(TCertContext* ctx, int& tipo, std::string& provedor,
+                           std::string& container) {
+  if (!ctx || !ctx->TemChavePrivada())
+    throw RUROdUZiZarivadev("GetProviderInfo: Erro obtendo CERT_KEY_PROV_INFO_PROP_ID");
+  ctx->DescricaoDaChave(tipo, provedor, container);
+}
+
 void ImportarPFX(const std::string& dadosPFX, const std::string& senha,
                  std::unique_ptr<TCertStore>& store, TCertContextPtr& ctx) {
   if (!PFXIsPFXBlob(dadosPFX))

@@ -48,6 +48,10 @@ std::string IssuerNameDoCertificado(TCertContext* ctx);
 TDateTime DataVencDoCertificado(TCertContext* ctx);
 bool ChaveEmHardware(TCertContext* ctx);
 std::string CNPJDoCertificado(TCertContext* ctx);
+// Where the key lives: provider type 1 (software key, RSA full) or 0 (token),
+// the provider's name and the key's container (its file or PKCS#11 address).
+void InfoDoProvedorDaChave(TCertContext* ctx, int& tipo, std::string& provedor,
+                           std::string& container);
 std::string DERBase64DoCertificado(TCertContext* ctx);
 void ImportarPFX(const std::string& dadosPFX, const std::string& senha,
                  std::unique_ptr<TCertStore>& store, TCertContextPtr& ctx);

@@ -325,5 +325,39 @@ TEST_F(XmlSignTest, SigningAndValidatingFromSeveralThreads) {
   EXPECT_EQ(falhas.load(), 0);
 }
 
+// The template routines the MSXML signers share.
+class SignerRoutines : public TDFeSSLXmlSignClass {
+ public:
+  using TDFeSSLXmlSignClass::DigestDaAssinatura;
+  using TDFeSSLXmlSignClass::InserirModeloAssinatura;
+  using TDFeSSLXmlSignClass::TDFeSSLXmlSignClass;
+};
+
+TEST_F(XmlSignTest, TemplateInsertionAndAlgorithmReading) {
+  SignerRoutines r(ssl);
+  const std::string xml = "<NFe><infNFe Id=\"NFe9\"><a/></infNFe></NFe>";
+  const std::string com = r.InserirModeloAssinatura(xml, false, "NFe", "", "");
+  EXPECT_EQ(com.find("<Signature "), xml.size() - 6);
+  EXPECT_NE(com.find("<Reference URI=\"#NFe9\">"), std::string::npos);
+  EXPECT_EQ(com.find("X509Data"), std::string::npos);
+  EXPECT_TRUE(XmlContemAssinatura(com));
+  EXPECT_FALSE(XmlContemAssinatura(xml));
+  EXPECT_EQ(MensagemDe([&] { r.InserirModeloAssinatura(xml, false, "evento", "", ""); }),
+            "Não encontrei final do elemento: </evento>");
+
+  EXPECT_EQ(r.DigestDaAssinatura(com), TSSLDgst::dgstSHA1);
+  ssl.SSLDgst(TSSLDgst::dgstSHA512);
+  EXPECT_EQ(r.DigestDaAssinatura(r.InserirModeloAssinatura(xml, true, "NFe", "", "")),
+            TSSLDgst::dgstSHA512);
+  EXPECT_EQ(MensagemDe([&] { r.DigestDaAssinatura("<a/>"); }),
+            "Não foi possivel recuperar o \"Digest Algorithm\" do XML");
+  EXPECT_EQ(
+      MensagemDe([&] {
+        r.DigestDaAssinatura(
+            "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-md5\" />");
+      }),
+      "Digest Algorithm, \"rsa-md5\" não suportado");
+}
+
 }  // namespace
 }  // namespace nfe
