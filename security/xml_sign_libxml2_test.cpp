@@ -210,6 +210,7 @@ TEST_F(XmlSignTest, EntitiesOfAnInternalSubsetAreExpandedAndExternalOnesRefused)
       "Id=\"NFe1\"><x>&loja;</x></infNFe></NFe>";
   const std::string assinado = ssl.Assinar(interno, "NFe", "infNFe");
   EXPECT_NE(assinado.find("<x>Mercado São João</x>"), std::string::npos) << assinado;
+  EXPECT_EQ(Xmlsec(assinado, "infNFe"), 0);
 
   const std::string segredo = CertificadosDeTeste().pasta + "/segredo.txt";
   testing::GravarArquivoTeste(segredo, "SEGREDO");
@@ -235,7 +236,7 @@ TEST_F(XmlSignTest, WholeDocumentIsSignedWhenThereIsNoId) {
   std::string msg;
   EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "")) << msg;
   std::string saida;
-  EXPECT_EQ(testing::Executar("true"), 0);
+  EXPECT_EQ(Xmlsec(assinado, "consulta", &saida), 0) << saida;
   std::string alterado = assinado;
   alterado.replace(alterado.find("<a>1</a>"), 8, "<a>2</a>");
   EXPECT_FALSE(ssl.VerificarAssinatura(alterado, msg, ""));
@@ -304,6 +305,7 @@ TEST_F(XmlSignTest, SigningAndValidatingFromSeveralThreads) {
   const std::string pfx = ssl.DadosPFX();
   const std::string original = Fixture("nfce_10_itens.xml");
   std::atomic<int> falhas{0};
+  std::vector<std::string> ultimos(4);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
@@ -318,11 +320,13 @@ TEST_F(XmlSignTest, SigningAndValidatingFromSeveralThreads) {
         if (t % 2 == 0 && !local.Validar(a, Schema("nfe_v4.00.xsd"), msg)) ++falhas;
         if (local.Validar(original, Schema("nfe_v4.00.xsd"), msg)) ++falhas;
         if (!local.VerificarAssinatura(a, msg, "infNFe")) ++falhas;
+        ultimos[t] = a;
       }
     });
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(falhas.load(), 0);
+  for (const auto& a : ultimos) EXPECT_EQ(Xmlsec(a, "infNFe"), 0);
 }
 
 // The template routines the MSXML signers share.
