@@ -398,7 +398,7 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL,
   if (AMimeType.empty()) AMimeType = "application/soap+xml; charset=utf-8";
 
   if (!FTimeOutPorThread) {
-    std::lock_guard<std::mutex> lock(FHttpSendCriticalSection);
+    std::lock_guard<std::mutex> lock(*FHttpSendCriticalSection);
     return FSSLHttpClass->Enviar(ConteudoXML, AURL, ASoapAction, AMimeType, AAuthorizationHeader,
                                  AValidateReturnCode);
   }
@@ -407,9 +407,12 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL,
     throw RUROdUZiZarivadev("TDFeSendThread, parâmetros inválidos");
   auto estado = std::make_shared<TEstadoEnvio>();
   auto transporte = std::shared_ptr<TDFeSSLHttpClass>(CriarHttpClass(FSSLHttpLib));
-  std::thread envio([this, estado, transporte, xml = ConteudoXML, AURL, ASoapAction, AMimeType] {
+  // The thread holds only shared state, never the facade, so a facade freed
+  // after a time-out leaves nothing dangling.
+  std::thread envio([lockEnvio = FHttpSendCriticalSection, estado, transporte, xml = ConteudoXML,
+                     AURL, ASoapAction, AMimeType] {
     try {
-      std::lock_guard<std::mutex> lock(FHttpSendCriticalSection);
+      std::lock_guard<std::mutex> lock(*lockEnvio);
       std::string r = transporte->Enviar(xml, AURL, ASoapAction, AMimeType, "", true);
       std::lock_guard<std::mutex> l(estado->m);
       estado->resposta = r;

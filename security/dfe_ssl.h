@@ -148,7 +148,7 @@ class TDFeSSL {
                    const std::string& Hash, bool Assinado = false);
   std::string CalcHMAC(const std::string& BinaryString, const std::string& AKey, TSSLDgst Digest);
 
-  std::mutex& HttpSendCriticalSection() { return FHttpSendCriticalSection; }
+  std::mutex& HttpSendCriticalSection() { return *FHttpSendCriticalSection; }
 
  private:
   std::unique_ptr<TDFeSSLCryptClass> CriarCryptClass(TSSLCryptLib v);
@@ -177,7 +177,8 @@ class TDFeSSL {
   bool FTimeOutPorThread = false;
   bool FUseCertificateHTTP = true;
   TSSLDgst FSSLDgst = TSSLDgst::dgstSHA1;
-  std::mutex FHttpSendCriticalSection;
+  // Shared with a send thread that may outlive the facade after a time-out.
+  std::shared_ptr<std::mutex> FHttpSendCriticalSection = std::make_shared<std::mutex>();
 };
 
 }  // namespace nfe
