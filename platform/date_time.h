@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace nfe {
 
@@ -44,6 +45,14 @@ TDateTime IncSecond(TDateTime value, int64_t seconds);
 std::string FormatDateTime(const std::string& mask, TDateTime value);
 // "DD/MM/YYYY hh:nn:ss" by default.
 std::string FormatarDataHoraBr(TDateTime value, const std::string& mask = "");
+
+// A date-time from text: "" and "0" give 0; a trailing time-zone designator
+// ("Z", "+03:00", "-0300") is dropped; ".", "-" and "/" separate the date's
+// parts, ":" the time's; the date is read in the order of `format` (the
+// regional short date form when empty; a first part of four digits is read as
+// year-month-day) followed by an optional time after a blank or "T".
+// Unreadable text gives 0.
+TDateTime TextoParaDataHora(std::string_view text, std::string_view format = "");
 
 // Unix time (UTC seconds) <-> TDateTime in UTC.
 TDateTime UnixToDateTime(int64_t unixSeconds);
