@@ -213,7 +213,7 @@ void TDMPrincipal::ConectarConexao(TFbAttachment& conexao, const std::string& ar
     ini.WriteString(secao, "Arquivo", DiretorioExe + ArquivoPrincipalPadrao);
     ini.WriteString(secao, "Usuario", "SYSDBA");
     ini.WriteString(secao, "Senha", SenhaPadrao);
-    GravarArquivoAtomico(ArquivoConfiguracao(), ini.GetText() + "\r\n", 0600);
+    GravarArquivoAtomico(ArquivoConfiguracao(), ini.GetText(), 0600);
     LerParametros(conexao, DiretorioExe + arquivoPadrao);
   }
   const std::vector<std::string> aguarde = {

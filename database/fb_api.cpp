@@ -30,32 +30,27 @@ std::string TextoDoMotor(const char* bytes) {
 
 EFbError ErroDoStatus(const Firebird::IStatus* status) {
   std::vector<int64_t> codigos;
-  std::string mensagemExcecao;
-  const ISC_STATUS* v = const_cast<Firebird::IStatus*>(status)->getErrors();
+  // A user exception's status: isc_except, its number, then isc_random with
+  // the exception's name and isc_random with its message.
+  std::vector<std::string> textosExcecao;
   bool excecaoUsuario = false;
+  const ISC_STATUS* v = const_cast<Firebird::IStatus*>(status)->getErrors();
   for (const ISC_STATUS* p = v; p && *p != isc_arg_end;) {
     const ISC_STATUS tipo = *p++;
     const ISC_STATUS valor = *p++;
-    switch (tipo) {
-      case isc_arg_gds:
-        codigos.push_back(valor);
-        if (valor == isc_except) excecaoUsuario = true;
-        break;
-      case isc_arg_string:
-      case isc_arg_interpreted:
-      case isc_arg_sql_state:
-        // The first text after a user exception's random-message code is its own text.
-        if (excecaoUsuario && mensagemExcecao.empty() && !codigos.empty() &&
-            codigos.back() == isc_random && tipo == isc_arg_string)
-          mensagemExcecao = TextoDoMotor(reinterpret_cast<const char*>(valor));
-        break;
-      case isc_arg_cstring:
-        ++p;  // length, then the pointer
-        break;
-      default:
-        break;
+    if (tipo == isc_arg_gds) {
+      codigos.push_back(valor);
+      if (valor == isc_except) excecaoUsuario = true;
+    } else if (tipo == isc_arg_string && excecaoUsuario && !codigos.empty() &&
+               codigos.back() == isc_random) {
+      textosExcecao.push_back(TextoDoMotor(reinterpret_cast<const char*>(valor)));
+    } else if (tipo == isc_arg_cstring) {
+      ++p;  // length, then the pointer
     }
   }
+  std::string mensagemExcecao;
+  if (!textosExcecao.empty())
+    mensagemExcecao = textosExcecao.size() >= 2 ? textosExcecao[1] : textosExcecao[0];
   char buffer[4096];
   unsigned tamanho = Util()->formatStatus(buffer, sizeof buffer - 1,
                                          const_cast<Firebird::IStatus*>(status));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "database/fb_api.h"
+#include "platform/code_page.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -236,7 +237,8 @@ void TFbQuery::Preparar() {
   if (!conexao_.Connected()) conexao_.Falhar(EFbError({}, "Database not connected", ""));
   try {
     fb::Status st;
-    stmt_ = conexao_.Handle()->prepare(&st, transacao_.Handle(), 0, posicional_.Sql.c_str(), 3,
+    const std::string sql = Utf8ParaAnsi(posicional_.Sql);
+    stmt_ = conexao_.Handle()->prepare(&st, transacao_.Handle(), 0, sql.c_str(), 3,
                                        IStatement::PREPARE_PREFETCH_METADATA);
   } catch (const FbException& e) {
     conexao_.Falhar(e);
