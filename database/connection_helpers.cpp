@@ -22,8 +22,8 @@ std::string EmbaralhaSenha(std::string_view Texto, uint16_t Chave) {
 
 std::string SenhaDoArquivo(std::string_view armazenada, std::string_view senhaPadrao) {
   if (SameText(armazenada, senhaPadrao)) return std::string(armazenada);
-  // The file holds the scrambled 8-bit bytes as they are.
-  return AnsiParaUtf8(EmbaralhaSenha(armazenada, ChaveSenhaBancoDados));
+  // The INI reader hands the file's 8-bit bytes over as UTF-8 text.
+  return AnsiParaUtf8(EmbaralhaSenha(Utf8ParaAnsi(armazenada), ChaveSenhaBancoDados));
 }
 
 }  // namespace nfe

@@ -18,7 +18,7 @@ inline constexpr uint16_t ChaveSenhaBancoDados = 3391;
 // The default database password, shared with the point of sale.
 inline constexpr char SenhaPadraoBancoDados[] = "tuvorpleb";
 
-// Senha as stored in BancoDados.ini (its bytes) -> the password (UTF-8):
+// Senha as read from BancoDados.ini (UTF-8) -> the password (UTF-8):
 // the default password in any letter case is stored plain, anything else
 // scrambled.
 std::string SenhaDoArquivo(std::string_view armazenada, std::string_view senhaPadrao);

@@ -274,8 +274,11 @@ bool TDMPrincipal::ReiniciarConexaoBancoDados() {
   return true;
 }
 
-void TDMPrincipal::TratarPerdaDeConexao(const EFbError& erro, const std::string& texto) {
-  if (erro.Codigo() != isc_lost_db_connection_code) return;
+void TDMPrincipal::TratarPerdaDeConexao(const TFbAttachment& conexao, const EFbError& erro,
+                                        const std::string& texto) {
+  // Only a connection that was open can be lost; failed connects take their
+  // normal course.
+  if (!conexao.Connected() || !EhConexaoPerdida(erro)) return;
   // Never retried silently: the operator is told and the program ends.
   Avisar(MostrarErro, texto);
   if (PerguntarSimNao && PerguntarSimNao("Deseja reiniciar a aplicação?") && ReiniciarAplicacao)
@@ -285,11 +288,11 @@ void TDMPrincipal::TratarPerdaDeConexao(const EFbError& erro, const std::string&
 }
 
 void TDMPrincipal::ib_ConexaoError(const EFbError& erro) {
-  TratarPerdaDeConexao(erro, kConexaoPerdidaPrincipal);
+  TratarPerdaDeConexao(ib_Conexao, erro, kConexaoPerdidaPrincipal);
 }
 
 void TDMPrincipal::ib_Conexao1Error(const EFbError& erro) {
-  TratarPerdaDeConexao(erro, kConexaoPerdidaSecundario);
+  TratarPerdaDeConexao(ib_Conexao1, erro, kConexaoPerdidaSecundario);
 }
 
 // ---------------------------------------------------------------------------

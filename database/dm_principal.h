@@ -186,7 +186,8 @@ class TDMPrincipal {
   using TColunas = std::vector<std::pair<std::string, TFbValue>>;
   void ConectarConexao(TFbAttachment& conexao, const std::string& arquivoPadrao);
   bool LerParametros(TFbAttachment& conexao, const std::string& arquivoPadrao);
-  void TratarPerdaDeConexao(const EFbError& erro, const std::string& nomeConexao);
+  void TratarPerdaDeConexao(const TFbAttachment& conexao, const EFbError& erro,
+                            const std::string& texto);
   void AbrirTabelasDaNota(int IDNFCE);
   void FecharTabelasDaNota();
   bool NotaAbertaE(std::optional<int> id);

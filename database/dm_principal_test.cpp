@@ -5,6 +5,7 @@
 
 #include "database/please_wait.h"
 #include "database/testing/test_database.h"
+#include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/ui_hooks.h"
@@ -361,7 +362,8 @@ TEST(BancoDadosIni, StandardSectionIsCopiedForANewProgramName) {
 
 TEST(BancoDadosIni, PasswordPlainWhenDefaultInAnyCaseElseUnscrambled) {
   EXPECT_EQ(SenhaDoArquivo("TuVoRpLeB", "tuvorpleb"), "TuVoRpLeB");
-  const std::string guardada = EmbaralhaSenha("segredo", ChaveSenhaBancoDados);
+  // What the INI reader gives for the scrambled bytes in the file.
+  const std::string guardada = AnsiParaUtf8(EmbaralhaSenha("segredo", ChaveSenhaBancoDados));
   EXPECT_NE(guardada, "segredo");
   EXPECT_EQ(SenhaDoArquivo(guardada, "tuvorpleb"), "segredo");
 }

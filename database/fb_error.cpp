@@ -25,6 +25,19 @@ bool EFbError::Contem(int64_t codigo) const {
   return std::find(codigos_.begin(), codigos_.end(), codigo) != codigos_.end();
 }
 
+bool EhConexaoPerdida(const EFbError& erro) {
+  switch (erro.Codigo()) {
+    case isc_lost_db_connection_code:
+    case 335544721:  // network error
+    case 335544726:  // error reading data from the connection
+    case 335544727:  // error writing data to the connection
+    case 335544856:  // connection shutdown
+      return true;
+    default:
+      return false;
+  }
+}
+
 int RetornaCodigoErroISC(const std::string& Msg) {
   return static_cast<int>(StrToIntDef(Copy(Msg, 16, 9), 0));
 }

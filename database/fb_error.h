@@ -32,6 +32,12 @@ class EFbError : public EVEVuException {
   std::string mensagemExcecao_;
 };
 
+// True for the codes by which a connection that was open reports that its
+// database is gone: "connection lost to database" and, from the client
+// library over TCP, the network read, write and request errors and the
+// attachment shut down.
+bool EhConexaoPerdida(const EFbError& erro);
+
 // The nine characters from position 16 of a database error message as a
 // number; 0 when they are not one.
 int RetornaCodigoErroISC(const std::string& Msg);

@@ -54,6 +54,12 @@ TBancoTeste::TBancoTeste(const std::string& pasta, const std::string& nome) {
   Conexao.Connect();
 }
 
+TBancoTeste::TBancoTeste(const TFbParametrosConexao& parametros) : Parametros(parametros) {
+  CriarBancoCompartilhado(Parametros);
+  Conexao.Parametros = Parametros;
+  Conexao.Connect();
+}
+
 TBancoTeste::~TBancoTeste() {
   Conexao.Disconnect();
   TFbAttachment::ApagarBancoDeDados(Parametros);

@@ -30,6 +30,8 @@ class TBancoTeste {
  public:
   // A new shared database "<folder>/<nome>" with the fixture applied.
   explicit TBancoTeste(const std::string& pasta, const std::string& nome = "nfce.fdb");
+  // A new shared database at these settings (a server's, for instance).
+  explicit TBancoTeste(const TFbParametrosConexao& parametros);
   ~TBancoTeste();
 
   TFbParametrosConexao Parametros;
