@@ -269,6 +269,21 @@ TEST_F(DMPrincipalTest, ConfigurationRowFlagsAndNullSubstitutes) {
   EXPECT_EQ(dm.RetornaCPFCNPJ_Emitente(1), "11222333000181");
 }
 
+TEST_F(DMPrincipalTest, ReconnectReopensAndCertificateDataIsSaved) {
+  Nota({.Id = 1});
+  EXPECT_TRUE(dm.ReiniciarConexaoBancoDados());
+  EXPECT_TRUE(dm.ib_Conexao1.Connected());
+  EXPECT_TRUE(dm.qryNFCe.Active());  // reopened on invoice 1
+  EXPECT_TRUE(dm.SalvarDadosCertificado(EncodeDateTime(2027, 3, 31, 15, 0, 0, 0), "11222333000181"));
+  EXPECT_EQ(banco.Texto("select CERTIFICADO_CNPJ from NFCE_CONFIGURACAO"), "11222333000181");
+  EXPECT_EQ(banco.Texto("select cast(CERTIFICADO_VALIDADE as varchar(10)) from NFCE_CONFIGURACAO"),
+            "2027-03-31");
+  dm.DesconectarBancoDados();
+  EXPECT_FALSE(dm.SalvarDadosCertificado(Today(), "1"));
+  EXPECT_EQ(dm.ExcluirStatus(), 1);
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(0), -1);
+}
+
 TEST_F(DMPrincipalTest, BatchHeartbeatAndHousekeeping) {
   Nota({.Id = 1, .TipoAmbiente = 2});
   Nota({.Id = 2, .TipoAmbiente = 1});

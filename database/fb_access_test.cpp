@@ -139,6 +139,16 @@ TEST_F(FbAccessTest, PostWritesTheChangedColumnsOfTheCurrentRow) {
   EXPECT_EQ(q.FieldByName("CHAVE_NFCE").AsString(), "CHAVE");
 }
 
+TEST_F(FbAccessTest, ValuesAreBoundNeverPastedIntoTheStatement) {
+  const std::string hostil = "x'); delete from NFCE_CONFIGURACAO; --";
+  TFbQuery q(banco.Conexao, banco.Transacao,
+             "insert into NFCE_HISTORICO (ID_NFCE, DESCRICAO, STATUS) values (1, :D, 0)");
+  q.ParamByName("D").SetString(hostil);
+  q.ExecSQL();
+  EXPECT_EQ(banco.Texto("select DESCRICAO from NFCE_HISTORICO"), hostil);
+  EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_CONFIGURACAO"), 1);
+}
+
 TEST(FbAttachment, MissingLocalFileFailsToConnect) {
   teste::TPastaTemporaria pasta;
   TFbAttachment c;
