@@ -1,0 +1,22 @@
+#pragma once
+// State-registration (Inscrição Estadual) rules of the 27 states: each state is
+// a record of length, allowed characters and check-digit weights, checked by
+// one generic routine.
+#include <string>
+
+namespace nfe {
+
+// In/out of the validator's state-registration rule.
+struct TValidacaoIE {
+  std::string Documento;  // in: normalised number; out: after the state's padding
+  std::string UF;
+  bool AjustarTamanho = false;
+  bool ExibeDigitoCorreto = false;
+  std::string DigitoCalculado;  // out
+  std::string MsgErro;          // out: empty when valid
+};
+
+// Runs the rule; every failure ends as a message, nothing is raised.
+void ValidarInscricaoEstadual(TValidacaoIE& Validacao);
+
+}  // namespace nfe
