@@ -17,14 +17,13 @@ namespace {
 
 // Repeated digits and ascending runs, compared as integers (the run that
 // starts with 0 lost its leading zero).
-constexpr std::array<int, 20> kProibidos8{
-    0,        11111111, 22222222, 33333333, 44444444, 55555555, 66666666,
-    77777777, 88888888, 99999999, 12345678, 23456789, 34567890, 45678901,
-    56789012, 67890123, 78901234, 89012345, 90123456, 1234567};
+constexpr std::array<int, 20> kProibidos8{0,        11111111, 22222222, 33333333, 44444444,
+                                          55555555, 66666666, 77777777, 88888888, 99999999,
+                                          12345678, 23456789, 34567890, 45678901, 56789012,
+                                          67890123, 78901234, 89012345, 90123456, 1234567};
 constexpr std::array<int, 20> kProibidos7{
-    0,       1111111, 2222222, 3333333, 4444444, 5555555, 6666666,
-    7777777, 8888888, 9999999, 1234567, 2345678, 3456789, 4567890,
-    5678901, 6789012, 7890123, 8901234, 9012345, 123456};
+    0,       1111111, 2222222, 3333333, 4444444, 5555555, 6666666, 7777777, 8888888, 9999999,
+    1234567, 2345678, 3456789, 4567890, 5678901, 6789012, 7890123, 8901234, 9012345, 123456};
 
 // Integer of a digits-only text; 0 for anything else.
 int InteiroDosDigitos(std::string_view s) {
@@ -61,9 +60,8 @@ int SortearAbaixoDe(uint32_t limite) {
 
 }  // namespace
 
-std::string MontarChaveAcesso(int uf, TDateTime dataEmissao, std::string_view cnpjCpf,
-                              int serie, int numero, int tipoEmissao, int codigo,
-                              int modelo, int prefixo) {
+std::string MontarChaveAcesso(int uf, TDateTime dataEmissao, std::string_view cnpjCpf, int serie,
+                              int numero, int tipoEmissao, int codigo, int modelo, int prefixo) {
   if (codigo == -1) codigo = 0;
   if (codigo == 0) codigo = SortearCodigoNumerico(numero, 8);
   if (codigo <= -2) codigo = 0;

@@ -12,9 +12,8 @@ namespace nfe {
 
 // codigo -1 or 0 draws a fresh numeric code; -2 or below writes zeros.
 // prefixo -1 gives an 8-digit code; otherwise a 1-digit prefix and 7 digits.
-std::string MontarChaveAcesso(int uf, TDateTime dataEmissao, std::string_view cnpjCpf,
-                              int serie, int numero, int tipoEmissao, int codigo,
-                              int modelo, int prefixo);
+std::string MontarChaveAcesso(int uf, TDateTime dataEmissao, std::string_view cnpjCpf, int serie,
+                              int numero, int tipoEmissao, int codigo, int modelo, int prefixo);
 // A fresh numeric code of `digitos` digits for document `numero`, drawn from
 // the operating system's random generator: the code protects the key from
 // being guessed.

@@ -45,10 +45,20 @@ enum class TpcnTipoCampo : uint8_t {
 enum class TpcnFormatoGravacao : uint8_t { fgXML, fgTXT };
 
 // When the writer emits the signature group.
-enum class TpcnTagAssinatura : uint8_t { taSempre, taNunca, taSomenteSeAssinada, taSomenteParaNaoAssinada };
+enum class TpcnTagAssinatura : uint8_t {
+  taSempre,
+  taNunca,
+  taSomenteSeAssinada,
+  taSomenteParaNaoAssinada
+};
 
 // Writer options that force tags for two rejection rules.
-enum class TForcarGeracaoTag : uint8_t { fgtNunca, fgtSomenteProducao, fgtSomenteHomologacao, fgtSempre };
+enum class TForcarGeracaoTag : uint8_t {
+  fgtNunca,
+  fgtSomenteProducao,
+  fgtSomenteHomologacao,
+  fgtSempre
+};
 
 // How the printed document's decimal places are given.
 enum class TDetFormato : uint8_t { tdetInteger, tdetMascara };

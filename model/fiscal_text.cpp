@@ -76,9 +76,8 @@ bool SiglaUFValida(std::string_view uf) { return uf == "EX" || CodigoDaSiglaUF(u
 
 // --- text -----------------------------------------------------------------------
 
-std::string TratarTextoParaXML(bool retirarEspacos, std::string_view texto,
-                               bool retirarAcentos, bool substituirQuebras,
-                               std::string_view quebraLinha) {
+std::string TratarTextoParaXML(bool retirarEspacos, std::string_view texto, bool retirarAcentos,
+                               bool substituirQuebras, std::string_view quebraLinha) {
   std::string resultado(texto);
   if (retirarAcentos) resultado = TextoSemAcentos(resultado);
   // What the document can carry is what the system code page holds.
@@ -119,8 +118,7 @@ std::string DecodificarTextoXML(std::string_view texto) {
     std::string digitos = referencia.substr(3);
     if (!digitos.empty() && digitos.back() == ';') digitos.pop_back();
     std::string bytes;
-    const std::string valor =
-        HexParaBytesValido(digitos, bytes) ? AnsiParaUtf8(bytes) : digitos;
+    const std::string valor = HexParaBytesValido(digitos, bytes) ? AnsiParaUtf8(bytes) : digitos;
     resultado = StringReplace(resultado, referencia, valor);
   }
   return Trim(resultado);

@@ -24,9 +24,8 @@ bool SiglaUFValida(std::string_view uf);
 // Free text prepared for an XML element: accents removed when asked, the
 // text taken through the system code page, & < > " ' written as entities,
 // double blanks collapsed when asked, line breaks replaced, trimmed.
-std::string TratarTextoParaXML(bool retirarEspacos, std::string_view texto,
-                               bool retirarAcentos, bool substituirQuebras,
-                               std::string_view quebraLinha);
+std::string TratarTextoParaXML(bool retirarEspacos, std::string_view texto, bool retirarAcentos,
+                               bool substituirQuebras, std::string_view quebraLinha);
 // The reverse for element content: a CDATA section loses its marks, otherwise
 // the five entities and hexadecimal references are decoded; trimmed.
 std::string DecodificarTextoXML(std::string_view texto);

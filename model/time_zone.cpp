@@ -113,8 +113,8 @@ bool EmHorarioDeVerao(std::string_view uf, TDateTime dataHora) {
   // A season starts in October or later and ends in February of the next year.
   const int anoInicio = mes >= 10 ? ano : ano - 1;
   const int anoFim = anoInicio + 1;
-  return dataHora >= InicioDoHorarioDeVerao(anoInicio) &&
-         dataHora <= FimDoHorarioDeVerao(anoFim) && Contem(kEstadosComHorarioDeVerao, uf);
+  return dataHora >= InicioDoHorarioDeVerao(anoInicio) && dataHora <= FimDoHorarioDeVerao(anoFim) &&
+         Contem(kEstadosComHorarioDeVerao, uf);
 }
 
 // --- calendar ---------------------------------------------------------------------

@@ -109,4 +109,22 @@ std::string AnsiParaUtf8(std::string_view ansi) {
   return out;
 }
 
+std::string CorrigirUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    uint32_t cp = 0;
+    const size_t len = DecodeUtf8(bytes, i, cp);
+    if (len == 0) {
+      out += AnsiParaUtf8(bytes.substr(i, 1));
+      ++i;
+    } else {
+      out.append(bytes.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
 }  // namespace nfe

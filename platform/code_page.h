@@ -10,5 +10,7 @@ namespace nfe {
 std::string Utf8ParaAnsi(std::string_view utf8);
 // Windows-1252 -> UTF-8 (0x80-0x9F mapped as Windows-1252, not Latin-1).
 std::string AnsiParaUtf8(std::string_view ansi);
+// Valid UTF-8: valid sequences kept, every other byte read as Windows-1252.
+std::string CorrigirUtf8(std::string_view bytes);
 
 }  // namespace nfe

@@ -1,0 +1,154 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/text.h"
+
+namespace nfe {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes a POSIX descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string FolderOf(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  return slash == std::string::npos ? "" : file.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ComBarraFinal(std::string_view path) {
+  std::string p = Trim(path);
+  if (!p.empty() && p.back() != '/' && p.back() != '\\') p.push_back('/');
+  return p;
+}
+
+std::string CaminhoDoPrograma() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+
+std::string PastaDoPrograma() {
+  const std::string exe = CaminhoDoPrograma();
+  return exe.empty() ? "./" : ComBarraFinal(FolderOf(exe));
+}
+
+void CriarPastas(const std::string& folder) {
+  if (folder.empty()) return;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec && !PastaExiste(folder)) {
+    throw EVEVuException("Não foi possível criar a pasta: " + folder + " (" + ec.message() + ")");
+  }
+}
+
+void GravarEmArquivo(const std::string& file, std::string_view bytes, bool append,
+                     bool lineBreak, bool createFolder) {
+  if (file.empty()) throw EVEVuException("Nome de arquivo não informado");
+  if (createFolder) CriarPastas(FolderOf(file));
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  FileDescriptor fd(::open(file.c_str(), flags, 0644));
+  if (fd.Get() < 0) {
+    throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(errno) + ")");
+  }
+  std::string data(bytes);
+  if (lineBreak) data += "\r\n";
+  if (!WriteAll(fd.Get(), data) || ::close(fd.Release()) != 0) {
+    throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(errno) + ")");
+  }
+}
+
+void AnexarAoLog(const std::string& file, std::string_view line) {
+  try {
+    GravarEmArquivo(file, line, true, true, true);
+  } catch (...) {
+    // A log that cannot be written must not stop the program.
+  }
+}
+
+std::string LerArquivo(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in || !ArquivoExiste(file)) throw EVEVuException("Arquivo: " + file + " não encontrado.");
+  std::ostringstream data;
+  data << in.rdbuf();
+  if (in.bad()) throw EVEVuException("Erro ao ler o arquivo: " + file);
+  return data.str();
+}
+
+bool ArquivoExiste(const std::string& file) {
+  std::error_code ec;
+  return !file.empty() && fs::is_regular_file(file, ec);
+}
+
+bool PastaExiste(const std::string& folder) {
+  std::error_code ec;
+  return !folder.empty() && fs::is_directory(folder, ec);
+}
+
+void GravarArquivoAtomico(const std::string& file, std::string_view bytes, unsigned mode) {
+  if (file.empty()) throw EVEVuException("Nome de arquivo não informado");
+  const std::string folder = FolderOf(file);
+  CriarPastas(folder);
+  std::string pattern = (folder.empty() ? std::string(".") : folder) + "/.tmp_XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  FileDescriptor fd(::mkstemp(name.data()));
+  if (fd.Get() < 0) {
+    throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(errno) + ")");
+  }
+  const std::string tmp(name.data());
+  const bool ok = ::fchmod(fd.Get(), static_cast<mode_t>(mode)) == 0 && WriteAll(fd.Get(), bytes) &&
+                  ::fsync(fd.Get()) == 0 && ::close(fd.Release()) == 0 &&
+                  ::rename(tmp.c_str(), file.c_str()) == 0;
+  if (!ok) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(err) + ")");
+  }
+}
+
+}  // namespace nfe
