@@ -1,0 +1,666 @@
+#include "model/gerador.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "model/fiscal_text.h"
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+
+namespace nfe {
+
+namespace {
+
+constexpr std::string_view kNenhumValor = "Nenhum valor informado";
+constexpr std::string_view kTamanhoMenor = "Tamanho menor que o mínimo permitido";
+constexpr std::string_view kTamanhoMaior = "Tamanho maior que o máximo permitido";
+constexpr std::string_view kConteudoInvalido = "Conteúdo inválido";
+constexpr std::string_view kCasasDecimais = "Numero máximo de casas decimais permitidas ";
+constexpr std::string_view kTrema = "\xC2\xA8";  // the slot mark of TXT templates
+
+std::string_view Aparar(std::string_view s) {
+  size_t i = 0, n = s.size();
+  while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
+  while (n > i && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
+  return s.substr(i, n - i);
+}
+
+// Sizes count characters, not UTF-8 bytes.
+size_t Caracteres(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+void AnexarInteiro(std::string& out, int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void AnexarDigitos(std::string& out, int v, int largura) {
+  char buf[12];
+  auto r = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
+  for (int i = static_cast<int>(r.ptr - buf); i < largura; ++i) out.push_back('0');
+  out.append(buf, r.ptr);
+}
+
+void PreencherComZeros(std::string& s, int minimo) {
+  if (minimo > 0 && s.size() < static_cast<size_t>(minimo))
+    s.insert(0, static_cast<size_t>(minimo) - s.size(), '0');
+}
+
+// Text that TratarTextoParaXML would give back unchanged: printable ASCII
+// without the five XML specials, no doubled or outer blanks. Nearly every
+// number, date and code takes this path.
+bool DispensaTratamento(std::string_view s) {
+  if (s.empty()) return true;
+  if (s.front() == ' ' || s.back() == ' ') return false;
+  char anterior = 0;
+  for (char c : s) {
+    if (c < ' ' || c > '~') return false;
+    switch (c) {
+      case '&': case '<': case '>': case '"': case '\'': return false;
+      case ' ': if (anterior == ' ') return false; break;
+      default: break;
+    }
+    anterior = c;
+  }
+  return true;
+}
+
+int CasasDecimais(TpcnTipoCampo t) {
+  switch (t) {
+    case TpcnTipoCampo::tcDe1: return 1;
+    case TpcnTipoCampo::tcDe2: return 2;
+    case TpcnTipoCampo::tcDe3: return 3;
+    case TpcnTipoCampo::tcDe4: return 4;
+    case TpcnTipoCampo::tcDe5: return 5;
+    case TpcnTipoCampo::tcDe6: return 6;
+    case TpcnTipoCampo::tcDe7: return 7;
+    case TpcnTipoCampo::tcDe8: return 8;
+    case TpcnTipoCampo::tcDe10: return 10;
+    default: return -1;
+  }
+}
+
+const std::string& Mascara(int casas) {
+  static const std::string mascaras[11] = {
+      MascaraDeDecimais(0), MascaraDeDecimais(1), MascaraDeDecimais(2), MascaraDeDecimais(3),
+      MascaraDeDecimais(4), MascaraDeDecimais(5), MascaraDeDecimais(6), MascaraDeDecimais(7),
+      MascaraDeDecimais(8), MascaraDeDecimais(9), MascaraDeDecimais(10)};
+  return mascaras[casas];
+}
+
+// Replaces the first occurrence of `de` by `para`; false when absent.
+bool TrocarPrimeira(std::string& s, std::string_view de, std::string_view para) {
+  size_t p = s.find(de);
+  if (p == std::string::npos) return false;
+  s.replace(p, de.size(), para);
+  return true;
+}
+
+}  // namespace
+
+struct TGerador::Valor {
+  enum class Tipo : uint8_t { Texto, Inteiro, Real, Moeda, Logico };
+  Tipo tipo = Tipo::Texto;
+  std::string_view texto;
+  int64_t inteiro = 0;
+  double real = 0;
+  Currency moeda;
+  bool logico = false;
+
+  std::string ComoTexto() const {
+    switch (tipo) {
+      case Tipo::Texto: return std::string(texto);
+      case Tipo::Inteiro: { std::string s; AnexarInteiro(s, inteiro); return s; }
+      case Tipo::Real: return RealParaTexto(real);
+      case Tipo::Moeda: return RealParaTexto(moeda.ToDouble());
+      case Tipo::Logico: return logico ? "true" : "false";
+    }
+    return {};
+  }
+
+  // False when the value is no integer within [minimo, maximo].
+  bool ComoInteiro(int64_t minimo, int64_t maximo, int64_t& v) const {
+    switch (tipo) {
+      case Tipo::Texto:
+        if (!TryStrToInt(texto, v)) return false;
+        break;
+      case Tipo::Inteiro: v = inteiro; break;
+      case Tipo::Real:
+        if (!std::isfinite(real) || std::trunc(real) != real || std::fabs(real) > 9.0e18)
+          return false;
+        v = static_cast<int64_t>(real);
+        break;
+      case Tipo::Moeda:
+        if (moeda.Raw() % 10000 != 0) return false;
+        v = moeda.Raw() / 10000;
+        break;
+      case Tipo::Logico: v = logico ? 1 : 0; break;
+    }
+    return v >= minimo && v <= maximo;
+  }
+
+  bool ComoReal(double& v) const {
+    switch (tipo) {
+      case Tipo::Texto:
+        try {
+          v = TextoParaReal(Aparar(texto));
+        } catch (const EVEVuException&) {
+          return false;
+        }
+        break;
+      case Tipo::Inteiro: v = static_cast<double>(inteiro); break;
+      case Tipo::Real: v = real; break;
+      case Tipo::Moeda: v = moeda.ToDouble(); break;
+      case Tipo::Logico: v = logico ? 1 : 0; break;
+    }
+    return std::isfinite(v);
+  }
+
+  // A text in a date field reads as the zero date: writers pass TDateTime.
+  TDateTime ComoData() const {
+    switch (tipo) {
+      case Tipo::Inteiro: return static_cast<double>(inteiro);
+      case Tipo::Real: return std::isfinite(real) ? real : 0;
+      case Tipo::Moeda: return moeda.ToDouble();
+      default: return 0;
+    }
+  }
+};
+
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+                      int16_t min, int16_t max, int16_t ocorrencias, std::string_view valor,
+                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
+  Valor v;
+  v.texto = valor;
+  EscreverCampo(Tipo, ID, TAG, min, max, ocorrencias, v, Descricao, ParseTextoXML, Atributo);
+}
+
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+                      int16_t min, int16_t max, int16_t ocorrencias, int64_t valor,
+                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
+  Valor v;
+  v.tipo = Valor::Tipo::Inteiro;
+  v.inteiro = valor;
+  EscreverCampo(Tipo, ID, TAG, min, max, ocorrencias, v, Descricao, ParseTextoXML, Atributo);
+}
+
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+                      int16_t min, int16_t max, int16_t ocorrencias, double valor,
+                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
+  Valor v;
+  v.tipo = Valor::Tipo::Real;
+  v.real = valor;
+  EscreverCampo(Tipo, ID, TAG, min, max, ocorrencias, v, Descricao, ParseTextoXML, Atributo);
+}
+
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+                      int16_t min, int16_t max, int16_t ocorrencias, Currency valor,
+                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
+  Valor v;
+  v.tipo = Valor::Tipo::Moeda;
+  v.moeda = valor;
+  EscreverCampo(Tipo, ID, TAG, min, max, ocorrencias, v, Descricao, ParseTextoXML, Atributo);
+}
+
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+                      int16_t min, int16_t max, int16_t ocorrencias, bool valor,
+                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
+  Valor v;
+  v.tipo = Valor::Tipo::Logico;
+  v.logico = valor;
+  EscreverCampo(Tipo, ID, TAG, min, max, ocorrencias, v, Descricao, ParseTextoXML, Atributo);
+}
+
+void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+                             int min, int max, int ocorrencias, const Valor& valor,
+                             std::string_view Descricao, bool ParseTextoXML,
+                             std::string_view Atributo) {
+  if (ocorrencias < 0) return;
+  ID = Aparar(ID);
+  Atributo = Aparar(Atributo);
+  TAG = Aparar(TAG);
+  std::string tagCompleta;
+  std::string_view tag = TAG;
+  if (!Prefixo.empty()) {
+    tagCompleta.reserve(Prefixo.size() + TAG.size());
+    tagCompleta.append(Prefixo).append(TAG);
+    tag = tagCompleta;
+  }
+
+  std::string& conteudo = FBufferTexto;  // C
+  conteudo.clear();
+  bool vazio = false;
+  bool conteudoEhValor = false;  // C is the passed text (bracket text = C)
+
+  using T = TpcnTipoCampo;
+  switch (Tipo) {
+    case T::tcStr:
+    case T::tcStrOrig:
+    case T::tcNumStr:
+    case T::tcEsp: {
+      if (valor.tipo == Valor::Tipo::Texto) {
+        conteudo.assign(Tipo == T::tcStrOrig ? valor.texto : Aparar(valor.texto));
+      } else {
+        std::string s = valor.ComoTexto();
+        conteudo.assign(Tipo == T::tcStrOrig ? std::string_view(s) : Aparar(s));
+      }
+      vazio = conteudo.empty();
+      if (Tipo == T::tcNumStr) PreencherComZeros(conteudo, min);
+      if (Tipo == T::tcEsp && !EhSoDigitos(conteudo))
+        wAlerta(ID, TAG, Descricao, kConteudoInvalido);
+      conteudoEhValor = Tipo == T::tcStrOrig;
+      break;
+    }
+    case T::tcInt:
+    case T::tcInt64: {
+      int64_t n = 0;
+      bool ok = Tipo == T::tcInt
+                    ? valor.ComoInteiro(std::numeric_limits<int32_t>::min(),
+                                        std::numeric_limits<int32_t>::max(), n)
+                    : valor.ComoInteiro(std::numeric_limits<int64_t>::min(),
+                                        std::numeric_limits<int64_t>::max(), n);
+      if (!ok) n = 0;
+      AnexarInteiro(conteudo, n);
+      vazio = n == 0 && ocorrencias == 0;
+      PreencherComZeros(conteudo, min);
+      break;
+    }
+    case T::tcDat:
+    case T::tcDatCFe:
+    case T::tcDatVcto:
+    case T::tcDatHor:
+    case T::tcDatHorCFe:
+    case T::tcHor:
+    case T::tcHorCFe: {
+      TDateTimeParts p = DecodeDateTime(valor.ComoData());
+      bool dataZero = p.Year == 1899 && p.Month == 12 && p.Day == 30;
+      switch (Tipo) {
+        case T::tcDat:
+        case T::tcDatCFe: {
+          bool sep = Tipo == T::tcDat;
+          AnexarDigitos(conteudo, p.Year, 4);
+          if (sep) conteudo.push_back('-');
+          AnexarDigitos(conteudo, p.Month, 2);
+          if (sep) conteudo.push_back('-');
+          AnexarDigitos(conteudo, p.Day, 2);
+          vazio = dataZero;
+          break;
+        }
+        case T::tcDatVcto:
+          AnexarDigitos(conteudo, p.Day, 2);
+          conteudo.push_back('/');
+          AnexarDigitos(conteudo, p.Month, 2);
+          conteudo.push_back('/');
+          AnexarDigitos(conteudo, p.Year, 4);
+          vazio = dataZero;
+          break;
+        case T::tcDatHor:
+        case T::tcDatHorCFe: {
+          bool sep = Tipo == T::tcDatHor;
+          AnexarDigitos(conteudo, p.Year, 4);
+          if (sep) conteudo.push_back('-');
+          AnexarDigitos(conteudo, p.Month, 2);
+          if (sep) conteudo.push_back('-');
+          AnexarDigitos(conteudo, p.Day, 2);
+          if (sep) conteudo.push_back('T');
+          AnexarDigitos(conteudo, p.Hour, 2);
+          if (sep) conteudo.push_back(':');
+          AnexarDigitos(conteudo, p.Minute, 2);
+          if (sep) conteudo.push_back(':');
+          AnexarDigitos(conteudo, p.Second, 2);
+          vazio = dataZero;
+          break;
+        }
+        default: {  // tcHor, tcHorCFe
+          bool sep = Tipo == T::tcHor;
+          AnexarDigitos(conteudo, p.Hour, 2);
+          if (sep) conteudo.push_back(':');
+          AnexarDigitos(conteudo, p.Minute, 2);
+          if (sep) conteudo.push_back(':');
+          AnexarDigitos(conteudo, p.Second, 2);
+          vazio = p.Hour == 0 && p.Minute == 0 && p.Second == 0;
+          break;
+        }
+      }
+      conteudoEhValor = true;
+      break;
+    }
+    case T::tcBoolStr: {
+      int64_t n = 0;
+      bool b = valor.tipo == Valor::Tipo::Texto
+                   ? SameText(Aparar(valor.texto), "true") ||
+                         (valor.ComoInteiro(std::numeric_limits<int64_t>::min(),
+                                            std::numeric_limits<int64_t>::max(), n) &&
+                          n != 0)
+                   : (valor.ComoInteiro(std::numeric_limits<int64_t>::min(),
+                                        std::numeric_limits<int64_t>::max(), n) &&
+                      n != 0) ||
+                         (valor.tipo == Valor::Tipo::Real && valor.real != 0);
+      conteudo.assign(b ? "true" : "false");
+      break;
+    }
+    default: {  // decimal types
+      const int casas = CasasDecimais(Tipo);
+      const char sepDecimal = Opcoes.DecimalChar;
+      if (!Opcoes.SuprimirDecimais) {
+        ++min;
+        ++max;
+      }
+      double d = 0;
+      if (!valor.ComoReal(d)) {
+        d = 0;
+        conteudo.append("0").push_back(sepDecimal);
+        conteudo.append("00");
+      } else if (Opcoes.SuprimirDecimais && std::trunc(d) == d && std::fabs(d) < 9.0e18) {
+        AnexarInteiro(conteudo, static_cast<int64_t>(d));
+      } else {
+        conteudo = RealParaTexto(d, sepDecimal, Mascara(casas));
+      }
+      vazio = d == 0 && ocorrencias == 0;
+      // Digits beyond the allowed places (a whole value without separator
+      // has no decimals to check).
+      size_t p = conteudo.find(sepDecimal);
+      if (p != std::string::npos) {
+        std::string_view excesso = std::string_view(conteudo).substr(
+            std::min(conteudo.size(), p + 1 + static_cast<size_t>(casas)));
+        excesso = excesso.substr(0, 10);
+        int64_t n = 0;
+        if (!excesso.empty() && TryStrToInt(excesso, n) && n > 0) {
+          std::string msg(kCasasDecimais);
+          AnexarInteiro(msg, casas);
+          wAlerta(ID, TAG, Descricao, msg);
+        }
+      }
+      PreencherComZeros(conteudo, min);
+      conteudoEhValor = false;
+      break;
+    }
+  }
+
+  // Size and occurrence.
+  std::string_view alerta;
+  if (ocorrencias == 1 && vazio && min > 0) alerta = kNenhumValor;
+  const size_t tamanho = Caracteres(conteudo);
+  if (alerta.empty() && !conteudo.empty() && tamanho < static_cast<size_t>(std::max(min, 0)))
+    alerta = kTamanhoMenor;
+  if (static_cast<int64_t>(tamanho) > max) alerta = kTamanhoMaior;
+  if (!alerta.empty()) {
+    if (alerta != kNenhumValor && !vazio) {
+      std::string msg(alerta);
+      msg.append(" [");
+      if (conteudoEhValor)
+        msg.append(conteudo);
+      else if (valor.tipo == Valor::Tipo::Texto)
+        msg.append(valor.texto);
+      else
+        msg.append(valor.ComoTexto());
+      msg.push_back(']');
+      wAlerta(ID, TAG, Descricao, msg);
+    } else {
+      wAlerta(ID, TAG, Descricao, alerta);
+    }
+  }
+
+  if (Opcoes.SomenteValidar) return;
+  if (!LayoutArquivoTXT.empty()) gtCampo(tag, vazio ? std::string_view() : std::string_view(conteudo));
+
+  std::string& xml = ArquivoFormatoXML;
+  if (ocorrencias == 1 && vazio) {
+    if (Opcoes.IdentarXML) AnexarIdentacao();
+    xml.push_back('<');
+    xml.append(tag);
+    if (!Opcoes.IdentarXML && !Atributo.empty()) xml.append(" ").append(Atributo);
+    if (Opcoes.TagVaziaNoFormatoResumido) {
+      xml.append("/>");
+    } else {
+      xml.append("></").append(tag).push_back('>');
+    }
+    if (Opcoes.IdentarXML) xml.append("\r\n");
+  } else if (ocorrencias == 1 || !vazio) {
+    if (Opcoes.IdentarXML) AnexarIdentacao();
+    xml.push_back('<');
+    xml.append(tag);
+    if (!Atributo.empty()) xml.append(" ").append(Atributo);
+    xml.push_back('>');
+    if (ParseTextoXML && !DispensaTratamento(conteudo)) {
+      xml.append(TratarTextoParaXML(Opcoes.RetirarEspacos, conteudo, Opcoes.RetirarAcentos, true,
+                                    Opcoes.QuebraLinha));
+    } else {
+      xml.append(conteudo);
+    }
+    xml.append("</").append(tag).push_back('>');
+    if (Opcoes.IdentarXML) xml.append("\r\n");
+  }
+}
+
+void TGerador::AnexarIdentacao() {
+  int n = FNivelIdentacao * Opcoes.TamanhoIdentacao;
+  if (n > 0) ArquivoFormatoXML.append(static_cast<size_t>(n), ' ');
+}
+
+void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
+  const bool fechamento = !TAG.empty() && TAG.front() == '/';
+  std::string s;
+  s.reserve(Prefixo.size() + TAG.size() + 1);
+  if (fechamento) {
+    s.push_back('/');
+    s.append(Prefixo).append(TAG.substr(1));
+  } else {
+    s.append(Prefixo).append(TAG);
+  }
+
+  gtNivel(ID);
+  if (!LayoutArquivoTXT.empty()) {
+    // An attribute of the group fills the TXT slot of the same name.
+    size_t igual = s.find("=\"");
+    if (igual == std::string::npos) igual = s.find("= \"");
+    size_t branco = s.find(' ');
+    if (igual != std::string::npos && branco != std::string::npos) {
+      size_t fimNome = s.find('=', branco + 1);
+      size_t q1 = s.find('"');
+      size_t q2 = q1 == std::string::npos ? q1 : s.find('"', q1 + 1);
+      if (fimNome != std::string::npos && q2 != std::string::npos)
+        gtCampo(std::string_view(s).substr(branco + 1, fimNome - branco - 1),
+                std::string_view(s).substr(q1 + 1, q2 - q1 - 1));
+    }
+  }
+
+  if (FIgnorarTagNivel.empty() || !ComecaComItemDaLista(std::string(TAG), FIgnorarTagNivel)) {
+    if (!fechamento) {
+      FTagNivel.append("<").append(s).append(">");
+    } else {
+      std::string_view nome = std::string_view(s).substr(1);
+      if (nome.starts_with("det")) {
+        size_t p = FTagNivel.find("<det");
+        if (p != std::string::npos) FTagNivel.resize(p);
+      } else {
+        std::string marca = "<" + std::string(nome) + ">";
+        size_t p = FTagNivel.find(marca);
+        if (p != std::string::npos) FTagNivel.erase(p, marca.size());
+      }
+    }
+  }
+
+  if (Identar && fechamento) --FNivelIdentacao;
+  if (!FIgnorarTagIdentacao.empty() && ComecaComItemDaLista(std::string(TAG), FIgnorarTagIdentacao))
+    --FNivelIdentacao;
+
+  if (Opcoes.IdentarXML) AnexarIdentacao();
+  ArquivoFormatoXML.push_back('<');
+  ArquivoFormatoXML.append(s);
+  ArquivoFormatoXML.push_back('>');
+  if (Opcoes.IdentarXML) ArquivoFormatoXML.append("\r\n");
+
+  if (Identar && !fechamento) ++FNivelIdentacao;
+}
+
+void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,
+                       std::string_view Alerta) {
+  if (Aparar(Alerta).empty()) return;
+  std::string linha = StringReplace(Opcoes.FormatoAlerta, "%TAGNIVEL%", FTagNivel);
+  linha = StringReplace(linha, "%TAG%", TAG);
+  linha = StringReplace(linha, "%ID%", ID);
+  linha = StringReplace(linha, "%MSG%", Alerta);
+  linha = StringReplace(linha, "%DESCRICAO%", Aparar(Descricao));
+  ListaDeAlertas.push_back(std::move(linha));
+}
+
+void TGerador::wTexto(std::string_view Texto) { ArquivoFormatoXML.append(Texto); }
+
+void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2,
+                             std::string_view CNPJCPF, bool obrigatorio, bool PreencheZeros) {
+  std::string numero = SoDigitos(Aparar(CNPJCPF));
+  size_t l = numero.size();
+  const int16_t ocorrencias = obrigatorio ? 1 : 0;
+  if (l >= 1 && l <= 11) {
+    if (PreencheZeros && l != 11) {
+      numero = CompletarAEsquerda(numero, 11, '0');
+      l = 11;
+    }
+    wCampo(TpcnTipoCampo::tcStr, ID2, "CPF", 0, 11, ocorrencias, numero);
+    if (!CPFValido(numero)) wAlerta(ID2, "CPF", "CPF", kConteudoInvalido);
+  } else {
+    if (PreencheZeros && (obrigatorio || l > 0) && l < 14) {
+      numero = CompletarAEsquerda(numero, 14, '0');
+      l = 14;
+    }
+    wCampo(TpcnTipoCampo::tcStr, ID1, "CNPJ", 0, 14, ocorrencias, numero);
+    if (l > 0 && !CNPJValido(numero)) wAlerta(ID1, "CNPJ", "CNPJ", kConteudoInvalido);
+  }
+  if (l != 0 && l != 11 && l != 14) {
+    std::string id(Aparar(ID1));
+    id.append("-").append(Aparar(ID2));
+    wAlerta(id, "CNPJ-CPF", "CNPJ/CPF", kConteudoInvalido);
+  }
+}
+
+void TGerador::wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int cPais,
+                          bool obrigatorio) {
+  if (cPais == 1058) {
+    std::string numero = SoDigitos(Aparar(CNPJ));
+    wCampo(TpcnTipoCampo::tcEsp, ID, "CNPJ", 14, 14, obrigatorio ? 1 : 0, numero, "CNPJ(MF)");
+    if (!CNPJValido(numero)) wAlerta(ID, "CNPJ", "CNPJ(MF)", kConteudoInvalido);
+  } else {
+    wCampo(TpcnTipoCampo::tcStr, ID, "CNPJ", 0, 0, 1, "");
+  }
+}
+
+void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int cPais,
+                         bool obrigatorio) {
+  if (cPais == 1058) {
+    std::string numero = SoDigitos(Aparar(CPF));
+    wCampo(TpcnTipoCampo::tcEsp, ID, "CPF", 11, 11, obrigatorio ? 1 : 0, numero, "CPF");
+    if (!CPFValido(numero)) wAlerta(ID, "CPF", "CPF", kConteudoInvalido);
+  } else {
+    wCampo(TpcnTipoCampo::tcStr, ID, "CPF", 0, 0, 1, "");
+  }
+}
+
+bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo,
+                             TpcnFormatoGravacao FormatoGravacao) {
+  const std::string& texto = FormatoGravacao == TpcnFormatoGravacao::fgXML ? ArquivoFormatoXML
+                                                                           : ArquivoFormatoTXT;
+  // As a list of lines: every line ends with CR LF. The bytes stay as they
+  // are, so a UTF-8 document keeps its accents.
+  std::string saida;
+  if (!texto.empty()) {
+    saida = JoinLines(SplitLines(texto));
+    saida.append("\r\n");
+  }
+  GravarEmArquivo(CaminhoArquivo, saida);
+  return true;
+}
+
+// --- TXT side -------------------------------------------------------------
+
+void TGerador::gtNivel(std::string_view ID) {
+  IDNivel = UpperCase(ID);
+  if (LayoutArquivoTXT.empty() || ID.empty()) return;
+  const std::string marca = "<" + IDNivel + ">";
+  for (const std::string& registro : LayoutArquivoTXT) {
+    if (UpperCase(registro).find(marca) != std::string::npos) {
+      ArquivoFormatoTXT.append(registro);
+      ArquivoFormatoTXT.push_back('\r');
+    }
+  }
+}
+
+void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado) {
+  if (LayoutArquivoTXT.empty()) return;
+  const std::string marcaNivel = "<" + IDNivel + ">";
+  std::string slot = "|" + UpperCase(Aparar(Tag));
+  slot.append(kTrema);
+  std::string novo = "|" + std::string(ConteudoProcessado);
+  std::vector<std::string> linhas = SplitLines(ArquivoFormatoTXT);
+  for (std::string& linha : linhas) {
+    if (linha.find(marcaNivel) == std::string::npos) continue;
+    size_t p = UpperCase(linha).find(slot);
+    if (p != std::string::npos) linha.replace(p, slot.size(), novo);
+  }
+  ArquivoFormatoTXT = JoinLines(linhas);
+}
+
+void TGerador::gtAjustarRegistros(std::string_view ID) {
+  if (LayoutArquivoTXT.empty()) return;
+  std::vector<std::string> linhas = SplitLines(ArquivoFormatoTXT);
+
+  // 1. Records left exactly as their template are dropped.
+  std::vector<std::string> restantes;
+  for (std::string& linha : linhas) {
+    bool intacto = false;
+    if (linha.find(kTrema) != std::string::npos)
+      for (const std::string& registro : LayoutArquivoTXT)
+        if (registro == linha) { intacto = true; break; }
+    if (!intacto) restantes.push_back(std::move(linha));
+  }
+
+  // 2. The document's Id.
+  for (std::string& linha : restantes) {
+    size_t p = linha.find("^ID^");
+    if (p != std::string::npos && p >= 1) linha.replace(p, 4, ID);
+  }
+
+  // 3. Slots never filled become empty fields.
+  std::vector<std::string> slots;
+  for (const std::string& registro : LayoutArquivoTXT) {
+    size_t p = 0;
+    while ((p = registro.find('|', p)) != std::string::npos) {
+      size_t fim = registro.find(kTrema, p + 1);
+      size_t proxima = registro.find('|', p + 1);
+      if (fim != std::string::npos && (proxima == std::string::npos || fim < proxima)) {
+        std::string slot = registro.substr(p, fim - p + kTrema.size());
+        bool novo = true;
+        for (const std::string& s : slots) if (s == slot) { novo = false; break; }
+        if (novo) slots.push_back(std::move(slot));
+      }
+      p = proxima == std::string::npos ? registro.size() : proxima;
+    }
+  }
+  for (std::string& linha : restantes)
+    for (const std::string& slot : slots) TrocarPrimeira(linha, slot, "|");
+
+  // 4. Layout ID and blanks cut off; the record name gets its last letter
+  // back in lower case.
+  for (std::string& linha : restantes) {
+    size_t p = linha.find('>');
+    if (p == std::string::npos) continue;
+    linha = Trim(std::string_view(linha).substr(p + 1));
+    size_t barra = linha.find('|');
+    std::string_view nome = std::string_view(linha).substr(0, barra);
+    if (nome.size() > 2 && nome != "NOTA FISCAL" && !EhDigito(nome.back())) {
+      char& c = linha[nome.size() - 1];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+
+  ArquivoFormatoTXT = JoinLines(restantes);
+}
+
+}  // namespace nfe
