@@ -18,8 +18,10 @@ class TMemIniFile {
   const std::string& FileName() const { return fileName_; }
   void SetStrings(const std::vector<std::string>& lines);
   void SetText(std::string_view text);
-  std::vector<std::string> GetStrings() const;
-  std::string GetText() const;  // lines joined with CR LF
+  std::vector<std::string> GetStrings() const;  // the lines of GetText()
+  // "[name]", the section's lines and an empty line per section; every line,
+  // the last included, ends with CR LF.
+  std::string GetText() const;
   void UpdateFile() const;      // writes to FileName(); throws EVEVuException
   void Clear();
 
@@ -33,6 +35,8 @@ class TMemIniFile {
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view def = "") const;
+  // "0x"/"0X" (3 characters or more) or "$" read as hexadecimal; text that is
+  // not an integer gives def.
   int64_t ReadInteger(std::string_view section, std::string_view key, int64_t def) const;
   // "0" is false, any other number true; text that is not a number gives def.
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
@@ -41,6 +45,8 @@ class TMemIniFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);  // "1"/"0"
+  // The general number form with the regional decimal separator; read back
+  // with either "." or ",".
   void WriteFloat(std::string_view section, std::string_view key, double value);
 
  private:
@@ -54,5 +60,13 @@ class TMemIniFile {
   std::string fileName_;
   std::vector<Section> sections_;
 };
+
+// Loads INI text or an INI file into ini. A text holding "[", "]" and "=" is
+// INI text: it goes through the system code page and every "\x" followed by
+// two hex digits becomes the character of that code. A text without both "<"
+// and ">" and shorter than 255 characters is a file name. Throws
+// EVEVuException "String INI informada não é válida." for anything else and
+// "Arquivo: <name> não encontrado." for a missing file.
+void CarregarIni(TMemIniFile& ini, std::string_view textOrFileName);
 
 }  // namespace nfe
