@@ -15,15 +15,5 @@ void TNFeW::EscreverComb(int) {}
 void TNFeW::EscreverImposto(int) {}
 void TNFeW::EscreverObsItem(int) {}
 void TNFeW::EscreverImpostoDevol(int) {}
-void TNFeW::EscreverTotal() {}
-void TNFeW::EscreverTransp() {}
-void TNFeW::EscreverCobr() {}
-void TNFeW::EscreverPag() {}
-void TNFeW::EscreverInfIntermed() {}
-void TNFeW::EscreverInfAdic() {}
-void TNFeW::EscreverExporta() {}
-void TNFeW::EscreverCompra() {}
-void TNFeW::EscreverCana() {}
-void TNFeW::EscreverInfRespTec() {}
 
 }  // namespace nfe
