@@ -24,7 +24,6 @@ constexpr int kMaxFornecimentos = 31;
 constexpr int kMaxDeducoes = 10;
 constexpr size_t kMaxXCampo = 20;
 
-bool DesdeVersao(double versao, double minima) { return versao >= minima - 1e-9; }
 bool EmBranco(std::string_view s) { return Trim(s).empty(); }
 
 std::string Maximo(int limite) { return std::string(kMaximo) + std::to_string(limite); }
@@ -139,7 +138,7 @@ void TNFeW::EscreverExporta() {
   const TExporta& e = NFe.exporta;
   TGerador& g = Gerador;
   constexpr std::string_view kDescricaoUF = "Sigla da UF onde ocorrerá o embarque dos produtos";
-  if (DesdeVersao(NFe.infNFe.Versao(), 3.10)) {
+  if (VersaoAoMenos(3.10)) {
     if (EmBranco(e.UFSaidaPais) && EmBranco(e.xLocExporta)) return;
     g.wGrupo("exporta", "ZA01");
     g.wCampo(T::tcStr, "ZA02", "UFSaidaPais", 2, 2, 1, e.UFSaidaPais, kDescricaoUF);

@@ -13,7 +13,6 @@ using T = TpcnTipoCampo;
 
 constexpr int kMaxPagamentos = 100;
 
-bool DesdeVersao(double versao, double minima) { return versao >= minima - 1e-9; }
 
 bool PagamentoComCartao(const TpagCollectionItem& p) {
   if (p.tPag != TpcnFormaPagamento::fpCartaoCredito &&
@@ -26,7 +25,7 @@ bool PagamentoComCartao(const TpagCollectionItem& p) {
 
 void TNFeW::EscreverPag() {
   const TpagCollection& pagamentos = NFe.pag;
-  const bool v400 = DesdeVersao(NFe.infNFe.Versao(), 4.00);
+  const bool v400 = VersaoAoMenos(4.00);
   TGerador& g = Gerador;
 
   if (v400) {

@@ -9,8 +9,6 @@ namespace {
 
 using T = TpcnTipoCampo;
 
-// Versions are stored as doubles; 3.10 must compare as at least 3.10.
-bool DesdeVersao(double versao, double minima) { return versao >= minima - 1e-9; }
 
 }  // namespace
 
@@ -24,9 +22,8 @@ void TNFeW::EscreverTotal() {
 
 void TNFeW::EscreverICMSTot() {
   const TICMSTot& t = NFe.Total.ICMSTot;
-  const double versao = NFe.infNFe.Versao();
-  const bool v310 = DesdeVersao(versao, 3.10);
-  const bool v400 = DesdeVersao(versao, 4.00);
+  const bool v310 = VersaoAoMenos(3.10);
+  const bool v400 = VersaoAoMenos(4.00);
   TGerador& g = Gerador;
 
   g.wGrupo("ICMSTot", "W02");
@@ -86,7 +83,7 @@ void TNFeW::EscreverISSQNtot() {
   g.wCampo(T::tcDe2, "W20", "vISS", 1, 15, 0, t.vISS, "Valor do Imposto sobre Serviço");
   g.wCampo(T::tcDe2, "W21", "vPIS", 1, 15, 0, t.vPIS, "Valor do PIS");
   g.wCampo(T::tcDe2, "W22", "vCOFINS", 1, 15, 0, t.vCOFINS, "Valor do COFINS");
-  if (DesdeVersao(NFe.infNFe.Versao(), 3.10)) {
+  if (VersaoAoMenos(3.10)) {
     g.wCampo(T::tcDat, "W22a", "dCompet", 10, 10, 1, t.dCompet, "Data da Prestação do Serviço");
     g.wCampo(T::tcDe2, "W22b", "vDeducao", 1, 15, 0, t.vDeducao, "Valor da Dedução");
     g.wCampo(T::tcDe2, "W22c", "vOutro", 1, 15, 0, t.vOutro, "Valor Outras Deduções");

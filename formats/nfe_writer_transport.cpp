@@ -18,7 +18,6 @@ constexpr std::string_view kMaximo = "Número de ocorrências maior que o máxim
 constexpr int kMaxReboques = 5;
 constexpr int kMaxDuplicatas = 120;
 
-bool DesdeVersao(double versao, double minima) { return versao >= minima - 1e-9; }
 bool EmBranco(std::string_view s) { return Trim(s).empty(); }
 
 }  // namespace
@@ -163,7 +162,7 @@ void TNFeW::EscreverFat() {
   const Currency zero;
   if (EmBranco(f.nFat) && !(f.vOrig > zero) && !(f.vDesc > zero) && !(f.vLiq > zero)) return;
   const int16_t ocorrencia =
-      Opcoes.CamposFatObrigatorios && DesdeVersao(NFe.infNFe.Versao(), 4.00) ? 1 : 0;
+      Opcoes.CamposFatObrigatorios && VersaoAoMenos(4.00) ? 1 : 0;
   TGerador& g = Gerador;
 
   g.wGrupo("fat", "Y02");
@@ -176,7 +175,7 @@ void TNFeW::EscreverFat() {
 
 void TNFeW::EscreverDup() {
   const TDupCollection& duplicatas = NFe.Cobr.Dup;
-  const int16_t ocorrencia = DesdeVersao(NFe.infNFe.Versao(), 4.00) ? 1 : 0;
+  const int16_t ocorrencia = VersaoAoMenos(4.00) ? 1 : 0;
   TGerador& g = Gerador;
   for (int i = 0; i < duplicatas.Count(); ++i) {
     const TDupCollectionItem& d = duplicatas[i];
