@@ -1,0 +1,76 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/exceptions.h"
+
+namespace nfe {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("nfe_files_test_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+  fs::path folder_;
+};
+
+TEST_F(FilesTest, ComBarraFinal) {
+  EXPECT_EQ(ComBarraFinal(" /tmp/a "), "/tmp/a/");
+  EXPECT_EQ(ComBarraFinal("/tmp/a/"), "/tmp/a/");
+  EXPECT_EQ(ComBarraFinal(""), "");
+  EXPECT_EQ(PastaDoPrograma().back(), '/');
+  EXPECT_TRUE(ArquivoExiste(CaminhoDoPrograma()));
+}
+
+TEST_F(FilesTest, WritesAppendsAndCreatesFolders) {
+  const std::string file = Path("a/b/nota.xml");
+  GravarEmArquivo(file, "<a/>");
+  EXPECT_EQ(LerArquivo(file), "<a/>");
+  GravarEmArquivo(file, "x", true, true);
+  EXPECT_EQ(LerArquivo(file), "<a/>x\r\n");
+  GravarEmArquivo(file, std::string("\0\xFF", 2));
+  EXPECT_EQ(LerArquivo(file), std::string("\0\xFF", 2));
+  EXPECT_THROW(GravarEmArquivo(Path("c/d.txt"), "x", false, false, false), EVEVuException);
+  EXPECT_THROW(GravarEmArquivo("", "x"), EVEVuException);
+  EXPECT_THROW(LerArquivo(Path("missing")), EVEVuException);
+  EXPECT_THROW(LerArquivo(folder_.string()), EVEVuException);
+  EXPECT_TRUE(PastaExiste(Path("a/b")));
+  EXPECT_FALSE(ArquivoExiste(Path("a/b")));
+}
+
+TEST_F(FilesTest, LogAppendsLinesAndNeverThrows) {
+  const std::string log = Path("log/monitor.log");
+  AnexarAoLog(log, "um");
+  AnexarAoLog(log, "dois");
+  EXPECT_EQ(LerArquivo(log), "um\r\ndois\r\n");
+  EXPECT_NO_THROW(AnexarAoLog(Path("log/monitor.log/impossible"), "x"));
+  EXPECT_NO_THROW(AnexarAoLog("", "x"));
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesWithTheGivenMode) {
+  const std::string file = Path("cfg/settings.ini");
+  GravarArquivoAtomico(file, "old");
+  GravarArquivoAtomico(file, "new", 0600);
+  EXPECT_EQ(LerArquivo(file), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(Path("cfg"))) ++entries;
+  EXPECT_EQ(entries, 1u);  // no temporary file left behind
+  EXPECT_THROW(GravarArquivoAtomico(Path("cfg/settings.ini/x"), "x"), EVEVuException);
+}
+
+}  // namespace
+}  // namespace nfe
