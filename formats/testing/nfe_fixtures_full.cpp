@@ -499,6 +499,34 @@ std::string GerarAssinado(TNFeW& writer) {
   return writer.Gerador.ArquivoFormatoXML;
 }
 
+std::string Trecho(const std::string& xml, std::string_view tag) {
+  const std::string abertura = "<" + std::string(tag);
+  size_t inicio = 0;
+  while ((inicio = xml.find(abertura, inicio)) != std::string::npos) {
+    const char seguinte = xml[inicio + abertura.size()];
+    if (seguinte == '>' || seguinte == ' ' || seguinte == '/') break;
+    inicio += abertura.size();
+  }
+  if (inicio == std::string::npos) return "";
+  const size_t fimAbertura = xml.find('>', inicio);
+  if (xml[fimAbertura - 1] == '/') return xml.substr(inicio, fimAbertura + 1 - inicio);
+  const std::string fechamento = "</" + std::string(tag) + ">";
+  const size_t fim = xml.find(fechamento, fimAbertura);
+  if (fim == std::string::npos) return "";
+  return xml.substr(inicio, fim + fechamento.size() - inicio);
+}
+
+int Ocorrencias(const std::string& xml, std::string_view tag) {
+  int n = 0;
+  for (const char* depois : {">", " ", "/>"}) {
+    const std::string abertura = "<" + std::string(tag) + depois;
+    for (size_t p = xml.find(abertura); p != std::string::npos; p = xml.find(abertura, p + 1)) ++n;
+  }
+  return n;
+}
+
+std::string Alertas(const TNFeW& writer) { return JoinLines(writer.Gerador.ListaDeAlertas, "\n"); }
+
 std::vector<std::string> ValidarContraEsquema(const std::string& xml, const std::string& esquema) {
   std::vector<std::string> erros;
   xmlSchema* s = Esquema(esquema);

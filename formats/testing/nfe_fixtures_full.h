@@ -5,6 +5,7 @@
 // builder fills a fresh document (the key's numeric code is fixed, so the key
 // is stable) and leaves the signature, QR code and protocol to the helpers.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/nfe_writer.h"
@@ -33,6 +34,14 @@ void SimularAutorizacao(TNFe& nfe, const std::string& chave);
 // Writes the document the way the invoice object does: once to get the key,
 // then signed (and with the QR code). Returns the final text.
 std::string GerarAssinado(TNFeW& writer);
+
+// The first element named `tag` (with its attributes and content), or ""
+// when the text has none.
+std::string Trecho(const std::string& xml, std::string_view tag);
+// How many elements named `tag` the text opens.
+int Ocorrencias(const std::string& xml, std::string_view tag);
+// The writer's alert lines, one per line.
+std::string Alertas(const TNFeW& writer);
 
 // Errors of validating `xml` against a schema file of NFE_SCHEMAS_DIR; empty
 // when valid.
