@@ -5,15 +5,5 @@
 
 namespace nfe {
 
-void TNFeW::EscreverTotal() {}
-void TNFeW::EscreverTransp() {}
-void TNFeW::EscreverCobr() {}
-void TNFeW::EscreverPag() {}
-void TNFeW::EscreverInfIntermed() {}
-void TNFeW::EscreverInfAdic() {}
-void TNFeW::EscreverExporta() {}
-void TNFeW::EscreverCompra() {}
-void TNFeW::EscreverCana() {}
-void TNFeW::EscreverInfRespTec() {}
 
 }  // namespace nfe
