@@ -186,7 +186,7 @@ TEST(NFeWriterProductDetails, VehicleWrittenWhenItHasAChassis) {
   nfe.signature.DigestValue = "AAAA";
   nfe.signature.SignatureValue = "AAAA";
   nfe.signature.X509Certificate = "AAAA";
-  EXPECT_EQ(ErrosDeSchema(ComGruposFinais(Escrever(nfe).xml)), "");
+  EXPECT_EQ(ErrosDeSchema(Escrever(nfe).xml), "");
 }
 
 // Product details written clean are valid against the official schema.
@@ -208,7 +208,7 @@ TEST(NFeWriterProductDetails, DocumentWithEveryDetailIsValid) {
   nfe.signature.X509Certificate = "AAAA";
   const TResultado r = Escrever(nfe);
   ASSERT_EQ(Alertas(r.alertas), "");
-  EXPECT_EQ(ErrosDeSchema(ComGruposFinais(r.xml)), "") << Fragmento(r.xml, "prod");
+  EXPECT_EQ(ErrosDeSchema(r.xml), "") << Fragmento(r.xml, "prod");
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ TEST(NFeWriterIcms, SituationsWithoutAGroupAreNotReportedClean) {
     assinada.signature.DigestValue = "AAAA";
     assinada.signature.SignatureValue = "AAAA";
     assinada.signature.X509Certificate = "AAAA";
-    EXPECT_NE(ErrosDeSchema(ComGruposFinais(Escrever(assinada).xml)), "");
+    EXPECT_NE(ErrosDeSchema(Escrever(assinada).xml), "");
   }
   // ICMSPart needs the share's state: an empty one is alerted, not dropped.
   TNFe nfe;
@@ -962,7 +962,6 @@ std::vector<TSituacao> Situacoes() {
 }
 
 TEST(NFeWriterTaxesSchema, EverySituationWrittenCleanIsValid) {
-  bool substituido = false;
   for (const TSituacao& situacao : Situacoes()) {
     SCOPED_TRACE(situacao.nome);
     TNFe nfe;
@@ -974,24 +973,7 @@ TEST(NFeWriterTaxesSchema, EverySituationWrittenCleanIsValid) {
     nfe.signature.X509Certificate = "AAAA";
     const TResultado r = Escrever(nfe);
     ASSERT_EQ(Alertas(r.alertas), "");
-    const std::string xml = ComGruposFinais(r.xml);
-    substituido = substituido || xml.size() != r.xml.size();
-    EXPECT_EQ(ErrosDeSchema(xml), "") << Fragmento(r.xml, "det");
-  }
-  if (substituido) GTEST_SKIP() << "closing groups stood in for by a fixed fragment";
-}
-
-// The part of the check that does not need the closing groups: every
-// situation is written without alerts and as well-formed XML.
-TEST(NFeWriterTaxesSchema, EverySituationIsWrittenWithoutAlerts) {
-  for (const TSituacao& situacao : Situacoes()) {
-    SCOPED_TRACE(situacao.nome);
-    TNFe nfe;
-    PreencherDocumento(nfe);
-    situacao.preparar(nfe);
-    const TResultado r = Escrever(nfe);
-    EXPECT_EQ(Alertas(r.alertas), "");
-    EXPECT_TRUE(BemFormado(r.xml));
+    EXPECT_EQ(ErrosDeSchema(r.xml), "") << Fragmento(r.xml, "det");
   }
 }
 

@@ -178,25 +178,6 @@ bool BemFormado(const std::string& xml) {
 }
 
 
-// Until the closing groups are written, a fixed valid fragment stands in for
-// them so that the item groups can be checked now; once the writer puts out
-// its own totals and payment the fragment is no longer used.
-std::string ComGruposFinais(const std::string& xml) {
-  if (xml.find("<total>") != std::string::npos) return xml;
-  const size_t fim = xml.rfind("</det>");
-  if (fim == std::string::npos) return xml;
-  std::string s = xml;
-  s.insert(fim + 6,
-           "<total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson>"
-           "<vFCP>0.00</vFCP><vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST>"
-           "<vFCPSTRet>0.00</vFCPSTRet><vProd>100.00</vProd><vFrete>0.00</vFrete>"
-           "<vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI>"
-           "<vIPIDevol>0.00</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS>"
-           "<vOutro>0.00</vOutro><vNF>100.00</vNF></ICMSTot></total>"
-           "<transp><modFrete>9</modFrete></transp>"
-           "<pag><detPag><tPag>01</tPag><vPag>100.00</vPag></detPag></pag>");
-  return s;
-}
 
 
 }  // namespace nfe::taxes_fixtures

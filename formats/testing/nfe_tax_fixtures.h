@@ -27,8 +27,5 @@ std::string Alertas(const std::vector<std::string>& alertas);
 // Empty when the text is well formed and valid against nfe_v4.00.xsd.
 std::string ErrosDeSchema(const std::string& xml);
 bool BemFormado(const std::string& xml);
-// Until the writer puts out totals and payment, a fixed valid fragment of
-// them is inserted after the items; the text is unchanged once it does.
-std::string ComGruposFinais(const std::string& xml);
 
 }  // namespace nfe::taxes_fixtures
