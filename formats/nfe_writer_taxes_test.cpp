@@ -354,13 +354,16 @@ TEST(NFeWriterIcms, SituationsWithoutAGroupAreNotReportedClean) {
     assinada.signature.X509Certificate = "AAAA";
     EXPECT_NE(ErrosDeSchema(Escrever(assinada).xml), "");
   }
-  // ICMSPart needs the share's state: an empty one is alerted, not dropped.
+  // ICMSPart needs the share's state: an empty one is alerted, not dropped;
+  // so are the own and ST blocks that its schema group requires.
   TNFe nfe;
   PreencherDocumento(nfe);
   Icms(nfe).CST = TpcnCSTIcms::cstPart90;
   const TResultado r = Escrever(nfe);
   EXPECT_NE(Fragmento(r.xml, "ICMSPart").find("<pBCOp>0.0000</pBCOp><UFST/>"), std::string::npos);
   EXPECT_NE(Alertas(r.alertas).find("ID:N24/UFST"), std::string::npos);
+  EXPECT_NE(Alertas(r.alertas).find("ID:N21/vBCST"), std::string::npos);
+  EXPECT_EQ(Alertas(r.alertas).find("ID:N15/vBC"), std::string::npos);
 }
 
 TEST(NFeWriterIcms, ServiceItemGetsNoICMSAndNoImportTax) {
