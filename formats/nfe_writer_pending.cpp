@@ -5,25 +5,5 @@
 
 namespace nfe {
 
-void TNFeW::EscreverDI(int) {}
-void TNFeW::EscreverDetExport(int) {}
-void TNFeW::EscreverRastro(int) {}
-void TNFeW::EscreverVeicProd(int) {}
-void TNFeW::EscreverMed(int) {}
-void TNFeW::EscreverArma(int) {}
-void TNFeW::EscreverComb(int) {}
-void TNFeW::EscreverImposto(int) {}
-void TNFeW::EscreverObsItem(int) {}
-void TNFeW::EscreverImpostoDevol(int) {}
-void TNFeW::EscreverTotal() {}
-void TNFeW::EscreverTransp() {}
-void TNFeW::EscreverCobr() {}
-void TNFeW::EscreverPag() {}
-void TNFeW::EscreverInfIntermed() {}
-void TNFeW::EscreverInfAdic() {}
-void TNFeW::EscreverExporta() {}
-void TNFeW::EscreverCompra() {}
-void TNFeW::EscreverCana() {}
-void TNFeW::EscreverInfRespTec() {}
 
 }  // namespace nfe
