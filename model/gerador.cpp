@@ -619,7 +619,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
     }
   }
 
-  if (FIgnorarTagNivel.empty() || !ComecaComItemDaLista(std::string(TAG), FIgnorarTagNivel)) {
+  if (FIgnorarTagNivel.empty() || !ComecaComItemDaLista(TAG, FIgnorarTagNivel)) {
     if (!fechamento) {
       FTagNivel.append("<").append(s).append(">");
     } else {
@@ -636,7 +636,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   }
 
   if (Identar && fechamento) --FNivelIdentacao;
-  if (!FIgnorarTagIdentacao.empty() && ComecaComItemDaLista(std::string(TAG), FIgnorarTagIdentacao))
+  if (!FIgnorarTagIdentacao.empty() && ComecaComItemDaLista(TAG, FIgnorarTagIdentacao))
     --FNivelIdentacao;
 
   if (Opcoes.IdentarXML) AnexarIdentacao();
@@ -749,7 +749,9 @@ void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado
     size_t p = UpperCase(linha).find(slot);
     if (p != std::string::npos) linha.replace(p, slot.size(), novo);
   }
-  ArquivoFormatoTXT = JoinLines(linhas);
+  // Every line keeps its line break, so the next records start a line.
+  ArquivoFormatoTXT.clear();
+  for (const std::string& linha : linhas) ArquivoFormatoTXT.append(linha).append("\r\n");
 }
 
 void TGerador::gtAjustarRegistros(std::string_view ID) {
