@@ -426,8 +426,10 @@ void TNFeIni::LerInfAdic() {
 }
 
 void TNFeIni::LerFechamento() {
+  // The writer puts out both state keys, one of them usually empty (older
+  // layouts use UFembarq, 4.00 UFSaidaPais): either one filled opens the group.
   std::string s = "exporta";
-  if (!Fim(Ler(s, {"UFembarq", "UFSaidaPais"}, "FIM"))) {
+  if (!Fim(LerPreenchido(s, {"UFembarq", "UFSaidaPais"}))) {
     TExporta& e = NFe.exporta;
     e.UFembarq = Ler(s, {"UFembarq"});
     e.xLocEmbarq = Ler(s, {"xLocEmbarq"});
