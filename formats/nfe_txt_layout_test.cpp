@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/nfe_writer.h"
+#include "formats/testing/nfe_fixtures.h"
 #include "model/gerador.h"
+#include "model/nfe.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -130,6 +133,26 @@ TEST(LayoutTXT, RegistrosDeUmaNFCe) {
             "N10d|0|102\r\n"
             "YA\r\n"
             "YA01||01|20.00");
+}
+
+
+// With the option on, the writer itself loads the table of its version and the
+// TXT records come out beside the XML; with it off, nothing does.
+TEST(LayoutTXT, EscritorGeraTXTComAOpcao) {
+  testing::FixarFusoHorarioDeTeste();
+  TNFe nfe;
+  testing::PreencherNFCeConsumidorNaoIdentificado(nfe, 2);
+  TNFeW escritor(nfe);
+  ASSERT_TRUE(escritor.GerarXml());
+  EXPECT_TRUE(escritor.Gerador.ArquivoFormatoTXT.empty());
+
+  escritor.Opcoes.GerarTXTSimultaneamente = true;
+  ASSERT_TRUE(escritor.GerarXml());
+  const std::string& txt = escritor.Gerador.ArquivoFormatoTXT;
+  EXPECT_TRUE(txt.starts_with("A|4.00|" + nfe.infNFe.ID + "\r\n")) << txt.substr(0, 80);
+  EXPECT_NE(txt.find("\r\nB|" + std::to_string(nfe.Ide.cUF) + "|"), std::string::npos);
+  EXPECT_NE(txt.find("\r\nH|1|"), std::string::npos);
+  EXPECT_NE(txt.find("\r\nH|2|"), std::string::npos);
 }
 
 }  // namespace

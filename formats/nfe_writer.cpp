@@ -1,4 +1,5 @@
 #include "formats/nfe_writer.h"
+#include "formats/nfe_txt_layout.h"
 
 #include <string>
 #include <string_view>
@@ -65,9 +66,9 @@ bool TNFeW::GerarXml() {
   ide.cDV = DigitoDaChave(NFe.infNFe.ID);
   ide.cNF = CodigoNumericoDaChave(NFe.infNFe.ID);
 
-  // The TXT layout table is not part of this writer; without records the
-  // generator's TXT side stays idle.
+  // Without records the generator's TXT side stays idle.
   Gerador.LayoutArquivoTXT.clear();
+  if (Opcoes.GerarTXTSimultaneamente) Gerador.LayoutArquivoTXT = ObterRegistrosLayoutTXT(FVersao);
 
   Gerador.ArquivoFormatoXML.clear();
   Gerador.ArquivoFormatoTXT.clear();
