@@ -193,11 +193,16 @@ void TNFeW::EscreverForDia() {
   TGerador& g = Gerador;
   if (dias.Count() > kMaxFornecimentos)
     g.wAlerta("ZC04", "forDia", "Grupo de Fornecimento diário de cana", Maximo(kMaxFornecimentos));
+  // The day is an attribute, and a group opened with one is never taken off
+  // the alert path when closed; keep it off the path, as obsCont is.
+  const std::string ignorados = g.FIgnorarTagNivel;
+  g.FIgnorarTagNivel += ignorados.empty() ? "|forDia|" : "forDia|";
   for (int i = 0; i < dias.Count(); ++i) {
     g.wGrupo("forDia dia=\"" + std::to_string(dias[i].dia) + "\"", "ZC04");
     g.wCampo(T::tcDe10, "ZC06", "qtde", 11, 21, 1, dias[i].qtde, "Quantidade");
     g.wGrupo("/forDia");
   }
+  g.FIgnorarTagNivel = ignorados;
 }
 
 void TNFeW::EscreverDeduc() {

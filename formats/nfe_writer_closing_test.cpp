@@ -175,6 +175,17 @@ TEST_F(ClosingWriter, SugarCaneTotalsAndDays) {
   EXPECT_TRUE(writer.Gerador.ListaDeAlertas.empty()) << Alertas(writer);
 }
 
+// The day attribute must not stay on the alert path of later groups, nor
+// pile up from run to run.
+TEST_F(ClosingWriter, DailySuppliesLeaveTheAlertPathAsFound) {
+  nfe.cana.fordia.New() = {1, Currency(10)};
+  nfe.infRespTec.xContato = "";
+  Gerar();
+  Gerar();
+  EXPECT_EQ(Alertas(writer),
+            "TAG:<infRespTec> ID:#083/xContato(Nome do Contato) - Nenhum valor informado.");
+}
+
 TEST_F(ClosingWriter, SugarCaneListLimits) {
   for (int i = 1; i <= 32; ++i) nfe.cana.fordia.New() = {i, Currency(1)};
   for (int i = 0; i < 11; ++i) nfe.cana.deduc.New() = {"Taxa", Currency(1)};
