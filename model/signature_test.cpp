@@ -13,17 +13,24 @@ std::string Grupo(const std::string& uri, const std::string& digest, const std::
          "<SignedInfo>"
          "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
          "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-         "<Reference URI=\"" + uri + "\">"
+         "<Reference URI=\"" +
+         uri +
+         "\">"
          "<Transforms>"
          "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
          "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
          "</Transforms>"
          "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
-         "<DigestValue>" + digest + "</DigestValue>"
+         "<DigestValue>" +
+         digest +
+         "</DigestValue>"
          "</Reference>"
          "</SignedInfo>"
-         "<SignatureValue>" + valor + "</SignatureValue>"
-         "<KeyInfo><X509Data><X509Certificate>" + certificado +
+         "<SignatureValue>" +
+         valor +
+         "</SignatureValue>"
+         "<KeyInfo><X509Data><X509Certificate>" +
+         certificado +
          "</X509Certificate></X509Data></KeyInfo>"
          "</Signature>";
 }
@@ -40,7 +47,41 @@ TEST(TSignatureTest, WritesTheFixedTemplateWithTheFourValues) {
                   "2jmj7l5rSw0yVb/vlWAYkK/YBwk=", "c2lnbmF0dXJl", "TUlJQw=="));
   // A second run rewrites the text instead of appending to it.
   EXPECT_TRUE(assinatura.GerarXML());
-  EXPECT_EQ(assinatura.Gerador.ArquivoFormatoXML.find("<Signature", 1), std::string::npos);
+  EXPECT_EQ(assinatura.Gerador.ArquivoFormatoXML.find("<Signature xmlns", 1), std::string::npos);
+}
+
+TEST(TSignatureTest, IndentedTextKeepsTheTemplatesLevels) {
+  TSignature assinatura;
+  assinatura.URI = "#x";
+  assinatura.DigestValue = "d";
+  assinatura.SignatureValue = "s";
+  assinatura.X509Certificate = "c";
+  assinatura.Gerador.Opcoes.IdentarXML = true;
+  EXPECT_TRUE(assinatura.GerarXML());
+  EXPECT_EQ(assinatura.Gerador.ArquivoFormatoXML,
+            "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">\r\n"
+            "   <SignedInfo>\r\n"
+            "      <CanonicalizationMethod "
+            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>\r\n"
+            "      <SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>\r\n"
+            "      <Reference URI=\"#x\">\r\n"
+            "         <Transforms>\r\n"
+            "            <Transform "
+            "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>\r\n"
+            "            <Transform "
+            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>\r\n"
+            "         </Transforms>\r\n"
+            "         <DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>\r\n"
+            "            <DigestValue>d</DigestValue>\r\n"
+            "      </Reference>\r\n"
+            "   </SignedInfo>\r\n"
+            "   <SignatureValue>s</SignatureValue>\r\n"
+            "   <KeyInfo>\r\n"
+            "      <X509Data>\r\n"
+            "         <X509Certificate>c</X509Certificate>\r\n"
+            "      </X509Data>\r\n"
+            "   </KeyInfo>\r\n"
+            "</Signature>\r\n");
 }
 
 TEST(TSignatureTest, EmptyValuesAreWrittenAsOpeningAndClosingTags) {

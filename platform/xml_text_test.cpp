@@ -22,9 +22,9 @@ TEST(ConverterEntidadesXmlTest, DecodesNamedAndNumericEntitiesOnce) {
        "áÁãçÇêóõúü"},
       {"&ordm; &ordf; &deg;", "º ª °"},
       {"&#65;&#x41;&#X41;&#233;&#x20AC;&#x1F600;", "AAAé€😀"},
-      {"R&D & co;", "R&D & co;"},            // unknown names stay
+      {"R&D & co;", "R&D & co;"},  // unknown names stay
       {"&#xZZ; &#; &#0; &#xD800; &#x110000;", "&#xZZ; &#; &#0; &#xD800; &#x110000;"},
-      {"&amp", "&amp"},                     // unterminated
+      {"&amp", "&amp"},  // unterminated
       {"a & b", "a & b"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConverterEntidadesXml(c.text, true), c.expected) << c.text;
@@ -67,6 +67,11 @@ TEST(ConteudoDaTagTest, MalformedInputDoesNotBreak) {
   }
   EXPECT_EQ(ConteudoDaTag("<a><a>x</a>", "a"), "");
   EXPECT_EQ(ConteudoDaTag(std::string(100000, '<') + "<a>x</a>", "a"), "x");
+  // Many same-name children: found without rescanning for every child.
+  std::string many = "<a>";
+  for (int i = 0; i < 50000; ++i) many += "<a/><a>y</a>";
+  EXPECT_EQ(ConteudoDaTag(many + "</a>", "a").size(), 50000u * 12);
+  EXPECT_EQ(ConteudoDaTag(many, "a"), "");
 }
 
 TEST(XmlDeclarationTest, DeclarationHelpers) {
