@@ -36,7 +36,8 @@ size_t Caracteres(std::string_view s) {
 }
 
 // The attribute value goes into the group text as it is, blanks included;
-// only the characters that would break the markup are escaped.
+// only what would break the markup is escaped (control characters, which no
+// XML text may hold, become blanks).
 std::string ValorDeAtributo(std::string_view s) {
   std::string r;
   r.reserve(s.size());
@@ -46,7 +47,11 @@ std::string ValorDeAtributo(std::string_view s) {
       case '<': r += "&lt;"; break;
       case '>': r += "&gt;"; break;
       case '"': r += "&quot;"; break;
-      default: r.push_back(c);
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+          r.push_back(' ');
+        else
+          r.push_back(c);
     }
   }
   return r;

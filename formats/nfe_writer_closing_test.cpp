@@ -96,10 +96,10 @@ TEST_F(ClosingWriter, NoteFieldNameSizeAndBlankAlerts) {
 // the document.
 TEST_F(ClosingWriter, NoteFieldNameCannotBreakTheMarkup) {
   nfe.InfAdic.obsCont.New() = {"a<b & \"c\"", "x"};
-  nfe.InfAdic.obsFisco.New() = {"d>e", "y"};
+  nfe.InfAdic.obsFisco.New() = {"d>e\x01" "f", "y"};
   const std::string xml = GerarAssinado(writer);
   EXPECT_TRUE(Contem(xml, "<obsCont xCampo=\"a&lt;b &amp; &quot;c&quot;\">"));
-  EXPECT_TRUE(Contem(xml, "<obsFisco xCampo=\"d&gt;e\">"));
+  EXPECT_TRUE(Contem(xml, "<obsFisco xCampo=\"d&gt;e f\">"));
   EXPECT_EQ(JoinLines(ValidarContraEsquema(xml, "nfe_v4.00.xsd")), "");
 }
 
