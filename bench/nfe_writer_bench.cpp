@@ -38,13 +38,17 @@ void EscreverDocumento(benchmark::State& state, void (*preencher)(TNFe&)) {
 void BM_EscreverNFCeDezItens(benchmark::State& state) {
   EscreverDocumento(state, testing::PreencherNFCeDezItens);
 }
-BENCHMARK(BM_EscreverNFCeDezItens)->Unit(benchmark::kMicrosecond)->Repetitions(9)
+BENCHMARK(BM_EscreverNFCeDezItens)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 void BM_EscreverNFe990Itens(benchmark::State& state) {
   EscreverDocumento(state, [](TNFe& nfe) { testing::PreencherNFeComTransporte(nfe, 990); });
 }
-BENCHMARK(BM_EscreverNFe990Itens)->Unit(benchmark::kMillisecond)->Repetitions(9)
+BENCHMARK(BM_EscreverNFe990Itens)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 struct LivrarChave {
@@ -77,7 +81,9 @@ void BM_AssinaturaRSA2048(benchmark::State& state) {
     benchmark::DoNotOptimize(assinatura);
   }
 }
-BENCHMARK(BM_AssinaturaRSA2048)->Unit(benchmark::kMicrosecond)->Repetitions(9)
+BENCHMARK(BM_AssinaturaRSA2048)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

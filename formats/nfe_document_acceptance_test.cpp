@@ -87,19 +87,19 @@ TEST(DocumentoCompletoCobertura, CadaGrupoApareceEmAlgumDocumento) {
     todos += GerarAssinado(writer);
   }
   const char* const kGrupos[] = {
-      "ide",       "emit",        "enderEmit",  "dest",     "enderDest", "det",
-      "prod",      "comb",        "encerrante", "imposto",  "ICMS00",    "ICMS40",
-      "ICMS60",    "ICMSSN102",   "IPI",        "IPINT",    "PIS",       "PISAliq",
-      "PISNT",     "PISOutr",     "COFINS",     "COFINSAliq", "COFINSNT", "total",
-      "ICMSTot",   "ISSQNtot",    "retTrib",    "transp",   "transporta", "retTransp",
-      "veicTransp", "reboque",    "vagao",      "vol",      "lacres",    "cobr",
-      "fat",       "dup",         "pag",        "detPag",   "card",      "vTroco",
-      "infIntermed", "infAdic",   "obsCont",    "obsFisco", "procRef",   "exporta",
-      "compra",    "cana",        "forDia",     "deduc",    "infRespTec", "infNFeSupl",
-      "Signature", "NFref",     "refNFe",     "retirada", "entrega",   "autXML",
-      "DI",        "adi",         "rastro",     "med",      "arma",      "veicProd",
-      "detExport", "infAdProd",   "obsItem",    "ICMSUFDest", "balsa",
-      "idCSRT",    "hashCSRT",
+      "ide",         "emit",      "enderEmit",  "dest",       "enderDest",  "det",
+      "prod",        "comb",      "encerrante", "imposto",    "ICMS00",     "ICMS40",
+      "ICMS60",      "ICMSSN102", "IPI",        "IPINT",      "PIS",        "PISAliq",
+      "PISNT",       "PISOutr",   "COFINS",     "COFINSAliq", "COFINSNT",   "total",
+      "ICMSTot",     "ISSQNtot",  "retTrib",    "transp",     "transporta", "retTransp",
+      "veicTransp",  "reboque",   "vagao",      "vol",        "lacres",     "cobr",
+      "fat",         "dup",       "pag",        "detPag",     "card",       "vTroco",
+      "infIntermed", "infAdic",   "obsCont",    "obsFisco",   "procRef",    "exporta",
+      "compra",      "cana",      "forDia",     "deduc",      "infRespTec", "infNFeSupl",
+      "Signature",   "NFref",     "refNFe",     "retirada",   "entrega",    "autXML",
+      "DI",          "adi",       "rastro",     "med",        "arma",       "veicProd",
+      "detExport",   "infAdProd", "obsItem",    "ICMSUFDest", "balsa",      "idCSRT",
+      "hashCSRT",
   };
   std::set<std::string> ausentes;
   for (const char* g : kGrupos)

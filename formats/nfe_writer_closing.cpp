@@ -43,10 +43,18 @@ std::string ValorDeAtributo(std::string_view s) {
   r.reserve(s.size());
   for (char c : s) {
     switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
+      case '&':
+        r += "&amp;";
+        break;
+      case '<':
+        r += "&lt;";
+        break;
+      case '>':
+        r += "&gt;";
+        break;
+      case '"':
+        r += "&quot;";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
           r.push_back(' ');
@@ -176,8 +184,7 @@ void TNFeW::EscreverCompra() {
 
 void TNFeW::EscreverCana() {
   const TCana& c = NFe.cana;
-  if (EmBranco(c.safra) && EmBranco(c.ref) && c.fordia.Count() == 0 && c.deduc.Count() == 0)
-    return;
+  if (EmBranco(c.safra) && EmBranco(c.ref) && c.fordia.Count() == 0 && c.deduc.Count() == 0) return;
   TGerador& g = Gerador;
   g.wGrupo("cana", "ZC01");
   g.wCampo(T::tcStr, "ZC02", "safra", 4, 9, 0, c.safra, "Identificação da safra");

@@ -230,8 +230,8 @@ void Totalizar(TNFe& nfe) {
 void PreencherNFCeUmItem(TNFe& nfe) {
   PreencherIdentificacao(nfe, 65, 101);
   PreencherEmitente(nfe, TpcnCRT::crtSimplesNacional);
-  TributarSimples(AdicionarItem(nfe, {"7891", "Café torrado e moído 500 g", "09012100", "UN", 1, 15.5},
-                                "5102"));
+  TributarSimples(AdicionarItem(
+      nfe, {"7891", "Café torrado e moído 500 g", "09012100", "UN", 1, 15.5}, "5102"));
   Totalizar(nfe);
   nfe.Transp.modFrete = TpcnModalidadeFrete::mfSemFrete;
   AdicionarPagamento(nfe, TpcnFormaPagamento::fpDinheiro, 20);
@@ -259,9 +259,15 @@ void PreencherNFCeDezItens(TNFe& nfe) {
   for (const Produto& p : kProdutos) {
     TDetCollectionItem& det = AdicionarItem(nfe, p, "5102");
     switch (n++ % 3) {
-      case 0: TributarNormal(det); break;
-      case 1: TributarIsento(det, TpcnCSTIcms::cst40); break;
-      default: TributarNormal(det, 12.0); break;
+      case 0:
+        TributarNormal(det);
+        break;
+      case 1:
+        TributarIsento(det, TpcnCSTIcms::cst40);
+        break;
+      default:
+        TributarNormal(det, 12.0);
+        break;
     }
   }
   nfe.Det[4].Prod.vDesc = Currency(3.0);
@@ -450,8 +456,8 @@ void PreencherNFeGruposRaros(TNFe& nfe) {
   nfe.compra.xNEmp = "2026NE000123";
 
   // Parties and references that only an NF-e carries.
-  const std::string chaveAnterior =
-      MontarChaveAcesso(kUFSP, EncodeDate(2026, 11, 10), "11222333000181", 1, 5499, 1, 20261110, 55, -1);
+  const std::string chaveAnterior = MontarChaveAcesso(
+      kUFSP, EncodeDate(2026, 11, 10), "11222333000181", 1, 5499, 1, 20261110, 55, -1);
   nfe.Ide.NFref.New().refNFe = chaveAnterior;
   TRetirada& r = nfe.Retirada;
   r.CNPJCPF = "11222333000181";
