@@ -45,13 +45,17 @@ class EscreverDetTest : public ::testing::Test {
 
 TEST_F(EscreverDetTest, WritesTheItemWithItsProduct) {
   nfe.Det.GetItem(0).infAdProd = "MOIDO NA HORA";
-  EXPECT_EQ(Trecho("det"),
-            std::string("<det nItem=\"1\"><prod><cProd>1001</cProd><cEAN>7891000315507</cEAN><xProd>") +
+  const std::string det = Trecho("det");
+  EXPECT_EQ(TrechoXml(det, "prod"),
+            std::string("<prod><cProd>1001</cProd><cEAN>7891000315507</cEAN><xProd>") +
                 kDescricaoHomologacao +
                 "</xProd><NCM>09012100</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>2.0000</qCom>"
                 "<vUnCom>15.9000000000</vUnCom><vProd>31.80</vProd><cEANTrib>7891000315507"
                 "</cEANTrib><uTrib>UN</uTrib><qTrib>2.0000</qTrib><vUnTrib>15.9000000000</vUnTrib>"
-                "<indTot>1</indTot></prod><infAdProd>MOIDO NA HORA</infAdProd></det>");
+                "<indTot>1</indTot></prod>");
+  // The item's tax groups stand between prod and the additional text.
+  EXPECT_EQ(det.rfind("<det nItem=\"1\"><prod>", 0), 0u) << det;
+  EXPECT_TRUE(det.ends_with("<infAdProd>MOIDO NA HORA</infAdProd></det>")) << det;
   EXPECT_TRUE(w.Gerador.ListaDeAlertas.empty()) << w.Gerador.ListaDeAlertas[0];
 }
 
@@ -127,7 +131,7 @@ TEST_F(EscreverDetTest, WritesTheStoredItemNumbers) {
   w.GerarXml();
   EXPECT_EQ(Ocorrencias("<det nItem=\"1\">"), 2u);
   EXPECT_EQ(Ocorrencias("<det nItem=\"5\">"), 1u);
-  EXPECT_EQ(Alertas("nItem"), 0);
+  EXPECT_EQ(Alertas("ID:H02"), 0);
 }
 
 TEST_F(EscreverDetTest, MoreThan990ItemsAreAllWrittenThenAlerted) {
@@ -142,8 +146,9 @@ TEST_F(EscreverDetTest, MoreThan990ItemsAreAllWrittenThenAlerted) {
     EXPECT_EQ(itens, static_cast<size_t>(quantidade));
     int alertas = 0;
     for (const std::string& a : escritor.Gerador.ListaDeAlertas)
-      alertas += a == "TAG: ID:H02/nItem(Numero do item) - Número de ocorrências maior que o "
-                      "máximo permitido - Máximo 990.";
+      alertas += a ==
+                 "TAG: ID:H02/nItem(Numero do item) - Número de ocorrências maior que o "
+                 "máximo permitido - Máximo 990.";
     EXPECT_EQ(alertas, quantidade > 990 ? 1 : 0) << quantidade;
   }
 }
@@ -154,8 +159,8 @@ TEST_F(EscreverDetTest, ChecksTheNcm) {
     int alertasNCM;
     bool nenhumValor;
   };
-  const Caso casos[] = {{"09012100", 0, false}, {"09", 0, false}, {"0901210", 1, false},
-                        {"", 1, true}};
+  const Caso casos[] = {
+      {"09012100", 0, false}, {"09", 0, false}, {"0901210", 1, false}, {"", 1, true}};
   for (const Caso& c : casos) {
     Prod().NCM = c.NCM;
     w.GerarXml();

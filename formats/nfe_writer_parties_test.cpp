@@ -12,7 +12,8 @@ namespace {
 using namespace nfe::testing;
 
 const std::string kPastaMunicipios = std::string(NFE_SOURCE_DIR) + "/model/testdata/municipios";
-constexpr const char* kNomeHomologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+constexpr const char* kNomeHomologacao =
+    "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 
 class EscreverPartesTest : public ::testing::Test {
  protected:
@@ -260,17 +261,19 @@ TEST_F(EscreverPartesTest, NormalisingLooksMunicipalitiesUpInTheCityTable) {
   w.Opcoes.PathArquivoMunicipios = kPastaMunicipios;
   TNFe estrangeira;
   PreencherNFCeConsumidorEstrangeiro(estrangeira);  // abroad: no look-up at all
-  estrangeira.Emit.EnderEmit.xMun.clear();  // name and state come from the code
+  estrangeira.Emit.EnderEmit.xMun.clear();          // name and state come from the code
   estrangeira.Emit.EnderEmit.UF = "RJ";
   TNFeW escritorEstrangeira(estrangeira);
   escritorEstrangeira.Opcoes = w.Opcoes;
   escritorEstrangeira.GerarXml();
   const std::string& xml = escritorEstrangeira.Gerador.ArquivoFormatoXML;
-  EXPECT_NE(TrechoXml(xml, "enderEmit").find("<cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF>"),
-            std::string::npos)
+  EXPECT_NE(
+      TrechoXml(xml, "enderEmit").find("<cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF>"),
+      std::string::npos)
       << TrechoXml(xml, "enderEmit");
-  EXPECT_NE(TrechoXml(xml, "enderDest").find("<cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF>"),
-            std::string::npos);
+  EXPECT_NE(
+      TrechoXml(xml, "enderDest").find("<cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF>"),
+      std::string::npos);
 
   struct Caso {
     const char* xMun;
@@ -300,7 +303,8 @@ TEST_F(EscreverPartesTest, NormalisingLooksMunicipalitiesUpInTheCityTable) {
         << c.xMun;
     bool temAlerta = false;
     for (const std::string& a : escritor.Gerador.ListaDeAlertas)
-      temAlerta |= a.find("ID:E10/cMun(Código do Município) - Conteúdo inválido.") != std::string::npos;
+      temAlerta |=
+          a.find("ID:E10/cMun(Código do Município) - Conteúdo inválido.") != std::string::npos;
     EXPECT_EQ(temAlerta, c.alerta) << c.xMun;
   }
 }
@@ -313,7 +317,8 @@ TEST_F(EscreverPartesTest, ALookupErrorEndsTheRun) {
 }
 
 TEST_F(EscreverPartesTest, MoreThanTenAuthorisedPartiesAreAllWrittenThenAlerted) {
-  for (int i = 0; i < 11; ++i) nfe.autXML.New().CNPJCPF = i % 2 ? "111.444.777-35" : "11222333000181";
+  for (int i = 0; i < 11; ++i)
+    nfe.autXML.New().CNPJCPF = i % 2 ? "111.444.777-35" : "11222333000181";
   w.GerarXml();
   const std::string& xml = w.Gerador.ArquivoFormatoXML;
   EXPECT_NE(xml.find("<autXML><CNPJ>11222333000181</CNPJ></autXML><autXML><CPF>11144477735</CPF>"
