@@ -140,6 +140,61 @@ TEST(NFeWriterIcms, RatesTakeTwoDecimalsBeforeLayout310) {
             "<pICMS>18.00</pICMS><vICMS>18.00</vICMS></ICMS00>");
 }
 
+TEST(NFeWriterIcms, OlderLayoutsKeepTheirForms) {
+  struct Caso {
+    const char* nome;
+    double versao;
+    std::function<void(TICMS&)> preparar;
+    const char* grupo;
+    const char* esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"cstRep60 below 4.00 is tagged ICMS60", 3.10,
+       [](TICMS& i) {
+         i.CST = TpcnCSTIcms::cstRep60;
+         i.pST = 18;  // no pST before 4.00
+       },
+       "ICMS60",
+       "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>0.00</vBCSTRet><vICMSSTRet>0.00</vICMSSTRet>"
+       "<vBCSTDest>0.00</vBCSTDest><vICMSSTDest>0.00</vICMSSTDest></ICMS60>"},
+      {"ICMS40 below 3.10 carries vICMS and its reason", 3.0,
+       [](TICMS& i) {
+         i.CST = TpcnCSTIcms::cst40;
+         i.vICMSDeson = 5;  // not before 3.10
+         i.motDesICMS = TpcnMotivoDesoneracaoICMS::mdiSuframa;
+       },
+       "ICMS40",
+       "<ICMS40><orig>0</orig><CST>40</CST><vICMS>18.00</vICMS><motDesICMS>7</motDesICMS></ICMS40>"},
+      {"ICMS70 relief from 3.00", 3.0,
+       [](TICMS& i) {
+         i.CST = TpcnCSTIcms::cst70;
+         i.vICMSDeson = 5;
+         i.motDesICMS = TpcnMotivoDesoneracaoICMS::mdiOutros;
+       },
+       "ICMS70",
+       "<ICMS70><orig>0</orig><CST>70</CST><modBC>3</modBC><pRedBC>0.00</pRedBC><vBC>100.00</vBC>"
+       "<pICMS>18.00</pICMS><vICMS>18.00</vICMS><modBCST>0</modBCST><vBCST>0.00</vBCST>"
+       "<pICMSST>0.00</pICMSST><vICMSST>0.00</vICMSST><vICMSDeson>5.00</vICMSDeson>"
+       "<motDesICMS>9</motDesICMS></ICMS70>"},
+      {"ICMS20 relief not before 3.10", 3.0,
+       [](TICMS& i) {
+         i.CST = TpcnCSTIcms::cst20;
+         i.vICMSDeson = 5;
+       },
+       "ICMS20",
+       "<ICMS20><orig>0</orig><CST>20</CST><modBC>3</modBC><pRedBC>0.00</pRedBC><vBC>100.00</vBC>"
+       "<pICMS>18.00</pICMS><vICMS>18.00</vICMS></ICMS20>"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TNFe nfe;
+    PreencherDocumento(nfe);
+    nfe.infNFe.SetVersao(c.versao);
+    c.preparar(Icms(nfe));
+    EXPECT_EQ(Fragmento(Escrever(nfe).xml, c.grupo), c.esperado);
+  }
+}
+
 TEST(NFeWriterIcms, ExpectedFragmentsOfTheSimplesNacionalGroups) {
   struct Caso {
     const char* nome;
@@ -299,13 +354,16 @@ TEST(NFeWriterIcms, SituationsWithoutAGroupAreNotReportedClean) {
     assinada.signature.X509Certificate = "AAAA";
     EXPECT_NE(ErrosDeSchema(Escrever(assinada).xml), "");
   }
-  // ICMSPart needs the share's state: an empty one is alerted, not dropped.
+  // ICMSPart needs the share's state: an empty one is alerted, not dropped;
+  // so are the own and ST blocks that its schema group requires.
   TNFe nfe;
   PreencherDocumento(nfe);
   Icms(nfe).CST = TpcnCSTIcms::cstPart90;
   const TResultado r = Escrever(nfe);
   EXPECT_NE(Fragmento(r.xml, "ICMSPart").find("<pBCOp>0.0000</pBCOp><UFST/>"), std::string::npos);
   EXPECT_NE(Alertas(r.alertas).find("ID:N24/UFST"), std::string::npos);
+  EXPECT_NE(Alertas(r.alertas).find("ID:N21/vBCST"), std::string::npos);
+  EXPECT_EQ(Alertas(r.alertas).find("ID:N15/vBC"), std::string::npos);
 }
 
 TEST(NFeWriterIcms, ServiceItemGetsNoICMSAndNoImportTax) {
@@ -497,6 +555,13 @@ TEST(NFeWriterPisCofins, ObservationNamesAreEscapedInTheAttribute) {
   ASSERT_EQ(r.alertas.size(), 1u) << Alertas(r.alertas);
   EXPECT_NE(r.alertas[0].find("ID:VA06/xCampo"), std::string::npos);
   EXPECT_NE(r.alertas[0].find("Nenhum valor informado"), std::string::npos);
+  // An overlong name is alerted and still written as given.
+  nfe.Det[0].obsFisco.xCampo = std::string(21, 'x');
+  const TResultado longo = Escrever(nfe);
+  EXPECT_NE(Fragmento(longo.xml, "obsItem").find("<obsFisco xCampo=\"" + std::string(21, 'x')),
+            std::string::npos);
+  ASSERT_EQ(longo.alertas.size(), 1u) << Alertas(longo.alertas);
+  EXPECT_NE(longo.alertas[0].find("Tamanho maior que o máximo permitido"), std::string::npos);
 }
 
 // --- fuel ----------------------------------------------------------------------
@@ -633,6 +698,23 @@ TEST(NFeWriterIpi, ImportTaxForImportOperationsOrValues) {
   }
 }
 
+TEST(NFeWriterOtherTaxes, ServiceTaxChecksMunicipalityAndServiceList) {
+  for (bool validar : {false, true}) {
+    TNFe nfe;
+    PreencherDocumento(nfe);
+    TISSQN& iss = nfe.Det[0].Imposto.ISSQN;
+    iss.cListServ = "99.99";
+    TNFeW::TGeradorOpcoes opcoes;
+    opcoes.ValidarListaServicos = validar;
+    const TResultado r = Escrever(nfe, opcoes);
+    EXPECT_NE(Fragmento(r.xml, "ISSQN").find("<cMunFG>0000000</cMunFG><cListServ>99.99</cListServ>"),
+              std::string::npos);
+    const std::string alertas = Alertas(r.alertas);
+    EXPECT_NE(alertas.find("ID:U05/cMunFG"), std::string::npos);
+    EXPECT_EQ(alertas.find("ID:U06/cListServ") != std::string::npos, validar) << alertas;
+  }
+}
+
 TEST(NFeWriterOtherTaxes, DestinationShareAndReturnedGoods) {
   for (double versao : {3.10, 4.0}) {
     TNFe nfe;
@@ -665,6 +747,48 @@ TEST(NFeWriterOtherTaxes, DestinationShareAndReturnedGoods) {
   PreencherDocumento(semPartilha, 55);
   semPartilha.Det[0].Imposto.ICMSUFDest.vBCUFDest = 100;
   EXPECT_EQ(Fragmento(Escrever(semPartilha).xml, "ICMSUFDest"), "");
+}
+
+TEST(NFeWriterFuel, LayoutFormsAndChecks) {
+  {  // 3.10: pMixGN in place of the description, no blend fields
+    TNFe nfe;
+    PreencherDocumento(nfe);
+    nfe.infNFe.SetVersao(3.10);
+    PrepararCombustivel(nfe);
+    TComb& comb = nfe.Det[0].Prod.comb;
+    comb.pMixGN = 1.5;
+    comb.encerrante.nBico = 0;  // meter readings only with a nozzle
+    comb.qTemp = 20;
+    comb.CODIF = "   ";
+    const TResultado r = Escrever(nfe);
+    EXPECT_EQ(Fragmento(r.xml, "comb"),
+              "<comb><cProdANP>320102001</cProdANP><pMixGN>1.5000</pMixGN><qTemp>20.0000</qTemp>"
+              "<UFCons>SP</UFCons></comb>");
+  }
+  {  // a wrong state and too many origins: written, then alerted
+    TNFe nfe;
+    PreencherDocumento(nfe);
+    PrepararCombustivel(nfe);
+    TComb& comb = nfe.Det[0].Prod.comb;
+    comb.UFcons = "XX";
+    for (int i = 0; i < 31; ++i) {
+      TorigCombCollectionItem& o = comb.origComb.New();
+      o.cUFOrig = 35;
+      o.pOrig = 100;
+    }
+    const TResultado r = Escrever(nfe);
+    ASSERT_EQ(r.alertas.size(), 2u) << Alertas(r.alertas);
+    EXPECT_NE(r.alertas[0].find("ID:L120/UFcons"), std::string::npos);
+    EXPECT_NE(r.alertas[1].find("ID:LA18/origComb"), std::string::npos);
+    EXPECT_NE(r.alertas[1].find("Máximo 30"), std::string::npos);
+  }
+  {  // not a fuel item: nothing at all
+    TNFe nfe;
+    PreencherDocumento(nfe);
+    PrepararCombustivel(nfe);
+    nfe.Det[0].Prod.comb.cProdANP = 0;
+    EXPECT_EQ(Fragmento(Escrever(nfe).xml, "comb"), "");
+  }
 }
 
 // --- the schema table: every situation written clean must be valid -------------
