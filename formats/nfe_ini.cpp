@@ -171,6 +171,14 @@ void GravarLocal(const Local& local, Gravador gravar, GravadorInt gravarInt) {
   gravarInt("cMun", local.cMun);
   gravar("xMun", local.xMun);
   gravar("UF", local.UF);
+  // The reader takes these too; leaving them out lost them on every export.
+  gravar("xNome", local.xNome);
+  gravarInt("CEP", local.CEP);
+  gravarInt("cPais", local.cPais);
+  gravar("xPais", local.xPais);
+  gravar("Fone", local.fone);
+  gravar("Email", local.Email);
+  gravar("IE", local.IE);
 }
 
 }  // namespace

@@ -113,10 +113,14 @@ void TNFeIni::GerarDetalhesProd(int i) {
     }
   }
 
+  // An entry is kept whenever the reader would take it back (any of nDraw,
+  // nRE, chNFe), numbered without gaps: a gap would end the list on reading,
+  // and a 4.00 entry without drawback would be lost.
+  int numeroExport = 0;
   for (int j = 0; j < p.detExport.Count(); ++j) {
     const TdetExportCollectionItem& e = p.detExport[j];
-    if (e.nDraw.empty()) continue;  // its number stays unused
-    const std::string s = Secao("detExport", n, j + 1);
+    if (e.nDraw.empty() && e.nRE.empty() && e.chNFe.empty()) continue;
+    const std::string s = Secao("detExport", n, ++numeroExport);
     Gravar(s, "nDraw", e.nDraw);
     Gravar(s, "nRe", e.nRE);
     Gravar(s, "chNFe", e.chNFe);
