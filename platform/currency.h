@@ -21,8 +21,14 @@ class Currency {
   double ToDouble() const { return static_cast<double>(raw_) / 10000.0; }
   explicit operator double() const { return ToDouble(); }
 
-  Currency& operator+=(Currency o) { raw_ += o.raw_; return *this; }
-  Currency& operator-=(Currency o) { raw_ -= o.raw_; return *this; }
+  Currency& operator+=(Currency o) {
+    raw_ += o.raw_;
+    return *this;
+  }
+  Currency& operator-=(Currency o) {
+    raw_ -= o.raw_;
+    return *this;
+  }
   friend Currency operator+(Currency a, Currency b) { return a += b; }
   friend Currency operator-(Currency a, Currency b) { return a -= b; }
   friend Currency operator-(Currency a) { return FromRaw(-a.raw_); }

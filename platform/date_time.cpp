@@ -114,12 +114,12 @@ std::string Zero(int value, int width) {
 
 const char* const kMonthShort[] = {"jan", "fev", "mar", "abr", "mai", "jun",
                                    "jul", "ago", "set", "out", "nov", "dez"};
-const char* const kMonthLong[] = {"janeiro", "fevereiro", "março",    "abril",
-                                  "maio",    "junho",     "julho",    "agosto",
-                                  "setembro", "outubro",  "novembro", "dezembro"};
+const char* const kMonthLong[] = {"janeiro",  "fevereiro", "março",    "abril",
+                                  "maio",     "junho",     "julho",    "agosto",
+                                  "setembro", "outubro",   "novembro", "dezembro"};
 const char* const kDayShort[] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
-const char* const kDayLong[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                                "quinta-feira", "sexta-feira", "sábado"};
+const char* const kDayLong[] = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                                "quinta-feira", "sexta-feira",   "sábado"};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -266,8 +266,7 @@ std::string FormatDateTime(const std::string& mask, TDateTime value) {
       continue;
     }
     size_t run = 1;
-    if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 'n' || lc == 's' ||
-        lc == 'z') {
+    if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 'n' || lc == 's' || lc == 'z') {
       while (i + run < mask.size() && Lower(mask[i + run]) == lc) ++run;
     }
     switch (lc) {
@@ -309,8 +308,7 @@ std::string FormatDateTime(const std::string& mask, TDateTime value) {
         out.push_back(c);
         break;
     }
-    if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 'n' || lc == 's' ||
-        lc == 'z') {
+    if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 'n' || lc == 's' || lc == 'z') {
       lastToken = lc;
     }
     i += run;
@@ -387,10 +385,11 @@ TDateTime TextoParaDataHora(std::string_view text, std::string_view format) {
   }
   // Order of day, month and year from the format's letters.
   std::string order;
-  const std::string fmt = LowerCase(format.empty() ? FormatSettings().ShortDateFormat
-                                                   : std::string(format));
+  const std::string fmt =
+      LowerCase(format.empty() ? FormatSettings().ShortDateFormat : std::string(format));
   for (char c : fmt) {
-    if ((c == 'd' || c == 'm' || c == 'y') && order.find(c) == std::string::npos) order.push_back(c);
+    if ((c == 'd' || c == 'm' || c == 'y') && order.find(c) == std::string::npos)
+      order.push_back(c);
   }
   if (order.size() != 3 || parts[0].size() == 4) order = "ymd";
   int64_t year = 0, month = 0, day = 0;
@@ -409,7 +408,8 @@ TDateTime TextoParaDataHora(std::string_view text, std::string_view format) {
     if (year < pivot) year += 100;
   }
   TDateTime date;
-  if (!TryEncodeDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), date)) {
+  if (!TryEncodeDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
+                     date)) {
     return 0;
   }
   int64_t ms = 0;

@@ -20,13 +20,13 @@ struct TDateTimeParts {
 // Throw EVEVuException for an invalid date or time.
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int milliSecond);
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute,
-                         int second, int milliSecond);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                         int milliSecond);
 // Non-throwing forms: false for an invalid date or time.
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 bool TryEncodeTime(int hour, int minute, int second, int milliSecond, TDateTime& result);
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute,
-                       int second, int milliSecond, TDateTime& result);
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                       int milliSecond, TDateTime& result);
 
 TDateTimeParts DecodeDateTime(TDateTime value);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);

@@ -77,10 +77,10 @@ TEST(DateTimeTest, BeforeTheEpochTheFractionIsTheTimeOfDay) {
 }
 
 TEST(DateTimeTest, RoundTripsAtMillisecondEdges) {
-  const int dates[][3] = {{1899, 12, 29}, {1899, 12, 30}, {1899, 12, 31}, {1900, 1, 1},
-                          {1900, 2, 28},  {2000, 2, 29},  {2024, 12, 31}, {1, 1, 1},
-                          {9999, 12, 31}};
-  const int times[][4] = {{0, 0, 0, 0},   {0, 0, 0, 1},   {16, 13, 0, 0}, {16, 12, 59, 999},
+  const int dates[][3] = {{1899, 12, 29}, {1899, 12, 30}, {1899, 12, 31},
+                          {1900, 1, 1},   {1900, 2, 28},  {2000, 2, 29},
+                          {2024, 12, 31}, {1, 1, 1},      {9999, 12, 31}};
+  const int times[][4] = {{0, 0, 0, 0},      {0, 0, 0, 1},    {16, 13, 0, 0}, {16, 12, 59, 999},
                           {23, 59, 59, 999}, {12, 0, 0, 500}, {7, 7, 7, 7}};
   for (const auto& d : dates) {
     for (const auto& t : times) {

@@ -69,9 +69,9 @@ std::string DecodificarBase64(std::string_view text) {
   uint32_t acc = 0;
   int bits = 0;
   for (char c : text) {
-    if (c == ' ' || c == '\r' || c == '\n' || c == '\t') continue;
+    if (c == '=') break;
     const int v = Base64Value(c);
-    if (v < 0) break;  // "=" padding or garbage ends the data
+    if (v < 0) continue;
     acc = (acc << 6) | static_cast<uint32_t>(v);
     bits += 6;
     if (bits >= 8) {

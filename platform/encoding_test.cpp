@@ -9,8 +9,13 @@ TEST(Base64Test, EncodesAndDecodes) {
   const struct {
     const char* bytes;
     const char* text;
-  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-               {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"}};
   for (const auto& c : cases) {
     EXPECT_EQ(CodificarBase64(c.bytes), c.text);
     EXPECT_EQ(DecodificarBase64(c.text), c.bytes);
@@ -24,7 +29,8 @@ TEST(Base64Test, EncodesAndDecodes) {
 TEST(Base64Test, MalformedTextNeverFails) {
   EXPECT_EQ(DecodificarBase64("Zm9v\r\nYmFy"), "foobar");  // line breaks ignored
   EXPECT_EQ(DecodificarBase64("Zm9vYg"), "foob");          // missing padding
-  EXPECT_EQ(DecodificarBase64("Zm9v!YmFy"), "foo");        // stops at garbage
+  EXPECT_EQ(DecodificarBase64("Zm9v!Ym*Fy"), "foobar");    // garbage skipped
+  EXPECT_EQ(DecodificarBase64("Zg==Zm9v"), "f");           // padding ends the data
   EXPECT_EQ(DecodificarBase64("Z"), "");
   EXPECT_EQ(DecodificarBase64("===="), "");
   EXPECT_TRUE(EhBase64("Zm9vYg=="));

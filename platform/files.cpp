@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -86,8 +89,8 @@ void CriarPastas(const std::string& folder) {
   }
 }
 
-void GravarEmArquivo(const std::string& file, std::string_view bytes, bool append,
-                     bool lineBreak, bool createFolder) {
+void GravarEmArquivo(const std::string& file, std::string_view bytes, bool append, bool lineBreak,
+                     bool createFolder) {
   if (file.empty()) throw EVEVuException("Nome de arquivo não informado");
   if (createFolder) CriarPastas(FolderOf(file));
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
@@ -100,6 +103,10 @@ void GravarEmArquivo(const std::string& file, std::string_view bytes, bool appen
   if (!WriteAll(fd.Get(), data) || ::close(fd.Release()) != 0) {
     throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(errno) + ")");
   }
+}
+
+void GravarArquivo(const std::string& file, std::string_view bytes) {
+  GravarEmArquivo(file, bytes, false, false, false);
 }
 
 void AnexarAoLog(const std::string& file, std::string_view line) {
@@ -127,6 +134,27 @@ bool ArquivoExiste(const std::string& file) {
 bool PastaExiste(const std::string& folder) {
   std::error_code ec;
   return !folder.empty() && fs::is_directory(folder, ec);
+}
+
+std::vector<std::string> ListarArquivos(const std::string& mask) {
+  std::vector<std::string> files;
+  const size_t slash = mask.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : mask.substr(0, slash + 1);
+  const std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
+  if (pattern.empty()) return files;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return files;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (::fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
+    const std::string path =
+        slash == std::string::npos ? std::string(entry->d_name) : folder + entry->d_name;
+    if (ArquivoExiste(path)) files.push_back(path);
+  }
+  return files;
+}
+
+bool ExistemArquivos(const std::string& mask) {
+  return ArquivoExiste(mask) || !ListarArquivos(mask).empty();
 }
 
 void GravarArquivoAtomico(const std::string& file, std::string_view bytes, unsigned mode) {

@@ -2,6 +2,7 @@
 // File and folder routines. Paths use "/".
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nfe {
 
@@ -15,13 +16,20 @@ std::string CaminhoDoPrograma();
 // createFolder makes missing folders. Throws EVEVuException on failure.
 void GravarEmArquivo(const std::string& file, std::string_view bytes, bool append = false,
                      bool lineBreak = false, bool createFolder = true);
+// Writes bytes over the file without creating folders or adding a line break.
+void GravarArquivo(const std::string& file, std::string_view bytes);
 // Appends the line and CR LF; never throws (a log must not stop the program).
 void AnexarAoLog(const std::string& file, std::string_view line);
 // The file's bytes; throws EVEVuException when it cannot be read.
 std::string LerArquivo(const std::string& file);
-bool ArquivoExiste(const std::string& file);         // a regular file
+bool ArquivoExiste(const std::string& file);  // a regular file
 bool PastaExiste(const std::string& folder);
-void CriarPastas(const std::string& folder);          // throws on failure
+// Full paths of the regular files matching a mask such as "/out/*.xml" ("*"
+// and "?" in the file name part only), in the order the file system gives.
+std::vector<std::string> ListarArquivos(const std::string& mask);
+// True when the file exists or some file matches the mask.
+bool ExistemArquivos(const std::string& mask);
+void CriarPastas(const std::string& folder);  // throws on failure
 // Writes to a temporary file and renames it over the target, so readers never
 // see half a file. mode is the new file's permission bits.
 void GravarArquivoAtomico(const std::string& file, std::string_view bytes, unsigned mode = 0644);

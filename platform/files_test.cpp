@@ -49,6 +49,25 @@ TEST_F(FilesTest, WritesAppendsAndCreatesFolders) {
   EXPECT_FALSE(ArquivoExiste(Path("a/b")));
 }
 
+TEST_F(FilesTest, ListsFilesByMask) {
+  GravarEmArquivo(Path("out/a.xml"), "1");
+  GravarEmArquivo(Path("out/b.XML"), "2");
+  GravarEmArquivo(Path("out/c.txt"), "3");
+  CriarPastas(Path("out/d.xml"));  // a folder is no file
+  std::vector<std::string> files = ListarArquivos(Path("out/*.xml"));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0], Path("out/a.xml"));
+  EXPECT_EQ(ListarArquivos(Path("out/*")).size(), 3u);
+  EXPECT_TRUE(ListarArquivos(Path("missing/*.xml")).empty());
+  EXPECT_TRUE(ListarArquivos(Path("out/")).empty());
+  EXPECT_TRUE(ExistemArquivos(Path("out/c.txt")));
+  EXPECT_TRUE(ExistemArquivos(Path("out/?.txt")));
+  EXPECT_FALSE(ExistemArquivos(Path("out/*.tmp")));
+  GravarArquivo(Path("out/c.txt"), "novo");
+  EXPECT_EQ(LerArquivo(Path("out/c.txt")), "novo");
+  EXPECT_THROW(GravarArquivo(Path("nova/x.txt"), "x"), EVEVuException);  // no folder made
+}
+
 TEST_F(FilesTest, LogAppendsLinesAndNeverThrows) {
   const std::string log = Path("log/monitor.log");
   AnexarAoLog(log, "um");

@@ -48,7 +48,8 @@ bool ReadIntegerText(std::string_view raw, int64_t& value) {
   if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     return ReadHexInteger(std::string_view(text).substr(2), value);
   }
-  if (text.size() >= 2 && text[0] == '$') return ReadHexInteger(std::string_view(text).substr(1), value);
+  if (text.size() >= 2 && text[0] == '$')
+    return ReadHexInteger(std::string_view(text).substr(1), value);
   return TryStrToInt(text, value);
 }
 
@@ -131,9 +132,7 @@ const TMemIniFile::Section* TMemIniFile::Find(std::string_view section) const {
   return nullptr;
 }
 
-bool TMemIniFile::SectionExists(std::string_view section) const {
-  return Find(section) != nullptr;
-}
+bool TMemIniFile::SectionExists(std::string_view section) const { return Find(section) != nullptr; }
 
 bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) const {
   const Section* s = Find(section);

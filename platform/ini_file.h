@@ -22,13 +22,13 @@ class TMemIniFile {
   // "[name]", the section's lines and an empty line per section; every line,
   // the last included, ends with CR LF.
   std::string GetText() const;
-  void UpdateFile() const;      // writes to FileName(); throws EVEVuException
+  void UpdateFile() const;  // writes to FileName(); throws EVEVuException
   void Clear();
 
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
   std::vector<std::string> ReadSections() const;
-  std::vector<std::string> ReadSection(std::string_view section) const;  // keys
+  std::vector<std::string> ReadSection(std::string_view section) const;        // keys
   std::vector<std::string> ReadSectionValues(std::string_view section) const;  // "k=v"
   void EraseSection(std::string_view section);
   void DeleteKey(std::string_view section, std::string_view key);

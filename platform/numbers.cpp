@@ -244,7 +244,8 @@ std::string RenderSection(std::string_view section, const MaskShape& shape,
       case '0':
       case '#':
         if (afterPoint) {
-          if (fracSeen < static_cast<int>(frac.size())) out.push_back(frac[static_cast<size_t>(fracSeen)]);
+          if (fracSeen < static_cast<int>(frac.size()))
+            out.push_back(frac[static_cast<size_t>(fracSeen)]);
           ++fracSeen;
         } else {
           emitExcess();

@@ -70,7 +70,8 @@ TEST(FormatFloatTest, HugeAndNonFiniteValuesDoNotBreak) {
   EXPECT_EQ(FormatFloat("0.00", std::numeric_limits<double>::quiet_NaN()), "NAN");
   EXPECT_EQ(FormatFloat("0.00", -std::numeric_limits<double>::infinity()), "-INF");
   EXPECT_EQ(FormatFloat("0.00", 5e-324), "0.00");
-  EXPECT_EQ(FormatFloat("\"unterminated", 1), "unterminated1");  // no placeholder: digits at the end
+  EXPECT_EQ(FormatFloat("\"unterminated", 1),
+            "unterminated1");  // no placeholder: digits at the end
 }
 
 TEST(RealParaTextoTest, WithoutMaskGivesTheGeneralForm) {
@@ -103,9 +104,15 @@ TEST(TextoParaRealTest, ReadsBothSeparatorsAndDropsThousands) {
     const char* text;
     double expected;
   } cases[] = {
-      {"1234.56", 1234.56}, {"1234,56", 1234.56}, {"1.234,56", 1234.56},
-      {"1,234.56", 1234.56}, {"1.234.567,8", 1234567.8}, {" -1,5 ", -1.5},
-      {"+2", 2},            {"4.00", 4},          {"1E3", 1000},
+      {"1234.56", 1234.56},
+      {"1234,56", 1234.56},
+      {"1.234,56", 1234.56},
+      {"1,234.56", 1234.56},
+      {"1.234.567,8", 1234567.8},
+      {" -1,5 ", -1.5},
+      {"+2", 2},
+      {"4.00", 4},
+      {"1E3", 1000},
       {".5", 0.5},
   };
   for (const Case& c : cases) {

@@ -33,8 +33,8 @@ class TVEVuObjectList {
   template <class... Args>
   T& Insert(int index, Args&&... args) {
     CheckInsert(index);
-    auto it = items_.insert(items_.begin() + index,
-                            std::make_unique<T>(std::forward<Args>(args)...));
+    auto it =
+        items_.insert(items_.begin() + index, std::make_unique<T>(std::forward<Args>(args)...));
     return **it;
   }
   int Count() const { return static_cast<int>(items_.size()); }
@@ -55,9 +55,13 @@ class TVEVuObjectList {
     explicit iterator(Inner it) : it_(it) {}
     T& operator*() const { return **it_; }
     T* operator->() const { return it_->get(); }
-    iterator& operator++() { ++it_; return *this; }
+    iterator& operator++() {
+      ++it_;
+      return *this;
+    }
     bool operator!=(const iterator& o) const { return it_ != o.it_; }
     bool operator==(const iterator& o) const { return it_ == o.it_; }
+
    private:
     Inner it_;
   };
@@ -67,9 +71,13 @@ class TVEVuObjectList {
     explicit const_iterator(Inner it) : it_(it) {}
     const T& operator*() const { return **it_; }
     const T* operator->() const { return it_->get(); }
-    const_iterator& operator++() { ++it_; return *this; }
+    const_iterator& operator++() {
+      ++it_;
+      return *this;
+    }
     bool operator!=(const const_iterator& o) const { return it_ != o.it_; }
     bool operator==(const const_iterator& o) const { return it_ == o.it_; }
+
    private:
     Inner it_;
   };

@@ -199,6 +199,8 @@ std::vector<std::string> Split(std::string_view s, char sep) {
   }
 }
 
+std::vector<std::string> DividirTextoEmLista(std::string_view s, char sep) { return Split(s, sep); }
+
 std::vector<std::string> SplitLines(std::string_view s) {
   std::vector<std::string> r;
   size_t start = 0, i = 0;
@@ -284,15 +286,21 @@ namespace {
 // Plain letter of a Windows-1252 byte, or 0 when it is no accented letter.
 char PlainLetter(unsigned char b) {
   static constexpr char kHigh[] =
-      "AAAAAA\0CEEEEIIII\0NOOOOO\0OUUUUY\0\0"   // 0xC0-0xDF
-      "aaaaaa\0ceeeeiiii\0nooooo\0ouuuuy\0y";   // 0xE0-0xFF
+      "AAAAAA\0CEEEEIIII\0NOOOOO\0OUUUUY\0\0"  // 0xC0-0xDF
+      "aaaaaa\0ceeeeiiii\0nooooo\0ouuuuy\0y";  // 0xE0-0xFF
   switch (b) {
-    case 0x8A: return 'S';
-    case 0x8E: return 'Z';
-    case 0x9A: return 's';
-    case 0x9E: return 'z';
-    case 0x9F: return 'Y';
-    default: break;
+    case 0x8A:
+      return 'S';
+    case 0x8E:
+      return 'Z';
+    case 0x9A:
+      return 's';
+    case 0x9E:
+      return 'z';
+    case 0x9F:
+      return 'Y';
+    default:
+      break;
   }
   if (b >= 0xC0) return kHigh[b - 0xC0];
   return 0;
@@ -343,7 +351,10 @@ std::string TextoEntreMarcas(std::string_view s, std::string_view start, std::st
 std::string EmbaralharComChave(std::string_view s, std::string_view key) {
   std::string r(s);
   if (key.empty()) return r;
-  for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<char>(r[i] ^ key[i % key.size()]);
+  for (size_t i = 0; i < r.size(); ++i) {
+    const char k = key[i % key.size()];
+    if (r[i] != k) r[i] = static_cast<char>(r[i] ^ k);  // never a NUL byte
+  }
   return r;
 }
 

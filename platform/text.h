@@ -9,7 +9,7 @@
 namespace nfe {
 
 // --- run-time library equivalents -----------------------------------------
-std::string Trim(std::string_view s);       // removes bytes <= ' ' at both ends
+std::string Trim(std::string_view s);  // removes bytes <= ' ' at both ends
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string UpperCase(std::string_view s);  // ASCII letters only
@@ -30,6 +30,8 @@ bool TryStrToInt(std::string_view s, int64_t& value);
 int64_t StrToIntDef(std::string_view s, int64_t def);
 // Splits at sep; an empty text gives one empty item.
 std::vector<std::string> Split(std::string_view s, char sep);
+// The pack's name for Split: each piece one line, blanks kept, no quoting.
+std::vector<std::string> DividirTextoEmLista(std::string_view s, char sep);
 // Lines of a text split at CR LF, LF or CR (a final line break adds no line).
 std::vector<std::string> SplitLines(std::string_view s);
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view lineBreak = "\r\n");
@@ -64,7 +66,8 @@ std::string TrocarQuebrasDeLinha(std::string_view s, std::string_view lineBreak 
 // withMarks keeps both marks.
 std::string TextoEntreMarcas(std::string_view s, std::string_view start, std::string_view end,
                              bool withMarks = false);
-// Each byte XORed with the key byte at the same position, the key repeated.
+// Each byte XORed with the key byte at the same position, the key repeated; a
+// byte equal to its key byte stays as it is. Applied again it undoes itself.
 std::string EmbaralharComChave(std::string_view s, std::string_view key);
 
 }  // namespace nfe

@@ -53,10 +53,10 @@ TEST(TextTest, SplittingAndJoining) {
 
 TEST(TextTest, Utf8Validity) {
   EXPECT_TRUE(IsValidUtf8("ação €"));
-  EXPECT_FALSE(IsValidUtf8("a\xE7\xE3o"));      // Windows-1252 bytes
-  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));        // overlong
-  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));    // surrogate
-  EXPECT_FALSE(IsValidUtf8("\xE2\x82"));        // truncated
+  EXPECT_FALSE(IsValidUtf8("a\xE7\xE3o"));    // Windows-1252 bytes
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xE2\x82"));      // truncated
 }
 
 TEST(PackRoutinesTest, DigitsAndPadding) {
@@ -85,7 +85,7 @@ TEST(PackRoutinesTest, AccentsAndCodePage) {
   EXPECT_EQ(TextoSemAcentos("Ação É ÓTIMA ü Ñ ç"), "Acao E OTIMA u N c");
   EXPECT_EQ(TextoSemAcentos("a\tb\r\nc€½"), "a b\r\nc  ");  // outside 8, 10, 13, 32-126: blank
   EXPECT_EQ(TextoSemAcentos("Šž"), "Sz");
-  EXPECT_EQ(TextoSemAcentos("中"), "?");  // lost to the code page first
+  EXPECT_EQ(TextoSemAcentos("中"), "?");      // lost to the code page first
   EXPECT_EQ(TextoSemAcentos("a\xE9"), "ae");  // Windows-1252 byte taken as such
   EXPECT_EQ(TextoNaPaginaAnsi("ação € 中"), "ação € ?");
 }
@@ -103,6 +103,8 @@ TEST(PackRoutinesTest, LineBreaksMarksAndScrambling) {
   EXPECT_EQ(scrambled, std::string({'s' ^ 'k', 'e' ^ '1', 'n' ^ 'k', 'h' ^ '1', 'a' ^ 'k'}));
   EXPECT_EQ(EmbaralharComChave(scrambled, "k1"), "senha");
   EXPECT_EQ(EmbaralharComChave("abc", ""), "abc");
+  EXPECT_EQ(EmbaralharComChave("kxk", "k"), std::string({'k', 'x' ^ 'k', 'k'}));  // no NUL
+  EXPECT_EQ(DividirTextoEmLista(" a | b|", '|'), (std::vector<std::string>{" a ", " b", ""}));
 }
 
 TEST(CodePageTest, Windows1252HighBytes) {
@@ -110,9 +112,9 @@ TEST(CodePageTest, Windows1252HighBytes) {
   const struct {
     unsigned char byte;
     const char* utf8;
-  } cases[] = {{0x80, "€"}, {0x82, "‚"}, {0x83, "ƒ"}, {0x84, "„"}, {0x85, "…"},
-               {0x8A, "Š"}, {0x8C, "Œ"}, {0x91, "‘"}, {0x92, "’"}, {0x93, "“"},
-               {0x94, "”"}, {0x96, "–"}, {0x97, "—"}, {0x99, "™"}, {0x9C, "œ"},
+  } cases[] = {{0x80, "€"}, {0x82, "‚"},        {0x83, "ƒ"}, {0x84, "„"}, {0x85, "…"},
+               {0x8A, "Š"}, {0x8C, "Œ"},        {0x91, "‘"}, {0x92, "’"}, {0x93, "“"},
+               {0x94, "”"}, {0x96, "–"},        {0x97, "—"}, {0x99, "™"}, {0x9C, "œ"},
                {0x9F, "Ÿ"}, {0xA0, "\xC2\xA0"}, {0xE7, "ç"}, {0xFF, "ÿ"}};
   for (const auto& c : cases) {
     const std::string byte(1, static_cast<char>(c.byte));

@@ -22,7 +22,8 @@ bool XmlDeclaraUTF8(std::string_view xml);
 std::string XmlParaUTF8(std::string_view xml);
 std::string DeclaracaoDoXml(std::string_view xml);
 std::string XmlSemDeclaracao(std::string_view xml, bool allOccurrences = true);
-std::string XmlComDeclaracao(std::string_view xml,
-                             std::string_view declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+std::string XmlComDeclaracao(
+    std::string_view xml,
+    std::string_view declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
 }  // namespace nfe

@@ -22,9 +22,9 @@ TEST(ConverterEntidadesXmlTest, DecodesNamedAndNumericEntitiesOnce) {
        "áÁãçÇêóõúü"},
       {"&ordm; &ordf; &deg;", "º ª °"},
       {"&#65;&#x41;&#X41;&#233;&#x20AC;&#x1F600;", "AAAé€😀"},
-      {"R&D & co;", "R&D & co;"},            // unknown names stay
+      {"R&D & co;", "R&D & co;"},  // unknown names stay
       {"&#xZZ; &#; &#0; &#xD800; &#x110000;", "&#xZZ; &#; &#0; &#xD800; &#x110000;"},
-      {"&amp", "&amp"},                     // unterminated
+      {"&amp", "&amp"},  // unterminated
       {"a & b", "a & b"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConverterEntidadesXml(c.text, true), c.expected) << c.text;

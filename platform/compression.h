@@ -1,0 +1,14 @@
+#pragma once
+// zlib and gzip compression of byte strings.
+#include <string>
+#include <string_view>
+
+namespace nfe {
+
+// gzip format (header, deflate data, CRC); "" on failure.
+std::string CompactarGZip(std::string_view bytes);
+// gzip when the bytes start 1F 8B 08, else a zlib stream. "" for data that is
+// not compressed, is cut short, or would grow past 256 MB.
+std::string Descompactar(std::string_view bytes);
+
+}  // namespace nfe
