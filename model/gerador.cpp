@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 
 #include "model/fiscal_text.h"
@@ -41,11 +43,45 @@ void AnexarInteiro(std::string& out, int64_t v) {
   out.append(buf, r.ptr);
 }
 
-void AnexarDigitos(std::string& out, int v, int largura) {
-  char buf[12];
-  auto r = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
-  for (int i = static_cast<int>(r.ptr - buf); i < largura; ++i) out.push_back('0');
-  out.append(buf, r.ptr);
+// Appends the pieces with one size change.
+void Anexar(std::string& out, std::initializer_list<std::string_view> partes) {
+  size_t total = 0;
+  for (std::string_view p : partes) total += p.size();
+  size_t pos = out.size();
+  if (out.capacity() < pos + total) out.reserve(std::max(out.capacity() * 2, pos + total));
+  out.resize(pos + total);
+  char* d = out.data() + pos;
+  for (std::string_view p : partes) {
+    if (!p.empty()) std::memcpy(d, p.data(), p.size());
+    d += p.size();
+  }
+}
+
+// "<tag attr>texto</tag>" with one size change and no call for the marks.
+void AnexarElemento(std::string& out, std::string_view tag, std::string_view atributo,
+                    std::string_view texto) {
+  const size_t total = 2 * tag.size() + texto.size() + 5 +
+                       (atributo.empty() ? 0 : atributo.size() + 1);
+  const size_t pos = out.size();
+  if (out.capacity() < pos + total) out.reserve(std::max(out.capacity() * 2, pos + total));
+  out.resize(pos + total);
+  char* d = out.data() + pos;
+  *d++ = '<';
+  std::memcpy(d, tag.data(), tag.size());
+  d += tag.size();
+  if (!atributo.empty()) {
+    *d++ = ' ';
+    std::memcpy(d, atributo.data(), atributo.size());
+    d += atributo.size();
+  }
+  *d++ = '>';
+  if (!texto.empty()) std::memcpy(d, texto.data(), texto.size());
+  d += texto.size();
+  *d++ = '<';
+  *d++ = '/';
+  std::memcpy(d, tag.data(), tag.size());
+  d += tag.size();
+  *d = '>';
 }
 
 void PreencherComZeros(std::string& s, int minimo) {
@@ -56,18 +92,22 @@ void PreencherComZeros(std::string& s, int minimo) {
 // Text that TratarTextoParaXML would give back unchanged: printable ASCII
 // without the five XML specials, no doubled or outer blanks. Nearly every
 // number, date and code takes this path.
+struct TabelaSimples {
+  bool simples[256] = {};
+  constexpr TabelaSimples() {
+    for (int c = '!'; c <= '~'; ++c) simples[c] = true;
+    for (char c : {'&', '<', '>', '"', '\''}) simples[static_cast<unsigned char>(c)] = false;
+  }
+};
+constexpr TabelaSimples kSimples;
+
 bool DispensaTratamento(std::string_view s) {
   if (s.empty()) return true;
   if (s.front() == ' ' || s.back() == ' ') return false;
-  char anterior = 0;
-  for (char c : s) {
-    if (c < ' ' || c > '~') return false;
-    switch (c) {
-      case '&': case '<': case '>': case '"': case '\'': return false;
-      case ' ': if (anterior == ' ') return false; break;
-      default: break;
-    }
-    anterior = c;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (kSimples.simples[c]) continue;
+    if (c != ' ' || s[i - 1] == ' ') return false;
   }
   return true;
 }
@@ -93,6 +133,77 @@ const std::string& Mascara(int casas) {
       MascaraDeDecimais(4), MascaraDeDecimais(5), MascaraDeDecimais(6), MascaraDeDecimais(7),
       MascaraDeDecimais(8), MascaraDeDecimais(9), MascaraDeDecimais(10)};
   return mascaras[casas];
+}
+
+// The decimal text of the platform's mask "0.00...": the value taken to 15
+// significant digits, rounded half away from zero at `casas` places. When the
+// shortest text that reads back as the value has at most 15 digits, those are
+// exactly the digits the platform works from, so the rounding can be done here
+// in integers; anything longer is left to the platform (false).
+bool DecimalRapido(double valor, int casas, char sep, std::string& out) {
+  static constexpr uint64_t kPot10[] = {1ULL,
+                                        10ULL,
+                                        100ULL,
+                                        1000ULL,
+                                        10000ULL,
+                                        100000ULL,
+                                        1000000ULL,
+                                        10000000ULL,
+                                        100000000ULL,
+                                        1000000000ULL,
+                                        10000000000ULL,
+                                        100000000000ULL,
+                                        1000000000000ULL,
+                                        10000000000000ULL,
+                                        100000000000000ULL,
+                                        1000000000000000ULL,
+                                        10000000000000000ULL,
+                                        100000000000000000ULL,
+                                        1000000000000000000ULL};
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific);
+  if (r.ec != std::errc()) return false;
+  // d[.ddd]e[+-]XX
+  uint64_t mantissa = 0;
+  int digitos = 0;
+  const char* p = buf;
+  for (; p < r.ptr && *p != 'e'; ++p) {
+    if (*p == '.') continue;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    ++digitos;
+  }
+  if (digitos > 15 || p == r.ptr) return false;
+  int expoente = 0;
+  auto re = std::from_chars(p + 1 + (p[1] == '+'), r.ptr, expoente);
+  if (re.ec != std::errc()) return false;
+  expoente -= digitos - 1;  // value = mantissa * 10^expoente
+  uint64_t q;               // value * 10^casas, rounded
+  if (expoente + casas >= 0) {
+    int escala = expoente + casas;
+    if (digitos + escala > 18) return false;
+    q = mantissa * kPot10[escala];
+  } else {
+    int corte = -(expoente + casas);
+    if (corte > 18) {
+      q = 0;
+    } else {
+      q = mantissa / kPot10[corte];
+      if ((mantissa % kPot10[corte]) * 2 >= kPot10[corte]) ++q;
+    }
+  }
+  if (valor < 0 && q != 0) out.push_back('-');
+  AnexarInteiro(out, static_cast<int64_t>(q / kPot10[casas]));
+  if (casas > 0) {
+    out.push_back(sep);
+    uint64_t fracao = q % kPot10[casas];
+    char dig[20];
+    for (int i = casas - 1; i >= 0; --i) {
+      dig[i] = static_cast<char>('0' + fracao % 10);
+      fracao /= 10;
+    }
+    out.append(dig, static_cast<size_t>(casas));
+  }
+  return true;
 }
 
 // Replaces the first occurrence of `de` by `para`; false when absent.
@@ -279,56 +390,41 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     case T::tcDatHorCFe:
     case T::tcHor:
     case T::tcHorCFe: {
-      TDateTimeParts p = DecodeDateTime(valor.ComoData());
-      bool dataZero = p.Year == 1899 && p.Month == 12 && p.Day == 30;
+      const TDateTimeParts p = DecodeDateTime(valor.ComoData());
+      const bool dataZero = p.Year == 1899 && p.Month == 12 && p.Day == 30;
+      char b[24];
+      char* q = b;
+      auto dois = [&q](int v, char depois) {
+        *q++ = static_cast<char>('0' + v / 10 % 10);
+        *q++ = static_cast<char>('0' + v % 10);
+        if (depois != 0) *q++ = depois;
+      };
+      auto ano = [&q](int v, char depois) {
+        for (int i = 3; i >= 0; --i, v /= 10) q[i] = static_cast<char>('0' + v % 10);
+        q += 4;
+        if (depois != 0) *q++ = depois;
+      };
+      vazio = dataZero;
       switch (Tipo) {
-        case T::tcDat:
-        case T::tcDatCFe: {
-          bool sep = Tipo == T::tcDat;
-          AnexarDigitos(conteudo, p.Year, 4);
-          if (sep) conteudo.push_back('-');
-          AnexarDigitos(conteudo, p.Month, 2);
-          if (sep) conteudo.push_back('-');
-          AnexarDigitos(conteudo, p.Day, 2);
-          vazio = dataZero;
-          break;
-        }
-        case T::tcDatVcto:
-          AnexarDigitos(conteudo, p.Day, 2);
-          conteudo.push_back('/');
-          AnexarDigitos(conteudo, p.Month, 2);
-          conteudo.push_back('/');
-          AnexarDigitos(conteudo, p.Year, 4);
-          vazio = dataZero;
-          break;
+        case T::tcDat: ano(p.Year, '-'); dois(p.Month, '-'); dois(p.Day, 0); break;
+        case T::tcDatCFe: ano(p.Year, 0); dois(p.Month, 0); dois(p.Day, 0); break;
+        case T::tcDatVcto: dois(p.Day, '/'); dois(p.Month, '/'); ano(p.Year, 0); break;
         case T::tcDatHor:
-        case T::tcDatHorCFe: {
-          bool sep = Tipo == T::tcDatHor;
-          AnexarDigitos(conteudo, p.Year, 4);
-          if (sep) conteudo.push_back('-');
-          AnexarDigitos(conteudo, p.Month, 2);
-          if (sep) conteudo.push_back('-');
-          AnexarDigitos(conteudo, p.Day, 2);
-          if (sep) conteudo.push_back('T');
-          AnexarDigitos(conteudo, p.Hour, 2);
-          if (sep) conteudo.push_back(':');
-          AnexarDigitos(conteudo, p.Minute, 2);
-          if (sep) conteudo.push_back(':');
-          AnexarDigitos(conteudo, p.Second, 2);
-          vazio = dataZero;
+          ano(p.Year, '-'); dois(p.Month, '-'); dois(p.Day, 'T');
+          dois(p.Hour, ':'); dois(p.Minute, ':'); dois(p.Second, 0);
           break;
-        }
-        default: {  // tcHor, tcHorCFe
-          bool sep = Tipo == T::tcHor;
-          AnexarDigitos(conteudo, p.Hour, 2);
-          if (sep) conteudo.push_back(':');
-          AnexarDigitos(conteudo, p.Minute, 2);
-          if (sep) conteudo.push_back(':');
-          AnexarDigitos(conteudo, p.Second, 2);
+        case T::tcDatHorCFe:
+          ano(p.Year, 0); dois(p.Month, 0); dois(p.Day, 0);
+          dois(p.Hour, 0); dois(p.Minute, 0); dois(p.Second, 0);
+          break;
+        default:  // tcHor, tcHorCFe
+          dois(p.Hour, Tipo == T::tcHor ? ':' : 0);
+          dois(p.Minute, Tipo == T::tcHor ? ':' : 0);
+          dois(p.Second, 0);
           vazio = p.Hour == 0 && p.Minute == 0 && p.Second == 0;
           break;
-        }
       }
+      conteudo.assign(b, static_cast<size_t>(q - b));
       conteudoEhValor = true;
       break;
     }
@@ -360,7 +456,7 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
         conteudo.append("00");
       } else if (Opcoes.SuprimirDecimais && std::trunc(d) == d && std::fabs(d) < 9.0e18) {
         AnexarInteiro(conteudo, static_cast<int64_t>(d));
-      } else {
+      } else if (!DecimalRapido(d, casas, sepDecimal, conteudo)) {
         conteudo = RealParaTexto(d, sepDecimal, Mascara(casas));
       }
       vazio = d == 0 && ocorrencias == 0;
@@ -387,7 +483,11 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
   // Size and occurrence.
   std::string_view alerta;
   if (ocorrencias == 1 && vazio && min > 0) alerta = kNenhumValor;
-  const size_t tamanho = Caracteres(conteudo);
+  // Formatted numbers, dates and plain ASCII text need no further look.
+  const bool texto = Tipo == T::tcStr || Tipo == T::tcStrOrig || Tipo == T::tcNumStr ||
+                     Tipo == T::tcEsp;
+  const bool simples = !texto || DispensaTratamento(conteudo);
+  const size_t tamanho = simples ? conteudo.size() : Caracteres(conteudo);
   if (alerta.empty() && !conteudo.empty() && tamanho < static_cast<size_t>(std::max(min, 0)))
     alerta = kTamanhoMenor;
   if (static_cast<int64_t>(tamanho) > max) alerta = kTamanhoMaior;
@@ -411,32 +511,26 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
   if (Opcoes.SomenteValidar) return;
   if (!LayoutArquivoTXT.empty()) gtCampo(tag, vazio ? std::string_view() : std::string_view(conteudo));
 
-  std::string& xml = ArquivoFormatoXML;
   if (ocorrencias == 1 && vazio) {
     if (Opcoes.IdentarXML) AnexarIdentacao();
-    xml.push_back('<');
-    xml.append(tag);
-    if (!Opcoes.IdentarXML && !Atributo.empty()) xml.append(" ").append(Atributo);
-    if (Opcoes.TagVaziaNoFormatoResumido) {
-      xml.append("/>");
-    } else {
-      xml.append("></").append(tag).push_back('>');
-    }
-    if (Opcoes.IdentarXML) xml.append("\r\n");
+    const std::string_view atributo = Opcoes.IdentarXML ? std::string_view() : Atributo;
+    if (Opcoes.TagVaziaNoFormatoResumido)
+      Anexar(ArquivoFormatoXML, {"<", tag, atributo.empty() ? "" : " ", atributo, "/>"});
+    else
+      Anexar(ArquivoFormatoXML,
+             {"<", tag, atributo.empty() ? "" : " ", atributo, "></", tag, ">"});
+    if (Opcoes.IdentarXML) ArquivoFormatoXML.append("\r\n");
   } else if (ocorrencias == 1 || !vazio) {
     if (Opcoes.IdentarXML) AnexarIdentacao();
-    xml.push_back('<');
-    xml.append(tag);
-    if (!Atributo.empty()) xml.append(" ").append(Atributo);
-    xml.push_back('>');
-    if (ParseTextoXML && !DispensaTratamento(conteudo)) {
-      xml.append(TratarTextoParaXML(Opcoes.RetirarEspacos, conteudo, Opcoes.RetirarAcentos, true,
-                                    Opcoes.QuebraLinha));
-    } else {
-      xml.append(conteudo);
+    std::string tratado;
+    std::string_view texto = conteudo;
+    if (ParseTextoXML && !simples) {
+      tratado = TratarTextoParaXML(Opcoes.RetirarEspacos, conteudo, Opcoes.RetirarAcentos, true,
+                                   Opcoes.QuebraLinha);
+      texto = tratado;
     }
-    xml.append("</").append(tag).push_back('>');
-    if (Opcoes.IdentarXML) xml.append("\r\n");
+    AnexarElemento(ArquivoFormatoXML, tag, Atributo, texto);
+    if (Opcoes.IdentarXML) ArquivoFormatoXML.append("\r\n");
   }
 }
 
@@ -493,9 +587,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
     --FNivelIdentacao;
 
   if (Opcoes.IdentarXML) AnexarIdentacao();
-  ArquivoFormatoXML.push_back('<');
-  ArquivoFormatoXML.append(s);
-  ArquivoFormatoXML.push_back('>');
+  Anexar(ArquivoFormatoXML, {"<", s, ">"});
   if (Opcoes.IdentarXML) ArquivoFormatoXML.append("\r\n");
 
   if (Identar && !fechamento) ++FNivelIdentacao;
@@ -581,7 +673,9 @@ bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo,
 // --- TXT side -------------------------------------------------------------
 
 void TGerador::gtNivel(std::string_view ID) {
-  IDNivel = UpperCase(ID);
+  IDNivel.assign(ID);
+  for (char& c : IDNivel)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (LayoutArquivoTXT.empty() || ID.empty()) return;
   const std::string marca = "<" + IDNivel + ">";
   for (const std::string& registro : LayoutArquivoTXT) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <variant>
 
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 
 namespace nfe {
 namespace {
@@ -185,6 +187,32 @@ TEST(Gerador, OpcoesDeEscrita) {
   virgula.Opcoes.DecimalChar = ',';
   virgula.wCampo(T::tcDe2, "", "a", 1, 15, 1, 1234.5);
   EXPECT_EQ(virgula.ArquivoFormatoXML, "<a>1234,50</a>");
+}
+
+// Decimal fields must read exactly as the platform's mask formatting,
+// rounding cases and long fractions included.
+TEST(Gerador, DecimaisComoAPlataforma) {
+  std::vector<double> valores = {0.0, 2.675, 0.125, 1.005, -1.005, 0.005, -0.004, 1e-9, 0.1 + 0.2,
+                                 1.0 / 3.0, 2.0 / 3.0, 123456789.125, 99999999999.995, 1e15, 1e16,
+                                 4.35, 1.45, 8.325, 0.000049999, 1234.56785};
+  uint64_t x = 88172645463325252ULL;
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    double escala = std::pow(10.0, static_cast<int>(x % 14) - 4);
+    double v = static_cast<double>(x % 100000000) / 1e4 * escala;
+    valores.push_back(i % 3 == 0 ? -v : v);
+    valores.push_back(static_cast<double>(x % 10000000) / 1000.0);  // three exact places
+  }
+  const std::pair<T, int> tipos[] = {{T::tcDe1, 1}, {T::tcDe2, 2}, {T::tcDe3, 3}, {T::tcDe4, 4},
+                                     {T::tcDe6, 6}, {T::tcDe8, 8}, {T::tcDe10, 10}};
+  for (double v : valores) {
+    for (auto [tipo, casas] : tipos) {
+      TGerador g;
+      g.wCampo(tipo, "", "a", 0, 40, 1, v);
+      ASSERT_EQ(g.ArquivoFormatoXML, "<a>" + RealParaTexto(v, '.', MascaraDeDecimais(casas)) + "</a>")
+          << RealParaTexto(v) << " com " << casas;
+    }
+  }
 }
 
 TEST(Gerador, SuprimirDecimais) {

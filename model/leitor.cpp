@@ -252,10 +252,11 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   int pulados = 0;
   size_t deslocamento = 0;
   const int aPular = item - 1;
-  if (FRetomada.nivelPai == pai && FRetomada.versaoPai == FVersaoNivel[static_cast<size_t>(pai)] &&
-      FRetomada.tagFim == fim && FRetomada.itensPulados <= aPular) {
-    pulados = FRetomada.itensPulados;
-    deslocamento = FRetomada.inicio;
+  Retomada& retomada = FRetomada[static_cast<size_t>(pai)];
+  if (retomada.versaoPai == FVersaoNivel[static_cast<size_t>(pai)] && retomada.tagFim == fim &&
+      retomada.itensPulados <= aPular) {
+    pulados = retomada.itensPulados;
+    deslocamento = retomada.inicio;
   }
   std::string_view resto = texto.substr(std::min(deslocamento, texto.size()));
   for (; pulados < aPular; ++pulados) {
@@ -263,11 +264,10 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     size_t corte = p != npos ? p + fecha.size() : fim.size() + 2;
     resto = resto.substr(std::min(corte, resto.size()));
   }
-  FRetomada.nivelPai = pai;
-  FRetomada.versaoPai = FVersaoNivel[static_cast<size_t>(pai)];
-  FRetomada.tagFim.assign(fim);
-  FRetomada.itensPulados = std::max(aPular, 0);
-  FRetomada.inicio = static_cast<size_t>(resto.data() - texto.data());
+  retomada.versaoPai = FVersaoNivel[static_cast<size_t>(pai)];
+  retomada.tagFim.assign(fim);
+  retomada.itensPulados = std::max(aPular, 0);
+  retomada.inicio = static_cast<size_t>(resto.data() - texto.data());
 
   // Cut after the first closing tag (and one character more).
   size_t e = acharFecho(resto);

@@ -109,14 +109,13 @@ class TLeitor {
   // text, so reading a list by index stays linear.
   std::array<uint64_t, kNiveis> FVersaoNivel{};  // bumped whenever a level changes
   uint64_t FProximaVersao = 1;
-  struct Retomada {
-    int nivelPai = -1;
+  struct Retomada {  // one per parent level
     uint64_t versaoPai = 0;
     std::string tagFim;
     int itensPulados = 0;
     size_t inicio = 0;
   };
-  Retomada FRetomada;
+  std::array<Retomada, kNiveis> FRetomada{};
 };
 
 }  // namespace nfe
