@@ -39,9 +39,9 @@ void BM_Gerador300Campos(benchmark::State& state) {
     benchmark::DoNotOptimize(g.ArquivoFormatoXML.data());
   }
   state.SetItemsProcessed(state.iterations() * 300);
-  state.counters["ns_por_campo"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 300,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_por_campo"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 300,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Gerador300Campos);
 
@@ -56,11 +56,30 @@ void BM_GeradorDocumento(benchmark::State& state) {
     g.wGrupo("/infNFe");
     benchmark::DoNotOptimize(g.ArquivoFormatoXML.data());
   }
-  state.counters["ns_por_grupo"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(n),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_por_grupo"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(n),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GeradorDocumento)->Arg(10)->Arg(990);
+BENCHMARK(BM_GeradorDocumento)->Arg(10)->Arg(100)->Arg(990)->Arg(5000);
+
+// The same with the generator kept between documents, as a writer keeps it
+// for its invoice: the text's memory is reused, only the writing is timed.
+void BM_GeradorDocumentoReusado(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TGerador g;
+  for (auto _ : state) {
+    g.ArquivoFormatoXML.clear();
+    g.ListaDeAlertas.clear();
+    g.wGrupo("infNFe");
+    for (int i = 0; i < n; ++i) EscreverGrupo(g, i);
+    g.wGrupo("/infNFe");
+    benchmark::DoNotOptimize(g.ArquivoFormatoXML.data());
+  }
+  state.counters["ns_por_grupo"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(n),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GeradorDocumentoReusado)->Arg(10)->Arg(990)->Arg(5000);
 
 std::string Documento(int n) {
   TGerador g;
@@ -105,9 +124,9 @@ void BM_LeitorLista(benchmark::State& state) {
     benchmark::DoNotOptimize(soma);
     if (i - 1 != n) state.SkipWithError("itens perdidos");
   }
-  state.counters["ns_por_grupo"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(n),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_por_grupo"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(n),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LeitorLista)->Arg(10)->Arg(990);
 
@@ -123,9 +142,9 @@ void BM_LeitorListaNoArquivo(benchmark::State& state) {
       soma += l.rCampo(T::tcDe2, "vPag").AsFloat();
     benchmark::DoNotOptimize(soma);
   }
-  state.counters["ns_por_grupo"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(n),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_por_grupo"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(n),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LeitorListaNoArquivo)->Arg(10)->Arg(990);
 

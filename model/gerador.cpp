@@ -60,8 +60,8 @@ void Anexar(std::string& out, std::initializer_list<std::string_view> partes) {
 // "<tag attr>texto</tag>" with one size change and no call for the marks.
 void AnexarElemento(std::string& out, std::string_view tag, std::string_view atributo,
                     std::string_view texto) {
-  const size_t total = 2 * tag.size() + texto.size() + 5 +
-                       (atributo.empty() ? 0 : atributo.size() + 1);
+  const size_t total =
+      2 * tag.size() + texto.size() + 5 + (atributo.empty() ? 0 : atributo.size() + 1);
   const size_t pos = out.size();
   if (out.capacity() < pos + total) out.reserve(std::max(out.capacity() * 2, pos + total));
   out.resize(pos + total);
@@ -114,16 +114,26 @@ bool DispensaTratamento(std::string_view s) {
 
 int CasasDecimais(TpcnTipoCampo t) {
   switch (t) {
-    case TpcnTipoCampo::tcDe1: return 1;
-    case TpcnTipoCampo::tcDe2: return 2;
-    case TpcnTipoCampo::tcDe3: return 3;
-    case TpcnTipoCampo::tcDe4: return 4;
-    case TpcnTipoCampo::tcDe5: return 5;
-    case TpcnTipoCampo::tcDe6: return 6;
-    case TpcnTipoCampo::tcDe7: return 7;
-    case TpcnTipoCampo::tcDe8: return 8;
-    case TpcnTipoCampo::tcDe10: return 10;
-    default: return -1;
+    case TpcnTipoCampo::tcDe1:
+      return 1;
+    case TpcnTipoCampo::tcDe2:
+      return 2;
+    case TpcnTipoCampo::tcDe3:
+      return 3;
+    case TpcnTipoCampo::tcDe4:
+      return 4;
+    case TpcnTipoCampo::tcDe5:
+      return 5;
+    case TpcnTipoCampo::tcDe6:
+      return 6;
+    case TpcnTipoCampo::tcDe7:
+      return 7;
+    case TpcnTipoCampo::tcDe8:
+      return 8;
+    case TpcnTipoCampo::tcDe10:
+      return 10;
+    default:
+      return -1;
   }
 }
 
@@ -227,11 +237,19 @@ struct TGerador::Valor {
 
   std::string ComoTexto() const {
     switch (tipo) {
-      case Tipo::Texto: return std::string(texto);
-      case Tipo::Inteiro: { std::string s; AnexarInteiro(s, inteiro); return s; }
-      case Tipo::Real: return RealParaTexto(real);
-      case Tipo::Moeda: return RealParaTexto(moeda.ToDouble());
-      case Tipo::Logico: return logico ? "true" : "false";
+      case Tipo::Texto:
+        return std::string(texto);
+      case Tipo::Inteiro: {
+        std::string s;
+        AnexarInteiro(s, inteiro);
+        return s;
+      }
+      case Tipo::Real:
+        return RealParaTexto(real);
+      case Tipo::Moeda:
+        return RealParaTexto(moeda.ToDouble());
+      case Tipo::Logico:
+        return logico ? "true" : "false";
     }
     return {};
   }
@@ -242,7 +260,9 @@ struct TGerador::Valor {
       case Tipo::Texto:
         if (!TryStrToInt(texto, v)) return false;
         break;
-      case Tipo::Inteiro: v = inteiro; break;
+      case Tipo::Inteiro:
+        v = inteiro;
+        break;
       case Tipo::Real:
         if (!std::isfinite(real) || std::trunc(real) != real || std::fabs(real) > 9.0e18)
           return false;
@@ -252,7 +272,9 @@ struct TGerador::Valor {
         if (moeda.Raw() % 10000 != 0) return false;
         v = moeda.Raw() / 10000;
         break;
-      case Tipo::Logico: v = logico ? 1 : 0; break;
+      case Tipo::Logico:
+        v = logico ? 1 : 0;
+        break;
     }
     return v >= minimo && v <= maximo;
   }
@@ -266,10 +288,18 @@ struct TGerador::Valor {
           return false;
         }
         break;
-      case Tipo::Inteiro: v = static_cast<double>(inteiro); break;
-      case Tipo::Real: v = real; break;
-      case Tipo::Moeda: v = moeda.ToDouble(); break;
-      case Tipo::Logico: v = logico ? 1 : 0; break;
+      case Tipo::Inteiro:
+        v = static_cast<double>(inteiro);
+        break;
+      case Tipo::Real:
+        v = real;
+        break;
+      case Tipo::Moeda:
+        v = moeda.ToDouble();
+        break;
+      case Tipo::Logico:
+        v = logico ? 1 : 0;
+        break;
     }
     return std::isfinite(v);
   }
@@ -277,60 +307,64 @@ struct TGerador::Valor {
   // A text in a date field reads as the zero date: writers pass TDateTime.
   TDateTime ComoData() const {
     switch (tipo) {
-      case Tipo::Inteiro: return static_cast<double>(inteiro);
-      case Tipo::Real: return std::isfinite(real) ? real : 0;
-      case Tipo::Moeda: return moeda.ToDouble();
-      default: return 0;
+      case Tipo::Inteiro:
+        return static_cast<double>(inteiro);
+      case Tipo::Real:
+        return std::isfinite(real) ? real : 0;
+      case Tipo::Moeda:
+        return moeda.ToDouble();
+      default:
+        return 0;
     }
   }
 };
 
-void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
-                      int16_t min, int16_t max, int16_t ocorrencias, std::string_view valor,
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min,
+                      int16_t max, int16_t ocorrencias, std::string_view valor,
                       std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
   Valor v;
   v.texto = valor;
   EscreverCampo(Tipo, ID, TAG, min, max, ocorrencias, v, Descricao, ParseTextoXML, Atributo);
 }
 
-void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
-                      int16_t min, int16_t max, int16_t ocorrencias, int64_t valor,
-                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min,
+                      int16_t max, int16_t ocorrencias, int64_t valor, std::string_view Descricao,
+                      bool ParseTextoXML, std::string_view Atributo) {
   Valor v;
   v.tipo = Valor::Tipo::Inteiro;
   v.inteiro = valor;
   EscreverCampo(Tipo, ID, TAG, min, max, ocorrencias, v, Descricao, ParseTextoXML, Atributo);
 }
 
-void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
-                      int16_t min, int16_t max, int16_t ocorrencias, double valor,
-                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min,
+                      int16_t max, int16_t ocorrencias, double valor, std::string_view Descricao,
+                      bool ParseTextoXML, std::string_view Atributo) {
   Valor v;
   v.tipo = Valor::Tipo::Real;
   v.real = valor;
   EscreverCampo(Tipo, ID, TAG, min, max, ocorrencias, v, Descricao, ParseTextoXML, Atributo);
 }
 
-void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
-                      int16_t min, int16_t max, int16_t ocorrencias, Currency valor,
-                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min,
+                      int16_t max, int16_t ocorrencias, Currency valor, std::string_view Descricao,
+                      bool ParseTextoXML, std::string_view Atributo) {
   Valor v;
   v.tipo = Valor::Tipo::Moeda;
   v.moeda = valor;
   EscreverCampo(Tipo, ID, TAG, min, max, ocorrencias, v, Descricao, ParseTextoXML, Atributo);
 }
 
-void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
-                      int16_t min, int16_t max, int16_t ocorrencias, bool valor,
-                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min,
+                      int16_t max, int16_t ocorrencias, bool valor, std::string_view Descricao,
+                      bool ParseTextoXML, std::string_view Atributo) {
   Valor v;
   v.tipo = Valor::Tipo::Logico;
   v.logico = valor;
   EscreverCampo(Tipo, ID, TAG, min, max, ocorrencias, v, Descricao, ParseTextoXML, Atributo);
 }
 
-void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG,
-                             int min, int max, int ocorrencias, const Valor& valor,
+void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min,
+                             int max, int ocorrencias, const Valor& valor,
                              std::string_view Descricao, bool ParseTextoXML,
                              std::string_view Atributo) {
   if (ocorrencias < 0) return;
@@ -372,11 +406,10 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     case T::tcInt:
     case T::tcInt64: {
       int64_t n = 0;
-      bool ok = Tipo == T::tcInt
-                    ? valor.ComoInteiro(std::numeric_limits<int32_t>::min(),
-                                        std::numeric_limits<int32_t>::max(), n)
-                    : valor.ComoInteiro(std::numeric_limits<int64_t>::min(),
-                                        std::numeric_limits<int64_t>::max(), n);
+      bool ok = Tipo == T::tcInt ? valor.ComoInteiro(std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max(), n)
+                                 : valor.ComoInteiro(std::numeric_limits<int64_t>::min(),
+                                                     std::numeric_limits<int64_t>::max(), n);
       if (!ok) n = 0;
       AnexarInteiro(conteudo, n);
       vazio = n == 0 && ocorrencias == 0;
@@ -406,16 +439,36 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
       };
       vazio = dataZero;
       switch (Tipo) {
-        case T::tcDat: ano(p.Year, '-'); dois(p.Month, '-'); dois(p.Day, 0); break;
-        case T::tcDatCFe: ano(p.Year, 0); dois(p.Month, 0); dois(p.Day, 0); break;
-        case T::tcDatVcto: dois(p.Day, '/'); dois(p.Month, '/'); ano(p.Year, 0); break;
+        case T::tcDat:
+          ano(p.Year, '-');
+          dois(p.Month, '-');
+          dois(p.Day, 0);
+          break;
+        case T::tcDatCFe:
+          ano(p.Year, 0);
+          dois(p.Month, 0);
+          dois(p.Day, 0);
+          break;
+        case T::tcDatVcto:
+          dois(p.Day, '/');
+          dois(p.Month, '/');
+          ano(p.Year, 0);
+          break;
         case T::tcDatHor:
-          ano(p.Year, '-'); dois(p.Month, '-'); dois(p.Day, 'T');
-          dois(p.Hour, ':'); dois(p.Minute, ':'); dois(p.Second, 0);
+          ano(p.Year, '-');
+          dois(p.Month, '-');
+          dois(p.Day, 'T');
+          dois(p.Hour, ':');
+          dois(p.Minute, ':');
+          dois(p.Second, 0);
           break;
         case T::tcDatHorCFe:
-          ano(p.Year, 0); dois(p.Month, 0); dois(p.Day, 0);
-          dois(p.Hour, 0); dois(p.Minute, 0); dois(p.Second, 0);
+          ano(p.Year, 0);
+          dois(p.Month, 0);
+          dois(p.Day, 0);
+          dois(p.Hour, 0);
+          dois(p.Minute, 0);
+          dois(p.Second, 0);
           break;
         default:  // tcHor, tcHorCFe
           dois(p.Hour, Tipo == T::tcHor ? ':' : 0);
@@ -484,8 +537,8 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
   std::string_view alerta;
   if (ocorrencias == 1 && vazio && min > 0) alerta = kNenhumValor;
   // Formatted numbers, dates and plain ASCII text need no further look.
-  const bool texto = Tipo == T::tcStr || Tipo == T::tcStrOrig || Tipo == T::tcNumStr ||
-                     Tipo == T::tcEsp;
+  const bool texto =
+      Tipo == T::tcStr || Tipo == T::tcStrOrig || Tipo == T::tcNumStr || Tipo == T::tcEsp;
   const bool simples = !texto || DispensaTratamento(conteudo);
   const size_t tamanho = simples ? conteudo.size() : Caracteres(conteudo);
   if (alerta.empty() && !conteudo.empty() && tamanho < static_cast<size_t>(std::max(min, 0)))
@@ -509,7 +562,8 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
   }
 
   if (Opcoes.SomenteValidar) return;
-  if (!LayoutArquivoTXT.empty()) gtCampo(tag, vazio ? std::string_view() : std::string_view(conteudo));
+  if (!LayoutArquivoTXT.empty())
+    gtCampo(tag, vazio ? std::string_view() : std::string_view(conteudo));
 
   if (ocorrencias == 1 && vazio) {
     if (Opcoes.IdentarXML) AnexarIdentacao();
@@ -517,8 +571,7 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     if (Opcoes.TagVaziaNoFormatoResumido)
       Anexar(ArquivoFormatoXML, {"<", tag, atributo.empty() ? "" : " ", atributo, "/>"});
     else
-      Anexar(ArquivoFormatoXML,
-             {"<", tag, atributo.empty() ? "" : " ", atributo, "></", tag, ">"});
+      Anexar(ArquivoFormatoXML, {"<", tag, atributo.empty() ? "" : " ", atributo, "></", tag, ">"});
     if (Opcoes.IdentarXML) ArquivoFormatoXML.append("\r\n");
   } else if (ocorrencias == 1 || !vazio) {
     if (Opcoes.IdentarXML) AnexarIdentacao();
@@ -606,8 +659,8 @@ void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_vi
 
 void TGerador::wTexto(std::string_view Texto) { ArquivoFormatoXML.append(Texto); }
 
-void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2,
-                             std::string_view CNPJCPF, bool obrigatorio, bool PreencheZeros) {
+void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::string_view CNPJCPF,
+                             bool obrigatorio, bool PreencheZeros) {
   std::string numero = SoDigitos(Aparar(CNPJCPF));
   size_t l = numero.size();
   const int16_t ocorrencias = obrigatorio ? 1 : 0;
@@ -633,8 +686,7 @@ void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2,
   }
 }
 
-void TGerador::wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int cPais,
-                          bool obrigatorio) {
+void TGerador::wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int cPais, bool obrigatorio) {
   if (cPais == 1058) {
     std::string numero = SoDigitos(Aparar(CNPJ));
     wCampo(TpcnTipoCampo::tcEsp, ID, "CNPJ", 14, 14, obrigatorio ? 1 : 0, numero, "CNPJ(MF)");
@@ -644,8 +696,7 @@ void TGerador::wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int cPais,
   }
 }
 
-void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int cPais,
-                         bool obrigatorio) {
+void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int cPais, bool obrigatorio) {
   if (cPais == 1058) {
     std::string numero = SoDigitos(Aparar(CPF));
     wCampo(TpcnTipoCampo::tcEsp, ID, "CPF", 11, 11, obrigatorio ? 1 : 0, numero, "CPF");
@@ -657,8 +708,8 @@ void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int cPais,
 
 bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo,
                              TpcnFormatoGravacao FormatoGravacao) {
-  const std::string& texto = FormatoGravacao == TpcnFormatoGravacao::fgXML ? ArquivoFormatoXML
-                                                                           : ArquivoFormatoTXT;
+  const std::string& texto =
+      FormatoGravacao == TpcnFormatoGravacao::fgXML ? ArquivoFormatoXML : ArquivoFormatoTXT;
   // As a list of lines: every line ends with CR LF. The bytes stay as they
   // are, so a UTF-8 document keeps its accents.
   std::string saida;
@@ -711,7 +762,10 @@ void TGerador::gtAjustarRegistros(std::string_view ID) {
     bool intacto = false;
     if (linha.find(kTrema) != std::string::npos)
       for (const std::string& registro : LayoutArquivoTXT)
-        if (registro == linha) { intacto = true; break; }
+        if (registro == linha) {
+          intacto = true;
+          break;
+        }
     if (!intacto) restantes.push_back(std::move(linha));
   }
 
@@ -731,7 +785,11 @@ void TGerador::gtAjustarRegistros(std::string_view ID) {
       if (fim != std::string::npos && (proxima == std::string::npos || fim < proxima)) {
         std::string slot = registro.substr(p, fim - p + kTrema.size());
         bool novo = true;
-        for (const std::string& s : slots) if (s == slot) { novo = false; break; }
+        for (const std::string& s : slots)
+          if (s == slot) {
+            novo = false;
+            break;
+          }
         if (novo) slots.push_back(std::move(slot));
       }
       p = proxima == std::string::npos ? registro.size() : proxima;

@@ -8,53 +8,24 @@
 #include <string_view>
 #include <vector>
 
+#include "model/conversions.h"  // TpcnTipoCampo, TpcnFormatoGravacao
 #include "platform/currency.h"
 #include "platform/date_time.h"
 
 namespace nfe {
 
-// Field types shared by the generator and the reader.
-enum class TpcnTipoCampo : uint8_t {
-  tcStr,        // text, trimmed
-  tcInt,        // integer
-  tcDat,        // YYYY-MM-DD
-  tcDatHor,     // YYYY-MM-DDTHH:NN:SS
-  tcEsp,        // text, trimmed, digits only
-  tcDe2,
-  tcDe3,
-  tcDe4,
-  tcDe5,
-  tcDe6,
-  tcDe7,
-  tcDe8,
-  tcDe10,
-  tcHor,        // HH:NN:SS
-  tcDatCFe,     // YYYYMMDD
-  tcHorCFe,     // HHNNSS
-  tcDatVcto,    // DD/MM/YYYY
-  tcDatHorCFe,  // YYYYMMDDHHNNSS
-  tcBoolStr,    // "true" / "false"
-  tcStrOrig,    // text, not trimmed
-  tcNumStr,     // text, trimmed, zero-padded on the left to min
-  tcInt64,
-  tcDe1,
-};
-
-// File format in which the generator saves.
-enum class TpcnFormatoGravacao : uint8_t { fgXML, fgTXT };
-
 // Formatting options of the generator.
 struct TGeradorOpcoes {
   char DecimalChar = '.';
-  bool SomenteValidar = false;      // test and alert, write nothing
-  bool IdentarXML = false;          // one element per line, indented
+  bool SomenteValidar = false;  // test and alert, write nothing
+  bool IdentarXML = false;      // one element per line, indented
   bool RetirarEspacos = true;
   bool RetirarAcentos = true;
   int TamanhoIdentacao = 3;
-  bool SuprimirDecimais = false;    // whole decimal values without decimals
+  bool SuprimirDecimais = false;  // whole decimal values without decimals
   bool TagVaziaNoFormatoResumido = true;
   std::string FormatoAlerta = "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";
-  std::string QuebraLinha;          // replacement for line breaks in parsed text
+  std::string QuebraLinha;  // replacement for line breaks in parsed text
 };
 
 class TGerador {
@@ -86,25 +57,27 @@ class TGerador {
               int16_t max, int16_t ocorrencias, const std::string& valor,
               std::string_view Descricao = "", bool ParseTextoXML = true,
               std::string_view Atributo = "") {
-    wCampo(Tipo, ID, TAG, min, max, ocorrencias, std::string_view(valor), Descricao,
-           ParseTextoXML, Atributo);
+    wCampo(Tipo, ID, TAG, min, max, ocorrencias, std::string_view(valor), Descricao, ParseTextoXML,
+           Atributo);
   }
   void wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min,
-              int16_t max, int16_t ocorrencias, const char* valor,
-              std::string_view Descricao = "", bool ParseTextoXML = true,
-              std::string_view Atributo = "") {
-    wCampo(Tipo, ID, TAG, min, max, ocorrencias,
-           std::string_view(valor != nullptr ? valor : ""), Descricao, ParseTextoXML, Atributo);
+              int16_t max, int16_t ocorrencias, const char* valor, std::string_view Descricao = "",
+              bool ParseTextoXML = true, std::string_view Atributo = "") {
+    wCampo(Tipo, ID, TAG, min, max, ocorrencias, std::string_view(valor != nullptr ? valor : ""),
+           Descricao, ParseTextoXML, Atributo);
   }
   void wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min,
               int16_t max, int16_t ocorrencias, int64_t valor, std::string_view Descricao = "",
               bool ParseTextoXML = true, std::string_view Atributo = "");
   // Every other integer type goes through the 64-bit form.
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, int64_t> && !std::same_as<T, char>)
-  void wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min,
-              int16_t max, int16_t ocorrencias, T valor, std::string_view Descricao = "",
-              bool ParseTextoXML = true, std::string_view Atributo = "") {
+  requires(!std::same_as<T, bool> && !std::same_as<T, int64_t> &&
+           !std::same_as<T, char>) void wCampo(TpcnTipoCampo Tipo, std::string_view ID,
+                                               std::string_view TAG, int16_t min, int16_t max,
+                                               int16_t ocorrencias, T valor,
+                                               std::string_view Descricao = "",
+                                               bool ParseTextoXML = true,
+                                               std::string_view Atributo = "") {
     wCampo(Tipo, ID, TAG, min, max, ocorrencias, static_cast<int64_t>(valor), Descricao,
            ParseTextoXML, Atributo);
   }
@@ -148,9 +121,9 @@ class TGerador {
                      bool ParseTextoXML, std::string_view Atributo);
   void AnexarIdentacao();
 
-  std::string FTagNivel;    // path of open groups, for alerts
+  std::string FTagNivel;  // path of open groups, for alerts
   int FNivelIdentacao = 0;
-  std::string FBufferTexto; // scratch for formatted values, reused
+  std::string FBufferTexto;  // scratch for formatted values, reused
 };
 
 }  // namespace nfe

@@ -40,7 +40,8 @@ const TDateTime kData = EncodeDateTime(2023, 3, 7, 16, 13, 5, 0);
 
 const CasoCampo kCasos[] = {
     // text: empty, required / optional / skipped
-    {"StrVazioObrigatorioMin1", T::tcStr, 1, 60, 1, std::string(""), "<campo/>", "Nenhum valor informado"},
+    {"StrVazioObrigatorioMin1", T::tcStr, 1, 60, 1, std::string(""), "<campo/>",
+     "Nenhum valor informado"},
     {"StrVazioObrigatorioMin0", T::tcStr, 0, 60, 1, std::string("  "), "<campo/>", ""},
     {"StrVazioOpcional", T::tcStr, 1, 60, 0, std::string(""), "", ""},
     {"StrIgnorado", T::tcStr, 1, 2, -1, std::string("longo demais"), "", ""},
@@ -49,9 +50,11 @@ const CasoCampo kCasos[] = {
      "Tamanho maior que o máximo permitido [abcd]"},
     {"StrCurto", T::tcStr, 2, 3, 0, std::string("a"), "<campo>a</campo>",
      "Tamanho menor que o mínimo permitido [a]"},
-    {"StrEntidades", T::tcStr, 1, 60, 1, std::string("a & b  <c>"), "<campo>a &amp; b &lt;c&gt;</campo>", ""},
+    {"StrEntidades", T::tcStr, 1, 60, 1, std::string("a & b  <c>"),
+     "<campo>a &amp; b &lt;c&gt;</campo>", ""},
     // sizes count characters: four accented characters fit in four
-    {"StrAcentosContamCaracteres", T::tcStr, 1, 4, 1, std::string("Ação"), "<campo>Acao</campo>", ""},
+    {"StrAcentosContamCaracteres", T::tcStr, 1, 4, 1, std::string("Ação"), "<campo>Acao</campo>",
+     ""},
     {"StrOrigNaoApara", T::tcStrOrig, 0, 10, 1, std::string("x"), "<campo>x</campo>", ""},
     {"StrDeInteiro", T::tcStr, 1, 10, 1, int64_t{42}, "<campo>42</campo>", ""},
     {"NumStrPreenche", T::tcNumStr, 5, 5, 1, std::string("12"), "<campo>00012</campo>", ""},
@@ -170,8 +173,7 @@ TEST(Gerador, OpcoesDeEscrita) {
   g.wCampo(T::tcStr, "", "b", 0, 5, 1, "v", "", true, R"( k="2" )");
   g.wGrupo("g");
   g.wGrupo("/g");
-  EXPECT_EQ(g.ArquivoFormatoXML,
-            R"(<ds:a k="1"></ds:a><ds:b k="2">v</ds:b><ds:g></ds:g>)");
+  EXPECT_EQ(g.ArquivoFormatoXML, R"(<ds:a k="1"></ds:a><ds:b k="2">v</ds:b><ds:g></ds:g>)");
 
   TGerador v;
   v.Opcoes.SomenteValidar = true;
@@ -192,9 +194,10 @@ TEST(Gerador, OpcoesDeEscrita) {
 // Decimal fields must read exactly as the platform's mask formatting,
 // rounding cases and long fractions included.
 TEST(Gerador, DecimaisComoAPlataforma) {
-  std::vector<double> valores = {0.0, 2.675, 0.125, 1.005, -1.005, 0.005, -0.004, 1e-9, 0.1 + 0.2,
-                                 1.0 / 3.0, 2.0 / 3.0, 123456789.125, 99999999999.995, 1e15, 1e16,
-                                 4.35, 1.45, 8.325, 0.000049999, 1234.56785};
+  std::vector<double> valores = {
+      0.0,  2.675,     0.125,     1.005,     -1.005,        0.005,           -0.004,
+      1e-9, 0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0, 123456789.125, 99999999999.995, 1e15,
+      1e16, 4.35,      1.45,      8.325,     0.000049999,   1234.56785};
   uint64_t x = 88172645463325252ULL;
   for (int i = 0; i < 3000; ++i) {
     x ^= x << 13, x ^= x >> 7, x ^= x << 17;
@@ -203,13 +206,14 @@ TEST(Gerador, DecimaisComoAPlataforma) {
     valores.push_back(i % 3 == 0 ? -v : v);
     valores.push_back(static_cast<double>(x % 10000000) / 1000.0);  // three exact places
   }
-  const std::pair<T, int> tipos[] = {{T::tcDe1, 1}, {T::tcDe2, 2}, {T::tcDe3, 3}, {T::tcDe4, 4},
+  const std::pair<T, int> tipos[] = {{T::tcDe1, 1}, {T::tcDe2, 2}, {T::tcDe3, 3},  {T::tcDe4, 4},
                                      {T::tcDe6, 6}, {T::tcDe8, 8}, {T::tcDe10, 10}};
   for (double v : valores) {
     for (auto [tipo, casas] : tipos) {
       TGerador g;
       g.wCampo(tipo, "", "a", 0, 40, 1, v);
-      ASSERT_EQ(g.ArquivoFormatoXML, "<a>" + RealParaTexto(v, '.', MascaraDeDecimais(casas)) + "</a>")
+      ASSERT_EQ(g.ArquivoFormatoXML,
+                "<a>" + RealParaTexto(v, '.', MascaraDeDecimais(casas)) + "</a>")
           << RealParaTexto(v) << " com " << casas;
     }
   }
@@ -236,9 +240,16 @@ TEST(Gerador, CNPJCPF) {
   const Caso casos[] = {
       {"529.982.247-25", true, true, "<CPF>52998224725</CPF>", {}},
       {"11.222.333/0001-81", true, true, "<CNPJ>11222333000181</CNPJ>", {}},
-      {"12345", true, true, "<CPF>00000012345</CPF>", {"TAG: ID:C02a/CPF(CPF) - Conteúdo inválido."}},
+      {"12345",
+       true,
+       true,
+       "<CPF>00000012345</CPF>",
+       {"TAG: ID:C02a/CPF(CPF) - Conteúdo inválido."}},
       {"", false, true, "", {}},
-      {"123456789012", true, false, "<CNPJ>123456789012</CNPJ>",
+      {"123456789012",
+       true,
+       false,
+       "<CNPJ>123456789012</CNPJ>",
        {"TAG: ID:C02/CNPJ(CNPJ) - Conteúdo inválido.",
         "TAG: ID:C02-C02a/CNPJ-CPF(CNPJ/CPF) - Conteúdo inválido."}},
   };

@@ -160,26 +160,32 @@ TValorLido TValorLido::DeReal(double d) {
 
 std::string TValorLido::AsString() const {
   switch (tipo_) {
-    case Tipo::Texto: return texto_;
+    case Tipo::Texto:
+      return texto_;
     case Tipo::Inteiro: {
       char buf[24];
       auto r = std::to_chars(buf, buf + sizeof buf, inteiro_);
       return std::string(buf, r.ptr);
     }
-    case Tipo::Real: return RealParaTexto(real_);
-    case Tipo::Vazio: break;
+    case Tipo::Real:
+      return RealParaTexto(real_);
+    case Tipo::Vazio:
+      break;
   }
   return {};
 }
 
 int64_t TValorLido::AsInt64() const {
   switch (tipo_) {
-    case Tipo::Texto: return StrToIntDef(texto_, 0);
-    case Tipo::Inteiro: return inteiro_;
+    case Tipo::Texto:
+      return StrToIntDef(texto_, 0);
+    case Tipo::Inteiro:
+      return inteiro_;
     case Tipo::Real:
       if (!(real_ > -9.2e18 && real_ < 9.2e18)) return 0;
       return static_cast<int64_t>(real_ < 0 ? real_ - 0.5 : real_ + 0.5);
-    case Tipo::Vazio: break;
+    case Tipo::Vazio:
+      break;
   }
   return 0;
 }
@@ -192,10 +198,14 @@ int TValorLido::AsInteger() const {
 
 double TValorLido::AsFloat() const {
   switch (tipo_) {
-    case Tipo::Texto: return TextoParaRealComPadrao(texto_, 0);
-    case Tipo::Inteiro: return static_cast<double>(inteiro_);
-    case Tipo::Real: return real_;
-    case Tipo::Vazio: break;
+    case Tipo::Texto:
+      return TextoParaRealComPadrao(texto_, 0);
+    case Tipo::Inteiro:
+      return static_cast<double>(inteiro_);
+    case Tipo::Real:
+      return real_;
+    case Tipo::Vazio:
+      break;
   }
   return 0;
 }
@@ -260,6 +270,10 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
   }
   std::string_view resto = texto.substr(std::min(deslocamento, texto.size()));
   for (; pulados < aPular; ++pulados) {
+    if (resto.empty()) {  // nothing more to skip: the rest stays empty
+      pulados = aPular;
+      break;
+    }
     size_t p = resto.find(fecha);
     size_t corte = p != npos ? p + fecha.size() : fim.size() + 2;
     resto = resto.substr(std::min(corte, resto.size()));
@@ -345,8 +359,10 @@ TValorLido TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string
 
   using T = TpcnTipoCampo;
   switch (Tipo) {
-    case T::tcStr: return TValorLido::DeTexto(DecodificarTextoXML(conteudo));
-    case T::tcEsp: return TValorLido::DeTexto(conteudo);
+    case T::tcStr:
+      return TValorLido::DeTexto(DecodificarTextoXML(conteudo));
+    case T::tcEsp:
+      return TValorLido::DeTexto(conteudo);
     case T::tcInt:
       return TValorLido::DeInteiro(InteiroDosDigitos(conteudo, std::numeric_limits<int32_t>::min(),
                                                      std::numeric_limits<int32_t>::max()));
@@ -371,20 +387,27 @@ TValorLido TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string
     case T::tcNumStr:
     case T::tcDe1:
       throw EVEVuException("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
-    default: break;
+    default:
+      break;
   }
 
   // Dates and times: empty content is the null date-time.
   if (conteudo.empty()) return TValorLido::DeReal(0);
   const std::string_view c = conteudo;
   switch (Tipo) {
-    case T::tcDat: return TValorLido::DeReal(LerData(c, 1, 6, 9));
+    case T::tcDat:
+      return TValorLido::DeReal(LerData(c, 1, 6, 9));
     case T::tcDatVcto:
-      return TValorLido::DeReal(EncodeDate(ParteData(c, 7, 4), ParteData(c, 4, 2), ParteData(c, 1, 2)));
-    case T::tcDatCFe: return TValorLido::DeReal(LerData(c, 1, 5, 7));
-    case T::tcHor: return TValorLido::DeReal(LerHora(c, 1, 4, 7));
-    case T::tcHorCFe: return TValorLido::DeReal(LerHora(c, 1, 3, 5));
-    case T::tcDatHorCFe: return TValorLido::DeReal(LerData(c, 1, 5, 7) + LerHora(c, 9, 11, 13));
+      return TValorLido::DeReal(
+          EncodeDate(ParteData(c, 7, 4), ParteData(c, 4, 2), ParteData(c, 1, 2)));
+    case T::tcDatCFe:
+      return TValorLido::DeReal(LerData(c, 1, 5, 7));
+    case T::tcHor:
+      return TValorLido::DeReal(LerHora(c, 1, 4, 7));
+    case T::tcHorCFe:
+      return TValorLido::DeReal(LerHora(c, 1, 3, 5));
+    case T::tcDatHorCFe:
+      return TValorLido::DeReal(LerData(c, 1, 5, 7) + LerHora(c, 9, 11, 13));
     case T::tcDatHor: {
       TDateTime data;
       size_t h, n, s;
@@ -394,14 +417,17 @@ TValorLido TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string
       } else {
         data = EncodeDate(ParteData(c, 7, 4), ParteData(c, 4, 2), ParteData(c, 1, 2));
         bool separado = c.size() >= 11 && (c[10] == 'T' || c[10] == ' ');
-        if (separado) h = 12, n = 15, s = 18;
-        else h = 11, n = 14, s = 17;
+        if (separado)
+          h = 12, n = 15, s = 18;
+        else
+          h = 11, n = 14, s = 17;
       }
       int hora = ParteData(c, h, 2), minuto = ParteData(c, n, 2);
       int segundo = static_cast<int>(StrToIntDef(Copy(c, static_cast<int64_t>(s), 2), 0));
       return TValorLido::DeReal(data + EncodeTime(hora, minuto, segundo, 0));
     }
-    default: break;
+    default:
+      break;
   }
   return TValorLido::DeReal(0);
 }
@@ -435,9 +461,12 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) 
   size_t aspas = resto.find('"');
   size_t apostrofo = resto.find('\'');
   char marca;
-  if (apostrofo != npos && (aspas == npos || apostrofo < aspas)) marca = '\'';
-  else if (aspas != npos) marca = '"';
-  else return {};
+  if (apostrofo != npos && (aspas == npos || apostrofo < aspas))
+    marca = '\'';
+  else if (aspas != npos)
+    marca = '"';
+  else
+    return {};
 
   resto = Aparar(resto.substr(resto.find(marca) + 1));
   size_t fimValor = resto.find(marca);

@@ -28,7 +28,7 @@ class TValorLido {
   static TValorLido DeReal(double v);
 
   Tipo Kind() const { return tipo_; }
-  std::string AsString() const;     // integers in decimal, numbers in their shortest form
+  std::string AsString() const;  // integers in decimal, numbers in their shortest form
   int AsInteger() const;
   int64_t AsInt64() const;
   double AsFloat() const;
@@ -45,8 +45,8 @@ class TValorLido {
 
 // Hook that may take over the conversion of a field: (type, upper-cased tag,
 // trimmed undecoded content, result, handled). Unset in the whole program.
-using TrCampoPersonalizado = std::function<void(TpcnTipoCampo, const std::string&,
-                                                const std::string&, TValorLido&, bool&)>;
+using TrCampoPersonalizado =
+    std::function<void(TpcnTipoCampo, const std::string&, const std::string&, TValorLido&, bool&)>;
 extern TrCampoPersonalizado rCampoPersonalizado;
 
 class TLeitor {

@@ -33,7 +33,8 @@ TEST(Leitor, ExtraiPorOcorrencia) {
 }
 
 TEST(Leitor, TagQueEhPrefixoDeOutraNaoCasa) {
-  TLeitor l = Com(R"(<infNFe><det nItem="1"><v>1</v></det><pag><detPag><v>9</v></detPag></pag></infNFe>)");
+  TLeitor l =
+      Com(R"(<infNFe><det nItem="1"><v>1</v></det><pag><detPag><v>9</v></detPag></pag></infNFe>)");
   ASSERT_NE(l.rExtrai(1, "infNFe"), "");
   EXPECT_EQ(l.rExtrai(2, "det"), R"(<det nItem="1"><v>1</v></det>)");
   EXPECT_EQ(l.rExtrai(2, "det", "", 2), "");
@@ -60,9 +61,9 @@ TEST(Leitor, ExtraiComCaixaLeCampoSemCaixa) {
 }
 
 TEST(Leitor, NivelAusenteNaoDeixaTextoVelho) {
-  TLeitor l = Com(
-      "<det><imposto><IPI><IPITrib><vIPI>5.00</vIPI></IPITrib></IPI></imposto></det>"
-      "<det><imposto><ICMS/></imposto></det>");
+  TLeitor l =
+      Com("<det><imposto><IPI><IPITrib><vIPI>5.00</vIPI></IPITrib></IPI></imposto></det>"
+          "<det><imposto><ICMS/></imposto></det>");
   ASSERT_NE(l.rExtrai(1, "det", "", 1), "");
   ASSERT_NE(l.rExtrai(2, "imposto"), "");
   ASSERT_NE(l.rExtrai(3, "IPI"), "");
@@ -106,7 +107,9 @@ struct CasoValor {
   double esperado;
 };
 
-TDateTime DH(int a, int m, int d, int h, int n, int s) { return EncodeDateTime(a, m, d, h, n, s, 0); }
+TDateTime DH(int a, int m, int d, int h, int n, int s) {
+  return EncodeDateTime(a, m, d, h, n, s, 0);
+}
 
 const CasoValor kValores[] = {
     {"DatHorComFuso", T::tcDatHor, "2023-03-07T16:13:00-03:00", DH(2023, 3, 7, 16, 13, 0)},
@@ -145,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Tabela, ValorTest, testing::ValuesIn(kValores),
 
 TEST(Leitor, ConteudoInvalidoLevanta) {
   TLeitor l;
-  for (const char* conteudo : {"2023-03-07", "2023-13-07T10:00:00", "ab/03/2023 10:00:00", "2023"}) {
+  for (const char* conteudo :
+       {"2023-03-07", "2023-13-07T10:00:00", "ab/03/2023 10:00:00", "2023"}) {
     l.SetGrupo(std::string("<v>") + conteudo + "</v>");
     EXPECT_THROW(l.rCampo(T::tcDatHor, "v"), EVEVuException) << conteudo;
   }
@@ -221,7 +225,7 @@ TEST(Leitor, EntradaTruncadaOuDesbalanceada) {
   EXPECT_EQ(l.rExtrai(1, "a"), "<a><b>1</a>");
   EXPECT_EQ(l.rCampo(T::tcStr, "b").AsString(), "");
   EXPECT_EQ(l.rExtrai(1, "a", "", 2), "");
-  EXPECT_EQ(l.rExtrai(1, "b", "", 1000000), "");
+  EXPECT_EQ(l.rExtrai(1, "b", "", 2147483647), "");
 }
 
 TEST(Leitor, PilhaDeGrupos) {
