@@ -5,15 +5,14 @@
 // alert lines of the generator; a run succeeds exactly when there are none.
 #include <string>
 
+#include "model/codes.h"
 #include "model/gerador.h"
 #include "model/nfe.h"
 
 namespace nfe {
 
-// When to write the Signature group.
-enum class TpcnTagAssinatura { taSempre, taNunca, taSomenteSeAssinada, taSomenteParaNaoAssinada };
-// When to force the tags that avoid rejections 938 and 906.
-enum class TForcarGeracaoTag { fgtNunca, fgtSomenteProducao, fgtSomenteHomologacao, fgtSempre };
+// TpcnTagAssinatura (when to write Signature) and TForcarGeracaoTag (when to
+// force the tags of rejections 938 and 906) live with the other codes.
 
 class TNFeW {
  public:
@@ -60,6 +59,15 @@ class TNFeW {
   void EscreverRetirada();
   void EscreverEntrega();
   void EscreverAutXML();
+  // Municipality code, name and state that an address writes: abroad for any
+  // country but Brazil, looked up in the city table when normalising.
+  struct TMunicipioUF {
+    int cMun = 0;
+    std::string xMun;
+    std::string UF;
+  };
+  TMunicipioUF ResolverMunicipioUF(int cPais, int cMun, const std::string& xMun,
+                                   const std::string& UF);
   // Items and products.
   void EscreverDet();
   void EscreverProd(int i);
@@ -123,6 +131,9 @@ class TNFeW {
   void EscreverForDia();
   void EscreverDeduc();
   void EscreverInfRespTec();
+
+  // The document's layout version (infNFe.Versao) is at least `versao`.
+  bool VersaoAoMenos(double versao) const { return NFe.infNFe.Versao() >= versao - 1e-6; }
 
   bool FUsar_tcDe4 = false;  // layout 3.10 or later: rates with four decimals
   std::string FVersao;       // the layout version text, "4.00"
