@@ -25,8 +25,8 @@ std::string CarregarTexto(const std::string& arquivo) {
 // The element re-cut from a source: its tags around the text between its
 // first opening and closing tag (empty when absent).
 std::string Recortar(std::string_view fonte, const std::string& tag) {
-  return "<" + tag + ">" + TextoEntreMarcas(fonte, "<" + tag + ">", "</" + tag + ">") + "</" +
-         tag + ">";
+  return "<" + tag + ">" + TextoEntreMarcas(fonte, "<" + tag + ">", "</" + tag + ">") + "</" + tag +
+         ">";
 }
 
 // Values from the object's own fields were decoded when read; they go back
@@ -71,23 +71,17 @@ std::string TProcNFe::ProtocoloDosCampos() {
   std::string uf = Copy(verAplic, 1, 2);
   // A contingency authority's application says nothing of the state.
   if (uf == "SV") uf = SiglaUFDoCodigo(static_cast<int>(StrToIntDef(Copy(chNFe, 1, 2), 0)));
-  std::string recebimento = FormatDateTime("yyyy-mm-dd", dhRecbto) + "T" +
-                            FormatDateTime("hh:nn:ss", dhRecbto);
+  std::string recebimento =
+      FormatDateTime("yyyy-mm-dd", dhRecbto) + "T" + FormatDateTime("hh:nn:ss", dhRecbto);
   if (Versao >= "3.10") recebimento += DeslocamentoUTC(uf, dhRecbto);
   const std::string id = Pos("ID", nProt) > 0 ? nProt : "ID" + nProt;
-  return "<protNFe versao=\"" + Texto(Versao) + "\">" +
-         "<infProt Id=\"" + Texto(id) + "\">" +
-         "<tpAmb>" + TipoAmbienteToCode(tpAmb) + "</tpAmb>" +
-         "<verAplic>" + Texto(verAplic) + "</verAplic>" +
-         "<chNFe>" + Texto(chNFe) + "</chNFe>" +
-         "<dhRecbto>" + recebimento + "</dhRecbto>" +
-         "<nProt>" + Texto(nProt) + "</nProt>" +
-         "<digVal>" + Texto(digVal) + "</digVal>" +
-         "<cStat>" + std::to_string(cStat) + "</cStat>" +
-         "<xMotivo>" + Texto(xMotivo) + "</xMotivo>" +
-         "<cMsg>" + std::to_string(cMsg) + "</cMsg>" +
-         "<xMsg>" + Texto(xMsg) + "</xMsg>" +
-         "</infProt></protNFe>";
+  return "<protNFe versao=\"" + Texto(Versao) + "\">" + "<infProt Id=\"" + Texto(id) + "\">" +
+         "<tpAmb>" + TipoAmbienteToCode(tpAmb) + "</tpAmb>" + "<verAplic>" + Texto(verAplic) +
+         "</verAplic>" + "<chNFe>" + Texto(chNFe) + "</chNFe>" + "<dhRecbto>" + recebimento +
+         "</dhRecbto>" + "<nProt>" + Texto(nProt) + "</nProt>" + "<digVal>" + Texto(digVal) +
+         "</digVal>" + "<cStat>" + std::to_string(cStat) + "</cStat>" + "<xMotivo>" +
+         Texto(xMotivo) + "</xMotivo>" + "<cMsg>" + std::to_string(cMsg) + "</cMsg>" + "<xMsg>" +
+         Texto(xMsg) + "</xMsg>" + "</infProt></protNFe>";
 }
 
 // The protNFe of this document's key out of a batch-result reply, unchanged.
@@ -131,12 +125,11 @@ std::string TProcNFe::ProtocoloDaConsulta() {
     Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
     return "";
   }
-  return "<protNFe versao=\"" + Texto(Versao) + "\">" +
-         "<infProt Id=\"ID" + protocolo + "\">" +
+  return "<protNFe versao=\"" + Texto(Versao) + "\">" + "<infProt Id=\"ID" + protocolo + "\">" +
          Recortar(t, "tpAmb") + Recortar(t, "verAplic") + Recortar(t, "chNFe") +
          Recortar(p, "dhRecbto") + Recortar(p, "nProt") + Recortar(t, "digVal") +
-         Recortar(t, "cStat") + Recortar(t, "xMotivo") + Recortar(t, "cMsg") +
-         Recortar(t, "xMsg") + "</infProt></protNFe>";
+         Recortar(t, "cStat") + Recortar(t, "xMotivo") + Recortar(t, "cMsg") + Recortar(t, "xMsg") +
+         "</infProt></protNFe>";
 }
 
 bool TProcNFe::GerarXML() {

@@ -11,7 +11,7 @@ namespace nfe {
 
 class TProcNFe {
  public:
-  TGerador Gerador;  // result in ArquivoFormatoXML, problems in ListaDeAlertas
+  TGerador Gerador;                // result in ArquivoFormatoXML, problems in ListaDeAlertas
   std::string PathNFe;             // file with the signed NF-e
   std::string PathRetConsReciNFe;  // reply of the batch-result service
   std::string PathRetConsSitNFe;   // reply of the protocol query

@@ -49,8 +49,8 @@ std::string Documento(const std::string& protocolo) {
 }
 
 bool BemFormado(const std::string& xml) {
-  const fs::path arquivo = fs::path(testing::TempDir()) /
-                           ("proc_nfe_bem_formado_" + std::to_string(getpid()) + ".xml");
+  const fs::path arquivo =
+      fs::path(testing::TempDir()) / ("proc_nfe_bem_formado_" + std::to_string(getpid()) + ".xml");
   std::ofstream(arquivo, std::ios::binary) << xml;
   const std::string comando = "xmllint --noout '" + arquivo.string() + "' 2>/dev/null";
   const bool ok = std::system(comando.c_str()) == 0;
@@ -101,8 +101,8 @@ TEST_F(TProcNFeTest, BuildsTheDocumentFromTheGivenTextsWithoutReadingFiles) {
 TEST_F(TProcNFeTest, TakesOnlyTheProtocolOfItsOwnKeyFromABatchReply) {
   // Entities and accents of the authority's text must reach the document
   // byte for byte.
-  const std::string nosso = ProtNFe(kChave, "135260000000002",
-                                    "Autorizado o uso da NF-e &amp; ação &lt;ok&gt;");
+  const std::string nosso =
+      ProtNFe(kChave, "135260000000002", "Autorizado o uso da NF-e &amp; ação &lt;ok&gt;");
   proc_.PathNFe = Gravar("nfe.xml", kNFeAssinada);
   proc_.PathRetConsReciNFe =
       Gravar("ret.xml", RetornoLote(ProtNFe(kOutraChave, "135260000000009") + nosso));
@@ -118,7 +118,8 @@ TEST_F(TProcNFeTest, TakesOnlyTheProtocolOfItsOwnKeyFromABatchReply) {
 
 TEST_F(TProcNFeTest, ABatchReplyWithoutItsKeyGivesNoDocument) {
   proc_.PathNFe = Gravar("nfe.xml", kNFeAssinada);
-  proc_.PathRetConsReciNFe = Gravar("ret.xml", RetornoLote(ProtNFe(kOutraChave, "135260000000009")));
+  proc_.PathRetConsReciNFe =
+      Gravar("ret.xml", RetornoLote(ProtNFe(kOutraChave, "135260000000009")));
   proc_.nProt = "135260000000001";
   proc_.Gerador.ArquivoFormatoXML = "previous";
   EXPECT_FALSE(proc_.GerarXML());
@@ -169,12 +170,13 @@ TEST_F(TProcNFeTest, BuildsTheProtocolFromAQueryReply) {
       "sit.xml",
       "<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
       "<verAplic>SP_NFE_PL009_V4</verAplic><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e"
-      "</xMotivo><cUF>35</cUF><dhRecbto>2026-09-11T08:00:00-03:00</dhRecbto><chNFe>" + kChave +
-          "</chNFe>" + ProtNFe(kChave, "135260000000003") + "</retConsSitNFe>");
+      "</xMotivo><cUF>35</cUF><dhRecbto>2026-09-11T08:00:00-03:00</dhRecbto><chNFe>" +
+          kChave + "</chNFe>" + ProtNFe(kChave, "135260000000003") + "</retConsSitNFe>");
   EXPECT_TRUE(proc_.GerarXML()) << Alertas();
   const std::string esperado =
       "<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000003\"><tpAmb>2</tpAmb>"
-      "<verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + kChave +
+      "<verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" +
+      kChave +
       "</chNFe><dhRecbto>2026-09-10T10:00:00-03:00</dhRecbto><nProt>135260000000003</nProt>"
       "<digVal>2jmj7l5rSw0yVb/vlWAYkK/YBwk=</digVal><cStat>100</cStat>"
       "<xMotivo>Autorizado o uso da NF-e</xMotivo><cMsg></cMsg><xMsg></xMsg>"
@@ -189,8 +191,8 @@ TEST_F(TProcNFeTest, ACancelledQueryReplyTakesTimeAndNumberFromTheCancellation) 
   proc_.PathRetConsSitNFe = Gravar(
       "sit.xml",
       "<retConsSitNFe versao=\"2.01\"><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic><cStat>101"
-      "</cStat><xMotivo>Cancelamento de NF-e homologado</xMotivo><cUF>35</cUF><chNFe>" + kChave +
-          "</chNFe>" + ProtNFe(kChave, "135260000000003") +
+      "</cStat><xMotivo>Cancelamento de NF-e homologado</xMotivo><cUF>35</cUF><chNFe>" +
+          kChave + "</chNFe>" + ProtNFe(kChave, "135260000000003") +
           "<retCancNFe versao=\"2.00\"><infCanc Id=\"ID135260000000099\"><dhRecbto>"
           "2026-09-12T09:30:00</dhRecbto><nProt>135260000000099</nProt></infCanc></retCancNFe>"
           "</retConsSitNFe>");
@@ -204,12 +206,13 @@ TEST_F(TProcNFeTest, ACancelledQueryReplyTakesTimeAndNumberFromTheCancellation) 
 }
 
 TEST_F(TProcNFeTest, AQueryReplyForAnotherKeyOrWithoutProtocolGivesNoDocument) {
-  const std::string outraChave =
-      "<retConsSitNFe><tpAmb>2</tpAmb><cStat>100</cStat><chNFe>" + kOutraChave + "</chNFe>" +
-      ProtNFe(kOutraChave, "135260000000009") + "</retConsSitNFe>";
+  const std::string outraChave = "<retConsSitNFe><tpAmb>2</tpAmb><cStat>100</cStat><chNFe>" +
+                                 kOutraChave + "</chNFe>" +
+                                 ProtNFe(kOutraChave, "135260000000009") + "</retConsSitNFe>";
   const std::string rejeicao =
       "<retConsSitNFe><tpAmb>2</tpAmb><cStat>217</cStat><xMotivo>Rejeição: NF-e não consta na "
-      "base de dados da SEFAZ</xMotivo><chNFe>" + kChave + "</chNFe></retConsSitNFe>";
+      "base de dados da SEFAZ</xMotivo><chNFe>" +
+      kChave + "</chNFe></retConsSitNFe>";
   for (const std::string& resposta : {outraChave, rejeicao}) {
     TProcNFe proc;
     proc.PathNFe = Gravar("nfe.xml", kNFeAssinada);
@@ -236,7 +239,8 @@ TEST_F(TProcNFeTest, BuildsTheProtocolFromItsFields) {
   EXPECT_TRUE(proc_.GerarXML()) << Alertas();
   const std::string esperado =
       "<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000004\"><tpAmb>2</tpAmb>"
-      "<verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + kChave +
+      "<verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" +
+      kChave +
       "</chNFe><dhRecbto>2026-09-10T10:00:00-03:00</dhRecbto><nProt>135260000000004</nProt>"
       "<digVal>2jmj7l5rSw0yVb/vlWAYkK/YBwk=</digVal><cStat>100</cStat>"
       "<xMotivo>Autorizado o uso da NF-e &amp; &lt;ação&gt;</xMotivo><cMsg>7</cMsg>"

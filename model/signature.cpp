@@ -46,8 +46,9 @@ bool TSignature::GerarXML() {
   Gerador.ArquivoFormatoXML.clear();
   Gerador.Opcoes.TagVaziaNoFormatoResumido = false;
   // These tags do not open a level of their own when the text is indented.
-  Gerador.FIgnorarTagIdentacao = std::string("|Reference URI|SignatureMethod|Transform Algorithm=\"") +
-                                 "http://www.w3.org/TR/|/Transforms|/Reference|";
+  Gerador.FIgnorarTagIdentacao =
+      std::string("|Reference URI|SignatureMethod|Transform Algorithm=\"") +
+      "http://www.w3.org/TR/|/Transforms|/Reference|";
 
   Gerador.wGrupo(std::string("Signature xmlns=\"") + kDsigNamespace + "\"", "XS01");
   Gerador.wGrupo("SignedInfo", "XS02");

@@ -13,17 +13,24 @@ std::string Grupo(const std::string& uri, const std::string& digest, const std::
          "<SignedInfo>"
          "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
          "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-         "<Reference URI=\"" + uri + "\">"
+         "<Reference URI=\"" +
+         uri +
+         "\">"
          "<Transforms>"
          "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
          "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
          "</Transforms>"
          "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
-         "<DigestValue>" + digest + "</DigestValue>"
+         "<DigestValue>" +
+         digest +
+         "</DigestValue>"
          "</Reference>"
          "</SignedInfo>"
-         "<SignatureValue>" + valor + "</SignatureValue>"
-         "<KeyInfo><X509Data><X509Certificate>" + certificado +
+         "<SignatureValue>" +
+         valor +
+         "</SignatureValue>"
+         "<KeyInfo><X509Data><X509Certificate>" +
+         certificado +
          "</X509Certificate></X509Data></KeyInfo>"
          "</Signature>";
 }
