@@ -76,7 +76,9 @@ void TNFeW::EscreverComb(int i) {
     Gerador.wAlerta("L120", "UFcons", "Sigla da UF de consumo", "Conteúdo inválido");
   EscreverCIDE(i);
   if (comb.encerrante.nBico > 0) EscreverEncerrante(i);
-  Gerador.wCampo(T::tcDe4, "LA17", "pBio", 1, 5, 0, comb.pBio,
+  // Sized like the other percentages of the group: 3 integer digits, so
+  // that shares such as 14% or 100% are not reported as too long.
+  Gerador.wCampo(T::tcDe4, "LA17", "pBio", 1, 7, 0, comb.pBio,
                  "Percentual do índice de mistura do Biodiesel");
   if (!comb.origComb.Empty()) EscreverOrigComb(i);
   Gerador.wGrupo("/comb");
@@ -117,7 +119,7 @@ void TNFeW::EscreverOrigComb(int i) {
                    "indicador de importação");
     Gerador.wCampo(T::tcInt, "LA20", "cUFOrig", 2, 2, 1, o.cUFOrig,
                    "Código do UF (Unidade da Federação)");
-    Gerador.wCampo(T::tcDe4, "LA21", "pOrig", 1, 5, 1, o.pOrig, "Percentual originário para a UF");
+    Gerador.wCampo(T::tcDe4, "LA21", "pOrig", 1, 7, 1, o.pOrig, "Percentual originário para a UF");
     Gerador.wGrupo("/origComb");
   }
   if (origens.Count() > kMaximoOrigComb)

@@ -5,15 +5,5 @@
 
 namespace nfe {
 
-void TNFeW::EscreverDI(int) {}
-void TNFeW::EscreverDetExport(int) {}
-void TNFeW::EscreverRastro(int) {}
-void TNFeW::EscreverVeicProd(int) {}
-void TNFeW::EscreverMed(int) {}
-void TNFeW::EscreverArma(int) {}
-void TNFeW::EscreverComb(int) {}
-void TNFeW::EscreverImposto(int) {}
-void TNFeW::EscreverObsItem(int) {}
-void TNFeW::EscreverImpostoDevol(int) {}
 
 }  // namespace nfe
