@@ -27,9 +27,10 @@ void Ler(TNFe& nfe, const std::string& xml) {
   ASSERT_TRUE(r.LerXml());
 }
 
-std::string Escrever(TNFe& nfe, bool identar = false) {
+std::string Escrever(TNFe& nfe, bool identar = false, bool retirarAcentos = true) {
   TNFeW w(nfe);
   w.Gerador.Opcoes.IdentarXML = identar;
+  w.Gerador.Opcoes.RetirarAcentos = retirarAcentos;
   w.GerarXml();
   return w.Gerador.ArquivoFormatoXML;
 }
@@ -40,6 +41,7 @@ struct CasoIdaEVolta {
   const char* nome;
   std::function<void(TNFe&)> preencher;
   bool identar = false;
+  bool retirarAcentos = true;
 };
 
 void ComTextosEspeciais(TNFe& nfe) {
@@ -81,13 +83,18 @@ class TNFeRIdaEVolta : public ::testing::TestWithParam<CasoIdaEVolta> {
 TEST_P(TNFeRIdaEVolta, WritingWhatWasReadGivesTheSameBytes) {
   TNFe original;
   GetParam().preencher(original);
-  const std::string xml = Escrever(original, GetParam().identar);
+  const std::string xml = Escrever(original, GetParam().identar, GetParam().retirarAcentos);
   ASSERT_FALSE(xml.empty());
 
   TNFe lido;
   Ler(lido, xml);
-  EXPECT_EQ(Escrever(lido, GetParam().identar), xml);
+  EXPECT_EQ(Escrever(lido, GetParam().identar, GetParam().retirarAcentos), xml);
   EXPECT_EQ(lido.Det.Count(), original.Det.Count());
+  if (!GetParam().retirarAcentos) {  // nothing was changed on the way out
+    EXPECT_EQ(lido.Emit.xNome, original.Emit.xNome);
+    EXPECT_EQ(lido.InfAdic.infCpl, original.InfAdic.infCpl);
+    EXPECT_EQ(lido.Det[0].infAdProd, original.Det[0].infAdProd);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoIdaEVolta{"consumidor_cpf", testing::PreencherNFCeConsumidorComCPF},
         CasoIdaEVolta{"consumidor_estrangeiro", testing::PreencherNFCeConsumidorEstrangeiro},
         CasoIdaEVolta{"textos_especiais", ComTextosEspeciais},
+        CasoIdaEVolta{"textos_especiais_com_acentos", ComTextosEspeciais, false, false},
         CasoIdaEVolta{"assinada_com_qrcode", Assinada},
         CasoIdaEVolta{"autorizada_nfeproc", Autorizada},
         CasoIdaEVolta{"autorizada_nfeproc_identada", Autorizada, true}),
