@@ -1,5 +1,6 @@
 #include "formats/nfe_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -123,33 +124,182 @@ Currency TNFeR::ParaCurrency(double valor) {
 
 // --- field reads --------------------------------------------------------------
 
+namespace {
+
+// Digits of the text as a 32-bit integer; 0 when none or out of range.
+int InteiroDosDigitos(std::string_view conteudo) {
+  int64_t v = 0;
+  bool algum = false;
+  for (char c : conteudo) {
+    if (c < '0' || c > '9') continue;
+    algum = true;
+    v = v * 10 + (c - '0');
+    if (v > INT32_MAX) return 0;
+  }
+  return algum ? static_cast<int>(v) : 0;
+}
+
+}  // namespace
+
+void TNFeR::ReiniciarNiveis(std::string_view nivel0) {
+  FNiveis.fill(std::string_view());
+  FNiveis[0] = nivel0;
+  for (uint64_t& v : FVersaoNivel) v = FProximaVersao++;
+  FGrupo = nivel0;
+}
+
 bool TNFeR::Extrair(int nivel, std::string_view tag, int item) {
-  return !Leitor.rExtrai(nivel, tag, "", item).empty();
+  // The same steps as TLeitor::rExtrai, on positions in the parent's text.
+  if (nivel < 1 || nivel >= kNiveis) return !Leitor.rExtrai(nivel, tag, "", item).empty();
+  const auto pai = static_cast<size_t>(nivel - 1);
+  const std::string_view nome = Aparar(tag);
+  const std::string_view texto = FNiveis[pai];
+  const size_t base = Posicao(texto);
+  const size_t n = nome.size();
+  // First "</tag>" (or "</tag:") at or after de lying wholly before ate.
+  auto fecho = [&](size_t de, size_t ate) {
+    size_t e = FIndice.Fechamento(nome, '>', base + de);
+    if (e == npos || e - base + n + 3 > ate) e = FIndice.Fechamento(nome, ':', base + de);
+    return e == npos || e - base + n + 3 > ate ? npos : e - base;
+  };
+
+  // Skipping the groups before the wanted one, resuming a list where the
+  // last call on the same text stopped.
+  const int aPular = std::max(item - 1, 0);
+  TRetomada& retomada = FRetomadas[pai];
+  size_t ini = 0;
+  int pulados = 0;
+  if (retomada.versaoPai == FVersaoNivel[pai] && retomada.tag == nome &&
+      retomada.pulados <= aPular) {
+    pulados = retomada.pulados;
+    ini = retomada.inicio;
+  }
+  for (; pulados < aPular && ini < texto.size(); ++pulados) {
+    size_t p = FIndice.Fechamento(nome, '>', base + ini);
+    if (p != npos && p - base + n + 3 > texto.size()) p = npos;
+    ini = std::min(p != npos ? p - base + n + 3 : ini + n + 2, texto.size());
+  }
+  retomada.versaoPai = FVersaoNivel[pai];
+  retomada.tag.assign(nome);
+  retomada.pulados = aPular;
+  retomada.inicio = ini;
+
+  // Cut after the first closing tag and one character more.
+  const size_t e = fecho(ini, texto.size());
+  const size_t corte = std::min(e != npos ? e + n + 4 : ini + n + 3, texto.size());
+  // Opening: exact, with attributes or with a prefixed name.
+  size_t s = npos;
+  for (char forma : {'>', ' ', ':'}) {
+    if (e == npos) {  // a few characters only: look at them
+      s = texto.substr(0, corte).find(std::string("<").append(nome).append(1, forma), ini);
+      if (s != npos) break;
+      continue;
+    }
+    s = FIndice.Abertura(nome, forma, base + ini);
+    if (s != npos && s - base + n + 2 <= corte) {
+      s -= base;
+      break;
+    }
+    s = npos;
+  }
+  std::string_view resultado;
+  if (s != npos) {
+    const size_t e2 = fecho(s, corte);
+    const size_t tamanho = e2 != npos ? e2 - s + n + 3 : n + 2;
+    resultado = texto.substr(s, std::min(tamanho, corte - s));
+    while (!resultado.empty() && static_cast<unsigned char>(resultado.back()) <= ' ')
+      resultado.remove_suffix(1);
+  }
+
+  FGrupo = resultado;
+  if (resultado.empty()) {
+    // Nothing is left behind for a deeper search to find.
+    for (int k = nivel; k < kNiveis; ++k) {
+      FNiveis[static_cast<size_t>(k)] = std::string_view();
+      FVersaoNivel[static_cast<size_t>(k)] = FProximaVersao++;
+    }
+    return false;
+  }
+  FNiveis[static_cast<size_t>(nivel)] = resultado;
+  FVersaoNivel[static_cast<size_t>(nivel)] = FProximaVersao++;
+  return true;
+}
+
+std::string_view TNFeR::Conteudo(std::string_view tag) {
+  // The same rules as TLeitor::rCampo without a stop tag: the first
+  // "<TAG>" and the first "</TAG>" of the group, in any case.
+  const std::string_view nome = Aparar(tag);
+  const std::string_view g = FGrupo;
+  if (g.empty() || nome.empty()) return {};
+  const size_t base = Posicao(g);
+  size_t abre = FIndice.CampoAbertura(nome, base);
+  abre = abre == npos || abre - base + nome.size() + 2 > g.size() ? npos : abre - base;
+  size_t fecha = FIndice.CampoFechamento(nome, base);
+  fecha = fecha == npos || fecha - base + nome.size() + 3 > g.size() ? npos : fecha - base;
+
+  std::string_view conteudo;
+  if (abre != npos) {
+    const size_t de = abre + nome.size() + 2;
+    if (fecha != npos && fecha >= abre && fecha >= de) conteudo = g.substr(de, fecha - de);
+  } else if (fecha != npos) {
+    // Written with attributes: from the end of its opening tag.
+    const size_t gt = fecha == 0 ? npos : g.rfind('>', fecha - 1);
+    const size_t de = gt == npos ? 0 : gt + 1;
+    conteudo = g.substr(de, fecha - de);
+  }
+  return Aparar(conteudo);
+}
+
+TValorLido TNFeR::Campo(TpcnTipoCampo tipo, std::string_view tag) {
+  if (rCampoPersonalizado || Leitor.FloatIsIntString) {
+    Leitor.SetGrupo(std::string(FGrupo));
+    return Leitor.rCampo(tipo, tag);
+  }
+  const std::string_view conteudo = Conteudo(tag);
+  switch (tipo) {
+    case T::tcEsp:
+      return TValorLido::DeTexto(std::string(conteudo));
+    case T::tcInt:
+      return TValorLido::DeInteiro(InteiroDosDigitos(conteudo));
+    case T::tcDe2:
+    case T::tcDe3:
+    case T::tcDe4:
+    case T::tcDe10:
+      return TValorLido::DeReal(TextoParaRealComPadrao(conteudo, 0));
+    case T::tcDat:
+    case T::tcDatHor:
+    case T::tcHor: {
+      if (conteudo.empty()) return TValorLido::DeReal(0);  // the null date-time
+      // The same conversion, on the field alone.
+      const std::string nome(Aparar(tag));
+      FConversor.SetGrupo("<" + nome + ">" + std::string(conteudo) + "</" + nome + ">");
+      return FConversor.rCampo(tipo, nome);
+    }
+    default:
+      Leitor.SetGrupo(std::string(FGrupo));
+      return Leitor.rCampo(tipo, tag);
+  }
 }
 
 std::string TNFeR::Str(std::string_view tag) {
-  return DecodificarUmaVez(Leitor.rCampo(T::tcEsp, tag).AsString());
+  return DecodificarUmaVez(Campo(T::tcEsp, tag).AsString());
 }
 
-std::string TNFeR::Esp(std::string_view tag) { return Leitor.rCampo(T::tcEsp, tag).AsString(); }
+std::string TNFeR::Esp(std::string_view tag) { return Campo(T::tcEsp, tag).AsString(); }
 
-int TNFeR::Int(std::string_view tag) { return Leitor.rCampo(T::tcInt, tag).AsInteger(); }
+int TNFeR::Int(std::string_view tag) { return Campo(T::tcInt, tag).AsInteger(); }
 
-double TNFeR::Dec(std::string_view tag, TpcnTipoCampo tipo) {
-  return Leitor.rCampo(tipo, tag).AsFloat();
-}
+double TNFeR::Dec(std::string_view tag, TpcnTipoCampo tipo) { return Campo(tipo, tag).AsFloat(); }
 
 Currency TNFeR::Cur(std::string_view tag, TpcnTipoCampo tipo) {
   return ParaCurrency(Dec(tag, tipo));
 }
 
-TDateTime TNFeR::Dat(std::string_view tag) { return Leitor.rCampo(T::tcDat, tag).AsDateTime(); }
+TDateTime TNFeR::Dat(std::string_view tag) { return Campo(T::tcDat, tag).AsDateTime(); }
 
-TDateTime TNFeR::DatHor(std::string_view tag) {
-  return Leitor.rCampo(T::tcDatHor, tag).AsDateTime();
-}
+TDateTime TNFeR::DatHor(std::string_view tag) { return Campo(T::tcDatHor, tag).AsDateTime(); }
 
-TDateTime TNFeR::Hor(std::string_view tag) { return Leitor.rCampo(T::tcHor, tag).AsDateTime(); }
+TDateTime TNFeR::Hor(std::string_view tag) { return Campo(T::tcHor, tag).AsDateTime(); }
 
 std::string TNFeR::CNPJCPF() {
   std::string numero = Str("CNPJ");
@@ -163,7 +313,7 @@ std::string TNFeR::Atributo(std::string_view nome, std::string_view tag) {
   const std::string_view atributo = Aparar(nome);
   if (atributo.empty()) return {};
   const std::string_view marca = Aparar(tag);
-  const std::string_view g = Leitor.Grupo();
+  const std::string_view g = FGrupo;
   const std::string comIgual = std::string(atributo) + "=";
   const std::string comBranco = std::string(atributo) + " ";
   auto procurar = [&](size_t de) {
@@ -195,7 +345,8 @@ std::string TNFeR::Atributo(std::string_view nome, std::string_view tag) {
 // --- the whole document -------------------------------------------------------
 
 bool TNFeR::LerXml() {
-  Leitor.SetGrupo(Leitor.Arquivo());
+  FIndice.Indexar(Leitor.Arquivo());
+  ReiniciarNiveis(Leitor.Arquivo());  // the current group is the whole text
   FAspas = Leitor.Arquivo().find("versao=\"") != npos ? '"' : '\'';
 
   NFe.infNFe.ID = Atributo("Id=", "infNFe");

@@ -5,9 +5,13 @@
 // as empty, and only the few documented errors are raised. The frame,
 // identification and parties are read in nfe_reader.cpp, the items in
 // nfe_reader_items.cpp and the closing groups in nfe_reader_closing.cpp.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/nfe_reader_index.h"
 #include "model/conversions.h"
 #include "model/leitor.h"
 #include "model/nfe.h"
@@ -99,6 +103,35 @@ class TNFeR {
   static Currency ParaCurrency(double valor);
 
   bool VersaoAoMenos(double versao) const { return NFe.infNFe.Versao() >= versao; }
+
+  // The groups are found as TLeitor::rExtrai finds them and the fields as
+  // TLeitor::rCampo finds them, but through one index of the whole text:
+  // TLeitor scans its text on every call, and with some 200 calls per item
+  // that made reading several times slower than allowed. The levels and the
+  // current group are views of Leitor.Arquivo, which is not changed while
+  // reading.
+  void ReiniciarNiveis(std::string_view nivel0);
+  size_t Posicao(std::string_view parte) const {
+    return static_cast<size_t>(parte.data() - FIndice.Texto().data());
+  }
+  // The trimmed, undecoded content of a field of the current group.
+  std::string_view Conteudo(std::string_view tag);
+  TValorLido Campo(TpcnTipoCampo tipo, std::string_view tag);
+
+  static constexpr int kNiveis = 11;
+  TIndiceDeTags FIndice;
+  std::array<std::string_view, kNiveis> FNiveis;
+  std::array<uint64_t, kNiveis> FVersaoNivel{};
+  uint64_t FProximaVersao = 1;
+  struct TRetomada {  // where the last list read stopped, per parent level
+    uint64_t versaoPai = 0;
+    std::string tag;
+    int pulados = 0;
+    size_t inicio = 0;
+  };
+  std::array<TRetomada, kNiveis> FRetomadas;
+  std::string_view FGrupo;  // the current group
+  TLeitor FConversor;       // converts dates and times exactly as TLeitor does
 
   char FAspas = '"';  // the quote character around versao, used for nItem
 };

@@ -269,7 +269,7 @@ void TNFeR::LerInfRespTec() {
 
 void TNFeR::LerAssinatura() {
   // Always: an unsigned document clears the values a model held.
-  Leitor.SetGrupo(Leitor.Arquivo());
+  FGrupo = Leitor.Arquivo();
   TSignature& s = NFe.signature;
   s.URI = Atributo("Reference URI=", "");
   s.DigestValue = Str("DigestValue");

@@ -45,8 +45,7 @@ void TNFeR::LerDet() {
   // Each item is cut out of the text and read as a document of its own, so
   // one item can never be given another's fields. Cutting walks the text
   // once: the cost per item does not grow with the number of items.
-  std::string documento = Leitor.Arquivo();
-  const std::string_view texto = documento;
+  const std::string_view texto = Leitor.Arquivo();
   std::string_view itens;
   const size_t inicio = texto.find("<det nItem=");
   const size_t total = texto.find("<total");
@@ -62,14 +61,20 @@ void TNFeR::LerDet() {
     const std::string_view item = itens.substr(a, b - a);
     pos = b;
 
-    Leitor.SetArquivo(std::string(item));
-    const int nItem = NumeroDoItem(item, FAspas);
+    ReiniciarNiveis(item);
+    int nItem = 0;
+    try {
+      nItem = NumeroDoItem(item, FAspas);
+    } catch (const EVEVuException&) {
+      Leitor.SetArquivo("Item " + std::string(item));  // the text being read
+      throw;
+    }
     Extrair(1, "det");
     TDetCollectionItem& det = NFe.Det.Add();
     det.Prod.nItem = nItem;
     LerItem(det);
   }
-  Leitor.SetArquivo(std::move(documento));
+  ReiniciarNiveis(texto);
 }
 
 void TNFeR::LerItem(TDetCollectionItem& det) {
