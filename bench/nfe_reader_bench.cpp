@@ -66,7 +66,7 @@ std::string Documento(int itens, int modelo) {
     TDetCollectionItem& det = nfe.Det.Add();
     TProd& prod = det.Prod;
     prod.nItem = n;
-    prod.cProd = "P" + std::to_string(n);
+    prod.cProd = std::string("P").append(std::to_string(n));
     prod.cEAN = "7891000315507";
     prod.xProd = "CAFE TORRADO E MOIDO 500G & CIA";
     prod.NCM = "09012100";
@@ -94,7 +94,7 @@ std::string Documento(int itens, int modelo) {
     imposto.COFINS.vBC = prod.vProd;
     imposto.COFINS.pCOFINS = Currency(7.6);
     imposto.COFINS.vCOFINS = Currency(2.42);
-    det.infAdProd = "Lote " + std::to_string(n);
+    det.infAdProd = std::string("Lote ").append(std::to_string(n));
     total += prod.vProd;
   }
   nfe.Total.ICMSTot.vProd = total;

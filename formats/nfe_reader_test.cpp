@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
@@ -277,6 +278,47 @@ TEST_F(TNFeRTest, AttributesInApostrophesReadAsInDoubleQuotes) {
   ASSERT_EQ(nfe.Det.Count(), 1);
   EXPECT_EQ(nfe.Det[0].Prod.nItem, 2);
   EXPECT_EQ(nfe.Det[0].Prod.cProd, "X");
+}
+
+// The reader answers its field searches from an index of the text; with a
+// conversion hook installed it asks TLeitor itself. Both must agree.
+TEST_F(TNFeRTest, FieldsReadThroughTheIndexMatchTLeitor) {
+  struct Gancho {
+    Gancho() { rCampoPersonalizado = [](TpcnTipoCampo, const std::string&, const std::string&,
+                                        TValorLido&, bool&) {}; }
+    ~Gancho() { rCampoPersonalizado = nullptr; }
+  };
+  TNFe modelo;
+  Autorizada(modelo);
+  std::vector<std::string> textos = {Dados("nfe_proc_completa.xml"), Escrever(modelo, true)};
+  // Damaged copies: cut tags and stray markup.
+  const std::string base = textos[0];
+  for (size_t p = 200; p < base.size(); p += 397) {
+    std::string t = base;
+    t.erase(p, 5);
+    t.insert(p / 2, "<vBC></ICMS><");
+    textos.push_back(t);
+  }
+  for (const std::string& xml : textos) {
+    TNFe rapido, direto;
+    std::string erroRapido, erroDireto;
+    try {
+      Ler(rapido, xml);
+    } catch (const EVEVuException& e) {
+      erroRapido = e.what();
+    }
+    {
+      Gancho gancho;
+      try {
+        Ler(direto, xml);
+      } catch (const EVEVuException& e) {
+        erroDireto = e.what();
+      }
+    }
+    EXPECT_EQ(erroRapido, erroDireto);
+    EXPECT_EQ(Escrever(rapido), Escrever(direto));
+    EXPECT_EQ(rapido.Det.Count(), direto.Det.Count());
+  }
 }
 
 TEST(TNFeRDecodificar, DecodesEachEntityOnceAndKeepsCData) {
