@@ -65,13 +65,20 @@ const TIndiceDeTags::TTabela::TFaixa* TIndiceDeTags::TTabela::Achar(uint64_t cha
 
 void TIndiceDeTags::TTabela::Montar() {
   // Count per key, then place every position in its key's range, keeping
-  // the text order: no sort.
-  size_t tamanho = 64;
-  while (tamanho < 2 * FBrutas.size() + 1) tamanho *= 2;  // never full
-  FFaixas.assign(tamanho, TFaixa{0, 0, 0});
+  // the text order: no sort. The table grows with the distinct names, which
+  // are few whatever the size of the text.
+  FFaixas.assign(256, TFaixa{0, 0, 0});
+  size_t distintas = 0;
   for (TBruta& b : FBrutas) {
     if (b.chave == 0) b.chave = 1;  // 0 marks a free slot
-    ++Faixa(b.chave).fim;
+    TFaixa& f = Faixa(b.chave);
+    if (f.fim++ == 0) ++distintas;
+    if (4 * distintas > FFaixas.size()) {  // short probes
+      std::vector<TFaixa> antigas(2 * FFaixas.size(), TFaixa{0, 0, 0});
+      antigas.swap(FFaixas);
+      for (const TFaixa& a : antigas)
+        if (a.chave != 0) Faixa(a.chave) = a;
+    }
   }
   uint32_t inicio = 0;
   for (TFaixa& f : FFaixas) {
