@@ -32,6 +32,7 @@ void EscreverGrupo(TGerador& g, int i) {
 // 300 fields in 30 groups, the generator reused as a writer does.
 void BM_Gerador300Campos(benchmark::State& state) {
   TGerador g;
+  g.FIgnorarTagNivel = "|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|";
   for (auto _ : state) {
     g.ArquivoFormatoXML.clear();
     g.ListaDeAlertas.clear();

@@ -112,6 +112,22 @@ bool DispensaTratamento(std::string_view s) {
   return true;
 }
 
+// ComecaComItemDaLista without building texts: called for every group, so
+// it must cost nothing when the tag is not in the list.
+bool ComecaComItem(std::string_view texto, std::string_view lista) {
+  while (!lista.empty()) {
+    size_t barra = lista.find('|');
+    std::string_view item = lista.substr(0, barra);
+    lista = barra == std::string_view::npos ? std::string_view() : lista.substr(barra + 1);
+    if (item.empty()) continue;
+    // "|" + item inside "|" + texto
+    if (texto.starts_with(item)) return true;
+    for (size_t p = texto.find(item, 1); p != std::string_view::npos; p = texto.find(item, p + 1))
+      if (texto[p - 1] == '|') return true;
+  }
+  return false;
+}
+
 int CasasDecimais(TpcnTipoCampo t) {
   switch (t) {
     case TpcnTipoCampo::tcDe1:
@@ -619,7 +635,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
     }
   }
 
-  if (FIgnorarTagNivel.empty() || !ComecaComItemDaLista(std::string(TAG), FIgnorarTagNivel)) {
+  if (FIgnorarTagNivel.empty() || !ComecaComItem(TAG, FIgnorarTagNivel)) {
     if (!fechamento) {
       FTagNivel.append("<").append(s).append(">");
     } else {
@@ -636,8 +652,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   }
 
   if (Identar && fechamento) --FNivelIdentacao;
-  if (!FIgnorarTagIdentacao.empty() && ComecaComItemDaLista(std::string(TAG), FIgnorarTagIdentacao))
-    --FNivelIdentacao;
+  if (!FIgnorarTagIdentacao.empty() && ComecaComItem(TAG, FIgnorarTagIdentacao)) --FNivelIdentacao;
 
   if (Opcoes.IdentarXML) AnexarIdentacao();
   Anexar(ArquivoFormatoXML, {"<", s, ">"});
@@ -749,7 +764,9 @@ void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado
     size_t p = UpperCase(linha).find(slot);
     if (p != std::string::npos) linha.replace(p, slot.size(), novo);
   }
-  ArquivoFormatoTXT = JoinLines(linhas);
+  // Every line keeps its line break, so the next records start a line.
+  ArquivoFormatoTXT.clear();
+  for (const std::string& linha : linhas) ArquivoFormatoTXT.append(linha).append("\r\n");
 }
 
 void TGerador::gtAjustarRegistros(std::string_view ID) {

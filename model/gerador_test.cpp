@@ -285,17 +285,19 @@ TEST(Gerador, SalvarArquivoGuardaOsBytes) {
 
 TEST(Gerador, PreencheOTXTPeloLayout) {
   TGerador g;
-  g.LayoutArquivoTXT = {"<B01>     A|4.00|^ID^", "<C01>     C|XNOME\xC2\xA8|IE\xC2\xA8",
-                        "<C01>   C02|CNPJ\xC2\xA8", "<C01>  C02A|CPF\xC2\xA8",
-                        "<E01>     E|XNOME\xC2\xA8"};
+  g.LayoutArquivoTXT = {"<B01>     A|4.00|^ID^",     "<C01>     C|XNOME\xC2\xA8|IE\xC2\xA8",
+                        "<C01>   C02|CNPJ\xC2\xA8",  "<C01>  C02A|CPF\xC2\xA8",
+                        "<E01>     E|XNOME\xC2\xA8", "<H01>     H|NITEM\xC2\xA8|INFADPROD\xC2\xA8"};
   g.wGrupo("infNFe", "B01");
   g.wGrupo("emit", "C01");
   g.wCampoCNPJCPF("C02", "C02a", "11222333000181");
   g.wCampo(T::tcStr, "C03", "xNome", 1, 60, 1, "Loja");
   g.wGrupo("/emit");
+  g.wGrupo(R"(det nItem="1")", "H01");
+  g.wGrupo("/det");
   g.wGrupo("/infNFe");
   g.gtAjustarRegistros("NFe123");
-  EXPECT_EQ(g.ArquivoFormatoTXT, "A|4.00|NFe123\r\nC|Loja|\r\nC02|11222333000181");
+  EXPECT_EQ(g.ArquivoFormatoTXT, "A|4.00|NFe123\r\nC|Loja|\r\nC02|11222333000181\r\nH|1|");
 }
 
 }  // namespace

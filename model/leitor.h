@@ -93,10 +93,8 @@ class TLeitor {
   // an empty stack Grupo becomes Arquivo.
   void GroupRestore(bool ARemoveLast = true);
 
-  // Text of a level (0 is Arquivo), for readers that need it.
-  const std::string& Nivel(int nivel) const;
-
  private:
+  const std::string& Nivel(int nivel) const;  // 0 is Arquivo
   static constexpr int kNiveis = 11;
   std::string_view TextoDoNivel(int nivel) const;
 

@@ -74,7 +74,6 @@ TEST(Leitor, NivelAusenteNaoDeixaTextoVelho) {
   // The second item has no IPI: its IPITrib must not come from the first.
   EXPECT_EQ(l.rExtrai(4, "IPITrib"), "");
   EXPECT_EQ(l.rCampo(T::tcDe2, "vIPI").AsFloat(), 0.0);
-  EXPECT_EQ(l.Nivel(3), "");
 }
 
 TEST(Leitor, CampoComAtributoEParada) {
