@@ -41,8 +41,15 @@ function(nfe_folder_library)
         NFE_SCHEMAS_DIR="${NFE_SCHEMAS_DIR}"
         NFE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         NFE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
-    gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST
-                         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-                         PROPERTIES LABELS ${ARG_NAME})
+    if(NFE_SANITIZE)
+      # Under the sanitizers a process start is costly: one run per program.
+      add_test(NAME ${test_name} COMMAND ${test_name}
+               WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+      set_tests_properties(${test_name} PROPERTIES LABELS ${ARG_NAME})
+    else()
+      gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST
+                           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+                           PROPERTIES LABELS ${ARG_NAME})
+    endif()
   endif()
 endfunction()

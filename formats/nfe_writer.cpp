@@ -22,10 +22,17 @@ std::string EscaparMarcacao(std::string_view texto) {
   r.reserve(texto.size());
   for (char c : texto) {
     switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      default: r += c;
+      case '&':
+        r += "&amp;";
+        break;
+      case '<':
+        r += "&lt;";
+        break;
+      case '>':
+        r += "&gt;";
+        break;
+      default:
+        r += c;
     }
   }
   return r;
@@ -66,8 +73,7 @@ bool TNFeW::GerarXml() {
   Gerador.ArquivoFormatoTXT.clear();
 
   const bool comProtocolo = !NFe.procNFe.nProt.empty();
-  if (comProtocolo)
-    Gerador.wGrupo("nfeProc " + versaoStr + " " + std::string(kXmlnsNFe));
+  if (comProtocolo) Gerador.wGrupo("nfeProc " + versaoStr + " " + std::string(kXmlnsNFe));
   Gerador.wGrupo("NFe " + std::string(kXmlnsNFe));
   Gerador.wGrupo("infNFe " + versaoStr + " Id=\"" + NFe.infNFe.ID + "\"");
 
@@ -117,10 +123,18 @@ bool TNFeW::GerarXml() {
                              assinatura.X509Certificate.empty();
   bool gerarAssinatura = false;
   switch (Opcoes.GerarTagAssinatura) {
-    case TpcnTagAssinatura::taSempre: gerarAssinatura = true; break;
-    case TpcnTagAssinatura::taNunca: gerarAssinatura = false; break;
-    case TpcnTagAssinatura::taSomenteSeAssinada: gerarAssinatura = assinada; break;
-    case TpcnTagAssinatura::taSomenteParaNaoAssinada: gerarAssinatura = semAssinatura; break;
+    case TpcnTagAssinatura::taSempre:
+      gerarAssinatura = true;
+      break;
+    case TpcnTagAssinatura::taNunca:
+      gerarAssinatura = false;
+      break;
+    case TpcnTagAssinatura::taSomenteSeAssinada:
+      gerarAssinatura = assinada;
+      break;
+    case TpcnTagAssinatura::taSomenteParaNaoAssinada:
+      gerarAssinatura = semAssinatura;
+      break;
   }
   if (gerarAssinatura) {
     assinatura.URI = "#NFe" + SoDigitos(NFe.infNFe.ID);

@@ -62,7 +62,8 @@ void TNFeW::EscreverIde() {
       Gerador.wCampo(tcHor, "B10a", "hSaiEnt", 8, 8, 0, ide.hSaiEnt,
                      "Hora de saída ou entrada da mercadoria/produto");
   }
-  Gerador.wCampo(tcStr, "B11", "tpNF", 1, 1, 1, TipoNFeToCode(ide.tpNF), "Tipo do Documento Fiscal");
+  Gerador.wCampo(tcStr, "B11", "tpNF", 1, 1, 1, TipoNFeToCode(ide.tpNF),
+                 "Tipo do Documento Fiscal");
   if (de300)
     Gerador.wCampo(tcStr, "B11a", "idDest", 1, 1, 1, DestinoOperacaoToCode(ide.idDest),
                    "Destino da Operação");
@@ -98,7 +99,8 @@ void TNFeW::EscreverIde() {
 
   if (ide.dhCont > 0 || !ide.xJust.empty()) {
     if (de300)
-      Gerador.wCampo(tcStr, "B28", "dhCont", 25, 25, 1, DataHoraComDeslocamento(ide.dhCont, ide.cUF),
+      Gerador.wCampo(tcStr, "B28", "dhCont", 25, 25, 1,
+                     DataHoraComDeslocamento(ide.dhCont, ide.cUF),
                      "Data e Hora de entrada em contingencia");
     else
       Gerador.wCampo(tcStr, "B28", "dhCont", 19, 19, 1, TextoDataHoraXML(ide.dhCont),
@@ -133,7 +135,8 @@ void TNFeW::EscreverRefNFe(int i) {
   constexpr const char* kDesc = "Chave de acesso das NF-e referenciadas";
   if (!ref.refNFe.empty()) {
     Gerador.wCampo(tcEsp, "B13", "refNFe", 44, 44, 1, SoDigitos(ref.refNFe), kDesc);
-    if (!ChaveDeAcessoValida(ref.refNFe)) Gerador.wAlerta("B13", "refNFe", kDesc, kConteudoInvalido);
+    if (!ChaveDeAcessoValida(ref.refNFe))
+      Gerador.wAlerta("B13", "refNFe", kDesc, kConteudoInvalido);
   } else {
     Gerador.wCampo(tcEsp, "B13", "refNFeSig", 44, 44, 1, SoDigitos(ref.refNFeSig), kDesc);
   }

@@ -60,8 +60,7 @@ TEST_F(EscreverIdeTest, ChoosesTheOptionalFieldsByModelAndVersion) {
   const Caso casos[] = {
       {"NF-e with exit date", 4.00, 55, saida, TindIntermed::iiSemOperacao,
        "<dhSaiEnt>2026-03-08T09:30:00-03:00</dhSaiEnt><tpNF>", "<indIntermed>"},
-      {"NF-e without exit date", 4.00, 55, 0, TindIntermed::iiSemOperacao, "<tpNF>",
-       "<dhSaiEnt>"},
+      {"NF-e without exit date", 4.00, 55, 0, TindIntermed::iiSemOperacao, "<tpNF>", "<dhSaiEnt>"},
       {"intermediary", 4.00, 65, 0, TindIntermed::iiOperacaoComIntermediador,
        "<indPres>1</indPres><indIntermed>1</indIntermed><procEmi>", "<indPag>"},
       {"layout 3.10 keeps indPag", 3.10, 65, 0, TindIntermed::iiOperacaoComIntermediador,
@@ -89,7 +88,8 @@ TEST_F(EscreverIdeTest, Layout200WritesDatesWithoutOffsetAndTheReferencesInsideT
             "<ide><cUF>35</cUF><cNF>20483917</cNF><natOp>VENDA DE MERCADORIA</natOp>"
             "<indPag>0</indPag><mod>65</mod><serie>1</serie><nNF>1532</nNF>"
             "<dEmi>2026-03-07</dEmi><dSaiEnt>2026-03-08</dSaiEnt><tpNF>1</tpNF>"
-            "<cMunFG>3550308</cMunFG><NFref><refNFe>" + std::string(kChaveValida) +
+            "<cMunFG>3550308</cMunFG><NFref><refNFe>" +
+                std::string(kChaveValida) +
                 "</refNFe></NFref><tpImp>4</tpImp><tpEmis>1</tpEmis><cDV>4</cDV>"
                 "<tpAmb>2</tpAmb><finNFe>1</finNFe><procEmi>0</procEmi>"
                 "<verProc>Monitor NFC-e 1.0</verProc><dhCont>2026-03-07T15:00:00</dhCont>"
@@ -100,9 +100,11 @@ TEST_F(EscreverIdeTest, ContingencyAndReferencesCloseTheGroupFrom300) {
   nfe.Ide.xJust = "SEM INTERNET";  // dhCont zero is still written
   nfe.Ide.NFref.New().refCTe = kChaveValida;
   const std::string ide = Ide();
-  EXPECT_TRUE(ide.ends_with("<verProc>Monitor NFC-e 1.0</verProc>"
-                            "<dhCont>1899-12-30T00:00:00-03:00</dhCont><xJust>SEM INTERNET</xJust>"
-                            "<NFref><refCTe>" + std::string(kChaveValida) + "</refCTe></NFref></ide>"))
+  EXPECT_TRUE(
+      ide.ends_with("<verProc>Monitor NFC-e 1.0</verProc>"
+                    "<dhCont>1899-12-30T00:00:00-03:00</dhCont><xJust>SEM INTERNET</xJust>"
+                    "<NFref><refCTe>" +
+                    std::string(kChaveValida) + "</refCTe></NFref></ide>"))
       << ide;
   EXPECT_EQ(Alertas("xJust"), 0);
 }
@@ -113,7 +115,8 @@ TEST_F(EscreverIdeTest, AlertsAnInvalidStateAndMunicipality) {
   const std::string ide = Ide();
   EXPECT_EQ(ide.rfind("<ide><cUF>00</cUF>", 0), 0u);
   EXPECT_NE(ide.find("<cMunFG>0001234</cMunFG>"), std::string::npos);
-  EXPECT_EQ(Alertas("TAG:<ide> ID:B02/cUF(Código do UF (Unidade da Federação)) - Conteúdo inválido."), 1);
+  EXPECT_EQ(
+      Alertas("TAG:<ide> ID:B02/cUF(Código do UF (Unidade da Federação)) - Conteúdo inválido."), 1);
   EXPECT_EQ(Alertas("ID:B12/cMunFG(Código do Município FG) - Conteúdo inválido."), 1);
 }
 
@@ -173,7 +176,8 @@ TEST_F(EscreverIdeTest, AlertsAnInvalidReferencedKey) {
   EXPECT_EQ(Alertas("ID:B20i/refCTe(Chave de acesso do CT-e referenciado) - Tamanho menor que o "
                     "mínimo permitido [123]."),
             1);
-  EXPECT_EQ(Alertas("ID:B20i/refCTe(Chave de acesso do CT-e referenciado) - Conteúdo inválido."), 1);
+  EXPECT_EQ(Alertas("ID:B20i/refCTe(Chave de acesso do CT-e referenciado) - Conteúdo inválido."),
+            1);
 }
 
 TEST_F(EscreverIdeTest, MoreThan999ReferencesAreAllWrittenThenAlerted) {
@@ -185,7 +189,8 @@ TEST_F(EscreverIdeTest, MoreThan999ReferencesAreAllWrittenThenAlerted) {
                       "ocorrências maior que o máximo permitido - Máximo 999."),
               n > 999 ? 1 : 0);
     size_t grupos = 0;
-    for (size_t p = 0; (p = w.Gerador.ArquivoFormatoXML.find("<NFref>", p)) != std::string::npos; ++p)
+    for (size_t p = 0; (p = w.Gerador.ArquivoFormatoXML.find("<NFref>", p)) != std::string::npos;
+         ++p)
       ++grupos;
     EXPECT_EQ(grupos, static_cast<size_t>(n));
   }

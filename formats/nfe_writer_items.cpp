@@ -64,14 +64,14 @@ void TNFeW::EscreverProd(int i) {
   Gerador.wCampo(tcStr, "I03a", "cBarra", 3, 30, 0, prod.cBarra,
                  "Código de Barras próprio ou de terceiros");
 
-  const bool homologacaoNFCe = prod.nItem == 1 &&
-                               NFe.Ide.tpAmb == TpcnTipoAmbiente::taHomologacao &&
-                               NFe.Ide.modelo == 65;
-  Gerador.wCampo(tcStr, "I04", "xProd", 1, 120, 1,
-                 homologacaoNFCe ? std::string(
-                                       "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
-                                 : prod.xProd,
-                 "Descrição do Produto ou Serviço");
+  const bool homologacaoNFCe =
+      prod.nItem == 1 && NFe.Ide.tpAmb == TpcnTipoAmbiente::taHomologacao && NFe.Ide.modelo == 65;
+  Gerador.wCampo(
+      tcStr, "I04", "xProd", 1, 120, 1,
+      homologacaoNFCe
+          ? std::string("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
+          : prod.xProd,
+      "Descrição do Produto ou Serviço");
 
   Gerador.wCampo(tcStr, "I05", "NCM", 2, 8, de200 ? 1 : 0, prod.NCM, "Código NCM");
   const size_t digitosNCM = SoDigitos(prod.NCM).size();

@@ -25,8 +25,8 @@ constexpr int kBrasil = 1058;
 // Pick-up and delivery places share their fields; only the letter of the
 // layout IDs and the municipality values differ.
 template <class TLocal>
-void EscreverLocal(TGerador& g, const TLocal& local, const std::string& grupo,
-                   const std::string& l, int cMun, const std::string& xMun, const std::string& uf) {
+void EscreverLocal(TGerador& g, const TLocal& local, const std::string& grupo, const std::string& l,
+                   int cMun, const std::string& xMun, const std::string& uf) {
   g.wGrupo(grupo, l + "01");
   g.wCampoCNPJCPF(l + "02", l + "02a", local.CNPJCPF, true, false);
   g.wCampo(tcStr, l + "02b", "xNome", 2, 60, 0, local.xNome, "Razão Social ou Nome");
@@ -100,7 +100,8 @@ void TNFeW::EscreverEmit() {
     Gerador.wCampo(tcStr, "C20", "CNAE", 7, 7, 0, emit.CNAE,
                    "Classificação Nacional de Atividades Econômicas");
   if (VersaoAoMenos(2.00))
-    Gerador.wCampo(tcStr, "C21", "CRT", 1, 1, 1, CRTToCode(emit.CRT), "Código de Regime Tributário");
+    Gerador.wCampo(tcStr, "C21", "CRT", 1, 1, 1, CRTToCode(emit.CRT),
+                   "Código de Regime Tributário");
   Gerador.wGrupo("/emit");
 }
 
@@ -177,8 +178,7 @@ void TNFeW::EscreverDest() {
   else
     dest.indIEDest = TpcnindIEDest::inContribuinte;
 
-  if (dest.indIEDest != TpcnindIEDest::inIsento &&
-      !(dest.IE.empty() && VersaoAoMenos(3.00))) {
+  if (dest.indIEDest != TpcnindIEDest::inIsento && !(dest.IE.empty() && VersaoAoMenos(3.00))) {
     if (dest.IE.empty())
       Gerador.wCampo(tcStr, "E17", "IE", 0, 14, 1, dest.IE, kDescIE);
     else if (dest.IE == kIsento)

@@ -12,7 +12,8 @@ namespace {
 using namespace nfe::testing;
 
 const std::string kPastaMunicipios = std::string(NFE_SOURCE_DIR) + "/model/testdata/municipios";
-constexpr const char* kNomeHomologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+constexpr const char* kNomeHomologacao =
+    "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 
 class EscreverPartesTest : public ::testing::Test {
  protected:
@@ -74,7 +75,9 @@ TEST_F(EscreverPartesTest, IssuerRegistrationFields) {
     const std::string emit = Grupo("emit");
     EXPECT_NE(emit.find(c.esperado), std::string::npos) << c.IE << ": " << emit;
     EXPECT_EQ(Alertas("ID:C17"), c.alerta ? 1 : 0) << c.IE;
-    if (c.alerta) EXPECT_EQ(Alertas(c.alerta), 1) << c.IE;
+    if (c.alerta) {
+      EXPECT_EQ(Alertas(c.alerta), 1) << c.IE;
+    }
   }
 }
 
@@ -198,7 +201,9 @@ TEST_F(EscreverPartesTest, RecipientStateRegistrationByIndicatorAndVersion) {
     const std::string dest = TrechoXml(escritor.Gerador.ArquivoFormatoXML, "dest");
     EXPECT_TRUE(dest.ends_with(std::string("</xNome>") + c.esperado + "</dest>"))
         << c.versao << " " << c.IE << ": " << dest;
-    if (c.versao < 3.10) EXPECT_EQ(outra.Dest.indIEDest, TpcnindIEDest::inContribuinte);
+    if (c.versao < 3.10) {
+      EXPECT_EQ(outra.Dest.indIEDest, TpcnindIEDest::inContribuinte);
+    }
   }
 }
 
@@ -256,17 +261,19 @@ TEST_F(EscreverPartesTest, NormalisingLooksMunicipalitiesUpInTheCityTable) {
   w.Opcoes.PathArquivoMunicipios = kPastaMunicipios;
   TNFe estrangeira;
   PreencherNFCeConsumidorEstrangeiro(estrangeira);  // abroad: no look-up at all
-  estrangeira.Emit.EnderEmit.xMun.clear();  // name and state come from the code
+  estrangeira.Emit.EnderEmit.xMun.clear();          // name and state come from the code
   estrangeira.Emit.EnderEmit.UF = "RJ";
   TNFeW escritorEstrangeira(estrangeira);
   escritorEstrangeira.Opcoes = w.Opcoes;
   escritorEstrangeira.GerarXml();
   const std::string& xml = escritorEstrangeira.Gerador.ArquivoFormatoXML;
-  EXPECT_NE(TrechoXml(xml, "enderEmit").find("<cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF>"),
-            std::string::npos)
+  EXPECT_NE(
+      TrechoXml(xml, "enderEmit").find("<cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF>"),
+      std::string::npos)
       << TrechoXml(xml, "enderEmit");
-  EXPECT_NE(TrechoXml(xml, "enderDest").find("<cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF>"),
-            std::string::npos);
+  EXPECT_NE(
+      TrechoXml(xml, "enderDest").find("<cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF>"),
+      std::string::npos);
 
   struct Caso {
     const char* xMun;
@@ -296,7 +303,8 @@ TEST_F(EscreverPartesTest, NormalisingLooksMunicipalitiesUpInTheCityTable) {
         << c.xMun;
     bool temAlerta = false;
     for (const std::string& a : escritor.Gerador.ListaDeAlertas)
-      temAlerta |= a.find("ID:E10/cMun(Código do Município) - Conteúdo inválido.") != std::string::npos;
+      temAlerta |=
+          a.find("ID:E10/cMun(Código do Município) - Conteúdo inválido.") != std::string::npos;
     EXPECT_EQ(temAlerta, c.alerta) << c.xMun;
   }
 }
@@ -309,7 +317,8 @@ TEST_F(EscreverPartesTest, ALookupErrorEndsTheRun) {
 }
 
 TEST_F(EscreverPartesTest, MoreThanTenAuthorisedPartiesAreAllWrittenThenAlerted) {
-  for (int i = 0; i < 11; ++i) nfe.autXML.New().CNPJCPF = i % 2 ? "111.444.777-35" : "11222333000181";
+  for (int i = 0; i < 11; ++i)
+    nfe.autXML.New().CNPJCPF = i % 2 ? "111.444.777-35" : "11222333000181";
   w.GerarXml();
   const std::string& xml = w.Gerador.ArquivoFormatoXML;
   EXPECT_NE(xml.find("<autXML><CNPJ>11222333000181</CNPJ></autXML><autXML><CPF>11144477735</CPF>"

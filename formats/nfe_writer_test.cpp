@@ -40,10 +40,11 @@ TEST_F(TNFeWTest, OpensTheRootsWithTheAccessKeyAndStoresItsParts) {
   EXPECT_EQ(chave.substr(0, 34), "3526031122233300018165001000001532");
   EXPECT_EQ(nfe.Ide.cNF, 20483917);
   EXPECT_EQ(nfe.Ide.cDV, chave.back() - '0');
-  EXPECT_EQ(xml.rfind("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"" +
-                          nfe.infNFe.ID + "\"><ide><cUF>35</cUF><cNF>20483917</cNF>",
-                      0),
-            0u);
+  EXPECT_EQ(
+      xml.rfind("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"" +
+                    nfe.infNFe.ID + "\"><ide><cUF>35</cUF><cNF>20483917</cNF>",
+                0),
+      0u);
   EXPECT_TRUE(xml.ends_with("</infNFe></NFe>"));
   EXPECT_EQ(xml.find("nfeProc"), std::string::npos);
   EXPECT_EQ(w.ObterNomeArquivo(), chave + "-nfe.xml");
@@ -141,8 +142,9 @@ TEST_F(TNFeWTest, AQrCodeWithoutTheParameterFormGoesInCdata) {
 
   nfe.infNFeSupl.qrCode = "https://x.br/q?p=" + std::string(73, '1');  // 90 characters
   EXPECT_FALSE(w.GerarXml());
-  EXPECT_TRUE(AlgumAlertaCom(w, "ZX02/qrCode(Texto com o QR-Code impresso no DANFE NFC-e.) - "
-                                "Tamanho menor que o mínimo permitido"));
+  EXPECT_TRUE(AlgumAlertaCom(w,
+                             "ZX02/qrCode(Texto com o QR-Code impresso no DANFE NFC-e.) - "
+                             "Tamanho menor que o mínimo permitido"));
 }
 
 TEST_F(TNFeWTest, TheSignatureOptionDecidesWhetherSignatureIsWritten) {
@@ -201,8 +203,12 @@ TEST_F(TNFeWTest, AProtocolWrapsTheDocumentInNfeProc) {
             0u);
   const std::string protocolo =
       "</NFe><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFCE_PL_009_V400"
-      "</verAplic><chNFe>" + proc.chNFe + "</chNFe><dhRecbto>2026-03-07T16:13:05-03:00</dhRecbto>"
-      "<nProt>135260000012345</nProt><digVal>" + proc.digVal + "</digVal><cStat>100</cStat>"
+      "</verAplic><chNFe>" +
+      proc.chNFe +
+      "</chNFe><dhRecbto>2026-03-07T16:13:05-03:00</dhRecbto>"
+      "<nProt>135260000012345</nProt><digVal>" +
+      proc.digVal +
+      "</digVal><cStat>100</cStat>"
       "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
   EXPECT_TRUE(xml.ends_with(protocolo)) << xml.substr(xml.size() - protocolo.size());
 
@@ -241,8 +247,7 @@ TEST_F(TNFeWTest, DestIsWrittenOnlyForAnIdentifiedOrForeignBuyerOrAnNFe) {
     nfe.Dest.EnderDest.UF = c.uf;
     TNFeW w(nfe);
     w.GerarXml();
-    EXPECT_EQ(w.Gerador.ArquivoFormatoXML.find("<dest>") != std::string::npos, c.comDest)
-        << c.nome;
+    EXPECT_EQ(w.Gerador.ArquivoFormatoXML.find("<dest>") != std::string::npos, c.comDest) << c.nome;
   }
 }
 
@@ -281,11 +286,13 @@ TEST_F(TNFeWTest, OverlongValuesGiveAlertsNotExceptions) {
   bool resultado = true;
   ASSERT_NO_THROW(resultado = w.GerarXml());
   EXPECT_FALSE(resultado);
-  EXPECT_TRUE(AlgumAlertaCom(w, "TAG:<ide> ID:B04/natOp(Descrição da Natureza da Operação) - "
-                                "Tamanho maior que o máximo permitido [" +
-                                    std::string(61, 'V') + "]."));
-  EXPECT_TRUE(AlgumAlertaCom(w, "TAG:<ide> ID:B07/serie(Série do Documento Fiscal) - Tamanho maior "
-                                "que o máximo permitido [1000]."));
+  EXPECT_TRUE(AlgumAlertaCom(w,
+                             "TAG:<ide> ID:B04/natOp(Descrição da Natureza da Operação) - "
+                             "Tamanho maior que o máximo permitido [" +
+                                 std::string(61, 'V') + "]."));
+  EXPECT_TRUE(AlgumAlertaCom(w,
+                             "TAG:<ide> ID:B07/serie(Série do Documento Fiscal) - Tamanho maior "
+                             "que o máximo permitido [1000]."));
   EXPECT_TRUE(AlgumAlertaCom(w, "ID:C03/xNome"));
   EXPECT_TRUE(AlgumAlertaCom(w, "TAG:<det nItem=\"1\"><prod> ID:I02/cProd"));
   // The values are still written in full.
@@ -300,7 +307,8 @@ TEST_F(TNFeWTest, ACompleteNFCeIsValidAgainstTheSchema) {
     void (*preencher)(TNFe&);
   };
   const Caso casos[] = {
-      {"1 item, unidentified consumer", [](TNFe& n) { PreencherNFCeConsumidorNaoIdentificado(n, 1); }},
+      {"1 item, unidentified consumer",
+       [](TNFe& n) { PreencherNFCeConsumidorNaoIdentificado(n, 1); }},
       {"10 items, unidentified consumer",
        [](TNFe& n) { PreencherNFCeConsumidorNaoIdentificado(n, 10); }},
       {"CPF without address", PreencherNFCeConsumidorComCPF},
@@ -321,6 +329,20 @@ TEST_F(TNFeWTest, ACompleteNFCeIsValidAgainstTheSchema) {
       GTEST_SKIP() << "the tax, totals and payment group writers are still empty stubs";
     EXPECT_TRUE(w.Gerador.ListaDeAlertas.empty()) << c.nome << ": " << w.Gerador.ListaDeAlertas[0];
     EXPECT_TRUE(ValidarContraSchema(xml, SchemaNFe(), erros)) << c.nome << ": " << erros;
+
+    // Once authorised, the same document wrapped with its protocol.
+    TProcNFe& proc = nfe.procNFe;
+    proc.tpAmb = TpcnTipoAmbiente::taHomologacao;
+    proc.verAplic = "SP_NFCE_PL_009_V400";
+    proc.chNFe = SoDigitos(nfe.infNFe.ID);
+    proc.dhRecbto = EncodeDateTime(2026, 3, 7, 16, 13, 5, 0);
+    proc.nProt = "135260000012345";
+    proc.digVal = nfe.signature.DigestValue;
+    proc.cStat = 100;
+    proc.xMotivo = "Autorizado o uso da NF-e";
+    w.GerarXml();
+    EXPECT_TRUE(ValidarContraSchema(w.Gerador.ArquivoFormatoXML, SchemaProcNFe(), erros))
+        << c.nome << ": " << erros;
   }
 }
 

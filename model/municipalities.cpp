@@ -37,8 +37,8 @@ void ZOZIrORUV::CarregarLista() {
     int64_t codigo = 0;
     if (campos.size() != 3 || !TryStrToInt(campos[0], codigo) || codigo <= 0 ||
         Trim(campos[1]).empty())
-      throw EVEVuException("Linha " + std::to_string(n + 1) + " inválida no arquivo de municípios " +
-                           CacheArquivo);
+      throw EVEVuException("Linha " + std::to_string(n + 1) +
+                           " inválida no arquivo de municípios " + CacheArquivo);
     ZOZIrORUVCidade cidade;
     cidade.CodMunicipio = static_cast<int>(codigo);
     cidade.Municipio = Trim(campos[1]);

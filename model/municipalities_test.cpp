@@ -58,15 +58,11 @@ TEST(CodigoMunicipioPorNomeTest, ComparesWithoutCaseOrAccents) {
     int codigo;
   };
   const Caso casos[] = {
-      {"São Paulo", "SP", 3550308},
-      {"sao paulo", "sp", 3550308},
+      {"São Paulo", "SP", 3550308}, {"sao paulo", "sp", 3550308},
       {"SÃO PAULO", "", 3550308},  // the whole name comes before longer ones
-      {"Sao Paulo", "RN", 2411007},
-      {"MOSSORO", "RN", 2408003},
-      {"vitoria", "ES", 3205309},
-      {"Campinas", "RJ", 0},
-      {"Atlantida", "", 0},
-      {"", "SP", 0},
+      {"Sao Paulo", "RN", 2411007}, {"MOSSORO", "RN", 2408003},
+      {"vitoria", "ES", 3205309},   {"Campinas", "RJ", 0},
+      {"Atlantida", "", 0},         {"", "SP", 0},
   };
   for (const Caso& c : casos)
     EXPECT_EQ(CodigoMunicipioPorNome(c.nome, c.uf, kPasta), c.codigo) << c.nome << "/" << c.uf;

@@ -28,7 +28,7 @@ void PreencherAssinaturaEQrCode(TNFe& NFe);
 
 // The schema folder and the NF-e schema file.
 std::string PastaDosSchemas();
-std::string SchemaNFe();  // nfe_v4.00.xsd
+std::string SchemaNFe();      // nfe_v4.00.xsd
 std::string SchemaProcNFe();  // procNFe_v4.00.xsd
 
 }  // namespace nfe::testing

@@ -14,7 +14,9 @@ namespace {
 template <auto Free>
 struct Liberar {
   template <class T>
-  void operator()(T* p) const { Free(p); }
+  void operator()(T* p) const {
+    Free(p);
+  }
 };
 using Documento = std::unique_ptr<xmlDoc, Liberar<xmlFreeDoc>>;
 using ContextoParser = std::unique_ptr<xmlSchemaParserCtxt, Liberar<xmlSchemaFreeParserCtxt>>;

@@ -1,0 +1,26 @@
+#pragma once
+// Small routines of the connection code: the host name and the byte-wise
+// scrambler of the stored database password.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nfe {
+
+// The local host name; empty when it cannot be read.
+std::string RetornaNomeComputador();
+// Each byte c becomes (Chave - c - 1) mod 256: applying it twice with the
+// same key gives the text back. Works on 8-bit (Windows-1252) text.
+std::string EmbaralhaSenha(std::string_view Texto, uint16_t Chave);
+
+// The key every caller uses for the Senha of the connection files.
+inline constexpr uint16_t ChaveSenhaBancoDados = 3391;
+// The default database password, shared with the point of sale.
+inline constexpr char SenhaPadraoBancoDados[] = "tuvorpleb";
+
+// Senha as read from BancoDados.ini (UTF-8) -> the password (UTF-8):
+// the default password in any letter case is stored plain, anything else
+// scrambled.
+std::string SenhaDoArquivo(std::string_view armazenada, std::string_view senhaPadrao);
+
+}  // namespace nfe

@@ -1,0 +1,209 @@
+#pragma once
+// The program's single data module: the connection settings file
+// BancoDados.ini, the principal, secondary and version connections, and every
+// read and write of invoice state.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/connection_helpers.h"
+#include "database/fb_attachment.h"
+#include "database/fb_query.h"
+#include "database/fb_transaction.h"
+#include "platform/date_time.h"
+
+namespace nfe {
+
+// Pending-work flags, one per result column of CHECAR_NFCE_ENVIAR.
+struct TTiposNfce {
+  bool ENVIAR = false;
+  bool CONTINGENCIA = false;
+  bool INUTILIZAR = false;
+  bool CANCELADA = false;
+  bool CONTINGENCIA_OFFLINE = false;
+  bool EXISTE_ENVIAR = false;
+  bool ENVIADA_SEM_RETORNO = false;
+  bool RETORNO_SEFAZ_SUCESSO = false;
+};
+
+// Fixed names of the database files besides the principal "MORVANTO".
+inline constexpr char ArquivoPrincipalPadrao[] = "Banco/MORVANTO.FDB";
+inline constexpr char ArquivoSecundarioPadrao[] = "Banco/MORVANTO_NFCE.FDB";
+inline constexpr char NomeBancoDadosPadrao[] = "NFCE_MONITOR";
+inline constexpr char SecaoConfiguracaoPadrao[] = "Quelvane400";
+
+class TDMPrincipal {
+ public:
+  // caminhoExecutavel: the program's path; BancoDados.ini lives beside it and
+  // its section is named after its stem.
+  explicit TDMPrincipal(std::string caminhoExecutavel);
+  ~TDMPrincipal();
+  TDMPrincipal(const TDMPrincipal&) = delete;
+  TDMPrincipal& operator=(const TDMPrincipal&) = delete;
+
+  // --- public fields -----------------------------------------------------
+  std::string Versao;
+  std::string DiretorioExe;
+  bool Sair = false;
+  std::string MsgUltimoERRO;
+  std::string NomeConfiguracaoBancoDados;
+  std::string NomeVersaoBancoDados;
+  std::string BancoVersao;
+  TTiposNfce TiposNfce;
+  // Used when BancoDados.ini has no Senha; the point of sale shares it.
+  std::string SenhaPadrao = SenhaPadraoBancoDados;
+
+  // --- what the program shows or does (unset: nothing) ---------------------
+  std::function<void(const std::string& texto)> MostrarMensagem;  // plain message
+  std::function<void(const std::string& texto)> MostrarErro;      // error icon
+  std::function<bool(const std::string& texto)> PerguntarSimNao;  // question, Yes = true
+  std::function<void()> MostrarDialogoConexao;  // the connection dialog
+  std::function<void()> ReiniciarAplicacao;     // start the program again
+  std::function<void(int codigo)> EncerrarProcesso;  // default: end at once
+
+  // --- connections and datasets --------------------------------------------
+  TFbAttachment ib_Conexao{"Principal"};
+  TFbAttachment ib_Conexao1{"Secundario"};
+  TFbAttachment ib_ConexaoVersao{"Versao"};
+  TFbTransaction trPrincipal{ib_Conexao, true};
+  TFbTransaction IB_Transaction1{ib_Conexao1, true};
+  TFbTransaction IB_Transaction2{ib_Conexao1, true};
+  TFbTransaction trVersao{ib_ConexaoVersao, true};
+
+  TFbQuery qryNFCe;
+  TFbQuery qryEmitente, qryDestinatario, qryProduto, qryProdImposto, qryPagamento, qryTotal,
+      qryInfoAdicionais, qryHistorico, qryEntrega, qryRetirada, qryTransportadora, qryCombustivel;
+  TFbQuery qryNFCeLista, qryProdutoLista, qryHistoricoLista;
+  TFbQuery qryInutilizaFaixaNumeracao;
+  TFbQuery cur_aux;
+  TFbQuery qryPesqNovaNFCe, qryAlteraStatusContingencia, cur_Insert_Historico,
+      qry_Insert_Ultima_Consulta, SetStatusON, SetStatusOFF, qryCadRespTec;
+
+  // --- construction and connections ----------------------------------------
+  void DataModuleCreate();
+  std::string VersaoArquivo(const std::string& Caminho) const;
+  void VerificaDiretorio();
+  void CopiaConfiguracaoBanco();
+  void ConectarBancoDados();
+  void ConectarBancoDados1();
+  void DesconectarBancoDados();
+  bool ReiniciarConexaoBancoDados();
+  void ib_ConexaoError(const EFbError& erro);
+  void ib_Conexao1Error(const EFbError& erro);
+  std::string ArquivoConfiguracao() const;  // BancoDados.ini beside the program
+
+  // --- pending work and the queue ------------------------------------------
+  bool ChecarEnvioNFCe(int StatusEnvio);
+  int RetornaProximoID_NFCeEnviar(int tipo);
+  int SetarManualNFCeParaEnvio(int ID, int tipo);
+  bool AlterarStatusNFCeContingencia(int ID, int STatus, const std::string& Motivo);
+
+  // --- loading and closing the invoice -------------------------------------
+  bool AbrirTabelasParaEnvio(int IDNFCE);
+  int AbrirTabelaParaEnvioContingenciaOffLine(int IDNFCE);
+  bool AbrirTabelas();
+  bool FecharTabelas();
+  bool FecharTodasTabelas();
+  // Reopens the item details for the current row of qryProduto.
+  void AtualizarDetalhesDoItem();
+  std::string RetornaXMLParaEnvioOffLine(int IDNFCE);
+  std::string RetornaXMLParaCancelamento(int IDNFCE, int TipoEmissao);
+
+  // --- readers --------------------------------------------------------------
+  std::string RetornaCPFCNPJ_Emitente(int IDNFCE);
+  int retornaIDNotaSubstituta(int IDATUAL);
+  std::string retornaChaveNFceSubstituta(int IDNFCe);
+  std::string retornaNrProtocolo(int IDNFCe);
+  int RetornaLoteAtual(int IDNFCE);
+  int NovoLote(int IDNFCE);
+
+  // --- result writers: each writes to the invoice it belongs to and returns
+  // false when that invoice is not there. XML texts are stored unchanged.
+  bool GravaRetornoSEFAZ_OK(const std::string& NumRecibo, const std::string& NumProtocolo,
+                            const std::string& ChaveNFCe, const std::string& qrCode, int ID_NFCE,
+                            int ST_NFCE, int ST_ENVIO, const std::string& Xml,
+                            const std::string& Xml_original, bool ApagaMsgErro);
+  bool GravaRetornoSEFAZ_OK_Contingencia(const std::string& NumProtocolo, int StatusSefaz,
+                                         int ST_NFCE, int ST_ENVIO,
+                                         const std::string& Xml_original);
+  bool GravaRetornoSEFAZ_ERRO(const std::string& NumERRO, const std::string& MsgERRO, int ID_NFCE,
+                              int ST_NFCE, int ST_ENVIO, const std::string& Xml,
+                              const std::string& Xml_original);
+  bool GravaNrRecibo(const std::string& NrRecibo);
+  bool GravaUltimoCodigoProcessamentoSEFAZ(int Codigo);
+  bool GravaXML_Contingencia(const std::string& Xml_Contingencia, const std::string& qrCode);
+  bool GravaCancelamentoOK(int IDNFCE, int TIPO_EMISSAO, int STATUS_ENVIO, int STATUS_NFCE,
+                           int FINALIZADA, int ULTIMO_STATUS_SEFAZ, TDateTime DATAHORA,
+                           const std::string& PROTOCOLO, const std::string& CANCELAMENTO_MOTIVO,
+                           const std::string& CANCELAMENTO_XML, const std::string& RETORNO_XML);
+  bool GravaCancelamentoERRO(int IDNFCE, int TIPO_EMISSAO, int STATUS_ENVIO, int STATUS_NFCE,
+                             int FINALIZADA, int ULTIMO_STATUS_SEFAZ, TDateTime DATAHORA,
+                             const std::string& PROTOCOLO, const std::string& CANCELAMENTO_MOTIVO,
+                             const std::string& CANCELAMENTO_XML,
+                             const std::string& ULTIMA_MSG_ERRO);
+  bool GravaInutilizacaoOK(int IDNFCE, int STATUS_SEFAZ, TDateTime DataRec,
+                           const std::string& Motivo, const std::string& PROTOCOLO);
+  bool GravaInutilizacaoERRO(int IDNFCE, int STATUS_SEFAZ, TDateTime DataRec,
+                             const std::string& Motivo);
+
+  // --- writers by identifier -----------------------------------------------
+  bool GravaLoteAtual(int IDNFCE, int LOTE);
+  // Log texts are lists of lines, stored joined with CR LF.
+  bool GravaHistorico(int IDNFCE, const std::string& Descricao, int STatus,
+                      const std::vector<std::string>& Log_Evento,
+                      const std::vector<std::string>& Log_Xml);
+  bool GravaHorarioRetornoConsulta(int IDNFCE);
+
+  // --- the configuration row -----------------------------------------------
+  int LerComandoExecutar(bool Start);
+  int GravarComandoExecutar(int cmd);
+  int LerTesteProducao();
+  int GravarTesteProducao(int cmd);
+  bool preencheAmbienteSEFAZ(int16_t valor);
+  bool preencheSeJaFoiRealizadoTesteDeConfiguracao(int16_t valor);
+  bool verificaSeJaFoiRealizadoTesteDeConfiguracao();
+  bool SalvarDadosCertificado(TDateTime Validade, const std::string& CNPJ);
+
+  // --- heartbeat and housekeeping ------------------------------------------
+  void SalvarStatusExecucaoON();
+  void SalvarStatusExecucaoOFF();
+  int ExcluirStatus();
+  bool LimparTodasTabelas();
+  bool executaExcluiNFCsEmHomologacao();
+
+  // --- the invoice list ----------------------------------------------------
+  bool AtualizaFiltroListagem(int opc, int ordemBusca, const std::string& DataInicial,
+                              const std::string& DataFinal);
+  bool RefreshTabelasLista();
+  // Reopens the item and history lists for the current row of qryNFCeLista.
+  void AtualizarDetalhesDaLista();
+
+ private:
+  using TColunas = std::vector<std::pair<std::string, TFbValue>>;
+  void ConectarConexao(TFbAttachment& conexao, const std::string& arquivoPadrao);
+  bool LerParametros(TFbAttachment& conexao, const std::string& arquivoPadrao);
+  void TratarPerdaDeConexao(const TFbAttachment& conexao, const EFbError& erro,
+                            const std::string& texto);
+  void AbrirTabelasDaNota(int IDNFCE);
+  void FecharTabelasDaNota();
+  bool NotaAbertaE(std::optional<int> id);
+  bool GravarNaNota(std::optional<int> id, const TColunas& colunas);
+  std::string LerXmlDaNota(int IDNFCE, const std::string& coluna);
+  bool AtualizarConfiguracao(const std::string& sql, const std::string& param, int64_t valor);
+  void Avisar(const std::function<void(const std::string&)>& onde, const std::string& texto);
+
+  std::string caminhoExecutavel_;
+  TFbQuery qryGravaNota_;
+};
+
+// The application-wide instance, created by the program entry.
+extern std::unique_ptr<TDMPrincipal> DMPrincipal;
+
+// The first n characters (not bytes) of a UTF-8 text.
+std::string PrimeirosCaracteres(const std::string& texto, size_t n);
+
+}  // namespace nfe

@@ -1,0 +1,45 @@
+#include "database/fb_error.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace nfe {
+
+namespace {
+
+std::string MontarMensagem(const std::vector<int64_t>& codigos, const std::string& texto) {
+  const int64_t codigo = codigos.empty() ? 0 : codigos.front();
+  return "ISC ERROR CODE:" + std::to_string(codigo) + "\r\n\r\nISC ERROR MESSAGE:\r\n" + texto;
+}
+
+}  // namespace
+
+EFbError::EFbError(std::vector<int64_t> codigos, std::string texto, std::string mensagemExcecao)
+    : EVEVuException(MontarMensagem(codigos, texto)),
+      codigos_(std::move(codigos)),
+      texto_(std::move(texto)),
+      mensagemExcecao_(std::move(mensagemExcecao)) {}
+
+bool EFbError::Contem(int64_t codigo) const {
+  return std::find(codigos_.begin(), codigos_.end(), codigo) != codigos_.end();
+}
+
+bool EhConexaoPerdida(const EFbError& erro) {
+  switch (erro.Codigo()) {
+    case isc_lost_db_connection_code:
+    case 335544721:  // network error
+    case 335544726:  // error reading data from the connection
+    case 335544727:  // error writing data to the connection
+    case 335544856:  // connection shutdown
+      return true;
+    default:
+      return false;
+  }
+}
+
+int RetornaCodigoErroISC(const std::string& Msg) {
+  return static_cast<int>(StrToIntDef(Copy(Msg, 16, 9), 0));
+}
+
+}  // namespace nfe

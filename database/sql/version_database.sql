@@ -1,0 +1,8 @@
+/* The version database: one upgrade script per row. */
+CREATE TABLE VERSOES (
+  ID_BANCO VARCHAR(30) NOT NULL,
+  VERSAO INTEGER NOT NULL,
+  SCRIPT BLOB SUB_TYPE TEXT,
+  FIREBIRD INTEGER
+);
+COMMIT;

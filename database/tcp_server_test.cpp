@@ -1,0 +1,111 @@
+// The data module against a real Firebird server over TCP, as a shop with
+// several machines runs it. The server is started for the test and stopped
+// afterwards.
+#include <gtest/gtest.h>
+
+#include "database/dm_principal.h"
+#include "database/testing/firebird_server.h"
+#include "database/testing/test_database.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/ui_hooks.h"
+
+namespace nfe {
+namespace {
+
+constexpr char kSenha[] = "segredo";
+
+class TcpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string motivo = teste::TServidorFirebird::MotivoIndisponivel();
+    if (!motivo.empty()) GTEST_SKIP() << motivo;
+    servidor = std::make_unique<teste::TServidorFirebird>(kSenha);
+    TFbParametrosConexao p;
+    p.Protocolo = TFbProtocolo::TcpIp;
+    p.Servidor = servidor->Host();
+    p.Caminho = servidor->Pasta() + "nfce.fdb";
+    p.Senha = kSenha;
+    banco = std::make_unique<teste::TBancoTeste>(p);
+
+    // BancoDados.ini of a till: the server, the file on it, the scrambled password.
+    GravarEmArquivo(programa.Caminho() + "Quelvane", "");
+    GravarEmArquivo(programa.Caminho() + "BancoDados.ini",
+                    "[Quelvane]\r\nServidor=1\r\nNomeServidor=" + servidor->Host() +
+                        "\r\nArquivo=" + p.Caminho + "\r\nUsuario=SYSDBA\r\nSenha=" +
+                        EmbaralhaSenha(Utf8ParaAnsi(kSenha), ChaveSenhaBancoDados) + "\r\n");
+    UiHooks().MostrarAguarde = [this](const std::string& t) { aguarde.push_back(t); };
+  }
+  void TearDown() override {
+    UiHooks() = TUiHooks{};
+    dm.reset();
+    banco.reset();
+    servidor.reset();
+  }
+
+  teste::TPastaTemporaria programa;
+  std::unique_ptr<teste::TServidorFirebird> servidor;
+  std::unique_ptr<teste::TBancoTeste> banco;
+  std::unique_ptr<TDMPrincipal> dm;
+  std::vector<std::string> aguarde;
+};
+
+TEST_F(TcpServerTest, QueueCycleOverTcpAndALostServerEndsTheProgram) {
+  dm = std::make_unique<TDMPrincipal>(programa.Caminho() + "Quelvane");
+  std::vector<std::string> erros;
+  int encerrado = -1;
+  dm->MostrarErro = [&](const std::string& t) { erros.push_back(t); };
+  dm->PerguntarSimNao = [](const std::string&) { return false; };
+  dm->EncerrarProcesso = [&](int codigo) {
+    encerrado = codigo;
+    throw std::runtime_error("ended");
+  };
+  dm->DataModuleCreate();
+  ASSERT_TRUE(dm->ib_Conexao.Connected());
+  ASSERT_TRUE(dm->ib_Conexao1.Connected());
+  EXPECT_FALSE(dm->Sair);
+  ASSERT_FALSE(aguarde.empty());
+  EXPECT_EQ(aguarde.front(),
+            "Conectando ao Servidor...\rSe esta operação demorar muito tempo, verifique se o "
+            "servidor está ligado.");
+
+  teste::InserirNota(*banco, {.Id = 8, .Itens = 2});
+  dm->ChecarEnvioNFCe(0);
+  EXPECT_TRUE(dm->TiposNfce.ENVIAR);
+  ASSERT_EQ(dm->RetornaProximoID_NFCeEnviar(0), 8);
+  ASSERT_TRUE(dm->AbrirTabelasParaEnvio(8));
+  EXPECT_EQ(dm->qryProduto.RecordCount(), 2);
+  EXPECT_TRUE(dm->GravaRetornoSEFAZ_OK("R", "P", "K", "Q", 8, 10, 3, "<a>ç</a>", "<b/>", true));
+  EXPECT_TRUE(dm->GravaHistorico(8, "Autorizada", 1, {"ok"}, {}));
+  dm->FecharTabelas();
+  EXPECT_EQ(banco->Inteiro("select STATUS_NFCE from NFCE where ID = 8"), 10);
+  EXPECT_EQ(banco->Bytes("select XML_SEFAZ_OK from NFCE where ID = 8"), "<a>ç</a>");
+
+  // The server goes away mid-run: the operator is told and the program ends.
+  banco.reset();
+  servidor->Derrubar();
+  EXPECT_ANY_THROW(dm->SalvarStatusExecucaoON());
+  EXPECT_EQ(encerrado, 0);
+  ASSERT_EQ(erros.size(), 1u);
+  EXPECT_EQ(erros[0],
+            "Perda de conexão ao banco de dados Secundario.\r\rSerá necessário reiniciar a "
+            "aplicação.");
+}
+
+TEST_F(TcpServerTest, WrongPasswordDoesNotConnect) {
+  TFbAttachment c;
+  c.Parametros.Protocolo = TFbProtocolo::TcpIp;
+  c.Parametros.Servidor = servidor->Host();
+  c.Parametros.Caminho = servidor->Pasta() + "nfce.fdb";
+  c.Parametros.Senha = "errada";
+  try {
+    c.Connect();
+    FAIL() << "connected with a wrong password";
+  } catch (const EFbError& e) {
+    EXPECT_EQ(e.Codigo(), 335544472);  // user name and password are not defined
+    EXPECT_EQ(std::string(e.what()).find("errada"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace nfe

@@ -1,0 +1,146 @@
+#include "database/testing/firebird_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace nfe::teste {
+
+namespace {
+
+constexpr const char* kRaizFirebird = "/usr/lib/x86_64-linux-gnu/firebird/3.0/";
+constexpr const char* kServidor = "/usr/sbin/firebird";
+constexpr const char* kIsql = "/usr/bin/isql-fb";
+constexpr const char* kScriptSeguranca = "/usr/share/firebird/3.0/security.sql";
+
+int PortaLivre() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  socklen_t n = sizeof a;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+    close(s);
+    throw EVEVuException("no free port");
+  }
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+bool Aceita(int porta) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(porta));
+  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+// Runs a program with FIREBIRD pointing at our folder; returns its pid.
+pid_t Iniciar(const std::vector<std::string>& argumentos, const std::string& pasta,
+              const std::string& entrada) {
+  std::vector<std::string> ambiente = {"FIREBIRD=" + pasta, "FIREBIRD_LOCK=" + pasta + "lock",
+                                       "PATH=/usr/sbin:/usr/bin:/bin"};
+  std::vector<char*> env, argv;
+  for (std::string& e : ambiente) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::vector<std::string> args = argumentos;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  if (!entrada.empty()) posix_spawn_file_actions_addopen(&acoes, 0, entrada.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&acoes, 1, (pasta + "saida.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(&acoes, 1, 2);
+  pid_t pid = -1;
+  const int r = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&acoes);
+  if (r != 0) throw EVEVuException(std::string("cannot start ") + argv[0]);
+  return pid;
+}
+
+}  // namespace
+
+std::string TServidorFirebird::MotivoIndisponivel() {
+  for (const char* f : {kServidor, kIsql, kScriptSeguranca})
+    if (!ArquivoExiste(f)) return std::string(f) + " is not installed (Debian firebird3.0-server)";
+  return "";
+}
+
+TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba) {
+  const std::string& d = pasta_.Caminho();
+  porta_ = PortaLivre();
+  // The server takes character sets and messages from its root folder; the
+  // character-set module must be a real copy there, a link is not accepted.
+  std::filesystem::create_directory(d + "intl");
+  for (const char* item : {"intl/libfbintl.so", "intl/fbintl.conf", "firebird.msg", "plugins.conf"})
+    std::filesystem::copy_file(std::filesystem::canonical(std::string(kRaizFirebird) + item),
+                               d + item);
+  std::filesystem::create_directory_symlink(std::string(kRaizFirebird) + "plugins", d + "plugins");
+  const std::string nome = "nfe" + std::to_string(porta_);
+  GravarEmArquivo(d + "firebird.conf",
+                  "RemoteServicePort = " + std::to_string(porta_) +
+                      "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " + d +
+                      "security3.fdb\nServerMode = Super\nIpcName = " + nome +
+                      "\nRemotePipeName = " + nome + "\n");
+  // The security database with its SYSDBA, made by the embedded engine.
+  GravarEmArquivo(d + "seguranca.sql", "create database '" + d + "security3.fdb';\ninput " +
+                                           kScriptSeguranca + ";\ncreate user SYSDBA password '" +
+                                           senhaSysdba + "';\ncommit;\nquit;\n");
+  const pid_t isql = Iniciar({kIsql, "-q", "-user", "SYSDBA"}, d, d + "seguranca.sql");
+  int estado = 0;
+  waitpid(isql, &estado, 0);
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+    throw EVEVuException("security database not created: " + LerArquivo(d + "saida.log"));
+  pid_ = Iniciar({kServidor}, d, "");
+  for (int i = 0; i < 200 && !Aceita(porta_); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!Aceita(porta_)) {
+    Derrubar();
+    throw EVEVuException("Firebird server did not start: " + LerArquivo(d + "saida.log"));
+  }
+}
+
+void TServidorFirebird::Derrubar() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int estado = 0;
+  waitpid(pid_, &estado, 0);
+  pid_ = -1;
+}
+
+TServidorFirebird::~TServidorFirebird() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int estado = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid_, &estado, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Derrubar();
+}
+
+}  // namespace nfe::teste

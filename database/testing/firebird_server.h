@@ -1,0 +1,35 @@
+#pragma once
+// A Firebird server of its own for a test: started on 127.0.0.1 on a free
+// port with its own configuration and security database in a temporary
+// folder, and stopped when the object goes away.
+#include <sys/types.h>
+
+#include <string>
+
+#include "database/testing/test_database.h"
+
+namespace nfe::teste {
+
+class TServidorFirebird {
+ public:
+  // Why the server cannot run here; empty when it can.
+  static std::string MotivoIndisponivel();
+
+  explicit TServidorFirebird(const std::string& senhaSysdba);
+  ~TServidorFirebird();
+  TServidorFirebird(const TServidorFirebird&) = delete;
+  TServidorFirebird& operator=(const TServidorFirebird&) = delete;
+
+  int Porta() const { return porta_; }
+  std::string Host() const { return "127.0.0.1/" + std::to_string(porta_); }
+  const std::string& Pasta() const { return pasta_.Caminho(); }
+  // Ends the server at once, as a crash or a power cut would.
+  void Derrubar();
+
+ private:
+  TPastaTemporaria pasta_;
+  int porta_ = 0;
+  pid_t pid_ = -1;
+};
+
+}  // namespace nfe::teste

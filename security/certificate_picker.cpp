@@ -1,0 +1,10 @@
+#include "security/certificate_picker.h"
+
+namespace nfe {
+
+TSelecaoDeCertificado& SelecaoDeCertificado() {
+  static TSelecaoDeCertificado hook;
+  return hook;
+}
+
+}  // namespace nfe

@@ -1,0 +1,44 @@
+#pragma once
+// Enumerations of the security facade and its providers.
+#include <string>
+
+namespace nfe {
+
+enum class TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomSoap, libWinCrypt, libCustom };
+enum class TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
+enum class TSSLHttpLib { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };
+enum class TSSLXmlSignLib { xsNone, xsXmlSec, xsMsXml, xsMsXmlCapicom, xsLibXml2 };
+enum class TSSLTipoCertificado { tpcDesconhecido, tpcA1, tpcA3 };
+enum class TSSLDgst {
+  dgstMD2,
+  dgstMD4,
+  dgstMD5,
+  dgstRMD160,
+  dgstSHA,
+  dgstSHA1,
+  dgstSHA256,
+  dgstSHA512
+};
+enum class TSSLHashOutput { outHexa, outBase64, outBinary };
+enum class TSSLStoreLocation {
+  slMemory,
+  slLocalMachine,
+  slCurrentUser,
+  slActiveDirectory,
+  slSmartCard
+};
+enum class TSSLType {
+  LT_all,
+  LT_SSLv2,
+  LT_SSLv3,
+  LT_TLSv1,
+  LT_TLSv1_1,
+  LT_TLSv1_2,
+  LT_TLSv1_3,
+  LT_SSHv2
+};
+
+// The member's name as written in the enumeration ("dgstRMD160"), used in messages.
+std::string NomeDoDigest(TSSLDgst d);
+
+}  // namespace nfe

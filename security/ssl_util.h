@@ -1,0 +1,72 @@
+#pragma once
+// Small helpers private to the security library: RAII holders for OpenSSL
+// objects, a byte string that wipes itself, and two conversions.
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/date_time.h"
+
+namespace nfe {
+
+template <auto Fn>
+struct DeleterFromFn {
+  template <class T>
+  void operator()(T* p) const noexcept {
+    if (p) Fn(p);
+  }
+};
+
+using X509Ptr = std::unique_ptr<X509, DeleterFromFn<X509_free>>;
+using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, DeleterFromFn<EVP_PKEY_free>>;
+using BioPtr = std::unique_ptr<BIO, DeleterFromFn<BIO_free_all>>;
+using Pkcs12Ptr = std::unique_ptr<PKCS12, DeleterFromFn<PKCS12_free>>;
+using EvpMdCtxPtr = std::unique_ptr<EVP_MD_CTX, DeleterFromFn<EVP_MD_CTX_free>>;
+using EvpMdPtr = std::unique_ptr<EVP_MD, DeleterFromFn<EVP_MD_free>>;
+using EvpPkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, DeleterFromFn<EVP_PKEY_CTX_free>>;
+using GeneralNamesPtr = std::unique_ptr<GENERAL_NAMES, DeleterFromFn<GENERAL_NAMES_free>>;
+
+struct X509StackDeleter {
+  void operator()(STACK_OF(X509) * s) const noexcept { sk_X509_pop_free(s, X509_free); }
+};
+using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackDeleter>;
+
+// A byte string that is wiped when it goes away (passwords, PINs, keys).
+class TBytesSeguros {
+ public:
+  TBytesSeguros() = default;
+  explicit TBytesSeguros(std::string v) : valor_(std::move(v)) {}
+  TBytesSeguros(const TBytesSeguros&) = default;
+  TBytesSeguros& operator=(const TBytesSeguros& o) {
+    if (this != &o) {
+      Limpar();
+      valor_ = o.valor_;
+    }
+    return *this;
+  }
+  ~TBytesSeguros() { Limpar(); }
+  const std::string& str() const { return valor_; }
+  std::string& str() { return valor_; }
+  bool empty() const { return valor_.empty(); }
+  void Limpar();
+
+ private:
+  std::string valor_;
+};
+
+namespace seg {
+
+// Local date-time of a UTC instant.
+TDateTime DataHoraLocalDeUnix(int64_t unixSeconds);
+// The OpenSSL error queue as text (emptied); "" when empty.
+std::string ErroOpenSSL();
+
+}  // namespace seg
+}  // namespace nfe

@@ -1,0 +1,132 @@
+#include "security/ssl_xml_sign_class.h"
+
+#include "platform/encoding.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+#include "security/dfe_ssl.h"
+#include "security/ssl_util.h"
+
+namespace nfe {
+
+namespace {
+constexpr const char* NsXmlDsig = "http://www.w3.org/2000/09/xmldsig#";
+constexpr const char* NsXmlDsigMore = "http://www.w3.org/2001/04/xmldsig-more#";
+constexpr const char* UriC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+}  // namespace
+
+std::string TDFeSSLXmlSignClass::Assinar(const std::string&, const std::string&, const std::string&,
+                                         const std::string&, const std::string&, const std::string&,
+                                         const std::string&) {
+  throw RUROdUZiZarivadev(ClassName() + ".Assinar, não implementado");
+}
+
+bool TDFeSSLXmlSignClass::Validar(const std::string&, const std::string&, std::string&) {
+  throw RUROdUZiZarivadev("\"Validar\" não suportado em: " + ClassName());
+}
+
+bool TDFeSSLXmlSignClass::VerificarAssinatura(const std::string&, std::string&, const std::string&,
+                                              const std::string&, const std::string&,
+                                              const std::string&, const std::string&) {
+  throw RUROdUZiZarivadev("\"ValidarAssinatura\" não suportado em: " + ClassName());
+}
+
+bool XmlContemAssinatura(const std::string& XML) {
+  return LowerCase(XML).find("<signature") != std::string::npos;
+}
+
+std::string ObterIdReferencia(const std::string& XML, const std::string& docElement,
+                              const std::string& IdAttr) {
+  const std::string atributo = IdAttr.empty() ? "Id" : IdAttr;
+  size_t inicio = 0;
+  if (!docElement.empty()) {
+    inicio = XML.find("<" + docElement);
+    if (inicio == std::string::npos) return {};
+  }
+  size_t pAttr = XML.find(atributo + "=", inicio);
+  if (pAttr == std::string::npos) return {};
+  size_t aspas1 = XML.find('"', pAttr + 1);
+  if (aspas1 == std::string::npos)
+    throw RUROdUZiZarivadev("Não encontrei inicio do URI: aspas inicial");
+  size_t aspas2 = XML.find('"', aspas1 + 1);
+  if (aspas2 == std::string::npos)
+    throw RUROdUZiZarivadev("Não encontrei inicio do URI: aspas final");
+  return XML.substr(aspas1 + 1, aspas2 - aspas1 - 1);
+}
+
+std::string MontarModeloAssinatura(const std::string& URI, bool AddX509Data,
+                                   const std::string& IdSignature, TSSLDgst Digest) {
+  std::string metodoAssinatura, metodoDigest;
+  switch (Digest) {
+    case TSSLDgst::dgstSHA256:
+      metodoAssinatura = std::string(NsXmlDsigMore) + "rsa-sha256";
+      metodoDigest = "http://www.w3.org/2001/04/xmlenc#sha256";
+      break;
+    case TSSLDgst::dgstSHA512:
+      metodoAssinatura = std::string(NsXmlDsigMore) + "rsa-sha512";
+      metodoDigest = "http://www.w3.org/2001/04/xmlenc#sha512";
+      break;
+    default:
+      metodoAssinatura = std::string(NsXmlDsig) + "rsa-sha1";
+      metodoDigest = std::string(NsXmlDsig) + "sha1";
+      break;
+  }
+  std::string t;
+  t.reserve(1024);
+  t += "<Signature xmlns=\"";
+  t += NsXmlDsig;
+  t += "\"";
+  t += IdSignature;
+  t += "><SignedInfo><CanonicalizationMethod Algorithm=\"";
+  t += UriC14N;
+  t += "\" /><SignatureMethod Algorithm=\"";
+  t += metodoAssinatura;
+  t += "\" /><Reference URI=\"";
+  if (!URI.empty()) t += "#" + URI;
+  t += "\"><Transforms><Transform Algorithm=\"";
+  t += NsXmlDsig;
+  t += "enveloped-signature\" /><Transform Algorithm=\"";
+  t += UriC14N;
+  t += "\" /></Transforms><DigestMethod Algorithm=\"";
+  t += metodoDigest;
+  t += "\" "
+       "/><DigestValue></DigestValue></Reference></SignedInfo><SignatureValue></"
+       "SignatureValue><KeyInfo>";
+  if (AddX509Data) t += "<X509Data><X509Certificate></X509Certificate></X509Data>";
+  t += "</KeyInfo></Signature>";
+  return t;
+}
+
+std::string TDFeSSLXmlSignClass::InserirModeloAssinatura(const std::string& ConteudoXML,
+                                                         bool AddX509Data,
+                                                         const std::string& docElement,
+                                                         const std::string& IdAttr,
+                                                         const std::string& IdSignature) {
+  std::string id = ObterIdReferencia(ConteudoXML, docElement, IdAttr);
+  const std::string fim = "</" + docElement + ">";
+  size_t p = ConteudoXML.rfind(fim);
+  if (p == std::string::npos) throw RUROdUZiZarivadev("Não encontrei final do elemento: " + fim);
+  std::string out = ConteudoXML;
+  out.insert(p, MontarModeloAssinatura(id, AddX509Data, IdSignature, FpDFeSSL->SSLDgst()));
+  return out;
+}
+
+TSSLDgst TDFeSSLXmlSignClass::DigestDaAssinatura(const std::string& XML) {
+  std::string nome;
+  for (const char* ns : {NsXmlDsig, NsXmlDsigMore}) {
+    const std::string marca = std::string("SignatureMethod Algorithm=\"") + ns;
+    size_t p = XML.find(marca);
+    if (p == std::string::npos) continue;
+    p += marca.size();
+    size_t q = XML.find('"', p);
+    nome = LowerCase(XML.substr(p, q == std::string::npos ? std::string::npos : q - p));
+    if (!nome.empty()) break;
+  }
+  if (nome.empty())
+    throw RUROdUZiZarivadev("Não foi possivel recuperar o \"Digest Algorithm\" do XML");
+  if (nome == "rsa-sha1") return TSSLDgst::dgstSHA1;
+  if (nome == "rsa-sha256") return TSSLDgst::dgstSHA256;
+  if (nome == "rsa-sha512") return TSSLDgst::dgstSHA512;
+  throw RUROdUZiZarivadev("Digest Algorithm, \"" + nome + "\" não suportado");
+}
+
+}  // namespace nfe

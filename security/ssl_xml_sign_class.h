@@ -1,0 +1,45 @@
+#pragma once
+// Base of the XML signers, and the signature-template routines they share.
+#include <string>
+
+#include "security/ssl_types.h"
+
+namespace nfe {
+
+class TDFeSSL;
+
+class TDFeSSLXmlSignClass {
+ public:
+  explicit TDFeSSLXmlSignClass(TDFeSSL& aDFeSSL) : FpDFeSSL(&aDFeSSL) {}
+  virtual ~TDFeSSLXmlSignClass() = default;
+  TDFeSSLXmlSignClass(const TDFeSSLXmlSignClass&) = delete;
+  TDFeSSLXmlSignClass& operator=(const TDFeSSLXmlSignClass&) = delete;
+
+  virtual std::string Assinar(const std::string& ConteudoXML, const std::string& docElement,
+                              const std::string& infElement, const std::string& SignatureNode,
+                              const std::string& SelectionNamespaces,
+                              const std::string& IdSignature, const std::string& IdAttr);
+  virtual bool Validar(const std::string& ConteudoXML, const std::string& ArqSchema,
+                       std::string& MsgErro);
+  virtual bool VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
+                                   const std::string& infElement, const std::string& SignatureNode,
+                                   const std::string& SelectionNamespaces,
+                                   const std::string& IdSignature, const std::string& IdAttr);
+  virtual std::string ClassName() const { return "TDFeSSLXmlSignClass"; }
+
+ protected:
+  std::string InserirModeloAssinatura(const std::string& ConteudoXML, bool AddX509Data,
+                                      const std::string& docElement, const std::string& IdAttr,
+                                      const std::string& IdSignature);
+  TSSLDgst DigestDaAssinatura(const std::string& XML);
+
+  TDFeSSL* FpDFeSSL;
+};
+
+bool XmlContemAssinatura(const std::string& XML);
+std::string ObterIdReferencia(const std::string& XML, const std::string& docElement,
+                              const std::string& IdAttr);
+std::string MontarModeloAssinatura(const std::string& URI, bool AddX509Data,
+                                   const std::string& IdSignature, TSSLDgst Digest);
+
+}  // namespace nfe

@@ -1,0 +1,340 @@
+#include "security/xml_sign_libxml2.h"
+
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xmlschemas.h>
+
+#include <cstring>
+
+#include "platform/encoding.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
+#include "security/dfe_ssl.h"
+#include "security/libxml2_context.h"
+#include "security/ssl_util.h"
+
+namespace nfe {
+
+namespace {
+
+constexpr const char* NsXmlDsig = "http://www.w3.org/2000/09/xmldsig#";
+constexpr const char* TextoFalhaParse = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"";
+
+std::string SemPrefixo(const std::string& nome) {
+  size_t p = nome.find(':');
+  return p == std::string::npos ? nome : nome.substr(p + 1);
+}
+
+bool NomeIgual(const xmlNode* n, const std::string& nome) {
+  return n && n->type == XML_ELEMENT_NODE && n->name &&
+         std::strcmp(reinterpret_cast<const char*>(n->name), nome.c_str()) == 0;
+}
+
+bool NoCorresponde(const xmlNode* n, const std::string& nome, const std::string& ns) {
+  if (!NomeIgual(n, nome)) return false;
+  if (ns.empty()) return true;
+  return n->ns && n->ns->href && ns == reinterpret_cast<const char*>(n->ns->href);
+}
+
+// Visibility of a node for the canonical form of one subtree.
+struct TSubArvore {
+  xmlNode* raiz;
+};
+
+int VisivelNaSubArvore(void* dados, xmlNodePtr node, xmlNodePtr parent) {
+  xmlNode* raiz = static_cast<TSubArvore*>(dados)->raiz;
+  xmlNode* n = (node && node->type != XML_NAMESPACE_DECL) ? node : parent;
+  for (; n; n = n->parent)
+    if (n == raiz) return 1;
+  return 0;
+}
+
+std::string ConteudoDoNo(xmlNode* n) {
+  xmlChar* c = xmlNodeGetContent(n);
+  std::string out = c ? reinterpret_cast<const char*>(c) : "";
+  xmlFree(c);
+  return out;
+}
+
+// The template is built as its own small document and its Signature moved
+// under the target; returns the Signature element now in doc.
+xmlNode* InserirNoAssinatura(xmlDoc* doc, const std::string& modelo,
+                             const std::string& docElement) {
+  const std::string texto = "<a>" + modelo + "</a>";
+  XmlDocPtr tmp(xmlReadMemory(texto.data(), static_cast<int>(texto.size()), nullptr, nullptr,
+                              XML_PARSE_NONET));
+  xmlNode* raiz = xmlDocGetRootElement(doc);
+  if (!tmp || !xmlDocGetRootElement(tmp.get()))
+    throw RUROdUZiZarivadev("Nenhum elemento encontrado");
+  xmlNode* alvo = raiz;
+  std::string nome = SemPrefixo(docElement);
+  if (!nome.empty()) alvo = LocalizarElemento(raiz, nome);
+  if (!alvo) throw RUROdUZiZarivadev("Nenhum elemento encontrado");
+  xmlNode* assinatura = nullptr;
+  for (xmlNode* c = xmlDocGetRootElement(tmp.get())->children; c; c = c->next) {
+    xmlNode* copia = xmlDocCopyNode(c, doc, 1);
+    if (!copia) throw RUROdUZiZarivadev("Nenhum elemento encontrado");
+    xmlAddChild(alvo, copia);
+    if (!assinatura && copia->type == XML_ELEMENT_NODE) assinatura = copia;
+  }
+  if (!assinatura) throw RUROdUZiZarivadev("Nenhum elemento encontrado");
+  return assinatura;
+}
+
+std::string CanonizarElemento(xmlDoc* doc, const std::string& nomeQualificado) {
+  std::string nome = SemPrefixo(nomeQualificado);
+  if (nome.empty()) return CanonizarNo(doc, nullptr);
+  xmlNode* raiz = xmlDocGetRootElement(doc);
+  if (!raiz) throw RUROdUZiZarivadev("Erro: Falha ao localizar o nó Raiz");
+  xmlNode* n = LocalizarElemento(raiz, nome);
+  if (!n) throw RUROdUZiZarivadev("Erro: Falha ao localizar o nó de Assinatura");
+  return CanonizarNo(doc, n);
+}
+
+// The document's text: every top-level node in turn, empty elements with an
+// end tag, no line breaks of our own.
+std::string SalvarDocumento(xmlDoc* doc) {
+  std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);
+  xmlSaveCtxtPtr ctx =
+      xmlSaveToBuffer(buf.get(), "UTF-8", XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+  if (!ctx) throw RUROdUZiZarivadev("Erro ao salvar o XML");
+  for (xmlNode* n = doc->children; n; n = n->next) xmlSaveTree(ctx, n);
+  xmlSaveClose(ctx);
+  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buf.get())),
+                     static_cast<size_t>(xmlBufferLength(buf.get())));
+}
+
+}  // namespace
+
+xmlNode* LocalizarElemento(xmlNode* start, const std::string& nome) {
+  if (!start) return nullptr;
+  if (NomeIgual(start, nome)) return start;
+  for (xmlNode* c = start->children; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (xmlNode* achado = LocalizarElemento(c, nome)) return achado;
+  }
+  return nullptr;
+}
+
+std::string CanonizarNo(xmlDoc* doc, xmlNode* node) {
+  xmlChar* saida = nullptr;
+  int n;
+  if (!node || node == xmlDocGetRootElement(doc)) {
+    n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &saida);
+  } else {
+    // In place: the element keeps the namespaces it inherits, as the
+    // standard's node-set form says; a detached copy would lose them.
+    TSubArvore sub{node};
+    xmlOutputBufferPtr out = xmlAllocOutputBuffer(nullptr);
+    if (!out) throw RUROdUZiZarivadev("Erro ao aplicar transformação C14N");
+    n = xmlC14NExecute(doc, VisivelNaSubArvore, &sub, XML_C14N_1_0, nullptr, 0, out);
+    if (n >= 0) {
+      const xmlChar* conteudo = xmlOutputBufferGetContent(out);
+      size_t tam = xmlOutputBufferGetSize(out);
+      std::string r(reinterpret_cast<const char*>(conteudo), tam);
+      xmlOutputBufferClose(out);
+      if (r.empty()) throw RUROdUZiZarivadev("Erro ao aplicar transformação C14N");
+      return r;
+    }
+    xmlOutputBufferClose(out);
+  }
+  if (n < 0 || !saida) {
+    xmlFree(saida);
+    throw RUROdUZiZarivadev("Erro ao aplicar transformação C14N");
+  }
+  std::string r(reinterpret_cast<const char*>(saida), static_cast<size_t>(n));
+  xmlFree(saida);
+  return r;
+}
+
+void TDFeSSLXmlSignLibXml2::Inicializar() {
+  if (!InicializarLibXml2()) throw RUROdUZiZarivadev("Erro ao inicializar a Biblioteca LibXML2");
+}
+
+void TDFeSSLXmlSignLibXml2::AjustarNoAssinatura(std::string& nome, std::string& ns) {
+  nome = "Signature";
+  ns = NsXmlDsig;
+}
+
+xmlNode* TDFeSSLXmlSignLibXml2::LocalizarNoAssinatura(xmlDoc* doc, std::string nome,
+                                                      const std::string& infElement,
+                                                      std::string ns) {
+  AjustarNoAssinatura(nome, ns);
+  xmlNode* raiz = xmlDocGetRootElement(doc);
+  if (!raiz) return nullptr;
+  xmlNode* inf = LocalizarElemento(raiz, SemPrefixo(infElement));
+  if (inf) {
+    xmlNode* pai = (inf->parent && inf->parent->name) ? inf->parent : nullptr;
+    if (pai) {
+      for (xmlNode* c = pai->last; c && c != inf; c = c->prev)
+        if (NoCorresponde(c, nome, ns)) return c;
+    }
+    for (xmlNode* c = inf->next; c; c = c->next)
+      if (NoCorresponde(c, nome, ns)) return c;
+  }
+  if (NoCorresponde(raiz->last, nome, ns)) return raiz->last;
+  for (xmlNode* c = raiz->next; c; c = c->next)
+    if (NoCorresponde(c, nome, ns)) return c;
+  return nullptr;
+}
+
+std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
+                                           const std::string& docElement,
+                                           const std::string& infElement, const std::string&,
+                                           const std::string&, const std::string& IdSignature,
+                                           const std::string& IdAttr) {
+  Inicializar();
+  TCapturaErrosLibXml2 captura;
+  const bool declaraUTF8 = XmlDeclaraUTF8(ConteudoXML);
+  std::string xml = declaraUTF8 ? ConteudoXML
+                                : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
+                                      XmlSemDeclaracao(ConteudoXML, false);
+  const std::string id = ObterIdReferencia(xml, docElement, IdAttr);
+
+  XmlDocPtr doc = LerXmlSeguro(xml);
+  if (!doc || !xmlDocGetRootElement(doc.get()))
+    throw RUROdUZiZarivadev(DescricaoUltimoErroLibXml2(TextoFalhaParse));
+
+  if (xmlNode* antiga = LocalizarNoAssinatura(doc.get(), "", infElement, "")) {
+    xmlUnlinkNode(antiga);
+    xmlFreeNode(antiga);
+  }
+
+  const std::string canonico =
+      id.empty() ? CanonizarNo(doc.get(), nullptr) : CanonizarElemento(doc.get(), infElement);
+  const TSSLDgst dgst = FpDFeSSL->SSLDgst();
+  xmlNode* assinatura = InserirNoAssinatura(
+      doc.get(), MontarModeloAssinatura(id, true, IdSignature, dgst), docElement);
+
+  xmlNode* digestValue = LocalizarElemento(assinatura, "DigestValue");
+  if (!digestValue) throw RUROdUZiZarivadev("Node DigestValue não encontrado");
+  const std::string digest = FpDFeSSL->CalcHash(canonico, dgst, TSSLHashOutput::outBase64, false);
+  xmlNodeSetContent(digestValue, reinterpret_cast<const xmlChar*>(digest.c_str()));
+
+  xmlNode* signedInfo = LocalizarElemento(assinatura, "SignedInfo");
+  if (!signedInfo) throw RUROdUZiZarivadev("Node SignedInfo não encontrado");
+  const std::string canonSignedInfo = CanonizarNo(doc.get(), signedInfo);
+
+  xmlNode* signatureValue = LocalizarElemento(assinatura, "SignatureValue");
+  if (!signatureValue) throw RUROdUZiZarivadev("Node SignatureValue não encontrado");
+  const std::string valor =
+      FpDFeSSL->CalcHash(canonSignedInfo, dgst, TSSLHashOutput::outBase64, true);
+  xmlNodeSetContent(signatureValue, reinterpret_cast<const xmlChar*>(valor.c_str()));
+
+  xmlNode* x509 = LocalizarElemento(assinatura, "X509Certificate");
+  if (!x509) throw RUROdUZiZarivadev("Node X509Certificate não encontrado");
+  const std::string der = FpDFeSSL->DadosCertificado().DERBase64();
+  xmlNodeSetContent(x509, reinterpret_cast<const xmlChar*>(der.c_str()));
+
+  // The text sent is exactly the text signed: no line break is taken out
+  // afterwards, and the serialiser adds none of its own.
+  std::string saida = SalvarDocumento(doc.get());
+  if (declaraUTF8) saida = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + saida;
+  return saida;
+}
+
+bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::string& ArqSchema,
+                                    std::string& MsgErro) {
+  Inicializar();
+  TCapturaErrosLibXml2 captura;
+  MsgErro.clear();
+  XmlDocPtr doc = LerXmlSeguro(ConteudoXML);
+  if (!doc || !xmlDocGetRootElement(doc.get())) {
+    MsgErro = DescricaoUltimoErroLibXml2(TextoFalhaParse);
+    return false;
+  }
+  std::shared_ptr<xmlSchema> schema = SchemaEmCache(ArqSchema, MsgErro);
+  if (!schema) return false;
+  std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxtPtr)> vctx(
+      xmlSchemaNewValidCtxt(schema.get()), xmlSchemaFreeValidCtxt);
+  if (!vctx) {
+    MsgErro = DescricaoUltimoErroLibXml2("Erro: Não foi possivel criar um contexto para o Schema");
+    return false;
+  }
+  xmlSchemaSetValidStructuredErrors(
+      vctx.get(), [](void*, xmlErrorPtr) {}, nullptr);
+  xmlResetLastError();
+  int r = xmlSchemaValidateDoc(vctx.get(), doc.get());
+  if (r == 0) return true;
+  MsgErro = TemUltimoErroLibXml2() ? DescricaoUltimoErroLibXml2("")
+                                   : "Erro indefinido, ao validar o Documento com o Schema";
+  return false;
+}
+
+bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML,
+                                                std::string& MsgErro, const std::string& infElement,
+                                                const std::string& SignatureNode,
+                                                const std::string& SelectionNamespaces,
+                                                const std::string&, const std::string&) {
+  Inicializar();
+  TCapturaErrosLibXml2 captura;
+  struct Descarregar {
+    TDFeSSL* ssl;
+    ~Descarregar() { ssl->DescarregarCertificado(); }
+  } descarregar{FpDFeSSL};
+
+  XmlDocPtr doc = LerXmlSeguro(ConteudoXML);
+  if (!doc) {
+    MsgErro = DescricaoUltimoErroLibXml2(TextoFalhaParse);
+    return false;
+  }
+  xmlNode* raiz = xmlDocGetRootElement(doc.get());
+  if (!raiz) {
+    MsgErro = "Erro: Falha ao localizar o nó Raiz";
+    return false;
+  }
+  xmlNode* assinatura =
+      LocalizarNoAssinatura(doc.get(), SignatureNode, infElement, SelectionNamespaces);
+  if (!assinatura) {
+    MsgErro = "Erro: Falha ao localizar o nó de Assinatura";
+    return false;
+  }
+  std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);
+  xmlNodeDump(buf.get(), doc.get(), assinatura, 0, 0);
+  const std::string textoAssinatura(reinterpret_cast<const char*>(xmlBufferContent(buf.get())),
+                                    static_cast<size_t>(xmlBufferLength(buf.get())));
+
+  xmlNode* reference = LocalizarElemento(assinatura, "Reference");
+  std::string uri;
+  if (reference) {
+    xmlChar* u = xmlGetProp(reference, reinterpret_cast<const xmlChar*>("URI"));
+    if (u) uri = reinterpret_cast<const char*>(u);
+    xmlFree(u);
+  }
+  xmlNode* dv = LocalizarElemento(assinatura, "DigestValue");
+  const std::string digestValue = DecodificarBase64(dv ? ConteudoDoNo(dv) : "");
+  const TSSLDgst dgst = DigestDaAssinatura(textoAssinatura);
+
+  std::string canonico;
+  if (!uri.empty()) {
+    canonico = CanonizarElemento(doc.get(), infElement);
+  } else {
+    // The whole document without the signature (the enveloped transform).
+    xmlNode* pai = assinatura->parent;
+    xmlNode* seguinte = assinatura->next;
+    xmlUnlinkNode(assinatura);
+    canonico = CanonizarNo(doc.get(), nullptr);
+    if (seguinte)
+      xmlAddPrevSibling(seguinte, assinatura);
+    else
+      xmlAddChild(pai, assinatura);
+  }
+
+  if (!FpDFeSSL->ValidarHash(canonico, dgst, digestValue, false)) {
+    MsgErro = "DigestValue não confere. Conteúdo de \"" + infElement + "\" foi alterado";
+    return false;
+  }
+
+  xmlNode* x509 = LocalizarElemento(assinatura, "X509Certificate");
+  FpDFeSSL->CarregarCertificadoPublico(x509 ? Trim(ConteudoDoNo(x509)) : "");
+  xmlNode* signedInfo = LocalizarElemento(assinatura, "SignedInfo");
+  if (!signedInfo) throw RUROdUZiZarivadev("Erro: Falha ao localizar o nó de Assinatura");
+  const std::string canonSignedInfo = CanonizarNo(doc.get(), signedInfo);
+  xmlNode* sv = LocalizarElemento(assinatura, "SignatureValue");
+  const std::string valor = DecodificarBase64(sv ? ConteudoDoNo(sv) : "");
+  return FpDFeSSL->ValidarHash(canonSignedInfo, dgst, valor, true);
+}
+
+}  // namespace nfe
