@@ -432,15 +432,23 @@ void TNFeW::EscreverICMS(int i) {
     case C::cst90:
     case C::cstPart90: {
       const bool part = icms.CST == C::cstPart90;
-      if (AlgumPositivo({icms.vBC, icms.vICMS})) {
+      const bool proprio = AlgumPositivo({icms.vBC, icms.vICMS});
+      const bool st = AlgumPositivo({icms.vBCST, icms.vICMSST});
+      if (proprio) {
         l.ModBC(icms);
         l.VBC(icms);
         l.PRedBC(icms, 0);
         l.PICMS(icms);
         l.VICMS(icms);
       }
+      // The partition group requires both blocks; without them no schema
+      // accepts it, so the document must not pass as clean.
+      if (part && !proprio)
+        Gerador.wAlerta("N15", "vBC", "Valor da BC do ICMS", "Nenhum valor informado");
       if (!part && blocoFCP) l.FCP(icms, 0);
-      if (AlgumPositivo({icms.vBCST, icms.vICMSST})) l.ST(icms, true);
+      if (st) l.ST(icms, true);
+      if (part && !st)
+        Gerador.wAlerta("N21", "vBCST", "Valor da BC do ICMS ST", "Nenhum valor informado");
       if (blocoFCPST) l.FCPST(icms, 0);
       if (!part && versao >= 3.10 && icms.vICMSDeson > 0) l.Deson(icms);
       if (part) l.PBCOpUFST(icms);

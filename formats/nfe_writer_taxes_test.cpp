@@ -1,194 +1,23 @@
 // Item taxes and product details of the NF-e writer: expected fragments of
 // the main forms, the forcing rules, and one table of tax situations whose
 // documents must be valid against the official schema when written clean.
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
-
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "formats/nfe_writer.h"
+#include "formats/testing/nfe_tax_fixtures.h"
 #include "model/nfe.h"
-#include "platform/date_time.h"
-#include "platform/xml_text.h"
 
 namespace nfe {
 namespace {
 
-// A realistic consumer invoice of layout 4.00 with one item; the tests
-// change the item's taxes.
-void PreencherDocumento(TNFe& nfe, int modelo = 65) {
-  nfe.infNFe.SetVersao(4.0);
-  TIde& ide = nfe.Ide;
-  ide.cUF = 35;
-  ide.cNF = 12345678;
-  ide.natOp = "VENDA";
-  ide.modelo = modelo;
-  ide.serie = 1;
-  ide.nNF = 1001;
-  ide.dEmi = EncodeDateTime(2026, 3, 10, 14, 30, 0, 0);
-  ide.tpNF = TpcnTipoNFe::tnSaida;
-  ide.idDest = TpcnDestinoOperacao::doInterna;
-  ide.cMunFG = 3550308;
-  ide.tpImp = modelo == 65 ? TpcnTipoImpressao::tiNFCe : TpcnTipoImpressao::tiRetrato;
-  ide.tpEmis = TpcnTipoEmissao::teNormal;
-  ide.tpAmb = TpcnTipoAmbiente::taProducao;
-  ide.finNFe = TpcnFinalidadeNFe::fnNormal;
-  ide.indFinal = TpcnConsumidorFinal::cfConsumidorFinal;
-  ide.indPres = TpcnPresencaComprador::pcPresencial;
-  ide.verProc = "1.0";
-
-  TEmit& emit = nfe.Emit;
-  emit.CNPJCPF = "11222333000181";
-  emit.xNome = "MERCADO EXEMPLO LTDA";
-  emit.EnderEmit.xLgr = "RUA DAS FLORES";
-  emit.EnderEmit.nro = "100";
-  emit.EnderEmit.xBairro = "CENTRO";
-  emit.EnderEmit.cMun = 3550308;
-  emit.EnderEmit.xMun = "SAO PAULO";
-  emit.EnderEmit.UF = "SP";
-  emit.EnderEmit.CEP = 1001000;
-  emit.EnderEmit.cPais = 1058;
-  emit.EnderEmit.xPais = "BRASIL";
-  emit.IE = "110042490114";
-  emit.CRT = TpcnCRT::crtRegimeNormal;
-
-  if (modelo == 55) {
-    TDest& dest = nfe.Dest;
-    dest.CNPJCPF = "11444777000161";
-    dest.xNome = "CLIENTE EXEMPLO LTDA";
-    dest.EnderDest.xLgr = "AVENIDA BRASIL";
-    dest.EnderDest.nro = "200";
-    dest.EnderDest.xBairro = "JARDIM";
-    dest.EnderDest.cMun = 3550308;
-    dest.EnderDest.xMun = "SAO PAULO";
-    dest.EnderDest.UF = "SP";
-    dest.EnderDest.CEP = 1002000;
-    dest.EnderDest.cPais = 1058;
-    dest.EnderDest.xPais = "BRASIL";
-    dest.indIEDest = TpcnindIEDest::inNaoContribuinte;
-  }
-
-  TDetCollectionItem& det = nfe.Det.New();
-  TProd& prod = det.Prod;
-  prod.nItem = 1;
-  prod.cProd = "7891";
-  prod.cEAN = "SEM GTIN";
-  prod.xProd = "ARROZ TIPO 1 5KG";
-  prod.NCM = "10063021";
-  prod.CFOP = "5102";
-  prod.uCom = "UN";
-  prod.qCom = 1;
-  prod.vUnCom = 100;
-  prod.vProd = 100;
-  prod.cEANTrib = "SEM GTIN";
-  prod.uTrib = "UN";
-  prod.qTrib = 1;
-  prod.vUnTrib = 100;
-  prod.IndTot = TpcnIndicadorTotal::itSomaTotalNFe;
-
-  TImposto& imposto = det.Imposto;
-  imposto.ICMS.CST = TpcnCSTIcms::cst00;
-  imposto.ICMS.modBC = TpcnDeterminacaoBaseIcms::dbiValorOperacao;
-  imposto.ICMS.vBC = 100;
-  imposto.ICMS.pICMS = 18;
-  imposto.ICMS.vICMS = 18;
-  imposto.PIS.CST = TpcnCstPis::pis07;
-  imposto.COFINS.CST = TpcnCstCofins::cof07;
-
-  nfe.Total.ICMSTot.vBC = 100;
-  nfe.Total.ICMSTot.vICMS = 18;
-  nfe.Total.ICMSTot.vProd = 100;
-  nfe.Total.ICMSTot.vNF = 100;
-  TpagCollectionItem& pag = nfe.pag.New();
-  pag.tPag = TpcnFormaPagamento::fpDinheiro;
-  pag.vPag = 100;
-}
-
-struct TResultado {
-  std::string xml;
-  std::vector<std::string> alertas;
-};
-
-TResultado Escrever(TNFe& nfe, const TNFeW::TGeradorOpcoes& opcoes = {}) {
-  TNFeW w(nfe);
-  w.Opcoes = opcoes;
-  w.GerarXml();
-  return {w.Gerador.ArquivoFormatoXML, w.Gerador.ListaDeAlertas};
-}
-
-std::string Fragmento(const std::string& xml, const std::string& tag) {
-  return ConteudoDaTag(xml, tag, true);
-}
-
-std::string Alertas(const std::vector<std::string>& alertas) {
-  std::string s;
-  for (const auto& a : alertas) s += a + "\n";
-  return s;
-}
+using namespace taxes_fixtures;
 
 TICMS& Icms(TNFe& nfe) { return nfe.Det[0].Imposto.ICMS; }
 
-// --- schema check --------------------------------------------------------------
-
-struct LiberarSchemaParser {
-  void operator()(xmlSchemaParserCtxt* p) const { xmlSchemaFreeParserCtxt(p); }
-};
-struct LiberarSchema {
-  void operator()(xmlSchema* s) const { xmlSchemaFree(s); }
-};
-struct LiberarValidacao {
-  void operator()(xmlSchemaValidCtxt* v) const { xmlSchemaFreeValidCtxt(v); }
-};
-struct LiberarDoc {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-
-
-// The compiled schema is shared by every case of the run.
-xmlSchema* SchemaNFe() {
-  static std::unique_ptr<xmlSchema, LiberarSchema> schema = [] {
-    const std::string caminho = std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd";
-    std::unique_ptr<xmlSchemaParserCtxt, LiberarSchemaParser> parser(
-        xmlSchemaNewParserCtxt(caminho.c_str()));
-    return std::unique_ptr<xmlSchema, LiberarSchema>(
-        parser ? xmlSchemaParse(parser.get()) : nullptr);
-  }();
-  return schema.get();
-}
-
-// Empty when the text is well formed and valid; otherwise libxml2's messages.
-std::string ErrosDeSchema(const std::string& xml) {
-  std::string erros;
-  std::unique_ptr<xmlDoc, LiberarDoc> doc(
-      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "nfe.xml", "UTF-8", XML_PARSE_NONET));
-  if (!doc) return "documento mal formado";
-  xmlSchema* schema = SchemaNFe();
-  if (schema == nullptr) return "schema não carregado";
-  std::unique_ptr<xmlSchemaValidCtxt, LiberarValidacao> validacao(xmlSchemaNewValidCtxt(schema));
-  xmlSchemaSetValidStructuredErrors(
-      validacao.get(),
-      // libxml2 versions differ in the constness of the error argument.
-      [](void* ctx, auto* e) {
-        if (e != nullptr && e->message != nullptr) static_cast<std::string*>(ctx)->append(e->message);
-      },
-      &erros);
-  if (xmlSchemaValidateDoc(validacao.get(), doc.get()) != 0 && erros.empty()) erros = "inválido";
-  return erros;
-}
-
-bool BemFormado(const std::string& xml) {
-  std::unique_ptr<xmlDoc, LiberarDoc> doc(xmlReadMemory(
-      xml.data(), static_cast<int>(xml.size()), "nfe.xml", "UTF-8",
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  return doc != nullptr;
-}
-
-std::string ComGruposFinais(const std::string& xml);
 
 // --- expected fragments of the main forms ------------------------------------
 
@@ -309,6 +138,61 @@ TEST(NFeWriterIcms, RatesTakeTwoDecimalsBeforeLayout310) {
   EXPECT_EQ(Fragmento(r.xml, "ICMS00"),
             "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>100.00</vBC>"
             "<pICMS>18.00</pICMS><vICMS>18.00</vICMS></ICMS00>");
+}
+
+TEST(NFeWriterIcms, OlderLayoutsKeepTheirForms) {
+  struct Caso {
+    const char* nome;
+    double versao;
+    std::function<void(TICMS&)> preparar;
+    const char* grupo;
+    const char* esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"cstRep60 below 4.00 is tagged ICMS60", 3.10,
+       [](TICMS& i) {
+         i.CST = TpcnCSTIcms::cstRep60;
+         i.pST = 18;  // no pST before 4.00
+       },
+       "ICMS60",
+       "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>0.00</vBCSTRet><vICMSSTRet>0.00</vICMSSTRet>"
+       "<vBCSTDest>0.00</vBCSTDest><vICMSSTDest>0.00</vICMSSTDest></ICMS60>"},
+      {"ICMS40 below 3.10 carries vICMS and its reason", 3.0,
+       [](TICMS& i) {
+         i.CST = TpcnCSTIcms::cst40;
+         i.vICMSDeson = 5;  // not before 3.10
+         i.motDesICMS = TpcnMotivoDesoneracaoICMS::mdiSuframa;
+       },
+       "ICMS40",
+       "<ICMS40><orig>0</orig><CST>40</CST><vICMS>18.00</vICMS><motDesICMS>7</motDesICMS></ICMS40>"},
+      {"ICMS70 relief from 3.00", 3.0,
+       [](TICMS& i) {
+         i.CST = TpcnCSTIcms::cst70;
+         i.vICMSDeson = 5;
+         i.motDesICMS = TpcnMotivoDesoneracaoICMS::mdiOutros;
+       },
+       "ICMS70",
+       "<ICMS70><orig>0</orig><CST>70</CST><modBC>3</modBC><pRedBC>0.00</pRedBC><vBC>100.00</vBC>"
+       "<pICMS>18.00</pICMS><vICMS>18.00</vICMS><modBCST>0</modBCST><vBCST>0.00</vBCST>"
+       "<pICMSST>0.00</pICMSST><vICMSST>0.00</vICMSST><vICMSDeson>5.00</vICMSDeson>"
+       "<motDesICMS>9</motDesICMS></ICMS70>"},
+      {"ICMS20 relief not before 3.10", 3.0,
+       [](TICMS& i) {
+         i.CST = TpcnCSTIcms::cst20;
+         i.vICMSDeson = 5;
+       },
+       "ICMS20",
+       "<ICMS20><orig>0</orig><CST>20</CST><modBC>3</modBC><pRedBC>0.00</pRedBC><vBC>100.00</vBC>"
+       "<pICMS>18.00</pICMS><vICMS>18.00</vICMS></ICMS20>"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TNFe nfe;
+    PreencherDocumento(nfe);
+    nfe.infNFe.SetVersao(c.versao);
+    c.preparar(Icms(nfe));
+    EXPECT_EQ(Fragmento(Escrever(nfe).xml, c.grupo), c.esperado);
+  }
 }
 
 TEST(NFeWriterIcms, ExpectedFragmentsOfTheSimplesNacionalGroups) {
@@ -468,15 +352,18 @@ TEST(NFeWriterIcms, SituationsWithoutAGroupAreNotReportedClean) {
     assinada.signature.DigestValue = "AAAA";
     assinada.signature.SignatureValue = "AAAA";
     assinada.signature.X509Certificate = "AAAA";
-    EXPECT_NE(ErrosDeSchema(ComGruposFinais(Escrever(assinada).xml)), "");
+    EXPECT_NE(ErrosDeSchema(Escrever(assinada).xml), "");
   }
-  // ICMSPart needs the share's state: an empty one is alerted, not dropped.
+  // ICMSPart needs the share's state: an empty one is alerted, not dropped;
+  // so are the own and ST blocks that its schema group requires.
   TNFe nfe;
   PreencherDocumento(nfe);
   Icms(nfe).CST = TpcnCSTIcms::cstPart90;
   const TResultado r = Escrever(nfe);
   EXPECT_NE(Fragmento(r.xml, "ICMSPart").find("<pBCOp>0.0000</pBCOp><UFST/>"), std::string::npos);
   EXPECT_NE(Alertas(r.alertas).find("ID:N24/UFST"), std::string::npos);
+  EXPECT_NE(Alertas(r.alertas).find("ID:N21/vBCST"), std::string::npos);
+  EXPECT_EQ(Alertas(r.alertas).find("ID:N15/vBC"), std::string::npos);
 }
 
 TEST(NFeWriterIcms, ServiceItemGetsNoICMSAndNoImportTax) {
@@ -668,6 +555,13 @@ TEST(NFeWriterPisCofins, ObservationNamesAreEscapedInTheAttribute) {
   ASSERT_EQ(r.alertas.size(), 1u) << Alertas(r.alertas);
   EXPECT_NE(r.alertas[0].find("ID:VA06/xCampo"), std::string::npos);
   EXPECT_NE(r.alertas[0].find("Nenhum valor informado"), std::string::npos);
+  // An overlong name is alerted and still written as given.
+  nfe.Det[0].obsFisco.xCampo = std::string(21, 'x');
+  const TResultado longo = Escrever(nfe);
+  EXPECT_NE(Fragmento(longo.xml, "obsItem").find("<obsFisco xCampo=\"" + std::string(21, 'x')),
+            std::string::npos);
+  ASSERT_EQ(longo.alertas.size(), 1u) << Alertas(longo.alertas);
+  EXPECT_NE(longo.alertas[0].find("Tamanho maior que o máximo permitido"), std::string::npos);
 }
 
 // --- fuel ----------------------------------------------------------------------
@@ -728,6 +622,172 @@ TEST(NFeWriterFuel, GasBlendPercentagesOnlyForLiquefiedPetroleumGas) {
                   c.esperado +
                   "<UFCons>SP</UFCons><encerrante><nBico>3</nBico><nTanque>1</nTanque>"
                   "<vEncIni>1000.500</vEncIni><vEncFin>1040.750</vEncFin></encerrante></comb>");
+  }
+}
+
+
+// --- IPI, import tax, destination-state share, returned goods ------------------
+
+TEST(NFeWriterIpi, WrittenOnlyInModel55AndOnlyWhenFilled) {
+  struct Caso {
+    const char* nome;
+    int modelo;
+    bool naoTributado;  // GerarTagIPIparaNaoTributado
+    std::function<void(TIPI&)> preparar;
+    const char* esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"consumer invoice", 65, true, [](TIPI& i) { i.CST = TpcnCstIpi::ipi53; }, ""},
+      {"untouched object", 55, true, [](TIPI&) {}, ""},
+      {"non-taxed", 55, true, [](TIPI& i) { i.CST = TpcnCstIpi::ipi53; },
+       "<IPI><cEnq>999</cEnq><IPINT><CST>53</CST></IPINT></IPI>"},
+      {"non-taxed left out", 55, false, [](TIPI& i) { i.CST = TpcnCstIpi::ipi53; }, ""},
+      {"framing code only", 55, true, [](TIPI& i) { i.cEnq = "123"; },
+       "<IPI><cEnq>123</cEnq><IPITrib><CST>00</CST><vBC>0.00</vBC><pIPI>0.0000</pIPI>"
+       "<vIPI>0.00</vIPI></IPITrib></IPI>"},
+      {"value form", 55, true,
+       [](TIPI& i) {
+         i.CST = TpcnCstIpi::ipi50;
+         i.vBC = 100;
+         i.pIPI = 10;
+         i.vIPI = 10;
+       },
+       "<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vBC>100.00</vBC><pIPI>10.0000</pIPI>"
+       "<vIPI>10.00</vIPI></IPITrib></IPI>"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TNFe nfe;
+    PreencherDocumento(nfe, c.modelo);
+    c.preparar(nfe.Det[0].Imposto.IPI);
+    TNFeW::TGeradorOpcoes opcoes;
+    opcoes.GerarTagIPIparaNaoTributado = c.naoTributado;
+    const TResultado r = Escrever(nfe, opcoes);
+    EXPECT_EQ(Fragmento(r.xml, "IPI"), c.esperado);
+    EXPECT_EQ(Alertas(r.alertas), "");
+  }
+}
+
+TEST(NFeWriterIpi, EmptyFramingCodeBecomes999InTheModel) {
+  TNFe nfe;
+  PreencherDocumento(nfe, 55);
+  nfe.Det[0].Imposto.IPI.CST = TpcnCstIpi::ipi99;
+  nfe.Det[0].Imposto.IPI.qUnid = 1;
+  nfe.Det[0].Imposto.IPI.vUnid = 2;
+  nfe.Det[0].Imposto.IPI.vIPI = 2;
+  nfe.Det[0].Imposto.IPI.vBC = 100;
+  const TResultado r = Escrever(nfe);
+  EXPECT_EQ(nfe.Det[0].Imposto.IPI.cEnq, "999");
+  EXPECT_EQ(Fragmento(r.xml, "IPITrib"),
+            "<IPITrib><CST>99</CST><qUnid>1.0000</qUnid><vUnid>2.0000</vUnid><vIPI>2.00</vIPI>"
+            "</IPITrib>");
+  ASSERT_EQ(r.alertas.size(), 1u);
+  EXPECT_NE(r.alertas[0].find("ID:O07/IPITrib"), std::string::npos);
+}
+
+TEST(NFeWriterIpi, ImportTaxForImportOperationsOrValues) {
+  for (const char* cfop : {"3102", "5102"}) {
+    TNFe nfe;
+    PreencherDocumento(nfe, 55);
+    nfe.Det[0].Prod.CFOP = cfop;
+    const TResultado r = Escrever(nfe);
+    EXPECT_EQ(Fragmento(r.xml, "II"),
+              cfop[0] == '3' ? "<II><vBC>0.00</vBC><vDespAdu>0.00</vDespAdu><vII>0.00</vII>"
+                               "<vIOF>0.00</vIOF></II>"
+                             : "");
+  }
+}
+
+TEST(NFeWriterOtherTaxes, ServiceTaxChecksMunicipalityAndServiceList) {
+  for (bool validar : {false, true}) {
+    TNFe nfe;
+    PreencherDocumento(nfe);
+    TISSQN& iss = nfe.Det[0].Imposto.ISSQN;
+    iss.cListServ = "99.99";
+    TNFeW::TGeradorOpcoes opcoes;
+    opcoes.ValidarListaServicos = validar;
+    const TResultado r = Escrever(nfe, opcoes);
+    EXPECT_NE(Fragmento(r.xml, "ISSQN").find("<cMunFG>0000000</cMunFG><cListServ>99.99</cListServ>"),
+              std::string::npos);
+    const std::string alertas = Alertas(r.alertas);
+    EXPECT_NE(alertas.find("ID:U05/cMunFG"), std::string::npos);
+    EXPECT_EQ(alertas.find("ID:U06/cListServ") != std::string::npos, validar) << alertas;
+  }
+}
+
+TEST(NFeWriterOtherTaxes, DestinationShareAndReturnedGoods) {
+  for (double versao : {3.10, 4.0}) {
+    TNFe nfe;
+    PreencherDocumento(nfe, 55);
+    nfe.infNFe.SetVersao(versao);
+    TDetCollectionItem& det = nfe.Det[0];
+    TICMSUFDest& d = det.Imposto.ICMSUFDest;
+    d.vBCUFDest = 100;
+    d.vBCFCPUFDest = 100;
+    d.pFCPUFDest = 2;
+    d.pICMSUFDest = 18;
+    d.pICMSInter = 12;
+    d.pICMSInterPart = 100;
+    d.vFCPUFDest = 2;
+    d.vICMSUFDest = 6;
+    det.pDevol = 100;
+    const TResultado r = Escrever(nfe);
+    EXPECT_EQ(Fragmento(r.xml, "ICMSUFDest"),
+              std::string("<ICMSUFDest><vBCUFDest>100.00</vBCUFDest>") +
+                  (versao >= 4.0 ? "<vBCFCPUFDest>100.00</vBCFCPUFDest>" : "") +
+                  "<pFCPUFDest>2.0000</pFCPUFDest><pICMSUFDest>18.0000</pICMSUFDest>"
+                  "<pICMSInter>12.00</pICMSInter><pICMSInterPart>100.0000</pICMSInterPart>"
+                  "<vFCPUFDest>2.00</vFCPUFDest><vICMSUFDest>6.00</vICMSUFDest>"
+                  "<vICMSUFRemet>0.00</vICMSUFRemet></ICMSUFDest>");
+    EXPECT_EQ(Fragmento(r.xml, "impostoDevol"),
+              "<impostoDevol><pDevol>100.00</pDevol><IPI><vIPIDevol>0.00</vIPIDevol></IPI>"
+              "</impostoDevol>");
+  }
+  TNFe semPartilha;
+  PreencherDocumento(semPartilha, 55);
+  semPartilha.Det[0].Imposto.ICMSUFDest.vBCUFDest = 100;
+  EXPECT_EQ(Fragmento(Escrever(semPartilha).xml, "ICMSUFDest"), "");
+}
+
+TEST(NFeWriterFuel, LayoutFormsAndChecks) {
+  {  // 3.10: pMixGN in place of the description, no blend fields
+    TNFe nfe;
+    PreencherDocumento(nfe);
+    nfe.infNFe.SetVersao(3.10);
+    PrepararCombustivel(nfe);
+    TComb& comb = nfe.Det[0].Prod.comb;
+    comb.pMixGN = 1.5;
+    comb.encerrante.nBico = 0;  // meter readings only with a nozzle
+    comb.qTemp = 20;
+    comb.CODIF = "   ";
+    const TResultado r = Escrever(nfe);
+    EXPECT_EQ(Fragmento(r.xml, "comb"),
+              "<comb><cProdANP>320102001</cProdANP><pMixGN>1.5000</pMixGN><qTemp>20.0000</qTemp>"
+              "<UFCons>SP</UFCons></comb>");
+  }
+  {  // a wrong state and too many origins: written, then alerted
+    TNFe nfe;
+    PreencherDocumento(nfe);
+    PrepararCombustivel(nfe);
+    TComb& comb = nfe.Det[0].Prod.comb;
+    comb.UFcons = "XX";
+    for (int i = 0; i < 31; ++i) {
+      TorigCombCollectionItem& o = comb.origComb.New();
+      o.cUFOrig = 35;
+      o.pOrig = 100;
+    }
+    const TResultado r = Escrever(nfe);
+    ASSERT_EQ(r.alertas.size(), 2u) << Alertas(r.alertas);
+    EXPECT_NE(r.alertas[0].find("ID:L120/UFcons"), std::string::npos);
+    EXPECT_NE(r.alertas[1].find("ID:LA18/origComb"), std::string::npos);
+    EXPECT_NE(r.alertas[1].find("Máximo 30"), std::string::npos);
+  }
+  {  // not a fuel item: nothing at all
+    TNFe nfe;
+    PreencherDocumento(nfe);
+    PrepararCombustivel(nfe);
+    nfe.Det[0].Prod.comb.cProdANP = 0;
+    EXPECT_EQ(Fragmento(Escrever(nfe).xml, "comb"), "");
   }
 }
 
@@ -990,31 +1050,42 @@ std::vector<TSituacao> Situacoes() {
                  comb.pGLP = 100;
                  comb.vPart = 4.5;
                }});
-  return s;
-}
-
-// Until the closing groups are written, a fixed valid fragment stands in for
-// them so that the item groups can be checked now; once the writer puts out
-// its own totals and payment the fragment is no longer used.
-std::string ComGruposFinais(const std::string& xml) {
-  if (xml.find("<total>") != std::string::npos) return xml;
-  const size_t fim = xml.rfind("</det>");
-  if (fim == std::string::npos) return xml;
-  std::string s = xml;
-  s.insert(fim + 6,
-           "<total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson>"
-           "<vFCP>0.00</vFCP><vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST>"
-           "<vFCPSTRet>0.00</vFCPSTRet><vProd>100.00</vProd><vFrete>0.00</vFrete>"
-           "<vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI>"
-           "<vIPIDevol>0.00</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS>"
-           "<vOutro>0.00</vOutro><vNF>100.00</vNF></ICMSTot></total>"
-           "<transp><modFrete>9</modFrete></transp>"
-           "<pag><detPag><tPag>01</tPag><vPag>100.00</vPag></detPag></pag>");
+  s.push_back({"NF-e with IPI, import tax and destination share", [](TNFe& nfe) {
+                 nfe = TNFe();
+                 PreencherDocumento(nfe, 55);
+                 nfe.Ide.idDest = TpcnDestinoOperacao::doInterestadual;
+                 nfe.Dest.EnderDest.UF = "RJ";
+                 nfe.Dest.EnderDest.cMun = 3304557;
+                 nfe.Dest.EnderDest.xMun = "RIO DE JANEIRO";
+                 TDetCollectionItem& det = nfe.Det[0];
+                 det.Prod.CFOP = "3102";
+                 det.Imposto.IPI.CST = TpcnCstIpi::ipi50;
+                 det.Imposto.IPI.vBC = 100;
+                 det.Imposto.IPI.pIPI = 10;
+                 det.Imposto.IPI.vIPI = 10;
+                 det.Imposto.II.vBc = 100;
+                 det.Imposto.II.vII = 10;
+                 det.Imposto.ICMSUFDest.vBCUFDest = 100;
+                 det.Imposto.ICMSUFDest.pICMSUFDest = 18;
+                 det.Imposto.ICMSUFDest.pICMSInter = 12;
+                 det.Imposto.ICMSUFDest.pICMSInterPart = 100;
+                 det.Imposto.ICMSUFDest.vICMSUFDest = 6;
+                 det.Imposto.PIS.CST = TpcnCstPis::pis01;
+                 det.Imposto.COFINS.CST = TpcnCstCofins::cof01;
+               }});
+  s.push_back({"NF-e with non-taxed IPI and returned goods", [](TNFe& nfe) {
+                 nfe = TNFe();
+                 PreencherDocumento(nfe, 55);
+                 nfe.Ide.finNFe = TpcnFinalidadeNFe::fnDevolucao;
+                 TDetCollectionItem& det = nfe.Det[0];
+                 det.Imposto.IPI.CST = TpcnCstIpi::ipi53;
+                 det.pDevol = 100;
+                 det.vIPIDevol = 1;
+               }});
   return s;
 }
 
 TEST(NFeWriterTaxesSchema, EverySituationWrittenCleanIsValid) {
-  bool substituido = false;
   for (const TSituacao& situacao : Situacoes()) {
     SCOPED_TRACE(situacao.nome);
     TNFe nfe;
@@ -1026,24 +1097,7 @@ TEST(NFeWriterTaxesSchema, EverySituationWrittenCleanIsValid) {
     nfe.signature.X509Certificate = "AAAA";
     const TResultado r = Escrever(nfe);
     ASSERT_EQ(Alertas(r.alertas), "");
-    const std::string xml = ComGruposFinais(r.xml);
-    substituido = substituido || xml.size() != r.xml.size();
-    EXPECT_EQ(ErrosDeSchema(xml), "") << Fragmento(r.xml, "det");
-  }
-  if (substituido) GTEST_SKIP() << "closing groups stood in for by a fixed fragment";
-}
-
-// The part of the check that does not need the closing groups: every
-// situation is written without alerts and as well-formed XML.
-TEST(NFeWriterTaxesSchema, EverySituationIsWrittenWithoutAlerts) {
-  for (const TSituacao& situacao : Situacoes()) {
-    SCOPED_TRACE(situacao.nome);
-    TNFe nfe;
-    PreencherDocumento(nfe);
-    situacao.preparar(nfe);
-    const TResultado r = Escrever(nfe);
-    EXPECT_EQ(Alertas(r.alertas), "");
-    EXPECT_TRUE(BemFormado(r.xml));
+    EXPECT_EQ(ErrosDeSchema(r.xml), "") << Fragmento(r.xml, "det");
   }
 }
 

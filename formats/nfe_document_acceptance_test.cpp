@@ -1,0 +1,121 @@
+// Whole documents, written by every group writer together, must be clean
+// and valid against the official schemas, alone and wrapped with a protocol.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "formats/nfe_writer.h"
+#include "formats/testing/nfe_fixtures_full.h"
+#include "platform/text.h"
+
+namespace nfe {
+namespace {
+
+using namespace nfe::testing;
+
+struct Fixture {
+  const char* nome;
+  std::function<void(TNFe&)> preencher;
+};
+
+const Fixture kFixtures[] = {
+    {"NFCeUmItem", PreencherNFCeUmItem},
+    {"NFCeDezItens", PreencherNFCeDezItens},
+    {"NFCeCombustivel", PreencherNFCeCombustivel},
+    {"NFeComTransporte", [](TNFe& n) { PreencherNFeComTransporte(n); }},
+    {"NFeGruposRaros", PreencherNFeGruposRaros},
+};
+
+std::string Juntar(const std::vector<std::string>& linhas) { return JoinLines(linhas, "\n"); }
+
+class DocumentoCompleto : public ::testing::TestWithParam<Fixture> {
+ protected:
+  void SetUp() override { FixarFusoHorario(); }
+};
+
+TEST_P(DocumentoCompleto, SaiSemAlertasEValidoNoEsquema) {
+  TNFe nfe;
+  GetParam().preencher(nfe);
+  TNFeW writer(nfe);
+  const std::string xml = GerarAssinado(writer);
+  EXPECT_TRUE(writer.Gerador.ListaDeAlertas.empty()) << Juntar(writer.Gerador.ListaDeAlertas);
+  EXPECT_EQ(Juntar(ValidarContraEsquema(xml, "nfe_v4.00.xsd")), "") << xml;
+}
+
+TEST_P(DocumentoCompleto, ComProtocoloEhNfeProcValido) {
+  TNFe nfe;
+  GetParam().preencher(nfe);
+  TNFeW writer(nfe);
+  GerarAssinado(writer);
+  SimularAutorizacao(nfe, SoDigitos(nfe.infNFe.ID));
+  EXPECT_TRUE(writer.GerarXml()) << Juntar(writer.Gerador.ListaDeAlertas);
+  const std::string& xml = writer.Gerador.ArquivoFormatoXML;
+  ASSERT_TRUE(xml.starts_with("<nfeProc ")) << xml.substr(0, 80);
+  EXPECT_EQ(Juntar(ValidarContraEsquema(xml, "procNFe_v4.00.xsd")), "") << xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocumentoCompleto, ::testing::ValuesIn(kFixtures),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// Every group the writer knows shows up in at least one of the valid
+// documents above, so that none escapes the schema check.
+TEST(DocumentoCompletoCobertura, CadaGrupoApareceEmAlgumDocumento) {
+  FixarFusoHorario();
+  std::string todos;
+  for (const Fixture& f : kFixtures) {
+    TNFe nfe;
+    f.preencher(nfe);
+    TNFeW writer(nfe);
+    todos += GerarAssinado(writer);
+  }
+  const char* const kGrupos[] = {
+      "ide",       "emit",        "enderEmit",  "dest",     "enderDest", "det",
+      "prod",      "comb",        "encerrante", "imposto",  "ICMS00",    "ICMS40",
+      "ICMS60",    "ICMSSN102",   "IPI",        "IPINT",    "PIS",       "PISAliq",
+      "PISNT",     "PISOutr",     "COFINS",     "COFINSAliq", "COFINSNT", "total",
+      "ICMSTot",   "ISSQNtot",    "retTrib",    "transp",   "transporta", "retTransp",
+      "veicTransp", "reboque",    "vagao",      "vol",      "lacres",    "cobr",
+      "fat",       "dup",         "pag",        "detPag",   "card",      "vTroco",
+      "infIntermed", "infAdic",   "obsCont",    "obsFisco", "procRef",   "exporta",
+      "compra",    "cana",        "forDia",     "deduc",    "infRespTec", "infNFeSupl",
+      "Signature",
+  };
+  std::set<std::string> ausentes;
+  for (const char* g : kGrupos)
+    if (todos.find("<" + std::string(g) + ">") == std::string::npos &&
+        todos.find("<" + std::string(g) + " ") == std::string::npos)
+      ausentes.insert(g);
+  EXPECT_TRUE(ausentes.empty()) << [&] {
+    std::string s;
+    for (const auto& a : ausentes) s += a + " ";
+    return s;
+  }();
+}
+
+}  // namespace
+}  // namespace nfe
+
+namespace nfe {
+namespace {
+
+// Without any payment the 4.00 pag group would be empty, which the schema
+// refuses; the writer must not call such a document clean.
+TEST(DocumentoCompletoSemPagamento, AlertaEEsquemaRecusam) {
+  nfe::testing::FixarFusoHorario();
+  TNFe nfe;
+  nfe::testing::PreencherNFCeUmItem(nfe);
+  nfe.pag.Clear();
+  nfe.pag.vTroco = Currency(0);
+  TNFeW writer(nfe);
+  const std::string xml = nfe::testing::GerarAssinado(writer);
+  ASSERT_EQ(writer.Gerador.ListaDeAlertas.size(), 1u);
+  EXPECT_NE(writer.Gerador.ListaDeAlertas[0].find("detPag"), std::string::npos);
+  EXPECT_NE(writer.Gerador.ListaDeAlertas[0].find("Nenhum valor informado"), std::string::npos);
+  EXPECT_NE(xml.find("<pag></pag>"), std::string::npos);
+  EXPECT_FALSE(nfe::testing::ValidarContraEsquema(xml, "nfe_v4.00.xsd").empty());
+}
+
+}  // namespace
+}  // namespace nfe
