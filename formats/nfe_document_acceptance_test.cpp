@@ -26,7 +26,20 @@ const Fixture kFixtures[] = {
     {"NFCeCombustivel", PreencherNFCeCombustivel},
     {"NFeComTransporte", [](TNFe& n) { PreencherNFeComTransporte(n); }},
     {"NFeGruposRaros", PreencherNFeGruposRaros},
+    {"NFeBalsa",
+     [](TNFe& n) {
+       PreencherNFeComTransporte(n, 2);
+       n.Transp.veicTransp = TveicTransp();
+       n.Transp.Reboque.Clear();
+       n.Transp.balsa = "BALSA-12";
+     }},
 };
+
+// The technical responsible's code as the configuration gives it.
+void ConfigurarCSRT(TNFeW& writer) {
+  writer.IdCSRT = 1;
+  writer.CSRT = "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO";
+}
 
 std::string Juntar(const std::vector<std::string>& linhas) { return JoinLines(linhas, "\n"); }
 
@@ -39,6 +52,7 @@ TEST_P(DocumentoCompleto, SaiSemAlertasEValidoNoEsquema) {
   TNFe nfe;
   GetParam().preencher(nfe);
   TNFeW writer(nfe);
+  ConfigurarCSRT(writer);
   const std::string xml = GerarAssinado(writer);
   EXPECT_TRUE(writer.Gerador.ListaDeAlertas.empty()) << Juntar(writer.Gerador.ListaDeAlertas);
   EXPECT_EQ(Juntar(ValidarContraEsquema(xml, "nfe_v4.00.xsd")), "") << xml;
@@ -48,6 +62,7 @@ TEST_P(DocumentoCompleto, ComProtocoloEhNfeProcValido) {
   TNFe nfe;
   GetParam().preencher(nfe);
   TNFeW writer(nfe);
+  ConfigurarCSRT(writer);
   GerarAssinado(writer);
   SimularAutorizacao(nfe, SoDigitos(nfe.infNFe.ID));
   EXPECT_TRUE(writer.GerarXml()) << Juntar(writer.Gerador.ListaDeAlertas);
@@ -68,19 +83,23 @@ TEST(DocumentoCompletoCobertura, CadaGrupoApareceEmAlgumDocumento) {
     TNFe nfe;
     f.preencher(nfe);
     TNFeW writer(nfe);
+    ConfigurarCSRT(writer);
     todos += GerarAssinado(writer);
   }
   const char* const kGrupos[] = {
-      "ide",       "emit",        "enderEmit",  "dest",     "enderDest", "det",
-      "prod",      "comb",        "encerrante", "imposto",  "ICMS00",    "ICMS40",
-      "ICMS60",    "ICMSSN102",   "IPI",        "IPINT",    "PIS",       "PISAliq",
-      "PISNT",     "PISOutr",     "COFINS",     "COFINSAliq", "COFINSNT", "total",
-      "ICMSTot",   "ISSQNtot",    "retTrib",    "transp",   "transporta", "retTransp",
-      "veicTransp", "reboque",    "vagao",      "vol",      "lacres",    "cobr",
-      "fat",       "dup",         "pag",        "detPag",   "card",      "vTroco",
-      "infIntermed", "infAdic",   "obsCont",    "obsFisco", "procRef",   "exporta",
-      "compra",    "cana",        "forDia",     "deduc",    "infRespTec", "infNFeSupl",
-      "Signature",
+      "ide",         "emit",      "enderEmit",  "dest",       "enderDest",  "det",
+      "prod",        "comb",      "encerrante", "imposto",    "ICMS00",     "ICMS40",
+      "ICMS60",      "ICMSSN102", "IPI",        "IPINT",      "PIS",        "PISAliq",
+      "PISNT",       "PISOutr",   "COFINS",     "COFINSAliq", "COFINSNT",   "total",
+      "ICMSTot",     "ISSQNtot",  "retTrib",    "transp",     "transporta", "retTransp",
+      "veicTransp",  "reboque",   "vagao",      "vol",        "lacres",     "cobr",
+      "fat",         "dup",       "pag",        "detPag",     "card",       "vTroco",
+      "infIntermed", "infAdic",   "obsCont",    "obsFisco",   "procRef",    "exporta",
+      "compra",      "cana",      "forDia",     "deduc",      "infRespTec", "infNFeSupl",
+      "Signature",   "NFref",     "refNFe",     "retirada",   "entrega",    "autXML",
+      "DI",          "adi",       "rastro",     "med",        "arma",       "veicProd",
+      "detExport",   "infAdProd", "obsItem",    "ICMSUFDest", "balsa",      "idCSRT",
+      "hashCSRT",
   };
   std::set<std::string> ausentes;
   for (const char* g : kGrupos)

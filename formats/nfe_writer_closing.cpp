@@ -36,17 +36,30 @@ size_t Caracteres(std::string_view s) {
 }
 
 // The attribute value goes into the group text as it is, blanks included;
-// only the characters that would break the markup are escaped.
+// only what would break the markup is escaped (control characters, which no
+// XML text may hold, become blanks).
 std::string ValorDeAtributo(std::string_view s) {
   std::string r;
   r.reserve(s.size());
   for (char c : s) {
     switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r.push_back(c);
+      case '&':
+        r += "&amp;";
+        break;
+      case '<':
+        r += "&lt;";
+        break;
+      case '>':
+        r += "&gt;";
+        break;
+      case '"':
+        r += "&quot;";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+          r.push_back(' ');
+        else
+          r.push_back(c);
     }
   }
   return r;
@@ -171,8 +184,7 @@ void TNFeW::EscreverCompra() {
 
 void TNFeW::EscreverCana() {
   const TCana& c = NFe.cana;
-  if (EmBranco(c.safra) && EmBranco(c.ref) && c.fordia.Count() == 0 && c.deduc.Count() == 0)
-    return;
+  if (EmBranco(c.safra) && EmBranco(c.ref) && c.fordia.Count() == 0 && c.deduc.Count() == 0) return;
   TGerador& g = Gerador;
   g.wGrupo("cana", "ZC01");
   g.wCampo(T::tcStr, "ZC02", "safra", 4, 9, 0, c.safra, "Identificação da safra");
@@ -193,11 +205,16 @@ void TNFeW::EscreverForDia() {
   TGerador& g = Gerador;
   if (dias.Count() > kMaxFornecimentos)
     g.wAlerta("ZC04", "forDia", "Grupo de Fornecimento diário de cana", Maximo(kMaxFornecimentos));
+  // The day is an attribute, and a group opened with one is never taken off
+  // the alert path when closed; keep it off the path, as obsCont is.
+  const std::string ignorados = g.FIgnorarTagNivel;
+  g.FIgnorarTagNivel += ignorados.empty() ? "|forDia|" : "forDia|";
   for (int i = 0; i < dias.Count(); ++i) {
     g.wGrupo("forDia dia=\"" + std::to_string(dias[i].dia) + "\"", "ZC04");
     g.wCampo(T::tcDe10, "ZC06", "qtde", 11, 21, 1, dias[i].qtde, "Quantidade");
     g.wGrupo("/forDia");
   }
+  g.FIgnorarTagNivel = ignorados;
 }
 
 void TNFeW::EscreverDeduc() {

@@ -96,10 +96,13 @@ TEST_F(ClosingWriter, NoteFieldNameSizeAndBlankAlerts) {
 // the document.
 TEST_F(ClosingWriter, NoteFieldNameCannotBreakTheMarkup) {
   nfe.InfAdic.obsCont.New() = {"a<b & \"c\"", "x"};
-  nfe.InfAdic.obsFisco.New() = {"d>e", "y"};
+  nfe.InfAdic.obsFisco.New() = {
+      "d>e\x01"
+      "f",
+      "y"};
   const std::string xml = GerarAssinado(writer);
   EXPECT_TRUE(Contem(xml, "<obsCont xCampo=\"a&lt;b &amp; &quot;c&quot;\">"));
-  EXPECT_TRUE(Contem(xml, "<obsFisco xCampo=\"d&gt;e\">"));
+  EXPECT_TRUE(Contem(xml, "<obsFisco xCampo=\"d&gt;e f\">"));
   EXPECT_EQ(JoinLines(ValidarContraEsquema(xml, "nfe_v4.00.xsd")), "");
 }
 
@@ -114,14 +117,13 @@ TEST_F(ClosingWriter, ListLimitsOfTheAdditionalInformation) {
   EXPECT_EQ(Ocorrencias(xml, "obsFisco"), 11);
   EXPECT_EQ(Ocorrencias(xml, "procRef"), 101);
   const std::string kMax = "Número de ocorrências maior que o máximo permitido - Máximo ";
-  EXPECT_EQ(writer.Gerador.ListaDeAlertas,
-            (std::vector<std::string>{
-                "TAG:<infAdic> ID:Z04/obsCont(Observações de interesse do contribuite) - " + kMax +
-                    "10.",
-                "TAG:<infAdic> ID:Z07/obsFisco(Observações de interesse do fisco) - " + kMax +
-                    "10.",
-                "TAG:<infAdic> ID:Z10/procRef() - " + kMax + "100.",
-            }));
+  EXPECT_EQ(
+      writer.Gerador.ListaDeAlertas,
+      (std::vector<std::string>{
+          "TAG:<infAdic> ID:Z04/obsCont(Observações de interesse do contribuite) - " + kMax + "10.",
+          "TAG:<infAdic> ID:Z07/obsFisco(Observações de interesse do fisco) - " + kMax + "10.",
+          "TAG:<infAdic> ID:Z10/procRef() - " + kMax + "100.",
+      }));
 }
 
 TEST_F(ClosingWriter, ActTypeOnlyForTaxOfficeProcesses) {
@@ -129,12 +131,14 @@ TEST_F(ClosingWriter, ActTypeOnlyForTaxOfficeProcesses) {
   p.nProc = "123";
   p.indProc = TpcnIndicadorProcesso::ipJusticaFederal;
   p.tpAto = TtpAto::taTermoAcordo;
-  EXPECT_EQ(Trecho(Gerar(), "procRef"), "<procRef><nProc>123</nProc><indProc>1</indProc></procRef>");
+  EXPECT_EQ(Trecho(Gerar(), "procRef"),
+            "<procRef><nProc>123</nProc><indProc>1</indProc></procRef>");
   p.indProc = TpcnIndicadorProcesso::ipSEFAZ;
   EXPECT_EQ(Trecho(Gerar(), "procRef"),
             "<procRef><nProc>123</nProc><indProc>0</indProc><tpAto>08</tpAto></procRef>");
   p.tpAto = TtpAto::taNenhum;
-  EXPECT_EQ(Trecho(Gerar(), "procRef"), "<procRef><nProc>123</nProc><indProc>0</indProc></procRef>");
+  EXPECT_EQ(Trecho(Gerar(), "procRef"),
+            "<procRef><nProc>123</nProc><indProc>0</indProc></procRef>");
 }
 
 TEST_F(ClosingWriter, ExportShapesAndStateCheck) {
@@ -175,6 +179,17 @@ TEST_F(ClosingWriter, SugarCaneTotalsAndDays) {
   EXPECT_TRUE(writer.Gerador.ListaDeAlertas.empty()) << Alertas(writer);
 }
 
+// The day attribute must not stay on the alert path of later groups, nor
+// pile up from run to run.
+TEST_F(ClosingWriter, DailySuppliesLeaveTheAlertPathAsFound) {
+  nfe.cana.fordia.New() = {1, Currency(10)};
+  nfe.infRespTec.xContato = "";
+  Gerar();
+  Gerar();
+  EXPECT_EQ(Alertas(writer),
+            "TAG:<infRespTec> ID:#083/xContato(Nome do Contato) - Nenhum valor informado.");
+}
+
 TEST_F(ClosingWriter, SugarCaneListLimits) {
   for (int i = 1; i <= 32; ++i) nfe.cana.fordia.New() = {i, Currency(1)};
   for (int i = 0; i < 11; ++i) nfe.cana.deduc.New() = {"Taxa", Currency(1)};
@@ -182,11 +197,13 @@ TEST_F(ClosingWriter, SugarCaneListLimits) {
   EXPECT_EQ(Ocorrencias(xml, "forDia"), 32);
   EXPECT_EQ(Ocorrencias(xml, "deduc"), 11);
   const std::string alertas = Alertas(writer);
-  EXPECT_TRUE(Contem(alertas, "ID:ZC04/forDia(Grupo de Fornecimento diário de cana) - Número de "
-                              "ocorrências maior que o máximo permitido - Máximo 31."))
+  EXPECT_TRUE(Contem(alertas,
+                     "ID:ZC04/forDia(Grupo de Fornecimento diário de cana) - Número de "
+                     "ocorrências maior que o máximo permitido - Máximo 31."))
       << alertas;
-  EXPECT_TRUE(Contem(alertas, "ID:ZC10/deduc(Grupo de Deduções – Taxas e Contribuições) - Número "
-                              "de ocorrências maior que o máximo permitido - Máximo 10."))
+  EXPECT_TRUE(Contem(alertas,
+                     "ID:ZC10/deduc(Grupo de Deduções – Taxas e Contribuições) - Número "
+                     "de ocorrências maior que o máximo permitido - Máximo 10."))
       << alertas;
 }
 
@@ -203,9 +220,9 @@ TEST_F(ClosingWriter, TechnicalResponsibleWithAndWithoutCsrt) {
   const std::string xml = Gerar();
   const std::string hash = MontarHashCSRT(writer.CSRT, SoDigitos(nfe.infNFe.ID));
   ASSERT_EQ(hash.size(), 28u);
-  EXPECT_TRUE(Contem(Trecho(xml, "infRespTec"),
-                     "<fone>1140028922</fone><idCSRT>01</idCSRT><hashCSRT>" + hash +
-                         "</hashCSRT></infRespTec>"));
+  EXPECT_TRUE(Contem(
+      Trecho(xml, "infRespTec"),
+      "<fone>1140028922</fone><idCSRT>01</idCSRT><hashCSRT>" + hash + "</hashCSRT></infRespTec>"));
   EXPECT_TRUE(writer.Gerador.ListaDeAlertas.empty()) << Alertas(writer);
 }
 

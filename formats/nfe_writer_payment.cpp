@@ -13,10 +13,8 @@ using T = TpcnTipoCampo;
 
 constexpr int kMaxPagamentos = 100;
 
-
 bool PagamentoComCartao(const TpagCollectionItem& p) {
-  if (p.tPag != TpcnFormaPagamento::fpCartaoCredito &&
-      p.tPag != TpcnFormaPagamento::fpCartaoDebito)
+  if (p.tPag != TpcnFormaPagamento::fpCartaoCredito && p.tPag != TpcnFormaPagamento::fpCartaoDebito)
     return false;
   return !p.CNPJ.empty() || p.tpIntegra != TtpIntegra::tiNaoInformado;
 }

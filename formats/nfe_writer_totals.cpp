@@ -9,7 +9,6 @@ namespace {
 
 using T = TpcnTipoCampo;
 
-
 }  // namespace
 
 void TNFeW::EscreverTotal() {
@@ -59,12 +58,14 @@ void TNFeW::EscreverICMSTot() {
   g.wCampo(T::tcDe2, "W11", "vII", 1, 15, 1, t.vII, "Valor do Imposto de Importação");
   g.wCampo(T::tcDe2, "W12", "vIPI", 1, 15, 1, t.vIPI,
            "Valor do Imposto sobre Produtos Industrializados");
-  if (v400) g.wCampo(T::tcDe2, "W12a", "vIPIDevol", 1, 15, 1, t.vIPIDevol, "Valor do IPI Devolvido");
+  if (v400)
+    g.wCampo(T::tcDe2, "W12a", "vIPIDevol", 1, 15, 1, t.vIPIDevol, "Valor do IPI Devolvido");
   g.wCampo(T::tcDe2, "W13", "vPIS", 1, 15, 1, t.vPIS, "Valor do PIS");
   g.wCampo(T::tcDe2, "W14", "vCOFINS", 1, 15, 1, t.vCOFINS, "Valor do COFINS");
   g.wCampo(T::tcDe2, "W15", "vOutro", 1, 15, 1, t.vOutro, "Outras Despesas Acessórias");
   g.wCampo(T::tcDe2, "W16", "vNF", 1, 15, 1, t.vNF, "Valor Total do DF-e");
-  g.wCampo(T::tcDe2, "W16a", "vTotTrib", 1, 15, 0, t.vTotTrib, "Valor Aproximado Total de Tributos");
+  g.wCampo(T::tcDe2, "W16a", "vTotTrib", 1, 15, 0, t.vTotTrib,
+           "Valor Aproximado Total de Tributos");
   g.wGrupo("/ICMSTot");
 }
 
@@ -113,7 +114,8 @@ void TNFeW::EscreverRetTrib() {
   g.wCampo(T::tcDe2, "W26", "vRetCSLL", 1, 15, 0, t.vRetCSLL,
            "Valor Retido da CONTRIBUIÇÃO SOCIAL SOBRE O LUCRO LÍQUIDO");
   g.wCampo(T::tcDe2, "W27", "vBCIRRF", 1, 15, 0, t.vBCIRRF, "Base de Cálculo do IRRF");
-  g.wCampo(T::tcDe2, "W28", "vIRRF", 1, 15, 0, t.vIRRF, "Valor do Imposto de Renda Retido na Fonte");
+  g.wCampo(T::tcDe2, "W28", "vIRRF", 1, 15, 0, t.vIRRF,
+           "Valor do Imposto de Renda Retido na Fonte");
   g.wCampo(T::tcDe2, "W29", "vBCRetPrev", 1, 15, 0, t.vBCRetPrev,
            "Base de Cálculo da Retenção da Previdência Social");
   g.wCampo(T::tcDe2, "W30", "vRetPrev", 1, 15, 0, t.vRetPrev,

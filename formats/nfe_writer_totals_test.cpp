@@ -57,12 +57,13 @@ TEST_F(TotalsWriter, OptionalAmountsSitInTheirPlaces) {
   t.vICMSMonoReten = Currency(5);
   t.vICMSMonoRet = Currency(6);
   EXPECT_EQ(Campos("ICMSTot"),
-            (std::vector<std::string>{"vBC", "vICMS", "vICMSDeson", "vFCPUFDest", "vICMSUFDest",
-                                      "vICMSUFRemet", "vFCP", "vBCST", "vST", "vFCPST",
-                                      "vFCPSTRet", "vICMSMono", "vICMSMonoReten", "vICMSMonoRet",
-                                      "vProd", "vFrete", "vSeg", "vDesc", "vII", "vIPI",
-                                      "vIPIDevol", "vPIS", "vCOFINS", "vOutro", "vNF",
-                                      "vTotTrib"}));
+            (std::vector<std::string>{
+                "vBC",          "vICMS",     "vICMSDeson",     "vFCPUFDest",   "vICMSUFDest",
+                "vICMSUFRemet", "vFCP",      "vBCST",          "vST",          "vFCPST",
+                "vFCPSTRet",    "vICMSMono", "vICMSMonoReten", "vICMSMonoRet", "vProd",
+                "vFrete",       "vSeg",      "vDesc",          "vII",          "vIPI",
+                "vIPIDevol",    "vPIS",      "vCOFINS",        "vOutro",       "vNF",
+                "vTotTrib"}));
 }
 
 TEST_F(TotalsWriter, OlderLayoutsDropTheNewerAmounts) {
@@ -79,10 +80,10 @@ TEST_F(TotalsWriter, OlderLayoutsDropTheNewerAmounts) {
                                       "vCOFINS", "vOutro", "vNF", "vTotTrib"}));
 
   nfe.infNFe.SetVersao(0);  // reads as 2.00
-  EXPECT_EQ(Campos("ICMSTot"),
-            (std::vector<std::string>{"vBC", "vICMS", "vBCST", "vST", "vProd", "vFrete", "vSeg",
-                                      "vDesc", "vII", "vIPI", "vPIS", "vCOFINS", "vOutro", "vNF",
-                                      "vTotTrib"}));
+  EXPECT_EQ(
+      Campos("ICMSTot"),
+      (std::vector<std::string>{"vBC", "vICMS", "vBCST", "vST", "vProd", "vFrete", "vSeg", "vDesc",
+                                "vII", "vIPI", "vPIS", "vCOFINS", "vOutro", "vNF", "vTotTrib"}));
   EXPECT_EQ(Trecho(Gerar(), "ISSQNtot"), "<ISSQNtot><vServ>10.00</vServ></ISSQNtot>");
 }
 

@@ -161,8 +161,7 @@ void TNFeW::EscreverFat() {
   const TFat& f = NFe.Cobr.Fat;
   const Currency zero;
   if (EmBranco(f.nFat) && !(f.vOrig > zero) && !(f.vDesc > zero) && !(f.vLiq > zero)) return;
-  const int16_t ocorrencia =
-      Opcoes.CamposFatObrigatorios && VersaoAoMenos(4.00) ? 1 : 0;
+  const int16_t ocorrencia = Opcoes.CamposFatObrigatorios && VersaoAoMenos(4.00) ? 1 : 0;
   TGerador& g = Gerador;
 
   g.wGrupo("fat", "Y02");

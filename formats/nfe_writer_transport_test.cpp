@@ -110,7 +110,8 @@ TEST_F(TransportWriter, TrailersAboveFiveAreWrittenAndAlertedFirst) {
   EXPECT_EQ(writer.Gerador.ListaDeAlertas[0],
             "TAG:<transp> ID:X22/reboque(Reboque) - Número de ocorrências maior que o máximo "
             "permitido - Máximo 5.");
-  EXPECT_TRUE(Contem(writer.Gerador.ListaDeAlertas[1], "ID:X24/UF(Sigla da UF) - Conteúdo inválido"));
+  EXPECT_TRUE(
+      Contem(writer.Gerador.ListaDeAlertas[1], "ID:X24/UF(Sigla da UF) - Conteúdo inválido"));
 }
 
 TEST_F(TransportWriter, VolumesWithSealsAndWagonAndBarge) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "model/access_key.h"
 #include "model/time_zone.h"
 #include "platform/date_time.h"
 #include "platform/text.h"
@@ -229,8 +230,8 @@ void Totalizar(TNFe& nfe) {
 void PreencherNFCeUmItem(TNFe& nfe) {
   PreencherIdentificacao(nfe, 65, 101);
   PreencherEmitente(nfe, TpcnCRT::crtSimplesNacional);
-  TributarSimples(AdicionarItem(nfe, {"7891", "Café torrado e moído 500 g", "09012100", "UN", 1, 15.5},
-                                "5102"));
+  TributarSimples(AdicionarItem(
+      nfe, {"7891", "Café torrado e moído 500 g", "09012100", "UN", 1, 15.5}, "5102"));
   Totalizar(nfe);
   nfe.Transp.modFrete = TpcnModalidadeFrete::mfSemFrete;
   AdicionarPagamento(nfe, TpcnFormaPagamento::fpDinheiro, 20);
@@ -258,9 +259,15 @@ void PreencherNFCeDezItens(TNFe& nfe) {
   for (const Produto& p : kProdutos) {
     TDetCollectionItem& det = AdicionarItem(nfe, p, "5102");
     switch (n++ % 3) {
-      case 0: TributarNormal(det); break;
-      case 1: TributarIsento(det, TpcnCSTIcms::cst40); break;
-      default: TributarNormal(det, 12.0); break;
+      case 0:
+        TributarNormal(det);
+        break;
+      case 1:
+        TributarIsento(det, TpcnCSTIcms::cst40);
+        break;
+      default:
+        TributarNormal(det, 12.0);
+        break;
     }
   }
   nfe.Det[4].Prod.vDesc = Currency(3.0);
@@ -298,6 +305,10 @@ void PreencherNFCeCombustivel(TNFe& nfe) {
   comb.encerrante.nTanque = 2;
   comb.encerrante.vEncIni = Currency(150320.512);
   comb.encerrante.vEncFin = Currency(150352.666);
+  TorigCombCollectionItem& origem = comb.origComb.New();
+  origem.indImport = TindImport::iiNacional;
+  origem.cUFOrig = kUFSP;
+  origem.pOrig = Currency(100);
   TICMS& icms = det.Imposto.ICMS;
   icms.orig = TpcnOrigemMercadoria::oeNacional;
   icms.CST = TpcnCSTIcms::cst60;
@@ -447,6 +458,149 @@ void PreencherNFeGruposRaros(TNFe& nfe) {
   nfe.exporta.xLocExporta = "Porto de Santos";
   nfe.exporta.xLocDespacho = "Recinto alfandegado";
   nfe.compra.xNEmp = "2026NE000123";
+
+  // Parties and references that only an NF-e carries.
+  const std::string chaveAnterior = MontarChaveAcesso(
+      kUFSP, EncodeDate(2026, 11, 10), "11222333000181", 1, 5499, 1, 20261110, 55, -1);
+  nfe.Ide.NFref.New().refNFe = chaveAnterior;
+  TRetirada& r = nfe.Retirada;
+  r.CNPJCPF = "11222333000181";
+  r.xNome = "Depósito Boa Compra";
+  r.xLgr = "Rua do Armazém";
+  r.nro = "10";
+  r.xBairro = "Brás";
+  r.cMun = kSaoPaulo;
+  r.xMun = "São Paulo";
+  r.UF = "SP";
+  r.cPais = 1058;
+  r.xPais = "BRASIL";
+  TEntrega& en = nfe.Entrega;
+  en.CNPJCPF = "34028316000103";
+  en.xNome = "Cliente Filial";
+  en.xLgr = "Rua da Entrega";
+  en.nro = "55";
+  en.xBairro = "Cambuí";
+  en.cMun = kCampinas;
+  en.xMun = "Campinas";
+  en.UF = "SP";
+  en.cPais = 1058;
+  en.xPais = "BRASIL";
+  nfe.autXML.New().CNPJCPF = "34028316000103";
+  nfe.autXML.New().CNPJCPF = "12345678909";
+
+  // Item details: an imported item with its declaration and batches, a
+  // medicine, a firearm, a vehicle and an exported item.
+  TProd& importado = nfe.Det[0].Prod;
+  nfe.Det[0].Imposto.ICMS.orig = TpcnOrigemMercadoria::oeEstrangeiraImportacaoDireta;
+  TDICollectionItem& di = importado.DI.New();
+  di.nDi = "2612345678";
+  di.dDi = EncodeDate(2026, 11, 20);
+  di.xLocDesemb = "Porto de Santos";
+  di.UFDesemb = "SP";
+  di.dDesemb = EncodeDate(2026, 11, 25);
+  di.tpViaTransp = TpcnTipoViaTransp::tvMaritima;
+  di.vAFRMM = Currency(120);
+  di.tpIntermedio = TpcnTipoIntermedio::tiContaPropria;
+  di.cExportador = "EXP-001";
+  TAdiCollectionItem& adi = di.adi.New();
+  adi.nAdicao = 1;
+  adi.nSeqAdi = 1;
+  adi.cFabricante = "FAB-01";
+  TRastroCollectionItem& lote = importado.rastro.New();
+  lote.nLote = "L2026-11";
+  lote.qLote = Currency(40);
+  lote.dFab = EncodeDate(2026, 10, 1);
+  lote.dVal = EncodeDate(2027, 10, 1);
+  TII& ii = nfe.Det[0].Imposto.II;
+  ii.vBc = Currency(3000);
+  ii.vDespAdu = Currency(150);
+  ii.vII = Currency(420);
+  ii.vIOF = Currency(12);
+  TIPI& ipiTrib = nfe.Det[0].Imposto.IPI;
+  ipiTrib.CST = TpcnCstIpi::ipi50;
+  ipiTrib.vBC = Currency(3596);
+  ipiTrib.pIPI = Currency(5);
+  ipiTrib.vIPI = Currency(179.8);
+  TPISST& pisST = nfe.Det[0].Imposto.PISST;
+  pisST.vBc = Currency(100);
+  pisST.pPis = Currency(1.65);
+  pisST.vPIS = Currency(1.65);
+  TCOFINSST& cofinsST = nfe.Det[0].Imposto.COFINSST;
+  cofinsST.vBC = Currency(100);
+  cofinsST.pCOFINS = Currency(7.6);
+  cofinsST.vCOFINS = Currency(7.6);
+  nfe.Det[0].pDevol = Currency(10);
+  nfe.Det[0].vIPIDevol = Currency(17.98);
+  nfe.Det[0].infAdProd = "Produto importado";
+  nfe.Det[0].obsCont.xCampo = "Lote";
+  nfe.Det[0].obsCont.xTexto = "L2026-11";
+
+  TDetCollectionItem& remedio =
+      AdicionarItem(nfe, {"MED-1", "Dipirona 500 mg cx 10", "30049099", "CX", 5, 8.9}, "5102");
+  TributarNormal(remedio);
+  TmedCollectionItem& med = remedio.Prod.med.New();
+  med.cProdANVISA = "1234567890123";
+  med.vPMC = Currency(12.5);
+  TRastroCollectionItem& loteMed = remedio.Prod.rastro.New();
+  loteMed.nLote = "DIP-01";
+  loteMed.qLote = Currency(5);
+  loteMed.dFab = EncodeDate(2026, 6, 1);
+  loteMed.dVal = EncodeDate(2028, 6, 1);
+
+  TDetCollectionItem& arma =
+      AdicionarItem(nfe, {"ARM-1", "Carabina de pressão", "93040000", "UN", 1, 1500}, "5102");
+  TributarNormal(arma);
+  TarmaCollectionItem& a = arma.Prod.arma.New();
+  a.tpArma = TpcnTipoArma::taUsoPermitido;
+  a.nSerie = "SN12345";
+  a.nCano = "CN98765";
+  a.descr = "Carabina calibre 5.5";
+  TICMSUFDest& partilha = arma.Imposto.ICMSUFDest;
+  partilha.vBCUFDest = Currency(1500);
+  partilha.pICMSUFDest = Currency(18);
+  partilha.pICMSInter = Currency(12);
+  partilha.pICMSInterPart = Currency(100);
+  partilha.vICMSUFDest = Currency(90);
+
+  TDetCollectionItem& carro =
+      AdicionarItem(nfe, {"VEI-1", "Automóvel 1.0 flex", "87032100", "UN", 1, 65000}, "5102");
+  TributarNormal(carro);
+  TveicProd& v = carro.Prod.veicProd;
+  v.tpOP = TpcnTipoOperacao::toVendaConcessionaria;
+  v.chassi = "9BWZZZ377VT004251";
+  v.cCor = "01";
+  v.xCor = "Branco";
+  v.pot = "75";
+  v.Cilin = "999";
+  v.pesoL = "950";
+  v.pesoB = "1000";
+  v.nSerie = "123456789";
+  v.tpComb = "16";
+  v.nMotor = "MOT123456";
+  v.CMT = "1400";
+  v.dist = "2400";
+  v.anoMod = 2027;
+  v.anoFab = 2026;
+  v.tpPint = "S";
+  v.tpVeic = 6;
+  v.espVeic = 1;
+  v.VIN = "N";
+  v.condVeic = TpcnCondicaoVeiculo::cvAcabado;
+  v.cMod = "123456";
+  v.cCorDENATRAN = "16";
+  v.lota = 5;
+  v.tpRest = 0;
+
+  TDetCollectionItem& exportado =
+      AdicionarItem(nfe, {"EXP-1", "Café verde saca 60 kg", "09011110", "SC", 10, 900}, "7101");
+  TributarIsento(exportado, TpcnCSTIcms::cst41);
+  TdetExportCollectionItem& ex = exportado.Prod.detExport.New();
+  ex.nRE = "261234567890";
+  ex.chNFe = chaveAnterior;
+  ex.qExport = Currency(10);
+  Totalizar(nfe);
+  nfe.Cobr = TCobr();
+  nfe.pag[0].vPag = nfe.Total.ICMSTot.vNF;
 
   TCana& cana = nfe.cana;
   cana.safra = "2025/2026";

@@ -45,7 +45,6 @@ std::string Alertas(const TNFeW& writer);
 
 // Errors of validating `xml` against a schema file of NFE_SCHEMAS_DIR; empty
 // when valid.
-std::vector<std::string> ValidarContraEsquema(const std::string& xml,
-                                              const std::string& esquema);
+std::vector<std::string> ValidarContraEsquema(const std::string& xml, const std::string& esquema);
 
 }  // namespace nfe::testing
