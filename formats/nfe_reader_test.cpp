@@ -8,6 +8,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
+#include "formats/testing/nfe_fixtures_full.h"
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -74,6 +75,20 @@ void Autorizada(TNFe& nfe) {
   nfe.procNFe.xMotivo = "Autorizado o uso da NF-e";
 }
 
+// A whole-document fixture as stored after authorisation: signed, with its
+// QR code (model 65) and the protocol.
+std::function<void(TNFe&)> Autorizado(void (*preencher)(TNFe&)) {
+  return [preencher](TNFe& nfe) {
+    preencher(nfe);
+    TNFeW w(nfe);
+    w.GerarXml();  // the key the signature and protocol refer to
+    testing::SimularAssinatura(nfe, SoDigitos(nfe.infNFe.ID));
+    testing::SimularAutorizacao(nfe, SoDigitos(nfe.infNFe.ID));
+  };
+}
+
+void NFeComTransporte(TNFe& nfe) { testing::PreencherNFeComTransporte(nfe); }
+
 class TNFeRIdaEVolta : public ::testing::TestWithParam<CasoIdaEVolta> {
  protected:
   void SetUp() override { FixarFusoHorarioDeTeste(); }
@@ -114,7 +129,24 @@ INSTANTIATE_TEST_SUITE_P(
         CasoIdaEVolta{"textos_especiais_com_acentos", ComTextosEspeciais, false, false},
         CasoIdaEVolta{"assinada_com_qrcode", Assinada},
         CasoIdaEVolta{"autorizada_nfeproc", Autorizada},
-        CasoIdaEVolta{"autorizada_nfeproc_identada", Autorizada, true}),
+        CasoIdaEVolta{"autorizada_nfeproc_identada", Autorizada, true},
+        CasoIdaEVolta{"completo_nfce_um_item", testing::PreencherNFCeUmItem},
+        CasoIdaEVolta{"completo_nfce_dez_itens", testing::PreencherNFCeDezItens},
+        CasoIdaEVolta{"completo_nfce_combustivel", testing::PreencherNFCeCombustivel},
+        CasoIdaEVolta{"completo_nfe_transporte", NFeComTransporte},
+        CasoIdaEVolta{"completo_nfe_grupos_raros", testing::PreencherNFeGruposRaros},
+        CasoIdaEVolta{"completo_nfce_um_item_autorizada", Autorizado(testing::PreencherNFCeUmItem)},
+        CasoIdaEVolta{"completo_nfce_dez_itens_autorizada",
+                      Autorizado(testing::PreencherNFCeDezItens)},
+        CasoIdaEVolta{"completo_nfce_combustivel_autorizada",
+                      Autorizado(testing::PreencherNFCeCombustivel)},
+        CasoIdaEVolta{"completo_nfe_transporte_autorizada", Autorizado(NFeComTransporte)},
+        CasoIdaEVolta{"completo_nfe_grupos_raros_autorizada",
+                      Autorizado(testing::PreencherNFeGruposRaros)},
+        CasoIdaEVolta{"completo_nfe_grupos_raros_identada", testing::PreencherNFeGruposRaros,
+                      true},
+        CasoIdaEVolta{"completo_nfe_grupos_raros_com_acentos", testing::PreencherNFeGruposRaros,
+                      false, false}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 // --- frame, identification and parties ------------------------------------------
