@@ -162,6 +162,7 @@ TEST(TNFeRItens, AnItemNumberThatIsNotAnIntegerRaises) {
   // versao is in double quotes, the item in apostrophes.
   r.Leitor.SetArquivo(Documento("<det nItem='1'><prod/></det>"));
   EXPECT_THROW(r.LerXml(), EVEVuException);
+  EXPECT_EQ(r.Leitor.Arquivo(), "Item <det nItem='1'><prod/></det>");  // where it stopped
   r.Leitor.SetArquivo(Documento("<det nItem=\"x1\"><prod/></det>"));
   EXPECT_THROW(r.LerXml(), EVEVuException);
 }
