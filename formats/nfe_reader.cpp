@@ -154,6 +154,16 @@ bool TNFeR::Extrair(int nivel, std::string_view tag, int item) {
   const auto pai = static_cast<size_t>(nivel - 1);
   const std::string_view nome = Aparar(tag);
   const std::string_view texto = FNiveis[pai];
+  // Not found: nothing is left behind for a deeper search to find.
+  auto ausente = [&] {
+    FGrupo = std::string_view();
+    for (int k = nivel; k < kNiveis; ++k) {
+      FNiveis[static_cast<size_t>(k)] = std::string_view();
+      FVersaoNivel[static_cast<size_t>(k)] = FProximaVersao++;
+    }
+    return false;
+  };
+  if (texto.empty() || nome.empty()) return ausente();
   const size_t base = Posicao(texto);
   const size_t n = nome.size();
   // First "</tag>" (or "</tag:") at or after de lying wholly before ate.
@@ -211,15 +221,8 @@ bool TNFeR::Extrair(int nivel, std::string_view tag, int item) {
       resultado.remove_suffix(1);
   }
 
+  if (resultado.empty()) return ausente();
   FGrupo = resultado;
-  if (resultado.empty()) {
-    // Nothing is left behind for a deeper search to find.
-    for (int k = nivel; k < kNiveis; ++k) {
-      FNiveis[static_cast<size_t>(k)] = std::string_view();
-      FVersaoNivel[static_cast<size_t>(k)] = FProximaVersao++;
-    }
-    return false;
-  }
   FNiveis[static_cast<size_t>(nivel)] = resultado;
   FVersaoNivel[static_cast<size_t>(nivel)] = FProximaVersao++;
   return true;

@@ -75,7 +75,7 @@ class TNFeR {
   void LerInfNFeSupl();
   void LerProtNFe();
 
-  // Field reads on Leitor.Grupo.
+  // Group and field reads; fields are read in the current group.
   bool Extrair(int nivel, std::string_view tag, int item = 1);
   std::string Str(std::string_view tag);  // decoded once
   std::string Esp(std::string_view tag);  // as written, trimmed
