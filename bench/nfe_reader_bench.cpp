@@ -111,8 +111,9 @@ std::string Documento(int itens, int modelo) {
   nfe.signature.SignatureValue = std::string(344, 'A');
   nfe.signature.X509Certificate = std::string(2000, 'B');
   if (modelo == 65) {
-    nfe.infNFeSupl.qrCode = "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" +
-                            nfe.infNFe.ID.substr(3) + "|2|2|1|ABCDEF";
+    nfe.infNFeSupl.qrCode =
+        "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=" + nfe.infNFe.ID.substr(3) +
+        "|2|2|1|ABCDEF";
     nfe.infNFeSupl.urlChave = "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta";
   }
   nfe.procNFe.nProt = "135260000012345";
@@ -142,9 +143,9 @@ BENCHMARK(BM_LerNFCe10Itens)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Rep
 void BM_LerNFe(benchmark::State& state) {
   const int itens = static_cast<int>(state.range(0));
   Ler(state, Documento(itens, 55));
-  state.counters["por_item"] = benchmark::Counter(
-      static_cast<double>(itens), benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+  state.counters["por_item"] =
+      benchmark::Counter(static_cast<double>(itens), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LerNFe)
     ->Arg(10)

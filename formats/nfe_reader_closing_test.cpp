@@ -149,7 +149,7 @@ TEST(TNFeRFechamento, AnUnsignedDocumentClearsTheSignatureValues) {
   EXPECT_EQ(nfe.signature.DigestValue, "");
   EXPECT_EQ(nfe.signature.SignatureValue, "");
   EXPECT_EQ(nfe.signature.X509Certificate, "");
-  EXPECT_EQ(nfe.procNFe.cStat, 100);  // a bare NFe leaves the protocol
+  EXPECT_EQ(nfe.procNFe.cStat, 100);   // a bare NFe leaves the protocol
   EXPECT_EQ(nfe.infRespTec.CNPJ, "");  // the CNPJ only
 }
 

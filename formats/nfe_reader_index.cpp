@@ -116,7 +116,8 @@ void TIndiceDeTags::Indexar(std::string_view texto) {
     const size_t inicio = std::min(i + (fecho ? 2 : 1), texto.size());
     const std::string_view resto = texto.substr(inicio, kMaiorNome + 1);
     // Exact forms: the name runs to the first character that can end one.
-    const size_t fim = resto.find_first_of(fecho ? std::string_view(">:") : std::string_view("> :"));
+    const size_t fim =
+        resto.find_first_of(fecho ? std::string_view(">:") : std::string_view("> :"));
     // Every form of one name shares a key; the lookup tells them apart.
     if (fim != npos) FExatas.Anotar(Chave(resto.substr(0, fim), false, Marca(fecho, 0)), pos);
     // Field forms: up to the first '>', with no '<' inside.
@@ -133,8 +134,8 @@ size_t TIndiceDeTags::Procurar(std::string_view nome, bool fecho, char forma, si
   padrao.append(nome).push_back(forma);
   if (!FIndexado || nome.size() > kMaiorNome) return FTexto.find(padrao, de);
   const uint32_t* fim = nullptr;
-  for (const uint32_t* p = FExatas.Primeira(Chave(nome, false, Marca(fecho, 0)), de, fim);
-       p != fim; ++p) {
+  for (const uint32_t* p = FExatas.Primeira(Chave(nome, false, Marca(fecho, 0)), de, fim); p != fim;
+       ++p) {
     // Other forms and names that share the key are told apart on the text.
     if (FTexto.compare(*p, padrao.size(), padrao) == 0) return *p;
   }

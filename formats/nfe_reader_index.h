@@ -60,8 +60,8 @@ class TIndiceDeTags {
 
   std::string_view FTexto;
   bool FIndexado = false;
-  TTabela FExatas;      // the exact forms
-  TTabela FSemCaixa;    // "<NAME>" and "</NAME>" in any case
+  TTabela FExatas;    // the exact forms
+  TTabela FSemCaixa;  // "<NAME>" and "</NAME>" in any case
 };
 
 }  // namespace nfe

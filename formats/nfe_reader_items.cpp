@@ -49,7 +49,8 @@ void TNFeR::LerDet() {
   std::string_view itens;
   const size_t inicio = texto.find("<det nItem=");
   const size_t total = texto.find("<total");
-  if (inicio != npos && total != npos && total > inicio) itens = texto.substr(inicio, total - inicio);
+  if (inicio != npos && total != npos && total > inicio)
+    itens = texto.substr(inicio, total - inicio);
 
   NFe.Det.Clear();
   size_t pos = 0;

@@ -143,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoIdaEVolta{"completo_nfe_transporte_autorizada", Autorizado(NFeComTransporte)},
         CasoIdaEVolta{"completo_nfe_grupos_raros_autorizada",
                       Autorizado(testing::PreencherNFeGruposRaros)},
-        CasoIdaEVolta{"completo_nfe_grupos_raros_identada", testing::PreencherNFeGruposRaros,
-                      true},
+        CasoIdaEVolta{"completo_nfe_grupos_raros_identada", testing::PreencherNFeGruposRaros, true},
         CasoIdaEVolta{"completo_nfe_grupos_raros_com_acentos", testing::PreencherNFeGruposRaros,
                       false, false}),
     [](const auto& info) { return std::string(info.param.nome); });
@@ -279,8 +278,7 @@ TEST_F(TNFeRTest, RaisesTheMissingAttributeErrors) {
       {"<NFe><infNFe versao=\"4.00\"><ide/></infNFe></NFe>", "Não encontrei o atributo: Id", ""},
       {"<NFe><infNFe versao=\"4.00\" Id=\"NFe\"></infNFe></NFe>", "Não encontrei o atributo: Id",
        "NFe"},
-      {"<NFe><infNFe Id=\"NFe123\"></infNFe></NFe>", "Não encontrei o atributo: versao",
-       "NFe123"},
+      {"<NFe><infNFe Id=\"NFe123\"></infNFe></NFe>", "Não encontrei o atributo: versao", "NFe123"},
       {"<NFe><infNFe Id=\"NFe123\" versao=\"x\"></infNFe></NFe>",
        "Não encontrei o atributo: versao", "NFe123"},
       {"", "Não encontrei o atributo: Id", ""},
@@ -316,8 +314,10 @@ TEST_F(TNFeRTest, AttributesInApostrophesReadAsInDoubleQuotes) {
 // conversion hook installed it asks TLeitor itself. Both must agree.
 TEST_F(TNFeRTest, FieldsReadThroughTheIndexMatchTLeitor) {
   struct Gancho {
-    Gancho() { rCampoPersonalizado = [](TpcnTipoCampo, const std::string&, const std::string&,
-                                        TValorLido&, bool&) {}; }
+    Gancho() {
+      rCampoPersonalizado = [](TpcnTipoCampo, const std::string&, const std::string&, TValorLido&,
+                               bool&) {};
+    }
     ~Gancho() { rCampoPersonalizado = nullptr; }
   };
   TNFe modelo;
