@@ -177,10 +177,6 @@ void PreencherAssinaturaEQrCode(TNFe& NFe) {
   NFe.infNFeSupl.urlChave = "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta";
 }
 
-std::string PastaDosSchemas() { return NFE_SCHEMAS_DIR; }
-std::string SchemaNFe() { return PastaDosSchemas() + "/nfe_v4.00.xsd"; }
-std::string SchemaProcNFe() { return PastaDosSchemas() + "/procNFe_v4.00.xsd"; }
-
 }  // namespace nfe::testing
 
 namespace nfe::testing {

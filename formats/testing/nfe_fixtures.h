@@ -26,11 +26,6 @@ void PreencherNFCeConsumidorEstrangeiro(TNFe& NFe);
 // address, so that the next run writes Signature and infNFeSupl.
 void PreencherAssinaturaEQrCode(TNFe& NFe);
 
-// The schema folder and the NF-e schema file.
-std::string PastaDosSchemas();
-std::string SchemaNFe();      // nfe_v4.00.xsd
-std::string SchemaProcNFe();  // procNFe_v4.00.xsd
-
 }  // namespace nfe::testing
 
 namespace nfe::testing {

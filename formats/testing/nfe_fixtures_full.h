@@ -43,8 +43,5 @@ int Ocorrencias(const std::string& xml, std::string_view tag);
 // The writer's alert lines, one per line.
 std::string Alertas(const TNFeW& writer);
 
-// Errors of validating `xml` against a schema file of NFE_SCHEMAS_DIR; empty
-// when valid.
-std::vector<std::string> ValidarContraEsquema(const std::string& xml, const std::string& esquema);
 
 }  // namespace nfe::testing
