@@ -56,20 +56,9 @@ std::string PrimeiraDiferenca(const std::string& a, const std::string& b) {
   return "";
 }
 
-struct Fixture {
-  const char* nome;
-  std::function<void(TNFe&)> preencher;
-};
+const std::vector<TDocumentoDeTeste> kFixtures = DocumentosDeTeste();
 
-const Fixture kFixtures[] = {
-    {"NFCeUmItem", PreencherNFCeUmItem},
-    {"NFCeDezItens", PreencherNFCeDezItens},
-    {"NFCeCombustivel", PreencherNFCeCombustivel},
-    {"NFeComTransporte", [](TNFe& n) { PreencherNFeComTransporte(n); }},
-    {"NFeGruposRaros", PreencherNFeGruposRaros},
-};
-
-class IniIdaEVolta : public ::testing::TestWithParam<Fixture> {
+class IniIdaEVolta : public ::testing::TestWithParam<TDocumentoDeTeste> {
  protected:
   void SetUp() override { FixarFusoHorario(); }
 };

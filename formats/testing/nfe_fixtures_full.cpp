@@ -167,6 +167,16 @@ void FixarFusoHorario() {
   ConfiguracaoFusoHorario().SetTimeZoneStr("-03:00");
 }
 
+std::vector<TDocumentoDeTeste> DocumentosDeTeste() {
+  return {
+      {"NFCeUmItem", PreencherNFCeUmItem},
+      {"NFCeDezItens", PreencherNFCeDezItens},
+      {"NFCeCombustivel", PreencherNFCeCombustivel},
+      {"NFeComTransporte", [](TNFe& n) { PreencherNFeComTransporte(n); }},
+      {"NFeGruposRaros", PreencherNFeGruposRaros},
+  };
+}
+
 void Totalizar(TNFe& nfe) {
   TICMSTot t;
   for (int i = 0; i < nfe.Det.Count(); ++i) {
