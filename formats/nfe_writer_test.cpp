@@ -20,9 +20,7 @@ class TNFeWTest : public ::testing::Test {
   void SetUp() override { FixarFusoHorarioDeTeste(); }
 
   bool AlgumAlertaCom(const TNFeW& w, const std::string& trecho) {
-    for (const std::string& a : w.Gerador.ListaDeAlertas)
-      if (a.find(trecho) != std::string::npos) return true;
-    return false;
+    return AlertasCom(w.Gerador.ListaDeAlertas, trecho) > 0;
   }
 };
 

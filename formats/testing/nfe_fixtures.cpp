@@ -198,4 +198,11 @@ std::string TrechoXml(const std::string& xml, const std::string& tag) {
   return xml.substr(inicio, fim + fechamento.size() - inicio);
 }
 
+int AlertasCom(const std::vector<std::string>& alertas, const std::string& trecho) {
+  int n = 0;
+  for (const std::string& a : alertas)
+    if (a.find(trecho) != std::string::npos) ++n;
+  return n;
+}
+
 }  // namespace nfe::testing
