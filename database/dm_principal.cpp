@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 
 #include "platform/files.h"
 #include "platform/ini_file.h"
@@ -14,6 +15,28 @@ namespace nfe {
 std::unique_ptr<TDMPrincipal> DMPrincipal;
 
 namespace {
+
+// Reopens each detail query for the master row's identifier (null: no row).
+void ReabrirComID(std::initializer_list<TFbQuery*> consultas, const TFbValue& id) {
+  for (TFbQuery* q : consultas) {
+    q->Close();
+    q->ParamByName("ID") = id;
+    q->Open();
+  }
+}
+
+// Runs the statement in its own committed step; a failure is rolled back and
+// passed on.
+void ExecutarEmTransacao(TFbTransaction& transacao, TFbQuery& consulta) {
+  try {
+    transacao.StartTransaction();
+    consulta.ExecSQL();
+    transacao.CommitRetaining();
+  } catch (...) {
+    try { transacao.RollbackRetaining(); } catch (...) {}
+    throw;
+  }
+}
 
 // Columns of NFCE in the contract's order; the open row reads all but the
 // last three, the list those from ID to ULTIMA_MSGERRO.
@@ -407,11 +430,7 @@ bool TDMPrincipal::AlterarStatusNFCeContingencia(int ID, int STatus, const std::
 
 void TDMPrincipal::AtualizarDetalhesDoItem() {
   const TFbValue idItem = qryProduto.Eof() ? TFbValue{} : qryProduto.FieldByName("ID").Valor;
-  for (TFbQuery* q : {&qryProdImposto, &qryCombustivel}) {
-    q->Close();
-    q->ParamByName("ID") = idItem;
-    q->Open();
-  }
+  ReabrirComID({&qryProdImposto, &qryCombustivel}, idItem);
 }
 
 void TDMPrincipal::AbrirTabelasDaNota(int IDNFCE) {
@@ -419,18 +438,11 @@ void TDMPrincipal::AbrirTabelasDaNota(int IDNFCE) {
   qryNFCe.ParamByName("ID").SetInt64(IDNFCE);
   qryNFCe.Open();
   const TFbValue id = qryNFCe.Eof() ? TFbValue{} : qryNFCe.FieldByName("ID").Valor;
-  for (TFbQuery* q : {&qryEmitente, &qryDestinatario, &qryProduto}) {
-    q->Close();
-    q->ParamByName("ID") = id;
-    q->Open();
-  }
+  ReabrirComID({&qryEmitente, &qryDestinatario, &qryProduto}, id);
   AtualizarDetalhesDoItem();
-  for (TFbQuery* q : {&qryPagamento, &qryTotal, &qryInfoAdicionais, &qryHistorico, &qryEntrega,
-                      &qryRetirada, &qryTransportadora}) {
-    q->Close();
-    q->ParamByName("ID") = id;
-    q->Open();
-  }
+  ReabrirComID({&qryPagamento, &qryTotal, &qryInfoAdicionais, &qryHistorico, &qryEntrega,
+                &qryRetirada, &qryTransportadora},
+               id);
 }
 
 bool TDMPrincipal::AbrirTabelasParaEnvio(int IDNFCE) {
@@ -973,27 +985,11 @@ bool TDMPrincipal::SalvarDadosCertificado(TDateTime Validade, const std::string&
 // Heartbeat and housekeeping
 
 void TDMPrincipal::SalvarStatusExecucaoON() {
-  if (!ib_Conexao1.Connected()) return;
-  try {
-    IB_Transaction2.StartTransaction();
-    SetStatusON.ExecSQL();
-    IB_Transaction2.CommitRetaining();
-  } catch (...) {
-    try { IB_Transaction2.RollbackRetaining(); } catch (...) {}
-    throw;
-  }
+  if (ib_Conexao1.Connected()) ExecutarEmTransacao(IB_Transaction2, SetStatusON);
 }
 
 void TDMPrincipal::SalvarStatusExecucaoOFF() {
-  if (!ib_Conexao1.Connected()) return;
-  try {
-    IB_Transaction2.StartTransaction();
-    SetStatusOFF.ExecSQL();
-    IB_Transaction2.CommitRetaining();
-  } catch (...) {
-    try { IB_Transaction2.RollbackRetaining(); } catch (...) {}
-    throw;
-  }
+  if (ib_Conexao1.Connected()) ExecutarEmTransacao(IB_Transaction2, SetStatusOFF);
 }
 
 int TDMPrincipal::ExcluirStatus() {
@@ -1047,11 +1043,7 @@ bool TDMPrincipal::executaExcluiNFCsEmHomologacao() {
 
 void TDMPrincipal::AtualizarDetalhesDaLista() {
   const TFbValue id = qryNFCeLista.Eof() ? TFbValue{} : qryNFCeLista.FieldByName("ID").Valor;
-  for (TFbQuery* q : {&qryProdutoLista, &qryHistoricoLista}) {
-    q->Close();
-    q->ParamByName("ID") = id;
-    q->Open();
-  }
+  ReabrirComID({&qryProdutoLista, &qryHistoricoLista}, id);
 }
 
 bool TDMPrincipal::AtualizaFiltroListagem(int opc, int ordemBusca, const std::string& DataInicial,

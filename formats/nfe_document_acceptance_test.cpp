@@ -8,6 +8,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures_full.h"
+#include "formats/testing/xml_schema_check.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -15,25 +16,16 @@ namespace {
 
 using namespace nfe::testing;
 
-struct Fixture {
-  const char* nome;
-  std::function<void(TNFe&)> preencher;
-};
-
-const Fixture kFixtures[] = {
-    {"NFCeUmItem", PreencherNFCeUmItem},
-    {"NFCeDezItens", PreencherNFCeDezItens},
-    {"NFCeCombustivel", PreencherNFCeCombustivel},
-    {"NFeComTransporte", [](TNFe& n) { PreencherNFeComTransporte(n); }},
-    {"NFeGruposRaros", PreencherNFeGruposRaros},
-    {"NFeBalsa",
-     [](TNFe& n) {
-       PreencherNFeComTransporte(n, 2);
-       n.Transp.veicTransp = TveicTransp();
-       n.Transp.Reboque.Clear();
-       n.Transp.balsa = "BALSA-12";
-     }},
-};
+const std::vector<TDocumentoDeTeste> kFixtures = [] {
+  std::vector<TDocumentoDeTeste> r = DocumentosDeTeste();
+  r.push_back({"NFeBalsa", [](TNFe& n) {
+                 PreencherNFeComTransporte(n, 2);
+                 n.Transp.veicTransp = TveicTransp();
+                 n.Transp.Reboque.Clear();
+                 n.Transp.balsa = "BALSA-12";
+               }});
+  return r;
+}();
 
 // The technical responsible's code as the configuration gives it.
 void ConfigurarCSRT(TNFeW& writer) {
@@ -43,7 +35,7 @@ void ConfigurarCSRT(TNFeW& writer) {
 
 std::string Juntar(const std::vector<std::string>& linhas) { return JoinLines(linhas, "\n"); }
 
-class DocumentoCompleto : public ::testing::TestWithParam<Fixture> {
+class DocumentoCompleto : public ::testing::TestWithParam<TDocumentoDeTeste> {
  protected:
   void SetUp() override { FixarFusoHorario(); }
 };
@@ -79,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DocumentoCompleto, ::testing::ValuesIn(kFixtu
 TEST(DocumentoCompletoCobertura, CadaGrupoApareceEmAlgumDocumento) {
   FixarFusoHorario();
   std::string todos;
-  for (const Fixture& f : kFixtures) {
+  for (const TDocumentoDeTeste& f : kFixtures) {
     TNFe nfe;
     f.preencher(nfe);
     TNFeW writer(nfe);

@@ -380,8 +380,8 @@ void LerLocal(Local& local, const std::string& cnpjcpf, Leitor ler) {
 
 }  // namespace
 
-void TNFeIni::LerRetirada() {
-  const std::string s = "Retirada";
+template <typename Local>
+void TNFeIni::LerLocalDaSecao(const std::string& s, Local& local) {
   const std::string cnpjcpf = Ler(s, {"CNPJ", "CPF", "CNPJCPF"});
   if (cnpjcpf.empty()) return;
   struct {
@@ -390,21 +390,12 @@ void TNFeIni::LerRetirada() {
     std::string Texto(Chaves c, std::string_view def = "") const { return self->Ler(s, c, def); }
     int64_t Int(Chaves c, int64_t def) const { return self->LerInt(s, c, def); }
   } ler{this, s};
-  LerLocal(NFe.Retirada, cnpjcpf, ler);
+  LerLocal(local, cnpjcpf, ler);
 }
 
-void TNFeIni::LerEntrega() {
-  const std::string s = "Entrega";
-  const std::string cnpjcpf = Ler(s, {"CNPJ", "CPF", "CNPJCPF"});
-  if (cnpjcpf.empty()) return;
-  struct {
-    const TNFeIni* self;
-    const std::string& s;
-    std::string Texto(Chaves c, std::string_view def = "") const { return self->Ler(s, c, def); }
-    int64_t Int(Chaves c, int64_t def) const { return self->LerInt(s, c, def); }
-  } ler{this, s};
-  LerLocal(NFe.Entrega, cnpjcpf, ler);
-}
+void TNFeIni::LerRetirada() { LerLocalDaSecao("Retirada", NFe.Retirada); }
+
+void TNFeIni::LerEntrega() { LerLocalDaSecao("Entrega", NFe.Entrega); }
 
 void TNFeIni::LerAutXML() {
   for (int i = 1;; ++i) {

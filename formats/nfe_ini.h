@@ -105,6 +105,9 @@ class TNFeIni {
   void LerDest();
   void LerRetirada();
   void LerEntrega();
+  // The pick-up or delivery place of a section, when it names a CNPJ/CPF.
+  template <typename Local>
+  void LerLocalDaSecao(const std::string& s, Local& local);
   void LerAutXML();
   bool LerDet(int i);
   void LerDetalhesProd(int i, TDetCollectionItem& item);

@@ -17,6 +17,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures_full.h"
+#include "formats/testing/xml_schema_check.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 
@@ -55,20 +56,9 @@ std::string PrimeiraDiferenca(const std::string& a, const std::string& b) {
   return "";
 }
 
-struct Fixture {
-  const char* nome;
-  std::function<void(TNFe&)> preencher;
-};
+const std::vector<TDocumentoDeTeste> kFixtures = DocumentosDeTeste();
 
-const Fixture kFixtures[] = {
-    {"NFCeUmItem", PreencherNFCeUmItem},
-    {"NFCeDezItens", PreencherNFCeDezItens},
-    {"NFCeCombustivel", PreencherNFCeCombustivel},
-    {"NFeComTransporte", [](TNFe& n) { PreencherNFeComTransporte(n); }},
-    {"NFeGruposRaros", PreencherNFeGruposRaros},
-};
-
-class IniIdaEVolta : public ::testing::TestWithParam<Fixture> {
+class IniIdaEVolta : public ::testing::TestWithParam<TDocumentoDeTeste> {
  protected:
   void SetUp() override { FixarFusoHorario(); }
 };

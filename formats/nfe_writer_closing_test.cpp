@@ -4,6 +4,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures_full.h"
+#include "formats/testing/xml_schema_check.h"
 #include "model/municipalities.h"
 #include "platform/text.h"
 

@@ -16,6 +16,12 @@ using T = TpcnTipoCampo;
 constexpr std::string_view kDescPFCP = "Percentual do ICMS relativo ao Fundo de Combate à Pobreza (FCP)";
 constexpr std::string_view kDescVFCP = "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP)";
 
+bool AlgumPositivo(std::initializer_list<Currency> valores) {
+  for (Currency v : valores)
+    if (v > 0) return true;
+  return false;
+}
+
 // Writes the rows of one group; rates take four decimals from layout 3.10.
 class TLinhas {
  public:
@@ -107,6 +113,25 @@ class TLinhas {
           occ == 0 ? kDescVFCP : "Valor do FCP retido por Substituição Tributária");
   }
 
+  // ICMS ST retained earlier and its FCP (CSOSN 500, CST 60); the ST rows go
+  // out when a value is set or tag 938 is forced. The groups number pST apart.
+  void STRetido(const TICMS& icms, double versao, int forcar938, std::string_view idPST) {
+    if (AlgumPositivo({icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) ||
+        forcar938 == 1) {
+      Valor("N26", "vBCSTRet", 1, icms.vBCSTRet, "Valor da BC do ICMS ST Retido");
+      if (versao >= 4.0) {
+        Taxa(idPST, "pST", 1, icms.pST, "Alíquota suportada pelo Consumidor Final");
+        Valor("N26b", "vICMSSubstituto", forcar938, icms.vICMSSubstituto,
+              "Valor do ICMS Substituto");
+      }
+      Valor("N27", "vICMSSTRet", 1, icms.vICMSSTRet,
+            "Valor do ICMS Substituição Tributaria Retido");
+    }
+    if (versao >= 4.0 && AlgumPositivo({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet}))
+      FCPSTRet(icms, 1, "N27d", "Valor da Base de Cálculo do FCP por Substituição Tributária",
+               "Percentual do FCP retido anteriormente por Substituição Tributária");
+  }
+
   void Efetivo(const TICMS& icms) {
     Taxa("N34", "pRedBCEfet", 1, icms.pRedBCEfet, "Percentual de redução da base de cálculo efetiva");
     Valor("N35", "vBCEfet", 1, icms.vBCEfet, "Valor da base de cálculo efetiva");
@@ -118,11 +143,6 @@ class TLinhas {
   bool de4;
 };
 
-bool AlgumPositivo(std::initializer_list<Currency> valores) {
-  for (Currency v : valores)
-    if (v > 0) return true;
-  return false;
-}
 
 bool Forcar(TForcarGeracaoTag opcao, TpcnTipoAmbiente tpAmb) {
   switch (opcao) {
@@ -235,20 +255,7 @@ void TNFeW::EscreverICMS(int i) {
         if (icms.CSOSN == S::csosn201) credito();
         break;
       case S::csosn500:
-        if (AlgumPositivo({icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) ||
-            forcar938 == 1) {
-          l.Valor("N26", "vBCSTRet", 1, icms.vBCSTRet, "Valor da BC do ICMS ST Retido");
-          if (versao >= 4.0) {
-            l.Taxa("N26.1", "pST", 1, icms.pST, "Alíquota suportada pelo Consumidor Final");
-            l.Valor("N26b", "vICMSSubstituto", forcar938, icms.vICMSSubstituto,
-                    "Valor do ICMS Substituto");
-          }
-          l.Valor("N27", "vICMSSTRet", 1, icms.vICMSSTRet,
-                  "Valor do ICMS Substituição Tributaria Retido");
-        }
-        if (versao >= 4.0 && AlgumPositivo({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet}))
-          l.FCPSTRet(icms, 1, "N27d", "Valor da Base de Cálculo do FCP por Substituição Tributária",
-                     "Percentual do FCP retido anteriormente por Substituição Tributária");
+        l.STRetido(icms, versao, forcar938, "N26.1");
         if (versao >= 4.0 &&
             (AlgumPositivo({icms.pRedBCEfet, icms.vBCEfet, icms.pICMSEfet, icms.vICMSEfet}) ||
              forcar906 == 1))
@@ -399,20 +406,7 @@ void TNFeW::EscreverICMS(int i) {
         l.Valor("N23", "vICMSST", 1, icms.vICMSST, "Valor do ICMS Substituição Tributaria");
         break;
       }
-      if (AlgumPositivo({icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) ||
-          forcar938 == 1) {
-        l.Valor("N26", "vBCSTRet", 1, icms.vBCSTRet, "Valor da BC do ICMS ST Retido");
-        if (versao >= 4.0) {
-          l.Taxa("N26a", "pST", 1, icms.pST, "Alíquota suportada pelo Consumidor Final");
-          l.Valor("N26b", "vICMSSubstituto", forcar938, icms.vICMSSubstituto,
-                  "Valor do ICMS Substituto");
-        }
-        l.Valor("N27", "vICMSSTRet", 1, icms.vICMSSTRet,
-                "Valor do ICMS Substituição Tributaria Retido");
-      }
-      if (versao >= 4.0 && AlgumPositivo({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet}))
-        l.FCPSTRet(icms, 1, "N27d", "Valor da Base de Cálculo do FCP por Substituição Tributária",
-                   "Percentual do FCP retido anteriormente por Substituição Tributária");
+      l.STRetido(icms, versao, forcar938, "N26a");
       if (versao >= 4.0 && efetivo) l.Efetivo(icms);
       break;
 

@@ -24,10 +24,7 @@ class EscreverIdeTest : public ::testing::Test {
     return TrechoXml(w.Gerador.ArquivoFormatoXML, "ide");
   }
   int Alertas(const std::string& trecho) const {
-    int n = 0;
-    for (const std::string& a : w.Gerador.ListaDeAlertas)
-      if (a.find(trecho) != std::string::npos) ++n;
-    return n;
+    return AlertasCom(w.Gerador.ListaDeAlertas, trecho);
   }
 
   TNFe nfe;

@@ -26,10 +26,7 @@ class EscreverPartesTest : public ::testing::Test {
     return TrechoXml(w.Gerador.ArquivoFormatoXML, tag);
   }
   int Alertas(const std::string& trecho) const {
-    int n = 0;
-    for (const std::string& a : w.Gerador.ListaDeAlertas)
-      if (a.find(trecho) != std::string::npos) ++n;
-    return n;
+    return AlertasCom(w.Gerador.ListaDeAlertas, trecho);
   }
 
   TNFe nfe;

@@ -20,9 +20,7 @@ class TNFeWTest : public ::testing::Test {
   void SetUp() override { FixarFusoHorarioDeTeste(); }
 
   bool AlgumAlertaCom(const TNFeW& w, const std::string& trecho) {
-    for (const std::string& a : w.Gerador.ListaDeAlertas)
-      if (a.find(trecho) != std::string::npos) return true;
-    return false;
+    return AlertasCom(w.Gerador.ListaDeAlertas, trecho) > 0;
   }
 };
 
@@ -328,7 +326,7 @@ TEST_F(TNFeWTest, ACompleteNFCeIsValidAgainstTheSchema) {
         xml.find("<pag>") == std::string::npos)
       GTEST_SKIP() << "the tax, totals and payment group writers are still empty stubs";
     EXPECT_TRUE(w.Gerador.ListaDeAlertas.empty()) << c.nome << ": " << w.Gerador.ListaDeAlertas[0];
-    EXPECT_TRUE(ValidarContraSchema(xml, SchemaNFe(), erros)) << c.nome << ": " << erros;
+    EXPECT_EQ(JoinLines(ValidarContraEsquema(xml, "nfe_v4.00.xsd"), "\n"), "") << c.nome;
 
     // Once authorised, the same document wrapped with its protocol.
     TProcNFe& proc = nfe.procNFe;
@@ -341,8 +339,9 @@ TEST_F(TNFeWTest, ACompleteNFCeIsValidAgainstTheSchema) {
     proc.cStat = 100;
     proc.xMotivo = "Autorizado o uso da NF-e";
     w.GerarXml();
-    EXPECT_TRUE(ValidarContraSchema(w.Gerador.ArquivoFormatoXML, SchemaProcNFe(), erros))
-        << c.nome << ": " << erros;
+    EXPECT_EQ(JoinLines(ValidarContraEsquema(w.Gerador.ArquivoFormatoXML, "procNFe_v4.00.xsd"), "\n"),
+              "")
+        << c.nome;
   }
 }
 

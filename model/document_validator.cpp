@@ -5,44 +5,14 @@
 
 #include "model/state_registration.h"
 #include "platform/exceptions.h"
+#include "platform/text.h"
 
 namespace nfe {
 
 namespace {
 
-// Small text helpers kept local so the validator depends on nothing but the
-// standard library.
-bool Digito(char c) { return c >= '0' && c <= '9'; }
-
-bool SoNumeros(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!Digito(c)) return false;
-  return true;
-}
-
-std::string Aparar(std::string_view s) {
-  size_t ini = 0, fim = s.size();
-  while (ini < fim && static_cast<unsigned char>(s[ini]) <= ' ') ++ini;
-  while (fim > ini && static_cast<unsigned char>(s[fim - 1]) <= ' ') --fim;
-  return std::string(s.substr(ini, fim - ini));
-}
-
-std::string Maiusculas(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
-
-std::string Digitos(std::string_view s) {
-  std::string r;
-  for (char c : s)
-    if (Digito(c)) r += c;
-  return r;
-}
-
-// Left-fills with ch to width; a longer text keeps its first characters.
+// By bytes, not characters: the masks below cut the result by byte
+// positions, and CompletarAEsquerda counts UTF-8 characters.
 std::string PreencherEsquerda(std::string_view s, size_t width, char ch = '0') {
   if (s.size() >= width) return std::string(s.substr(0, width));
   return std::string(width - s.size(), ch) + std::string(s);
@@ -53,19 +23,13 @@ std::string PreencherDireita(std::string_view s, size_t width, char ch = '0') {
   return std::string(s) + std::string(width - s.size(), ch);
 }
 
-// 1-based, count clipped to the text.
-std::string Trecho(std::string_view s, size_t start, size_t count) {
-  if (start < 1 || start > s.size()) return {};
-  return std::string(s.substr(start - 1, count));
-}
-
 bool DigitoRepetido(std::string_view s) {
   for (char c : s)
     if (c != s.front()) return false;
   return true;
 }
 
-int ValorDigito(char c) { return Digito(c) ? c - '0' : 0; }
+int ValorDigito(char c) { return EhDigito(c) ? c - '0' : 0; }
 
 // Splits UTF-8 text into its characters (malformed bytes stand alone).
 std::vector<std::string> CaracteresUtf8(std::string_view s) {
@@ -209,11 +173,11 @@ void DERArIzavizive::SetDocumento(const std::string& Value) {
 }
 
 std::string DERArIzavizive::Normalizado() const {
-  if (TipoDocto == TVEVuValTipoDocto::docEmail) return Aparar(FDocumento);
+  if (TipoDocto == TVEVuValTipoDocto::docEmail) return Trim(FDocumento);
   std::string r;
   for (char c : FDocumento)
     if (IgnorarChar.find(c) == std::string::npos) r += c;
-  return Aparar(Maiusculas(r));
+  return Trim(UpperCase(r));
 }
 
 std::string DERArIzavizive::Ajustado(size_t tamanho) const {
@@ -265,7 +229,7 @@ bool DERArIzavizive::Validar() {
 
 void DERArIzavizive::ValidarCPF() {
   FDocto = Ajustado(11);
-  if (FDocto.size() != 11 || !SoNumeros(FDocto)) {
+  if (FDocto.size() != 11 || !EhSoDigitos(FDocto)) {
     FMsgErro = "CPF deve ter 11 dígitos. (Apenas números)";
     return;
   }
@@ -291,7 +255,7 @@ void DERArIzavizive::ValidarCPF() {
 
 void DERArIzavizive::ValidarCNPJ() {
   FDocto = Ajustado(14);
-  if (FDocto.size() != 14 || !SoNumeros(FDocto)) {
+  if (FDocto.size() != 14 || !EhSoDigitos(FDocto)) {
     FMsgErro = "CNPJ deve ter 14 dígitos. (Apenas números)";
     return;
   }
@@ -327,7 +291,7 @@ void DERArIzavizive::ValidarIE() {
 }
 
 void DERArIzavizive::ValidarCheque() {
-  if (!SoNumeros(FDocto)) {
+  if (!EhSoDigitos(FDocto)) {
     FMsgErro = "Digite apenas os números do Cheque";
     return;
   }
@@ -343,7 +307,7 @@ void DERArIzavizive::ValidarCheque() {
 
 void DERArIzavizive::ValidarPIS() {
   FDocto = Ajustado(11);
-  if (FDocto.size() != 11 || !SoNumeros(FDocto)) {
+  if (FDocto.size() != 11 || !EhSoDigitos(FDocto)) {
     FMsgErro = "PIS deve ter 11 dígitos. (Apenas números)";
     return;
   }
@@ -359,13 +323,13 @@ void DERArIzavizive::ValidarPIS() {
 }
 
 void DERArIzavizive::ValidarCEP() {
-  const std::string uf = Aparar(Complemento);
+  const std::string uf = Trim(Complemento);
   if (!uf.empty()) {
     FMsgErro = detail::MensagemRegraUF(uf);
     if (!FMsgErro.empty()) return;
   }
   FDocto = Ajustado(8);
-  if (FDocto.size() != 8 || !SoNumeros(FDocto)) {
+  if (FDocto.size() != 8 || !EhSoDigitos(FDocto)) {
     FMsgErro = "CEP deve ter 8 dígitos. (Apenas números)";
     return;
   }
@@ -378,7 +342,7 @@ void DERArIzavizive::ValidarCEP() {
 }
 
 void DERArIzavizive::ValidarCartaoCredito() {
-  if (!SoNumeros(FDocto)) {
+  if (!EhSoDigitos(FDocto)) {
     FMsgErro = "Cartão deve ter apenas Números";
     return;
   }
@@ -395,7 +359,7 @@ void DERArIzavizive::ValidarCartaoCredito() {
 }
 
 void DERArIzavizive::ValidarSuframa() {
-  if (FDocto.size() <= 8 || !SoNumeros(FDocto)) {
+  if (FDocto.size() <= 8 || !EhSoDigitos(FDocto)) {
     FMsgErro = "Código SUFRAMA deve ter no mínimo 9 dígitos. (Apenas números)";
     return;
   }
@@ -410,7 +374,7 @@ void DERArIzavizive::ValidarSuframa() {
 }
 
 void DERArIzavizive::ValidarGTIN() {
-  if (!SoNumeros(FDocto)) {
+  if (!EhSoDigitos(FDocto)) {
     FMsgErro = "Código GTIN inválido, o código GTIN deve conter somente números.";
     return;
   }
@@ -428,7 +392,7 @@ void DERArIzavizive::ValidarGTIN() {
 
 void DERArIzavizive::ValidarRenavam() {
   FDocto = Ajustado(11);
-  if (FDocto.size() != 11 || !SoNumeros(FDocto)) {
+  if (FDocto.size() != 11 || !EhSoDigitos(FDocto)) {
     FMsgErro = "RENAVAM deve ter 11 dígitos. (Apenas números)";
     return;
   }
@@ -471,7 +435,7 @@ void DERArIzavizive::ValidarEmail() {
 }
 
 void DERArIzavizive::ValidarCNH() {
-  if (FDocto.size() != 11 || !SoNumeros(FDocto)) {
+  if (FDocto.size() != 11 || !EhSoDigitos(FDocto)) {
     FMsgErro = "C.N.H. deve ter 11 dígitos. (Apenas números)";
     return;
   }
@@ -499,9 +463,9 @@ void DERArIzavizive::ValidarPrefixoGTIN() {
   ValidarGTIN();
   if (!FMsgErro.empty()) return;
 
-  const std::string gtin = PreencherEsquerda(Aparar(FDocto), 14);
+  const std::string gtin = PreencherEsquerda(Trim(FDocto), 14);
   const std::string prefixo = gtin.substr(0, 6) != "000000" ? gtin.substr(1, 3) : gtin.substr(6, 3);
-  const int numero = SoNumeros(prefixo) ? std::stoi(prefixo) : 0;
+  const int numero = EhSoDigitos(prefixo) ? std::stoi(prefixo) : 0;
   for (const auto& [de, ate] : kFaixasPrefixoGTIN)
     if (numero >= de && numero <= ate) return;
   FMsgErro = "Prefixo \"" + std::to_string(numero) + "\" do GTIN \"" + FDocumento +
@@ -510,7 +474,7 @@ void DERArIzavizive::ValidarPrefixoGTIN() {
 
 void DERArIzavizive::ValidarCAEPF() {
   FDocto = Ajustado(14);
-  if (FDocto.size() != 14 || !SoNumeros(FDocto)) {
+  if (FDocto.size() != 14 || !EhSoDigitos(FDocto)) {
     FMsgErro = "CAEPF deve ter 14 dígitos. (Apenas números)";
     return;
   }
@@ -536,7 +500,7 @@ void DERArIzavizive::ValidarCAEPF() {
 void DERArIzavizive::ValidarPlaca() {
   bool valida = FDocto.size() == 7;
   for (char c : FDocto)
-    valida = valida && (Digito(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    valida = valida && (EhDigito(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
   if (!valida) FMsgErro = "Placa deve ter 7 dígitos. (Somente letras e números)";
 }
 
@@ -548,7 +512,7 @@ void DERArIzavizive::ValidarCNS() {
   }
   bool valido = false;
   // Letters would count as zeros in the weighted sum; they are never valid.
-  if (SoNumeros(FDocto)) {
+  if (EhSoDigitos(FDocto)) {
     const char primeiro = FDocto.front();
     if (primeiro == '1' || primeiro == '2') {
       const std::string pis = FDocto.substr(0, 11);
@@ -615,7 +579,7 @@ std::string MensagemValidacaoCNPJ(const std::string& Documento) {
 }
 
 std::string MensagemValidacaoCNPJCPF(const std::string& Documento) {
-  return Digitos(Documento).size() > 11 ? MensagemValidacaoCNPJ(Documento)
+  return SoDigitos(Documento).size() > 11 ? MensagemValidacaoCNPJ(Documento)
                                         : MensagemValidacaoCPF(Documento);
 }
 
@@ -634,45 +598,45 @@ std::string MensagemValidacaoPrefixoGTIN(const std::string& Documento) {
 // --- formatting -------------------------------------------------------------
 
 std::string CPFComMascara(const std::string& CPF) {
-  const std::string d = PreencherEsquerda(Digitos(CPF), 11);
+  const std::string d = PreencherEsquerda(SoDigitos(CPF), 11);
   return d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3) + "-" + d.substr(9, 2);
 }
 
 std::string CNPJComMascara(const std::string& CNPJ) {
-  const std::string d = PreencherEsquerda(Digitos(CNPJ), 14);
+  const std::string d = PreencherEsquerda(SoDigitos(CNPJ), 14);
   return d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) +
          "-" + d.substr(12, 2);
 }
 
 std::string CAEPFComMascara(const std::string& CAEPF) {
-  const std::string d = PreencherEsquerda(Digitos(CAEPF), 14);
+  const std::string d = PreencherEsquerda(SoDigitos(CAEPF), 14);
   return d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3) + "/" + d.substr(9, 3) +
          "-" + d.substr(12, 2);
 }
 
 std::string CNPJCPFComMascara(const std::string& CNPJCPF) {
-  const std::string d = Digitos(CNPJCPF);
+  const std::string d = SoDigitos(CNPJCPF);
   if (d.empty()) return {};
   return d.size() == 14 ? CNPJComMascara(d) : CPFComMascara(d);
 }
 
 std::string PlacaComMascara(const std::string& Placa) {
-  const std::string p = Maiusculas(Aparar(Placa));
-  return Trecho(p, 1, 3) + "-" + Trecho(p, 4, 4);
+  const std::string p = UpperCase(Trim(Placa));
+  return Copy(p, 1, 3) + "-" + Copy(p, 4, 4);
 }
 
 std::string ChequeComMascara(const std::string& Cheque) {
-  const std::string c = PreencherEsquerda(Aparar(Cheque), 7);
+  const std::string c = PreencherEsquerda(Trim(Cheque), 7);
   return c.substr(0, 6) + "-" + c.substr(6, 1);
 }
 
 std::string PISComMascara(const std::string& PIS) {
-  const std::string p = PreencherEsquerda(Aparar(PIS), 11);
+  const std::string p = PreencherEsquerda(Trim(PIS), 11);
   return p.substr(0, 2) + "." + p.substr(2, 5) + "." + p.substr(7, 3) + "." + p.substr(10, 1);
 }
 
 std::string CEPComMascara(const std::string& CEP) {
-  std::string c = Digitos(CEP);
+  std::string c = SoDigitos(CEP);
   if (c.size() < 5) c = PreencherEsquerda(c, 5);
   c = c.size() == 5 ? PreencherDireita(c, 8) : PreencherEsquerda(c, 8);
   return c.substr(0, 5) + "-" + c.substr(5, 3);
@@ -681,15 +645,15 @@ std::string CEPComMascara(const std::string& CEP) {
 std::string SUFRAMAComMascara(const std::string& SUFRAMA) { return SUFRAMA; }
 
 std::string IEComMascara(const std::string& IE, const std::string& UF) {
-  if (Maiusculas(Aparar(IE)) == "ISENTO") return IE;
+  if (UpperCase(Trim(IE)) == "ISENTO") return IE;
   std::string limpa;
   for (char c : IE)
-    if (Digito(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) limpa += c;
+    if (EhDigito(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) limpa += c;
   return AplicarMascara(limpa, MascaraIE(IE, UF));
 }
 
 std::string MascaraIE(const std::string& IE, const std::string& UF) {
-  const std::string uf = Maiusculas(UF);
+  const std::string uf = UpperCase(UF);
   const size_t n = IE.size();
   if (uf == "AC") return "**.***.***/***-**";
   if (uf == "AL" || uf == "AP" || uf == "ES" || uf == "MA" || uf == "PI") return "*********";
@@ -713,7 +677,7 @@ std::string MascaraIE(const std::string& IE, const std::string& UF) {
 }
 
 std::string AplicarMascara(const std::string& Texto, const std::string& Mascara) {
-  const std::string texto = Aparar(Texto);
+  const std::string texto = Trim(Texto);
   std::string r(Mascara.size(), ' ');
   size_t t = texto.size();
   for (size_t m = Mascara.size(); m-- > 0;) {

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "platform/utf8.h"
 
 namespace nfe {
 
@@ -81,24 +82,6 @@ int64_t InteiroDosDigitos(std::string_view conteudo, int64_t minimo, int64_t max
   return v;
 }
 
-void AnexarUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 std::string Utf16ParaUtf8(std::string_view bytes, bool bigEndian) {
   std::string out;
   out.reserve(bytes.size());
@@ -111,13 +94,13 @@ std::string Utf16ParaUtf8(std::string_view bytes, bool bigEndian) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
       uint32_t baixa = unidade(i + 2);
       if (baixa >= 0xDC00 && baixa <= 0xDFFF) {
-        AnexarUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (baixa - 0xDC00));
+        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (baixa - 0xDC00));
         i += 2;
         continue;
       }
     }
     if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-    AnexarUtf8(out, u);
+    AppendUtf8(out, u);
   }
   return out;
 }

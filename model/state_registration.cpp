@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/document_validator.h"
+#include "platform/text.h"
 
 namespace nfe {
 
@@ -116,36 +117,15 @@ const TRegraEstado kRegras[] = {
     {"TO", 0, 0, "d d d d d d d d X", 1, "E", 11, 0, "", 0, 0, 0},
 };
 
-bool Digito(char c) { return c >= '0' && c <= '9'; }
-
-std::string Aparar(std::string_view s) {
-  size_t ini = 0, fim = s.size();
-  while (ini < fim && static_cast<unsigned char>(s[ini]) <= ' ') ++ini;
-  while (fim > ini && static_cast<unsigned char>(s[fim - 1]) <= ' ') --fim;
-  return std::string(s.substr(ini, fim - ini));
-}
-
-std::string ComZerosAEsquerda(const std::string& s, size_t tamanho) {
-  if (s.size() >= tamanho) return s.substr(0, tamanho);
-  return std::string(tamanho - s.size(), '0') + s;
-}
-
 std::vector<std::string> Entradas(std::string_view padrao) {
-  std::vector<std::string> r;
-  size_t i = 0;
-  while (i < padrao.size()) {
-    size_t fim = padrao.find(' ', i);
-    if (fim == std::string_view::npos) fim = padrao.size();
-    std::string_view e = padrao.substr(i, fim - i);
+  std::vector<std::string> r = Split(padrao, ' ');
+  for (std::string& e : r) {
     if (e == "d")
-      r.emplace_back("0-9");
+      e = "0-9";
     else if (e == "X")
-      r.emplace_back("DVX");
+      e = "DVX";
     else if (e == "Y")
-      r.emplace_back("DVY");
-    else
-      r.emplace_back(e);
-    i = fim + 1;
+      e = "DVY";
   }
   return r;
 }
@@ -180,10 +160,10 @@ std::string AplicarEstado(TRegistroIE& reg, std::string& numero, const std::stri
   switch (regra->Enchimento) {
     case TEnchimento::Nenhum: break;
     case TEnchimento::AteTamanhoSeMenor:
-      if (digitado < reg.Tamanho) numero = ComZerosAEsquerda(numero, reg.Tamanho);
+      if (digitado < reg.Tamanho) numero = CompletarAEsquerda(numero, reg.Tamanho, '0');
       break;
     case TEnchimento::De9Para11:
-      if (digitado == 9) numero = ComZerosAEsquerda(numero, 11);
+      if (digitado == 9) numero = CompletarAEsquerda(numero, 11, '0');
       break;
   }
 
@@ -208,7 +188,7 @@ std::string AplicarEstado(TRegistroIE& reg, std::string& numero, const std::stri
     }
     case TEspecial::GO: {
       const std::string prefixo = numero.substr(0, 2);
-      const int p = prefixo.size() == 2 && Digito(prefixo[0]) && Digito(prefixo[1])
+      const int p = prefixo.size() == 2 && EhDigito(prefixo[0]) && EhDigito(prefixo[1])
                         ? (prefixo[0] - '0') * 10 + (prefixo[1] - '0')
                         : -1;
       if (p != 10 && p != 11 && !(p >= 20 && p <= 29))
@@ -222,7 +202,7 @@ std::string AplicarEstado(TRegistroIE& reg, std::string& numero, const std::stri
 
 bool Aceita(const std::string& entrada, char c) {
   if (entrada.empty()) return c == ' ';
-  if (entrada == "0-9" || entrada == "DVX" || entrada == "DVY") return Digito(c);
+  if (entrada == "0-9" || entrada == "DVX" || entrada == "DVY") return EhDigito(c);
   if (entrada.find(',') != std::string::npos) return entrada.find(c) != std::string::npos;
   if (entrada.find('-') != std::string::npos && entrada.size() >= 3)
     return c >= entrada[0] && c <= entrada[2];
@@ -239,7 +219,7 @@ int CalcularDigito(const std::string& campo, int linhaPesos, const std::string& 
 
   int soma = 0;
   for (int i = 0; i < kCampo; ++i) {
-    if (!Digito(campo[i])) continue;
+    if (!EhDigito(campo[i])) continue;
     const int produto = (campo[i] - '0') * pesos[i];
     soma += produto;
     if (a) soma += produto / 10;
@@ -266,10 +246,7 @@ void ValidarInscricaoEstadual(TValidacaoIE& v) {
   const std::string& uf = v.UF;
 
   // 1-4: exempt, state letters, characters.
-  std::string comparavel = Aparar(numero);
-  for (char& ch : comparavel)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  if (comparavel == "ISENTO") return;
+  if (UpperCase(Trim(numero)) == "ISENTO") return;
   if (uf.empty()) {
     v.MsgErro = "Informe a UF no campo Complemento";
     return;
@@ -277,9 +254,9 @@ void ValidarInscricaoEstadual(TValidacaoIE& v) {
   v.MsgErro = detail::MensagemRegraUF(uf);
   if (!v.MsgErro.empty()) return;
 
-  bool caracteresValidos = numero.size() >= 2 && (Digito(numero[0]) || numero[0] == 'P');
+  bool caracteresValidos = numero.size() >= 2 && (EhDigito(numero[0]) || numero[0] == 'P');
   for (size_t i = 1; caracteresValidos && i < numero.size(); ++i)
-    caracteresValidos = Digito(numero[i]);
+    caracteresValidos = EhDigito(numero[i]);
   if (!caracteresValidos) {
     v.MsgErro = "Caracteres inválidos na Inscrição Estadual";
     return;
@@ -288,7 +265,7 @@ void ValidarInscricaoEstadual(TValidacaoIE& v) {
   // 5-6: the state's record and padding.
   TRegistroIE reg;
   std::string mensagem = AplicarEstado(reg, numero, uf);
-  if (v.AjustarTamanho && reg.Tamanho > 0) numero = ComZerosAEsquerda(numero, reg.Tamanho);
+  if (v.AjustarTamanho && reg.Tamanho > 0) numero = CompletarAEsquerda(numero, reg.Tamanho, '0');
 
   // 7: length.
   const int tamanho = static_cast<int>(numero.size());
@@ -329,7 +306,7 @@ void ValidarInscricaoEstadual(TValidacaoIE& v) {
   }
 
   // 10.
-  v.Documento = Aparar(numero);
+  v.Documento = Trim(numero);
   if (!mensagem.empty()) v.MsgErro = "Insc.Estadual inválida para " + uf + " " + mensagem;
 }
 

@@ -430,6 +430,15 @@ int64_t DateTimeToUnix(TDateTime value) {
   return seconds - kUnixEpochDay * 86400;
 }
 
+TDateTime DataHoraLocalDeUnix(int64_t unixSeconds) {
+  time_t t = static_cast<time_t>(unixSeconds);
+  struct tm lt {};
+  localtime_r(&t, &lt);
+  // Seconds of the local wall clock counted from the Unix epoch.
+  int64_t local = unixSeconds + lt.tm_gmtoff;
+  return UnixToDateTime(local);
+}
+
 TDateTime Now() {
   std::function<TDateTime()> clock;
   {

@@ -57,6 +57,8 @@ TDateTime TextoParaDataHora(std::string_view text, std::string_view format = "")
 // Unix time (UTC seconds) <-> TDateTime in UTC.
 TDateTime UnixToDateTime(int64_t unixSeconds);
 int64_t DateTimeToUnix(TDateTime value);
+// Local date-time (under TZ) of a UTC instant.
+TDateTime DataHoraLocalDeUnix(int64_t unixSeconds);
 
 // The one clock of the program (local time). Tests replace it.
 TDateTime Now();

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/date_time.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
 #include "security/openssl_init.h"
@@ -324,7 +325,7 @@ TDateTime DataVencX509(X509* cert) {
   if (!cert) return 0;
   struct tm t {};
   if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &t) != 1) return 0;
-  return seg::DataHoraLocalDeUnix(static_cast<int64_t>(timegm(&t)));
+  return DataHoraLocalDeUnix(static_cast<int64_t>(timegm(&t)));
 }
 
 std::string ThumbPrintX509(X509* cert) {

@@ -55,7 +55,7 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
     struct stat st {};
     if (stat(cache.c_str(), &st) == 0) {
       double diaArquivo =
-          static_cast<double>(static_cast<int64_t>(seg::DataHoraLocalDeUnix(st.st_mtime)));
+          static_cast<double>(static_cast<int64_t>(DataHoraLocalDeUnix(st.st_mtime)));
       deHoje = diaArquivo == Today();
     }
     if (dias > 15 || deHoje) return;

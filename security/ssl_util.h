@@ -1,28 +1,19 @@
 #pragma once
 // Small helpers private to the security library: RAII holders for OpenSSL
-// objects, a byte string that wipes itself, and two conversions.
+// objects and the OpenSSL error text.
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
-#include "platform/date_time.h"
+#include "platform/deleter_from_fn.h"
+#include "platform/secure_bytes.h"
 
 namespace nfe {
-
-template <auto Fn>
-struct DeleterFromFn {
-  template <class T>
-  void operator()(T* p) const noexcept {
-    if (p) Fn(p);
-  }
-};
 
 using X509Ptr = std::unique_ptr<X509, DeleterFromFn<X509_free>>;
 using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, DeleterFromFn<EVP_PKEY_free>>;
@@ -38,33 +29,8 @@ struct X509StackDeleter {
 };
 using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackDeleter>;
 
-// A byte string that is wiped when it goes away (passwords, PINs, keys).
-class TBytesSeguros {
- public:
-  TBytesSeguros() = default;
-  explicit TBytesSeguros(std::string v) : valor_(std::move(v)) {}
-  TBytesSeguros(const TBytesSeguros&) = default;
-  TBytesSeguros& operator=(const TBytesSeguros& o) {
-    if (this != &o) {
-      Limpar();
-      valor_ = o.valor_;
-    }
-    return *this;
-  }
-  ~TBytesSeguros() { Limpar(); }
-  const std::string& str() const { return valor_; }
-  std::string& str() { return valor_; }
-  bool empty() const { return valor_.empty(); }
-  void Limpar();
-
- private:
-  std::string valor_;
-};
-
 namespace seg {
 
-// Local date-time of a UTC instant.
-TDateTime DataHoraLocalDeUnix(int64_t unixSeconds);
 // The OpenSSL error queue as text (emptied); "" when empty.
 std::string ErroOpenSSL();
 

@@ -3,6 +3,8 @@
 #include <openssl/crypto.h>
 
 #include <cstdio>
+#include <istream>
+#include <memory>
 #include <mutex>
 
 #include "platform/encoding.h"
@@ -27,6 +29,28 @@ std::string CodigoErroHex(uint32_t codigo) {
 }
 
 const size_t BlocoLeitura = 32768;
+
+// The digest over the whole stream, read again from its start.
+std::unique_ptr<TCryptHash> HashDoStream(std::istream& AStream, TSSLDgst Digest) {
+  auto hash = TCryptHash::Criar(Digest);
+  if (!hash) {
+    if (UltimoErroCrypt() == CodigoErroCrypt::BadAlgId)
+      throw RUROdUZiZarivadev("O Provedor de Criptografia não suporta o algoritmo: " +
+                              NomeDoDigest(Digest));
+    throw RUROdUZiZarivadev("CryptCreateHash");
+  }
+  AStream.clear();
+  AStream.seekg(0, std::ios::beg);
+  std::string bloco(BlocoLeitura, '\0');
+  while (AStream) {
+    AStream.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
+    std::streamsize n = AStream.gcount();
+    if (n <= 0) break;
+    if (!hash->Atualizar(std::string_view(bloco.data(), static_cast<size_t>(n))))
+      throw RUROdUZiZarivadev("CryptHashData");
+  }
+  return hash;
+}
 
 }  // namespace
 
@@ -279,23 +303,7 @@ std::string TDFeWinCrypt::CalcHash(std::istream& AStream, TSSLDgst Digest, bool 
       chave = FpCertContext->AdquirirChavePrivada();
       if (!chave) throw RUROdUZiZarivadev(DescricaoErroProvedor());
     }
-    auto hash = TCryptHash::Criar(Digest);
-    if (!hash) {
-      if (UltimoErroCrypt() == CodigoErroCrypt::BadAlgId)
-        throw RUROdUZiZarivadev("O Provedor de Criptografia não suporta o algoritmo: " +
-                                NomeDoDigest(Digest));
-      throw RUROdUZiZarivadev("CryptCreateHash");
-    }
-    AStream.clear();
-    AStream.seekg(0, std::ios::beg);
-    std::string bloco(BlocoLeitura, '\0');
-    while (AStream) {
-      AStream.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
-      std::streamsize n = AStream.gcount();
-      if (n <= 0) break;
-      if (!hash->Atualizar(std::string_view(bloco.data(), static_cast<size_t>(n))))
-        throw RUROdUZiZarivadev("CryptHashData");
-    }
+    const auto hash = HashDoStream(AStream, Digest);
     if (!Assina) return hash->Valor();
     std::string assinaturaLE;
     if (!hash->Assinar(chave, assinaturaLE)) throw RUROdUZiZarivadev("CryptSignHash");
@@ -315,23 +323,7 @@ bool TDFeWinCrypt::ValidarHash(std::istream& AStream, TSSLDgst Digest, const std
   if (Assinado && !FpCertContext) CarregarCertificado();
   try {
     DefinirUltimoErroCrypt(0);
-    auto hash = TCryptHash::Criar(Digest);
-    if (!hash) {
-      if (UltimoErroCrypt() == CodigoErroCrypt::BadAlgId)
-        throw RUROdUZiZarivadev("O Provedor de Criptografia não suporta o algoritmo: " +
-                                NomeDoDigest(Digest));
-      throw RUROdUZiZarivadev("CryptCreateHash");
-    }
-    AStream.clear();
-    AStream.seekg(0, std::ios::beg);
-    std::string bloco(BlocoLeitura, '\0');
-    while (AStream) {
-      AStream.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
-      std::streamsize n = AStream.gcount();
-      if (n <= 0) break;
-      if (!hash->Atualizar(std::string_view(bloco.data(), static_cast<size_t>(n))))
-        throw RUROdUZiZarivadev("CryptHashData");
-    }
+    const auto hash = HashDoStream(AStream, Digest);
     if (!Assinado) return Hash.find(hash->Valor()) != std::string::npos;
     EVP_PKEY* publica = X509_get0_pubkey(FpCertContext->Cert());
     if (!publica) throw RUROdUZiZarivadev("CryptImportPublicKeyInfo");

@@ -177,10 +177,6 @@ void PreencherAssinaturaEQrCode(TNFe& NFe) {
   NFe.infNFeSupl.urlChave = "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta";
 }
 
-std::string PastaDosSchemas() { return NFE_SCHEMAS_DIR; }
-std::string SchemaNFe() { return PastaDosSchemas() + "/nfe_v4.00.xsd"; }
-std::string SchemaProcNFe() { return PastaDosSchemas() + "/procNFe_v4.00.xsd"; }
-
 }  // namespace nfe::testing
 
 namespace nfe::testing {
@@ -200,6 +196,13 @@ std::string TrechoXml(const std::string& xml, const std::string& tag) {
   const size_t fim = xml.find(fechamento, inicio);
   if (fim == std::string::npos) return "";
   return xml.substr(inicio, fim + fechamento.size() - inicio);
+}
+
+int AlertasCom(const std::vector<std::string>& alertas, const std::string& trecho) {
+  int n = 0;
+  for (const std::string& a : alertas)
+    if (a.find(trecho) != std::string::npos) ++n;
+  return n;
 }
 
 }  // namespace nfe::testing

@@ -4,6 +4,7 @@
 // identification, items with their taxes, totals, transport, payment,
 // additional data and technical responsible; the amounts add up.
 #include <string>
+#include <vector>
 
 #include "model/nfe.h"
 
@@ -26,11 +27,6 @@ void PreencherNFCeConsumidorEstrangeiro(TNFe& NFe);
 // address, so that the next run writes Signature and infNFeSupl.
 void PreencherAssinaturaEQrCode(TNFe& NFe);
 
-// The schema folder and the NF-e schema file.
-std::string PastaDosSchemas();
-std::string SchemaNFe();      // nfe_v4.00.xsd
-std::string SchemaProcNFe();  // procNFe_v4.00.xsd
-
 }  // namespace nfe::testing
 
 namespace nfe::testing {
@@ -38,5 +34,7 @@ namespace nfe::testing {
 // The first element `tag` of the text, from "<tag" to its "</tag>" (or to
 // "/>" when it is empty); "" when absent.
 std::string TrechoXml(const std::string& xml, const std::string& tag);
+// How many of the alert lines contain `trecho`.
+int AlertasCom(const std::vector<std::string>& alertas, const std::string& trecho);
 
 }  // namespace nfe::testing

@@ -1,8 +1,5 @@
 #include "formats/testing/nfe_fixtures_full.h"
 
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
-
 #include <cmath>
 #include <map>
 #include <memory>
@@ -163,44 +160,21 @@ const std::string& TextoBase64(size_t bytes) {
   return s;
 }
 
-struct LivrarEsquema {
-  void operator()(xmlSchema* s) const { xmlSchemaFree(s); }
-};
-struct LivrarContextoParser {
-  void operator()(xmlSchemaParserCtxt* c) const { xmlSchemaFreeParserCtxt(c); }
-};
-struct LivrarContextoValidacao {
-  void operator()(xmlSchemaValidCtxt* c) const { xmlSchemaFreeValidCtxt(c); }
-};
-struct LivrarDocumento {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-
-void ColetarErro(void* dados, xmlErrorPtr erro) {
-  auto* erros = static_cast<std::vector<std::string>*>(dados);
-  std::string linha = "linha " + std::to_string(erro->line) + ": ";
-  if (erro->message != nullptr) linha += Trim(erro->message);
-  erros->push_back(linha);
-}
-
-// Parsing the NF-e schemas takes a while; each is parsed once per program.
-xmlSchema* Esquema(const std::string& nome) {
-  static std::map<std::string, std::unique_ptr<xmlSchema, LivrarEsquema>> esquemas;
-  auto& s = esquemas[nome];
-  if (!s) {
-    const std::string caminho = std::string(NFE_SCHEMAS_DIR) + "/" + nome;
-    std::unique_ptr<xmlSchemaParserCtxt, LivrarContextoParser> parser(
-        xmlSchemaNewParserCtxt(caminho.c_str()));
-    if (parser) s.reset(xmlSchemaParse(parser.get()));
-  }
-  return s.get();
-}
-
 }  // namespace
 
 void FixarFusoHorario() {
   ConfiguracaoFusoHorario().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
   ConfiguracaoFusoHorario().SetTimeZoneStr("-03:00");
+}
+
+std::vector<TDocumentoDeTeste> DocumentosDeTeste() {
+  return {
+      {"NFCeUmItem", PreencherNFCeUmItem},
+      {"NFCeDezItens", PreencherNFCeDezItens},
+      {"NFCeCombustivel", PreencherNFCeCombustivel},
+      {"NFeComTransporte", [](TNFe& n) { PreencherNFeComTransporte(n); }},
+      {"NFeGruposRaros", PreencherNFeGruposRaros},
+  };
 }
 
 void Totalizar(TNFe& nfe) {
@@ -680,19 +654,5 @@ int Ocorrencias(const std::string& xml, std::string_view tag) {
 }
 
 std::string Alertas(const TNFeW& writer) { return JoinLines(writer.Gerador.ListaDeAlertas, "\n"); }
-
-std::vector<std::string> ValidarContraEsquema(const std::string& xml, const std::string& esquema) {
-  std::vector<std::string> erros;
-  xmlSchema* s = Esquema(esquema);
-  if (s == nullptr) return {"esquema não carregado: " + esquema};
-  std::unique_ptr<xmlDoc, LivrarDocumento> doc(
-      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "nfe.xml", "UTF-8", XML_PARSE_NONET));
-  if (!doc) return {"documento mal formado"};
-  std::unique_ptr<xmlSchemaValidCtxt, LivrarContextoValidacao> ctx(xmlSchemaNewValidCtxt(s));
-  xmlSchemaSetValidStructuredErrors(ctx.get(), ColetarErro, &erros);
-  if (xmlSchemaValidateDoc(ctx.get(), doc.get()) != 0 && erros.empty())
-    erros.push_back("documento inválido");
-  return erros;
-}
 
 }  // namespace nfe::testing

@@ -4,6 +4,7 @@
 // billing and an identified buyer, and one with the rarer groups. Every
 // builder fills a fresh document (the key's numeric code is fixed, so the key
 // is stable) and leaves the signature, QR code and protocol to the helpers.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,14 @@ void PreencherNFCeDezItens(TNFe& nfe);
 void PreencherNFCeCombustivel(TNFe& nfe);
 void PreencherNFeComTransporte(TNFe& nfe, int itens = 3);
 void PreencherNFeGruposRaros(TNFe& nfe);
+
+// A named document builder, for tables of test cases.
+struct TDocumentoDeTeste {
+  const char* nome;
+  std::function<void(TNFe&)> preencher;
+};
+// The five builders above, named after them.
+std::vector<TDocumentoDeTeste> DocumentosDeTeste();
 
 // Totals from the items (the model never sums by itself).
 void Totalizar(TNFe& nfe);
@@ -43,8 +52,5 @@ int Ocorrencias(const std::string& xml, std::string_view tag);
 // The writer's alert lines, one per line.
 std::string Alertas(const TNFeW& writer);
 
-// Errors of validating `xml` against a schema file of NFE_SCHEMAS_DIR; empty
-// when valid.
-std::vector<std::string> ValidarContraEsquema(const std::string& xml, const std::string& esquema);
 
 }  // namespace nfe::testing

@@ -1,46 +1,11 @@
 #include "formats/testing/nfe_tax_fixtures.h"
 
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
-
-#include <memory>
-
+#include "formats/testing/xml_schema_check.h"
 #include "platform/date_time.h"
+#include "platform/text.h"
 #include "platform/xml_text.h"
 
 namespace nfe::taxes_fixtures {
-
-namespace {
-
-// --- schema check --------------------------------------------------------------
-
-struct LiberarSchemaParser {
-  void operator()(xmlSchemaParserCtxt* p) const { xmlSchemaFreeParserCtxt(p); }
-};
-struct LiberarSchema {
-  void operator()(xmlSchema* s) const { xmlSchemaFree(s); }
-};
-struct LiberarValidacao {
-  void operator()(xmlSchemaValidCtxt* v) const { xmlSchemaFreeValidCtxt(v); }
-};
-struct LiberarDoc {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-
-
-// The compiled schema is shared by every case of the run.
-xmlSchema* SchemaNFe() {
-  static std::unique_ptr<xmlSchema, LiberarSchema> schema = [] {
-    const std::string caminho = std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd";
-    std::unique_ptr<xmlSchemaParserCtxt, LiberarSchemaParser> parser(
-        xmlSchemaNewParserCtxt(caminho.c_str()));
-    return std::unique_ptr<xmlSchema, LiberarSchema>(
-        parser ? xmlSchemaParse(parser.get()) : nullptr);
-  }();
-  return schema.get();
-}
-
-}  // namespace
 
 // A realistic consumer invoice of layout 4.00 with one item; the tests
 // change the item's taxes.
@@ -149,35 +114,13 @@ std::string Alertas(const std::vector<std::string>& alertas) {
   return s;
 }
 
-
-// Empty when the text is well formed and valid; otherwise libxml2's messages.
 std::string ErrosDeSchema(const std::string& xml) {
-  std::string erros;
-  std::unique_ptr<xmlDoc, LiberarDoc> doc(
-      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "nfe.xml", "UTF-8", XML_PARSE_NONET));
-  if (!doc) return "documento mal formado";
-  xmlSchema* schema = SchemaNFe();
-  if (schema == nullptr) return "schema não carregado";
-  std::unique_ptr<xmlSchemaValidCtxt, LiberarValidacao> validacao(xmlSchemaNewValidCtxt(schema));
-  xmlSchemaSetValidStructuredErrors(
-      validacao.get(),
-      // libxml2 versions differ in the constness of the error argument.
-      [](void* ctx, auto* e) {
-        if (e != nullptr && e->message != nullptr) static_cast<std::string*>(ctx)->append(e->message);
-      },
-      &erros);
-  if (xmlSchemaValidateDoc(validacao.get(), doc.get()) != 0 && erros.empty()) erros = "inválido";
-  return erros;
+  return JoinLines(nfe::testing::ValidarContraEsquema(xml, "nfe_v4.00.xsd"), "\n");
 }
 
 bool BemFormado(const std::string& xml) {
-  std::unique_ptr<xmlDoc, LiberarDoc> doc(xmlReadMemory(
-      xml.data(), static_cast<int>(xml.size()), "nfe.xml", "UTF-8",
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  return doc != nullptr;
+  std::string erros;
+  return nfe::testing::XmlBemFormado(xml, erros);
 }
-
-
-
 
 }  // namespace nfe::taxes_fixtures
