@@ -164,8 +164,14 @@ bool TProcNFe::GerarXML() {
   // The NFe element of the signed text, as it was signed.
   const std::string elementoNFe = TextoEntreMarcas(XML_NFe, "<NFe xmlns", "</NFe>", true);
   if (Gerador.ListaDeAlertas.empty() && !XML_NFe.empty() && !XML_prot.empty()) {
+    // Texts handed over are held to the same rule as reply files: only the
+    // protocol of this document's own key goes with it.
+    const std::string chaveDoDocumento = Trim(TextoEntreMarcas(elementoNFe, "Id=\"NFe", "\""));
+    const std::string chaveDoProtocolo = Trim(TextoEntreMarcas(XML_prot, "<chNFe>", "</chNFe>"));
     if (elementoNFe.empty()) {
       Gerador.wAlerta("XR04", "NFE", "NFE", "Nenhum valor informado");
+    } else if (chaveDoDocumento.empty() || chaveDoProtocolo != chaveDoDocumento) {
+      Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
     } else {
       Gerador.ArquivoFormatoXML.clear();
       Gerador.wGrupo("?xml version=\"1.0\" encoding=\"UTF-8\"?", "", false);

@@ -98,6 +98,21 @@ TEST_F(TProcNFeTest, BuildsTheDocumentFromTheGivenTextsWithoutReadingFiles) {
   EXPECT_TRUE(BemFormado(proc_.Gerador.ArquivoFormatoXML));
 }
 
+TEST_F(TProcNFeTest, GivenTextsOfAnotherKeyGiveNoDocument) {
+  proc_.XML_NFe = kNFeAssinada;
+  proc_.Gerador.ArquivoFormatoXML = "previous";
+  for (const std::string& protocolo :
+       {ProtNFe(kOutraChave, "135260000000009"), std::string("<protNFe versao=\"4.00\"/>")}) {
+    proc_.XML_prot = protocolo;
+    EXPECT_FALSE(proc_.GerarXML()) << protocolo;
+    EXPECT_EQ(proc_.Gerador.ArquivoFormatoXML, "previous");
+    EXPECT_NE(
+        Alertas().find("ID:XR01/PROTOCOLO/NFe(Numero do protocolo) - Nenhum valor informado."),
+        std::string::npos)
+        << Alertas();
+  }
+}
+
 TEST_F(TProcNFeTest, TakesOnlyTheProtocolOfItsOwnKeyFromABatchReply) {
   // Entities and accents of the authority's text must reach the document
   // byte for byte.
