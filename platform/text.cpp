@@ -248,10 +248,6 @@ std::string InteiroComZeros(int64_t value, size_t width) {
   return CompletarAEsquerda(std::to_string(value), width, '0');
 }
 
-std::string NumeroComZeros(std::string_view number, size_t width) {
-  return CompletarAEsquerda(SoDigitos(number), width, '0');
-}
-
 std::string ValorOuPadrao(std::string_view value, std::string_view def) {
   return Trim(value).empty() ? std::string(def) : std::string(value);
 }

@@ -50,8 +50,6 @@ std::string CompletarAEsquerda(std::string_view s, size_t width, char ch = ' ');
 std::string CompletarADireita(std::string_view s, size_t width, char ch = ' ');
 // Decimal text left-padded with "0"; a longer text keeps its first characters.
 std::string InteiroComZeros(int64_t value, size_t width);
-// Digits of a number text left-padded with "0" to width (longer keeps its first characters).
-std::string NumeroComZeros(std::string_view number, size_t width);
 // The value, or def when the value is blank after trimming.
 std::string ValorOuPadrao(std::string_view value, std::string_view def);
 // Accented letters replaced by their plain letter; every character outside

@@ -76,7 +76,6 @@ TEST(PackRoutinesTest, DigitsAndPadding) {
   EXPECT_EQ(InteiroComZeros(1000, 3), "100");
   EXPECT_EQ(InteiroComZeros(-7, 4), "-007");
   EXPECT_EQ(InteiroComZeros(0, 0), "");
-  EXPECT_EQ(NumeroComZeros("1.234", 6), "001234");
   EXPECT_EQ(ValorOuPadrao("  ", "x"), "x");
   EXPECT_EQ(ValorOuPadrao(" a ", "x"), " a ");
 }
