@@ -113,8 +113,27 @@ bool DispensaTratamento(std::string_view s) {
 }
 
 // ComecaComItemDaLista without building texts: called for every group, so
-// it must cost nothing when the tag is not in the list.
+// it must cost nothing when the tag is not in the list. An item counts at
+// the start of the text or right after a '|' inside it.
 bool ComecaComItem(std::string_view texto, std::string_view lista) {
+  if (texto.find('|') == std::string_view::npos) {
+    // Only the start counts: one pass over the list.
+    const size_t n = lista.size();
+    size_t i = 0;
+    while (i < n) {
+      if (lista[i] == '|') {
+        ++i;
+        continue;
+      }
+      size_t k = 0;
+      while (i + k < n && lista[i + k] != '|' && k < texto.size() && texto[k] == lista[i + k]) ++k;
+      if (i + k == n || lista[i + k] == '|') return true;
+      const size_t barra = lista.find('|', i + k);
+      if (barra == std::string_view::npos) return false;
+      i = barra + 1;
+    }
+    return false;
+  }
   while (!lista.empty()) {
     size_t barra = lista.find('|');
     std::string_view item = lista.substr(0, barra);
@@ -126,6 +145,16 @@ bool ComecaComItem(std::string_view texto, std::string_view lista) {
       if (texto[p - 1] == '|') return true;
   }
   return false;
+}
+
+// Position of the first "<" + nome + fim in the path, without building it.
+size_t AcharEntrada(std::string_view caminho, std::string_view nome, char fim) {
+  for (size_t p = caminho.find('<'); p != std::string_view::npos; p = caminho.find('<', p + 1)) {
+    if (caminho.size() - p < nome.size() + 2) break;
+    if (caminho[p + 1 + nome.size()] == fim && caminho.compare(p + 1, nome.size(), nome) == 0)
+      return p;
+  }
+  return std::string_view::npos;
 }
 
 int CasasDecimais(TpcnTipoCampo t) {
@@ -161,31 +190,48 @@ const std::string& Mascara(int casas) {
   return mascaras[casas];
 }
 
+constexpr uint64_t kPot10[] = {1ULL,
+                               10ULL,
+                               100ULL,
+                               1000ULL,
+                               10000ULL,
+                               100000ULL,
+                               1000000ULL,
+                               10000000ULL,
+                               100000000ULL,
+                               1000000000ULL,
+                               10000000000ULL,
+                               100000000000ULL,
+                               1000000000000ULL,
+                               10000000000000ULL,
+                               100000000000000ULL,
+                               1000000000000000ULL,
+                               10000000000000000ULL,
+                               100000000000000000ULL,
+                               1000000000000000000ULL};
+
+// "-" when negative and not zero, then q / 10^casas with `casas` places.
+void AnexarEscalado(std::string& out, bool negativo, uint64_t q, int casas, char sep) {
+  if (negativo && q != 0) out.push_back('-');
+  AnexarInteiro(out, static_cast<int64_t>(q / kPot10[casas]));
+  if (casas > 0) {
+    out.push_back(sep);
+    uint64_t fracao = q % kPot10[casas];
+    char dig[20];
+    for (int i = casas - 1; i >= 0; --i) {
+      dig[i] = static_cast<char>('0' + fracao % 10);
+      fracao /= 10;
+    }
+    out.append(dig, static_cast<size_t>(casas));
+  }
+}
+
 // The decimal text of the platform's mask "0.00...": the value taken to 15
 // significant digits, rounded half away from zero at `casas` places. When the
 // shortest text that reads back as the value has at most 15 digits, those are
 // exactly the digits the platform works from, so the rounding can be done here
 // in integers; anything longer is left to the platform (false).
 bool DecimalRapido(double valor, int casas, char sep, std::string& out) {
-  static constexpr uint64_t kPot10[] = {1ULL,
-                                        10ULL,
-                                        100ULL,
-                                        1000ULL,
-                                        10000ULL,
-                                        100000ULL,
-                                        1000000ULL,
-                                        10000000ULL,
-                                        100000000ULL,
-                                        1000000000ULL,
-                                        10000000000ULL,
-                                        100000000000ULL,
-                                        1000000000000ULL,
-                                        10000000000000ULL,
-                                        100000000000000ULL,
-                                        1000000000000000ULL,
-                                        10000000000000000ULL,
-                                        100000000000000000ULL,
-                                        1000000000000000000ULL};
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific);
   if (r.ec != std::errc()) return false;
@@ -217,18 +263,28 @@ bool DecimalRapido(double valor, int casas, char sep, std::string& out) {
       if ((mantissa % kPot10[corte]) * 2 >= kPot10[corte]) ++q;
     }
   }
-  if (valor < 0 && q != 0) out.push_back('-');
-  AnexarInteiro(out, static_cast<int64_t>(q / kPot10[casas]));
-  if (casas > 0) {
-    out.push_back(sep);
-    uint64_t fracao = q % kPot10[casas];
-    char dig[20];
-    for (int i = casas - 1; i >= 0; --i) {
-      dig[i] = static_cast<char>('0' + fracao % 10);
-      fracao /= 10;
-    }
-    out.append(dig, static_cast<size_t>(casas));
+  AnexarEscalado(out, valor < 0, q, casas, sep);
+  return true;
+}
+
+// A Currency holds its value in ten-thousandths: below 10^12 of them (value
+// under 10^8) its digits are exactly the shortest text of its double, so the
+// rounding DecimalRapido does on that text is done here on the integer.
+bool MoedaRapida(Currency valor, int casas, char sep, std::string& out) {
+  if (casas < 0 || casas > 10) return false;
+  const int64_t raw = valor.Raw();
+  constexpr int64_t kLimite = 1000000000000LL;
+  if (raw <= -kLimite || raw >= kLimite) return false;
+  const uint64_t absoluto = static_cast<uint64_t>(raw < 0 ? -raw : raw);
+  uint64_t q;
+  if (casas >= 4) {
+    q = absoluto * kPot10[casas - 4];
+  } else {
+    const uint64_t divisor = kPot10[4 - casas];
+    q = absoluto / divisor;
+    if ((absoluto % divisor) * 2 >= divisor) ++q;
   }
+  AnexarEscalado(out, raw < 0, q, casas, sep);
   return true;
 }
 
@@ -525,7 +581,9 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
         conteudo.append("00");
       } else if (Opcoes.SuprimirDecimais && std::trunc(d) == d && std::fabs(d) < 9.0e18) {
         AnexarInteiro(conteudo, static_cast<int64_t>(d));
-      } else if (!DecimalRapido(d, casas, sepDecimal, conteudo)) {
+      } else if (!(valor.tipo == Valor::Tipo::Moeda &&
+                   MoedaRapida(valor.moeda, casas, sepDecimal, conteudo)) &&
+                 !DecimalRapido(d, casas, sepDecimal, conteudo)) {
         conteudo = RealParaTexto(d, sepDecimal, Mascara(casas));
       }
       vazio = d == 0 && ocorrencias == 0;
@@ -610,13 +668,17 @@ void TGerador::AnexarIdentacao() {
 
 void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   const bool fechamento = !TAG.empty() && TAG.front() == '/';
-  std::string s;
-  s.reserve(Prefixo.size() + TAG.size() + 1);
-  if (fechamento) {
-    s.push_back('/');
-    s.append(Prefixo).append(TAG.substr(1));
-  } else {
-    s.append(Prefixo).append(TAG);
+  // The group text: the tag itself unless a prefix goes in.
+  std::string_view s = TAG;
+  if (!Prefixo.empty()) {
+    FBufferGrupo.clear();
+    if (fechamento) {
+      FBufferGrupo.push_back('/');
+      FBufferGrupo.append(Prefixo).append(TAG.substr(1));
+    } else {
+      FBufferGrupo.append(Prefixo).append(TAG);
+    }
+    s = FBufferGrupo;
   }
 
   gtNivel(ID);
@@ -630,23 +692,26 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
       size_t q1 = s.find('"');
       size_t q2 = q1 == std::string::npos ? q1 : s.find('"', q1 + 1);
       if (fimNome != std::string::npos && q2 != std::string::npos)
-        gtCampo(std::string_view(s).substr(branco + 1, fimNome - branco - 1),
-                std::string_view(s).substr(q1 + 1, q2 - q1 - 1));
+        gtCampo(s.substr(branco + 1, fimNome - branco - 1), s.substr(q1 + 1, q2 - q1 - 1));
     }
   }
 
   if (FIgnorarTagNivel.empty() || !ComecaComItem(TAG, FIgnorarTagNivel)) {
     if (!fechamento) {
-      FTagNivel.append("<").append(s).append(">");
+      Anexar(FTagNivel, {"<", s, ">"});
     } else {
-      std::string_view nome = std::string_view(s).substr(1);
+      std::string_view nome = s.substr(1);
       if (nome.starts_with("det")) {
         size_t p = FTagNivel.find("<det");
         if (p != std::string::npos) FTagNivel.resize(p);
       } else {
-        std::string marca = "<" + std::string(nome) + ">";
-        size_t p = FTagNivel.find(marca);
-        if (p != std::string::npos) FTagNivel.erase(p, marca.size());
+        size_t p = AcharEntrada(FTagNivel, nome, '>');
+        if (p != std::string::npos) {
+          FTagNivel.erase(p, nome.size() + 2);
+        } else if (FecharGruposComAtributos) {
+          p = AcharEntrada(FTagNivel, nome, ' ');
+          if (p != std::string::npos) FTagNivel.resize(p);
+        }
       }
     }
   }

@@ -42,6 +42,10 @@ class TGerador {
   // Lists of tag beginnings, each item enclosed by '|'.
   std::string FIgnorarTagNivel;
   std::string FIgnorarTagIdentacao;
+  // When set, a closing group without a plain "<name>" entry in the alert
+  // path cuts the path before the entry it opened with attributes
+  // ("<name ...>"), so the path does not grow from run to run.
+  bool FecharGruposComAtributos = false;
 
   // Opening group (tag name, optionally with attributes) or, when TAG begins
   // with "/", a closing one.
@@ -124,6 +128,7 @@ class TGerador {
   std::string FTagNivel;  // path of open groups, for alerts
   int FNivelIdentacao = 0;
   std::string FBufferTexto;  // scratch for formatted values, reused
+  std::string FBufferGrupo;  // scratch for prefixed group texts, reused
 };
 
 }  // namespace nfe
