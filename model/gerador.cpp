@@ -1,7 +1,9 @@
 #include "model/gerador.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -24,10 +26,20 @@ constexpr std::string_view kCasasDecimais = "Numero máximo de casas decimais pe
 constexpr std::string_view kTrema = "\xC2\xA8";  // the slot mark of TXT templates
 
 std::string_view Aparar(std::string_view s) {
+  if (s.empty() || (static_cast<unsigned char>(s.front()) > ' ' &&
+                    static_cast<unsigned char>(s.back()) > ' '))
+    return s;
   size_t i = 0, n = s.size();
   while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
   while (n > i && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
   return s.substr(i, n - i);
+}
+
+// True when `v` points into the text `s` holds.
+bool Dentro(std::string_view v, const std::string& s) {
+  const auto p = reinterpret_cast<uintptr_t>(v.data());
+  const auto inicio = reinterpret_cast<uintptr_t>(s.data());
+  return !v.empty() && p >= inicio && p <= inicio + s.size();
 }
 
 // Sizes count characters, not UTF-8 bytes.
@@ -112,28 +124,10 @@ bool DispensaTratamento(std::string_view s) {
   return true;
 }
 
-// ComecaComItemDaLista without building texts: called for every group, so
-// it must cost nothing when the tag is not in the list. An item counts at
-// the start of the text or right after a '|' inside it.
+// ComecaComItemDaLista without building texts: an item counts at the start
+// of the text or right after a '|' inside it. Groups go through NaLista,
+// which leaves here only texts holding a '|'.
 bool ComecaComItem(std::string_view texto, std::string_view lista) {
-  if (texto.find('|') == std::string_view::npos) {
-    // Only the start counts: one pass over the list.
-    const size_t n = lista.size();
-    size_t i = 0;
-    while (i < n) {
-      if (lista[i] == '|') {
-        ++i;
-        continue;
-      }
-      size_t k = 0;
-      while (i + k < n && lista[i + k] != '|' && k < texto.size() && texto[k] == lista[i + k]) ++k;
-      if (i + k == n || lista[i + k] == '|') return true;
-      const size_t barra = lista.find('|', i + k);
-      if (barra == std::string_view::npos) return false;
-      i = barra + 1;
-    }
-    return false;
-  }
   while (!lista.empty()) {
     size_t barra = lista.find('|');
     std::string_view item = lista.substr(0, barra);
@@ -451,8 +445,11 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     tag = tagCompleta;
   }
 
-  std::string& conteudo = FBufferTexto;  // C
+  std::string& conteudo = FBufferTexto;  // C, when it has to be built
   conteudo.clear();
+  // C taken straight from the passed text; empty data() means "use conteudo".
+  std::string_view direto;
+  bool usaDireto = false;
   bool vazio = false;
   bool conteudoEhValor = false;  // C is the passed text (bracket text = C)
 
@@ -463,14 +460,21 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     case T::tcNumStr:
     case T::tcEsp: {
       if (valor.tipo == Valor::Tipo::Texto) {
-        conteudo.assign(Tipo == T::tcStrOrig ? valor.texto : Aparar(valor.texto));
+        const std::string_view v = Tipo == T::tcStrOrig ? valor.texto : Aparar(valor.texto);
+        // No copy unless it must be padded or it lies in a text written below.
+        if (Tipo != T::tcNumStr && !Dentro(v, ArquivoFormatoXML) && !Dentro(v, ArquivoFormatoTXT)) {
+          direto = v;
+          usaDireto = true;
+        } else {
+          conteudo.assign(v);
+        }
       } else {
         std::string s = valor.ComoTexto();
         conteudo.assign(Tipo == T::tcStrOrig ? std::string_view(s) : Aparar(s));
       }
-      vazio = conteudo.empty();
+      vazio = usaDireto ? direto.empty() : conteudo.empty();
       if (Tipo == T::tcNumStr) PreencherComZeros(conteudo, min);
-      if (Tipo == T::tcEsp && !EhSoDigitos(conteudo))
+      if (Tipo == T::tcEsp && !EhSoDigitos(usaDireto ? direto : std::string_view(conteudo)))
         wAlerta(ID, TAG, Descricao, kConteudoInvalido);
       conteudoEhValor = Tipo == T::tcStrOrig;
       break;
@@ -575,21 +579,24 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
         ++max;
       }
       double d = 0;
+      bool exato = false;  // exactly `casas` places: no digits beyond them
       if (!valor.ComoReal(d)) {
         d = 0;
         conteudo.append("0").push_back(sepDecimal);
         conteudo.append("00");
       } else if (Opcoes.SuprimirDecimais && std::trunc(d) == d && std::fabs(d) < 9.0e18) {
         AnexarInteiro(conteudo, static_cast<int64_t>(d));
-      } else if (!(valor.tipo == Valor::Tipo::Moeda &&
-                   MoedaRapida(valor.moeda, casas, sepDecimal, conteudo)) &&
-                 !DecimalRapido(d, casas, sepDecimal, conteudo)) {
+      } else if ((valor.tipo == Valor::Tipo::Moeda &&
+                  MoedaRapida(valor.moeda, casas, sepDecimal, conteudo)) ||
+                 DecimalRapido(d, casas, sepDecimal, conteudo)) {
+        exato = true;
+      } else {
         conteudo = RealParaTexto(d, sepDecimal, Mascara(casas));
       }
       vazio = d == 0 && ocorrencias == 0;
       // Digits beyond the allowed places (a whole value without separator
       // has no decimals to check).
-      size_t p = conteudo.find(sepDecimal);
+      size_t p = exato ? std::string::npos : conteudo.find(sepDecimal);
       if (p != std::string::npos) {
         std::string_view excesso = std::string_view(conteudo).substr(
             std::min(conteudo.size(), p + 1 + static_cast<size_t>(casas)));
@@ -607,15 +614,17 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     }
   }
 
+  const std::string_view C = usaDireto ? direto : std::string_view(conteudo);
+
   // Size and occurrence.
   std::string_view alerta;
   if (ocorrencias == 1 && vazio && min > 0) alerta = kNenhumValor;
   // Formatted numbers, dates and plain ASCII text need no further look.
   const bool texto =
       Tipo == T::tcStr || Tipo == T::tcStrOrig || Tipo == T::tcNumStr || Tipo == T::tcEsp;
-  const bool simples = !texto || DispensaTratamento(conteudo);
-  const size_t tamanho = simples ? conteudo.size() : Caracteres(conteudo);
-  if (alerta.empty() && !conteudo.empty() && tamanho < static_cast<size_t>(std::max(min, 0)))
+  const bool simples = !texto || DispensaTratamento(C);
+  const size_t tamanho = simples ? C.size() : Caracteres(C);
+  if (alerta.empty() && !C.empty() && tamanho < static_cast<size_t>(std::max(min, 0)))
     alerta = kTamanhoMenor;
   if (static_cast<int64_t>(tamanho) > max) alerta = kTamanhoMaior;
   if (!alerta.empty()) {
@@ -623,7 +632,7 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
       std::string msg(alerta);
       msg.append(" [");
       if (conteudoEhValor)
-        msg.append(conteudo);
+        msg.append(C);
       else if (valor.tipo == Valor::Tipo::Texto)
         msg.append(valor.texto);
       else
@@ -637,7 +646,7 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
 
   if (Opcoes.SomenteValidar) return;
   if (!LayoutArquivoTXT.empty())
-    gtCampo(tag, vazio ? std::string_view() : std::string_view(conteudo));
+    gtCampo(tag, vazio ? std::string_view() : C);
 
   if (ocorrencias == 1 && vazio) {
     if (Opcoes.IdentarXML) AnexarIdentacao();
@@ -650,10 +659,14 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
   } else if (ocorrencias == 1 || !vazio) {
     if (Opcoes.IdentarXML) AnexarIdentacao();
     std::string tratado;
-    std::string_view texto = conteudo;
+    std::string_view texto = C;
     if (ParseTextoXML && !simples) {
-      tratado = TratarTextoParaXML(Opcoes.RetirarEspacos, conteudo, Opcoes.RetirarAcentos, true,
-                                   Opcoes.QuebraLinha);
+      // Accents taken off usually leave plain text, which the rest of the
+      // treatment would give back unchanged.
+      if (Opcoes.RetirarAcentos) tratado = TextoSemAcentos(C);
+      if (!Opcoes.RetirarAcentos || !DispensaTratamento(tratado))
+        tratado = TratarTextoParaXML(Opcoes.RetirarEspacos, C, Opcoes.RetirarAcentos, true,
+                                     Opcoes.QuebraLinha);
       texto = tratado;
     }
     AnexarElemento(ArquivoFormatoXML, tag, Atributo, texto);
@@ -664,6 +677,30 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
 void TGerador::AnexarIdentacao() {
   int n = FNivelIdentacao * Opcoes.TamanhoIdentacao;
   if (n > 0) ArquivoFormatoXML.append(static_cast<size_t>(n), ' ');
+}
+
+bool TGerador::NaLista(std::string_view texto, const std::string& lista, ListaDeTags& cache) {
+  if (cache.fonte != lista) {
+    cache.fonte = lista;
+    cache.itens.clear();
+    std::fill(std::begin(cache.inicio), std::end(cache.inicio), false);
+    std::string_view resto = lista;
+    while (!resto.empty()) {
+      const size_t barra = resto.find('|');
+      const std::string_view item = resto.substr(0, barra);
+      resto = barra == std::string_view::npos ? std::string_view() : resto.substr(barra + 1);
+      if (item.empty()) continue;
+      cache.itens.emplace_back(item);
+      cache.inicio[static_cast<unsigned char>(item.front())] = true;
+    }
+  }
+  if (!texto.empty() && cache.inicio[static_cast<unsigned char>(texto.front())])
+    for (const std::string& item : cache.itens)
+      if (texto.starts_with(item)) return true;
+  // An item may also follow a '|' inside the text.
+  for (char c : texto)
+    if (c == '|') return ComecaComItem(texto, lista);
+  return false;
 }
 
 void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
@@ -696,7 +733,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
     }
   }
 
-  if (FIgnorarTagNivel.empty() || !ComecaComItem(TAG, FIgnorarTagNivel)) {
+  if (FIgnorarTagNivel.empty() || !NaLista(TAG, FIgnorarTagNivel, FListaNivel)) {
     if (!fechamento) {
       Anexar(FTagNivel, {"<", s, ">"});
     } else {
@@ -717,7 +754,8 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   }
 
   if (Identar && fechamento) --FNivelIdentacao;
-  if (!FIgnorarTagIdentacao.empty() && ComecaComItem(TAG, FIgnorarTagIdentacao)) --FNivelIdentacao;
+  if (!FIgnorarTagIdentacao.empty() && NaLista(TAG, FIgnorarTagIdentacao, FListaIdentacao))
+    --FNivelIdentacao;
 
   if (Opcoes.IdentarXML) AnexarIdentacao();
   Anexar(ArquivoFormatoXML, {"<", s, ">"});

@@ -125,7 +125,17 @@ class TGerador {
                      bool ParseTextoXML, std::string_view Atributo);
   void AnexarIdentacao();
 
+  // One of the ignore lists taken apart, kept while the list text is the same.
+  struct ListaDeTags {
+    std::string fonte;
+    std::vector<std::string> itens;
+    bool inicio[256] = {};  // first characters of the items
+  };
+  bool NaLista(std::string_view texto, const std::string& lista, ListaDeTags& cache);
+
   std::string FTagNivel;  // path of open groups, for alerts
+  ListaDeTags FListaNivel;
+  ListaDeTags FListaIdentacao;
   int FNivelIdentacao = 0;
   std::string FBufferTexto;  // scratch for formatted values, reused
   std::string FBufferGrupo;  // scratch for prefixed group texts, reused
