@@ -26,8 +26,8 @@ constexpr std::string_view kCasasDecimais = "Numero máximo de casas decimais pe
 constexpr std::string_view kTrema = "\xC2\xA8";  // the slot mark of TXT templates
 
 std::string_view Aparar(std::string_view s) {
-  if (s.empty() || (static_cast<unsigned char>(s.front()) > ' ' &&
-                    static_cast<unsigned char>(s.back()) > ' '))
+  if (s.empty() ||
+      (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' '))
     return s;
   size_t i = 0, n = s.size();
   while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
@@ -204,20 +204,21 @@ constexpr uint64_t kPot10[] = {1ULL,
                                100000000000000000ULL,
                                1000000000000000000ULL};
 
-// "-" when negative and not zero, then q / 10^casas with `casas` places.
+// "-" when negative and not zero, then q / 10^casas with `casas` places,
+// built right to left in one buffer.
 void AnexarEscalado(std::string& out, bool negativo, uint64_t q, int casas, char sep) {
-  if (negativo && q != 0) out.push_back('-');
-  AnexarInteiro(out, static_cast<int64_t>(q / kPot10[casas]));
-  if (casas > 0) {
-    out.push_back(sep);
-    uint64_t fracao = q % kPot10[casas];
-    char dig[20];
-    for (int i = casas - 1; i >= 0; --i) {
-      dig[i] = static_cast<char>('0' + fracao % 10);
-      fracao /= 10;
-    }
-    out.append(dig, static_cast<size_t>(casas));
-  }
+  const bool sinal = negativo && q != 0;
+  char buf[48];
+  char* const fim = buf + sizeof buf;
+  char* p = fim;
+  for (int i = 0; i < casas; ++i, q /= 10) *--p = static_cast<char>('0' + q % 10);
+  if (casas > 0) *--p = sep;
+  do {
+    *--p = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  if (sinal) *--p = '-';
+  out.append(p, static_cast<size_t>(fim - p));
 }
 
 // The decimal text of the platform's mask "0.00...": the value taken to 15
@@ -622,7 +623,8 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
   // Formatted numbers, dates and plain ASCII text need no further look.
   const bool texto =
       Tipo == T::tcStr || Tipo == T::tcStrOrig || Tipo == T::tcNumStr || Tipo == T::tcEsp;
-  const bool simples = !texto || DispensaTratamento(C);
+  // Unparsed text is only counted: one look at it is enough.
+  const bool simples = !texto || (ParseTextoXML && DispensaTratamento(C));
   const size_t tamanho = simples ? C.size() : Caracteres(C);
   if (alerta.empty() && !C.empty() && tamanho < static_cast<size_t>(std::max(min, 0)))
     alerta = kTamanhoMenor;
@@ -645,8 +647,7 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
   }
 
   if (Opcoes.SomenteValidar) return;
-  if (!LayoutArquivoTXT.empty())
-    gtCampo(tag, vazio ? std::string_view() : C);
+  if (!LayoutArquivoTXT.empty()) gtCampo(tag, vazio ? std::string_view() : C);
 
   if (ocorrencias == 1 && vazio) {
     if (Opcoes.IdentarXML) AnexarIdentacao();
