@@ -1,6 +1,7 @@
 #include "model/gerador.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -44,9 +45,16 @@ bool Dentro(std::string_view v, const std::string& s) {
 
 // Sizes count characters, not UTF-8 bytes.
 size_t Caracteres(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
+  // Eight bytes at a time: a continuation byte has its top bits 10.
+  size_t continuacao = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    continuacao += static_cast<size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ULL));
+  }
+  for (; i < s.size(); ++i) continuacao += (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+  return s.size() - continuacao;
 }
 
 void AnexarInteiro(std::string& out, int64_t v) {
@@ -579,22 +587,25 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
         ++min;
         ++max;
       }
+      // What the chain below gives a Currency, without the double.
+      const bool moeda = valor.tipo == Valor::Tipo::Moeda && !Opcoes.SuprimirDecimais &&
+                         MoedaRapida(valor.moeda, casas, sepDecimal, conteudo);
       double d = 0;
-      bool exato = false;  // exactly `casas` places: no digits beyond them
-      if (!valor.ComoReal(d)) {
+      bool exato = moeda;  // exactly `casas` places: no digits beyond them
+      if (moeda) {
+        vazio = valor.moeda.Raw() == 0 && ocorrencias == 0;
+      } else if (!valor.ComoReal(d)) {
         d = 0;
         conteudo.append("0").push_back(sepDecimal);
         conteudo.append("00");
       } else if (Opcoes.SuprimirDecimais && std::trunc(d) == d && std::fabs(d) < 9.0e18) {
         AnexarInteiro(conteudo, static_cast<int64_t>(d));
-      } else if ((valor.tipo == Valor::Tipo::Moeda &&
-                  MoedaRapida(valor.moeda, casas, sepDecimal, conteudo)) ||
-                 DecimalRapido(d, casas, sepDecimal, conteudo)) {
+      } else if (DecimalRapido(d, casas, sepDecimal, conteudo)) {
         exato = true;
       } else {
         conteudo = RealParaTexto(d, sepDecimal, Mascara(casas));
       }
-      vazio = d == 0 && ocorrencias == 0;
+      if (!moeda) vazio = d == 0 && ocorrencias == 0;
       // Digits beyond the allowed places (a whole value without separator
       // has no decimals to check).
       size_t p = exato ? std::string::npos : conteudo.find(sepDecimal);
