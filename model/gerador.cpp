@@ -1,7 +1,10 @@
 #include "model/gerador.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -24,17 +27,34 @@ constexpr std::string_view kCasasDecimais = "Numero máximo de casas decimais pe
 constexpr std::string_view kTrema = "\xC2\xA8";  // the slot mark of TXT templates
 
 std::string_view Aparar(std::string_view s) {
+  if (s.empty() ||
+      (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' '))
+    return s;
   size_t i = 0, n = s.size();
   while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
   while (n > i && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
   return s.substr(i, n - i);
 }
 
+// True when `v` points into the text `s` holds.
+bool Dentro(std::string_view v, const std::string& s) {
+  const auto p = reinterpret_cast<uintptr_t>(v.data());
+  const auto inicio = reinterpret_cast<uintptr_t>(s.data());
+  return !v.empty() && p >= inicio && p <= inicio + s.size();
+}
+
 // Sizes count characters, not UTF-8 bytes.
 size_t Caracteres(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
+  // Eight bytes at a time: a continuation byte has its top bits 10.
+  size_t continuacao = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    continuacao += static_cast<size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ULL));
+  }
+  for (; i < s.size(); ++i) continuacao += (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+  return s.size() - continuacao;
 }
 
 void AnexarInteiro(std::string& out, int64_t v) {
@@ -112,8 +132,9 @@ bool DispensaTratamento(std::string_view s) {
   return true;
 }
 
-// ComecaComItemDaLista without building texts: called for every group, so
-// it must cost nothing when the tag is not in the list.
+// ComecaComItemDaLista without building texts: an item counts at the start
+// of the text or right after a '|' inside it. Groups go through NaLista,
+// which leaves here only texts holding a '|'.
 bool ComecaComItem(std::string_view texto, std::string_view lista) {
   while (!lista.empty()) {
     size_t barra = lista.find('|');
@@ -126,6 +147,16 @@ bool ComecaComItem(std::string_view texto, std::string_view lista) {
       if (texto[p - 1] == '|') return true;
   }
   return false;
+}
+
+// Position of the first "<" + nome + fim in the path, without building it.
+size_t AcharEntrada(std::string_view caminho, std::string_view nome, char fim) {
+  for (size_t p = caminho.find('<'); p != std::string_view::npos; p = caminho.find('<', p + 1)) {
+    if (caminho.size() - p < nome.size() + 2) break;
+    if (caminho[p + 1 + nome.size()] == fim && caminho.compare(p + 1, nome.size(), nome) == 0)
+      return p;
+  }
+  return std::string_view::npos;
 }
 
 int CasasDecimais(TpcnTipoCampo t) {
@@ -161,31 +192,49 @@ const std::string& Mascara(int casas) {
   return mascaras[casas];
 }
 
+constexpr uint64_t kPot10[] = {1ULL,
+                               10ULL,
+                               100ULL,
+                               1000ULL,
+                               10000ULL,
+                               100000ULL,
+                               1000000ULL,
+                               10000000ULL,
+                               100000000ULL,
+                               1000000000ULL,
+                               10000000000ULL,
+                               100000000000ULL,
+                               1000000000000ULL,
+                               10000000000000ULL,
+                               100000000000000ULL,
+                               1000000000000000ULL,
+                               10000000000000000ULL,
+                               100000000000000000ULL,
+                               1000000000000000000ULL};
+
+// "-" when negative and not zero, then q / 10^casas with `casas` places,
+// built right to left in one buffer.
+void AnexarEscalado(std::string& out, bool negativo, uint64_t q, int casas, char sep) {
+  const bool sinal = negativo && q != 0;
+  char buf[48];
+  char* const fim = buf + sizeof buf;
+  char* p = fim;
+  for (int i = 0; i < casas; ++i, q /= 10) *--p = static_cast<char>('0' + q % 10);
+  if (casas > 0) *--p = sep;
+  do {
+    *--p = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  if (sinal) *--p = '-';
+  out.append(p, static_cast<size_t>(fim - p));
+}
+
 // The decimal text of the platform's mask "0.00...": the value taken to 15
 // significant digits, rounded half away from zero at `casas` places. When the
 // shortest text that reads back as the value has at most 15 digits, those are
 // exactly the digits the platform works from, so the rounding can be done here
 // in integers; anything longer is left to the platform (false).
 bool DecimalRapido(double valor, int casas, char sep, std::string& out) {
-  static constexpr uint64_t kPot10[] = {1ULL,
-                                        10ULL,
-                                        100ULL,
-                                        1000ULL,
-                                        10000ULL,
-                                        100000ULL,
-                                        1000000ULL,
-                                        10000000ULL,
-                                        100000000ULL,
-                                        1000000000ULL,
-                                        10000000000ULL,
-                                        100000000000ULL,
-                                        1000000000000ULL,
-                                        10000000000000ULL,
-                                        100000000000000ULL,
-                                        1000000000000000ULL,
-                                        10000000000000000ULL,
-                                        100000000000000000ULL,
-                                        1000000000000000000ULL};
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific);
   if (r.ec != std::errc()) return false;
@@ -217,18 +266,28 @@ bool DecimalRapido(double valor, int casas, char sep, std::string& out) {
       if ((mantissa % kPot10[corte]) * 2 >= kPot10[corte]) ++q;
     }
   }
-  if (valor < 0 && q != 0) out.push_back('-');
-  AnexarInteiro(out, static_cast<int64_t>(q / kPot10[casas]));
-  if (casas > 0) {
-    out.push_back(sep);
-    uint64_t fracao = q % kPot10[casas];
-    char dig[20];
-    for (int i = casas - 1; i >= 0; --i) {
-      dig[i] = static_cast<char>('0' + fracao % 10);
-      fracao /= 10;
-    }
-    out.append(dig, static_cast<size_t>(casas));
+  AnexarEscalado(out, valor < 0, q, casas, sep);
+  return true;
+}
+
+// A Currency holds its value in ten-thousandths: below 10^12 of them (value
+// under 10^8) its digits are exactly the shortest text of its double, so the
+// rounding DecimalRapido does on that text is done here on the integer.
+bool MoedaRapida(Currency valor, int casas, char sep, std::string& out) {
+  if (casas < 0 || casas > 10) return false;
+  const int64_t raw = valor.Raw();
+  constexpr int64_t kLimite = 1000000000000LL;
+  if (raw <= -kLimite || raw >= kLimite) return false;
+  const uint64_t absoluto = static_cast<uint64_t>(raw < 0 ? -raw : raw);
+  uint64_t q;
+  if (casas >= 4) {
+    q = absoluto * kPot10[casas - 4];
+  } else {
+    const uint64_t divisor = kPot10[4 - casas];
+    q = absoluto / divisor;
+    if ((absoluto % divisor) * 2 >= divisor) ++q;
   }
+  AnexarEscalado(out, raw < 0, q, casas, sep);
   return true;
 }
 
@@ -395,8 +454,11 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     tag = tagCompleta;
   }
 
-  std::string& conteudo = FBufferTexto;  // C
+  std::string& conteudo = FBufferTexto;  // C, when it has to be built
   conteudo.clear();
+  // C taken straight from the passed text; empty data() means "use conteudo".
+  std::string_view direto;
+  bool usaDireto = false;
   bool vazio = false;
   bool conteudoEhValor = false;  // C is the passed text (bracket text = C)
 
@@ -407,14 +469,21 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     case T::tcNumStr:
     case T::tcEsp: {
       if (valor.tipo == Valor::Tipo::Texto) {
-        conteudo.assign(Tipo == T::tcStrOrig ? valor.texto : Aparar(valor.texto));
+        const std::string_view v = Tipo == T::tcStrOrig ? valor.texto : Aparar(valor.texto);
+        // No copy unless it must be padded or it lies in a text written below.
+        if (Tipo != T::tcNumStr && !Dentro(v, ArquivoFormatoXML) && !Dentro(v, ArquivoFormatoTXT)) {
+          direto = v;
+          usaDireto = true;
+        } else {
+          conteudo.assign(v);
+        }
       } else {
         std::string s = valor.ComoTexto();
         conteudo.assign(Tipo == T::tcStrOrig ? std::string_view(s) : Aparar(s));
       }
-      vazio = conteudo.empty();
+      vazio = usaDireto ? direto.empty() : conteudo.empty();
       if (Tipo == T::tcNumStr) PreencherComZeros(conteudo, min);
-      if (Tipo == T::tcEsp && !EhSoDigitos(conteudo))
+      if (Tipo == T::tcEsp && !EhSoDigitos(usaDireto ? direto : std::string_view(conteudo)))
         wAlerta(ID, TAG, Descricao, kConteudoInvalido);
       conteudoEhValor = Tipo == T::tcStrOrig;
       break;
@@ -518,20 +587,28 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
         ++min;
         ++max;
       }
+      // What the chain below gives a Currency, without the double.
+      const bool moeda = valor.tipo == Valor::Tipo::Moeda && !Opcoes.SuprimirDecimais &&
+                         MoedaRapida(valor.moeda, casas, sepDecimal, conteudo);
       double d = 0;
-      if (!valor.ComoReal(d)) {
+      bool exato = moeda;  // exactly `casas` places: no digits beyond them
+      if (moeda) {
+        vazio = valor.moeda.Raw() == 0 && ocorrencias == 0;
+      } else if (!valor.ComoReal(d)) {
         d = 0;
         conteudo.append("0").push_back(sepDecimal);
         conteudo.append("00");
       } else if (Opcoes.SuprimirDecimais && std::trunc(d) == d && std::fabs(d) < 9.0e18) {
         AnexarInteiro(conteudo, static_cast<int64_t>(d));
-      } else if (!DecimalRapido(d, casas, sepDecimal, conteudo)) {
+      } else if (DecimalRapido(d, casas, sepDecimal, conteudo)) {
+        exato = true;
+      } else {
         conteudo = RealParaTexto(d, sepDecimal, Mascara(casas));
       }
-      vazio = d == 0 && ocorrencias == 0;
+      if (!moeda) vazio = d == 0 && ocorrencias == 0;
       // Digits beyond the allowed places (a whole value without separator
       // has no decimals to check).
-      size_t p = conteudo.find(sepDecimal);
+      size_t p = exato ? std::string::npos : conteudo.find(sepDecimal);
       if (p != std::string::npos) {
         std::string_view excesso = std::string_view(conteudo).substr(
             std::min(conteudo.size(), p + 1 + static_cast<size_t>(casas)));
@@ -549,15 +626,18 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     }
   }
 
+  const std::string_view C = usaDireto ? direto : std::string_view(conteudo);
+
   // Size and occurrence.
   std::string_view alerta;
   if (ocorrencias == 1 && vazio && min > 0) alerta = kNenhumValor;
   // Formatted numbers, dates and plain ASCII text need no further look.
   const bool texto =
       Tipo == T::tcStr || Tipo == T::tcStrOrig || Tipo == T::tcNumStr || Tipo == T::tcEsp;
-  const bool simples = !texto || DispensaTratamento(conteudo);
-  const size_t tamanho = simples ? conteudo.size() : Caracteres(conteudo);
-  if (alerta.empty() && !conteudo.empty() && tamanho < static_cast<size_t>(std::max(min, 0)))
+  // Unparsed text is only counted: one look at it is enough.
+  const bool simples = !texto || (ParseTextoXML && DispensaTratamento(C));
+  const size_t tamanho = simples ? C.size() : Caracteres(C);
+  if (alerta.empty() && !C.empty() && tamanho < static_cast<size_t>(std::max(min, 0)))
     alerta = kTamanhoMenor;
   if (static_cast<int64_t>(tamanho) > max) alerta = kTamanhoMaior;
   if (!alerta.empty()) {
@@ -565,7 +645,7 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
       std::string msg(alerta);
       msg.append(" [");
       if (conteudoEhValor)
-        msg.append(conteudo);
+        msg.append(C);
       else if (valor.tipo == Valor::Tipo::Texto)
         msg.append(valor.texto);
       else
@@ -578,8 +658,7 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
   }
 
   if (Opcoes.SomenteValidar) return;
-  if (!LayoutArquivoTXT.empty())
-    gtCampo(tag, vazio ? std::string_view() : std::string_view(conteudo));
+  if (!LayoutArquivoTXT.empty()) gtCampo(tag, vazio ? std::string_view() : C);
 
   if (ocorrencias == 1 && vazio) {
     if (Opcoes.IdentarXML) AnexarIdentacao();
@@ -592,10 +671,14 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
   } else if (ocorrencias == 1 || !vazio) {
     if (Opcoes.IdentarXML) AnexarIdentacao();
     std::string tratado;
-    std::string_view texto = conteudo;
+    std::string_view texto = C;
     if (ParseTextoXML && !simples) {
-      tratado = TratarTextoParaXML(Opcoes.RetirarEspacos, conteudo, Opcoes.RetirarAcentos, true,
-                                   Opcoes.QuebraLinha);
+      // Accents taken off usually leave plain text, which the rest of the
+      // treatment would give back unchanged.
+      if (Opcoes.RetirarAcentos) tratado = TextoSemAcentos(C);
+      if (!Opcoes.RetirarAcentos || !DispensaTratamento(tratado))
+        tratado = TratarTextoParaXML(Opcoes.RetirarEspacos, C, Opcoes.RetirarAcentos, true,
+                                     Opcoes.QuebraLinha);
       texto = tratado;
     }
     AnexarElemento(ArquivoFormatoXML, tag, Atributo, texto);
@@ -608,15 +691,43 @@ void TGerador::AnexarIdentacao() {
   if (n > 0) ArquivoFormatoXML.append(static_cast<size_t>(n), ' ');
 }
 
+bool TGerador::NaLista(std::string_view texto, const std::string& lista, ListaDeTags& cache) {
+  if (cache.fonte != lista) {
+    cache.fonte = lista;
+    cache.itens.clear();
+    std::fill(std::begin(cache.inicio), std::end(cache.inicio), false);
+    std::string_view resto = lista;
+    while (!resto.empty()) {
+      const size_t barra = resto.find('|');
+      const std::string_view item = resto.substr(0, barra);
+      resto = barra == std::string_view::npos ? std::string_view() : resto.substr(barra + 1);
+      if (item.empty()) continue;
+      cache.itens.emplace_back(item);
+      cache.inicio[static_cast<unsigned char>(item.front())] = true;
+    }
+  }
+  if (!texto.empty() && cache.inicio[static_cast<unsigned char>(texto.front())])
+    for (const std::string& item : cache.itens)
+      if (texto.starts_with(item)) return true;
+  // An item may also follow a '|' inside the text.
+  for (char c : texto)
+    if (c == '|') return ComecaComItem(texto, lista);
+  return false;
+}
+
 void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   const bool fechamento = !TAG.empty() && TAG.front() == '/';
-  std::string s;
-  s.reserve(Prefixo.size() + TAG.size() + 1);
-  if (fechamento) {
-    s.push_back('/');
-    s.append(Prefixo).append(TAG.substr(1));
-  } else {
-    s.append(Prefixo).append(TAG);
+  // The group text: the tag itself unless a prefix goes in.
+  std::string_view s = TAG;
+  if (!Prefixo.empty()) {
+    FBufferGrupo.clear();
+    if (fechamento) {
+      FBufferGrupo.push_back('/');
+      FBufferGrupo.append(Prefixo).append(TAG.substr(1));
+    } else {
+      FBufferGrupo.append(Prefixo).append(TAG);
+    }
+    s = FBufferGrupo;
   }
 
   gtNivel(ID);
@@ -630,29 +741,33 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
       size_t q1 = s.find('"');
       size_t q2 = q1 == std::string::npos ? q1 : s.find('"', q1 + 1);
       if (fimNome != std::string::npos && q2 != std::string::npos)
-        gtCampo(std::string_view(s).substr(branco + 1, fimNome - branco - 1),
-                std::string_view(s).substr(q1 + 1, q2 - q1 - 1));
+        gtCampo(s.substr(branco + 1, fimNome - branco - 1), s.substr(q1 + 1, q2 - q1 - 1));
     }
   }
 
-  if (FIgnorarTagNivel.empty() || !ComecaComItem(TAG, FIgnorarTagNivel)) {
+  if (FIgnorarTagNivel.empty() || !NaLista(TAG, FIgnorarTagNivel, FListaNivel)) {
     if (!fechamento) {
-      FTagNivel.append("<").append(s).append(">");
+      Anexar(FTagNivel, {"<", s, ">"});
     } else {
-      std::string_view nome = std::string_view(s).substr(1);
+      std::string_view nome = s.substr(1);
       if (nome.starts_with("det")) {
         size_t p = FTagNivel.find("<det");
         if (p != std::string::npos) FTagNivel.resize(p);
       } else {
-        std::string marca = "<" + std::string(nome) + ">";
-        size_t p = FTagNivel.find(marca);
-        if (p != std::string::npos) FTagNivel.erase(p, marca.size());
+        size_t p = AcharEntrada(FTagNivel, nome, '>');
+        if (p != std::string::npos) {
+          FTagNivel.erase(p, nome.size() + 2);
+        } else if (FecharGruposComAtributos) {
+          p = AcharEntrada(FTagNivel, nome, ' ');
+          if (p != std::string::npos) FTagNivel.resize(p);
+        }
       }
     }
   }
 
   if (Identar && fechamento) --FNivelIdentacao;
-  if (!FIgnorarTagIdentacao.empty() && ComecaComItem(TAG, FIgnorarTagIdentacao)) --FNivelIdentacao;
+  if (!FIgnorarTagIdentacao.empty() && NaLista(TAG, FIgnorarTagIdentacao, FListaIdentacao))
+    --FNivelIdentacao;
 
   if (Opcoes.IdentarXML) AnexarIdentacao();
   Anexar(ArquivoFormatoXML, {"<", s, ">"});

@@ -42,6 +42,10 @@ class TGerador {
   // Lists of tag beginnings, each item enclosed by '|'.
   std::string FIgnorarTagNivel;
   std::string FIgnorarTagIdentacao;
+  // When set, a closing group without a plain "<name>" entry in the alert
+  // path cuts the path before the entry it opened with attributes
+  // ("<name ...>"), so the path does not grow from run to run.
+  bool FecharGruposComAtributos = false;
 
   // Opening group (tag name, optionally with attributes) or, when TAG begins
   // with "/", a closing one.
@@ -121,9 +125,20 @@ class TGerador {
                      bool ParseTextoXML, std::string_view Atributo);
   void AnexarIdentacao();
 
+  // One of the ignore lists taken apart, kept while the list text is the same.
+  struct ListaDeTags {
+    std::string fonte;
+    std::vector<std::string> itens;
+    bool inicio[256] = {};  // first characters of the items
+  };
+  bool NaLista(std::string_view texto, const std::string& lista, ListaDeTags& cache);
+
   std::string FTagNivel;  // path of open groups, for alerts
+  ListaDeTags FListaNivel;
+  ListaDeTags FListaIdentacao;
   int FNivelIdentacao = 0;
   std::string FBufferTexto;  // scratch for formatted values, reused
+  std::string FBufferGrupo;  // scratch for prefixed group texts, reused
 };
 
 }  // namespace nfe

@@ -152,6 +152,31 @@ TEST(Gerador, FecharDetRestauraOCaminho) {
   EXPECT_EQ(g.ListaDeAlertas.back(), "TAG: ID:Z/z() - y.");
 }
 
+TEST(Gerador, FecharGrupoComAtributosSoQuandoPedido) {
+  // By default a group opened with attributes stays in the path when it
+  // closes; with FecharGruposComAtributos it goes, with what was left after it.
+  for (bool fechar : {false, true}) {
+    TGerador g;
+    g.FecharGruposComAtributos = fechar;
+    g.wGrupo(R"(raiz versao="1")");
+    g.wGrupo("a");
+    g.wGrupo(R"(b k="2")");
+    g.wGrupo(R"(vazio k="3"/)");
+    g.wGrupo("/b");
+    g.wGrupo("/a");
+    g.wAlerta("X", "x", "", "m");
+    g.wGrupo("/raiz");
+    g.wAlerta("Y", "y", "", "n");
+    if (fechar) {
+      EXPECT_EQ(g.ListaDeAlertas[0], R"(TAG:<raiz versao="1"> ID:X/x() - m.)");
+      EXPECT_EQ(g.ListaDeAlertas[1], "TAG: ID:Y/y() - n.");
+    } else {
+      EXPECT_EQ(g.ListaDeAlertas[1],
+                R"(TAG:<raiz versao="1"><b k="2"><vazio k="3"/> ID:Y/y() - n.)");
+    }
+  }
+}
+
 TEST(Gerador, IdentacaoPorNivel) {
   TGerador g;
   g.Opcoes.IdentarXML = true;

@@ -1,22 +1,31 @@
 #include "model/signature.h"
 
+#include <string_view>
+
 namespace nfe {
 
 namespace {
 
-const char* const kDsigNamespace = "http://www.w3.org/2000/09/xmldsig#";
-const char* const kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
-const char* const kRsaSha1 = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
-const char* const kEnveloped = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
-const char* const kSha1 = "http://www.w3.org/2000/09/xmldsig#sha1";
+// The fixed groups, whole: nothing in them changes from run to run.
+constexpr std::string_view kSignature = "Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"";
+constexpr std::string_view kCanonicalizationMethod =
+    "CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/";
+constexpr std::string_view kSignatureMethod =
+    "SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/";
+constexpr std::string_view kTransformEnveloped =
+    "Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/";
+constexpr std::string_view kTransformC14N =
+    "Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/";
+constexpr std::string_view kDigestMethod =
+    "DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/";
+// These tags do not open a level of their own when the text is indented.
+constexpr std::string_view kIgnorarIdentacao =
+    "|Reference URI|SignatureMethod|Transform Algorithm=\"http://www.w3.org/TR/|/Transforms|"
+    "/Reference|";
 
 // Base64 values are as long as the key and certificate make them: a real
 // certificate runs to a few thousand characters, so no lower cap applies.
 const int kTamanhoMaximoBase64 = 32767;
-
-std::string Algoritmo(const std::string& tag, const char* algoritmo) {
-  return tag + " Algorithm=\"" + algoritmo + "\"/";
-}
 
 }  // namespace
 
@@ -45,21 +54,24 @@ void TSignature::Assign(const TSignature& source) {
 bool TSignature::GerarXML() {
   Gerador.ArquivoFormatoXML.clear();
   Gerador.Opcoes.TagVaziaNoFormatoResumido = false;
-  // These tags do not open a level of their own when the text is indented.
-  Gerador.FIgnorarTagIdentacao =
-      std::string("|Reference URI|SignatureMethod|Transform Algorithm=\"") +
-      "http://www.w3.org/TR/|/Transforms|/Reference|";
+  Gerador.FIgnorarTagIdentacao.assign(kIgnorarIdentacao);
+  // Signature and Reference close groups opened with attributes: without
+  // this their entries would stay in the alert path of every later run.
+  Gerador.FecharGruposComAtributos = true;
 
-  Gerador.wGrupo(std::string("Signature xmlns=\"") + kDsigNamespace + "\"", "XS01");
+  Gerador.wGrupo(kSignature, "XS01");
   Gerador.wGrupo("SignedInfo", "XS02");
-  Gerador.wGrupo(Algoritmo("CanonicalizationMethod", kC14N), "XS03");
-  Gerador.wGrupo(Algoritmo("SignatureMethod", kRsaSha1), "XS05");
-  Gerador.wGrupo("Reference URI=\"" + URI + "\"", "XS07");
+  Gerador.wGrupo(kCanonicalizationMethod, "XS03");
+  Gerador.wGrupo(kSignatureMethod, "XS05");
+  std::string reference;
+  reference.reserve(URI.size() + 16);
+  reference.append("Reference URI=\"").append(URI).push_back('"');
+  Gerador.wGrupo(reference, "XS07");
   Gerador.wGrupo("Transforms", "XS10");
-  Gerador.wGrupo(Algoritmo("Transform", kEnveloped), "SX12");
-  Gerador.wGrupo(Algoritmo("Transform", kC14N), "SX12");
+  Gerador.wGrupo(kTransformEnveloped, "SX12");
+  Gerador.wGrupo(kTransformC14N, "SX12");
   Gerador.wGrupo("/Transforms", "");
-  Gerador.wGrupo(Algoritmo("DigestMethod", kSha1), "XS15");
+  Gerador.wGrupo(kDigestMethod, "XS15");
   Gerador.wCampo(TpcnTipoCampo::tcStr, "XS17", "DigestValue", 0, kTamanhoMaximoBase64, 1,
                  DigestValue, "Digest Value", false);
   Gerador.wGrupo("/Reference", "");

@@ -104,6 +104,24 @@ TEST(TSignatureTest, ARealCertificateIsWrittenWholeWithoutAlert) {
   EXPECT_TRUE(assinatura.GerarXML());
 }
 
+TEST(TSignatureTest, RepeatedRunsKeepTheSameAlertPath) {
+  // One signature object serves every run of a note: its alert path must
+  // not pile up the groups of earlier runs.
+  TSignature assinatura;
+  assinatura.URI = "#x";
+  assinatura.SignatureValue = std::string(32768, 'B');
+  EXPECT_FALSE(assinatura.GerarXML());
+  ASSERT_EQ(assinatura.Gerador.ListaDeAlertas.size(), 1u);
+  const std::string primeira = assinatura.Gerador.ListaDeAlertas[0];
+  EXPECT_TRUE(primeira.starts_with(
+      "TAG:<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><CanonicalizationMethod "))
+      << primeira;
+  EXPECT_EQ(primeira.find("<Reference"), std::string::npos) << primeira;
+  for (int i = 0; i < 3; ++i) assinatura.GerarXML();
+  ASSERT_EQ(assinatura.Gerador.ListaDeAlertas.size(), 4u);
+  EXPECT_EQ(assinatura.Gerador.ListaDeAlertas.back(), primeira);
+}
+
 TEST(TSignatureTest, ClearEmptiesTheFourValues) {
   TSignature assinatura;
   assinatura.URI = "#x";
