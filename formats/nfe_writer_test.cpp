@@ -298,7 +298,7 @@ TEST_F(TNFeWTest, OverlongValuesGiveAlertsNotExceptions) {
 }
 
 // A complete NFC-e written without alerts is valid against the official
-// schema. Needs the tax, totals, transport and payment groups.
+// schema.
 TEST_F(TNFeWTest, ACompleteNFCeIsValidAgainstTheSchema) {
   struct Caso {
     const char* nome;
@@ -322,9 +322,6 @@ TEST_F(TNFeWTest, ACompleteNFCeIsValidAgainstTheSchema) {
     const std::string& xml = w.Gerador.ArquivoFormatoXML;
     std::string erros;
     ASSERT_TRUE(XmlBemFormado(xml, erros)) << c.nome << ": " << erros;
-    if (xml.find("<imposto>") == std::string::npos || xml.find("<total>") == std::string::npos ||
-        xml.find("<pag>") == std::string::npos)
-      GTEST_SKIP() << "the tax, totals and payment group writers are still empty stubs";
     EXPECT_TRUE(w.Gerador.ListaDeAlertas.empty()) << c.nome << ": " << w.Gerador.ListaDeAlertas[0];
     EXPECT_EQ(JoinLines(ValidarContraEsquema(xml, "nfe_v4.00.xsd"), "\n"), "") << c.nome;
 

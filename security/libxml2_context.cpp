@@ -100,7 +100,9 @@ std::shared_ptr<xmlSchema> SchemaEmCache(const std::string& arquivo, std::string
   if (it != cache.end() && it->second.modificado == modificado && it->second.tamanho == tamanho)
     return it->second.schema;
 
+  // Ends in "/" so that a sibling folder sharing the name's start is not in it.
   std::string pasta = canon.parent_path().string();
+  if (pasta.empty() || pasta.back() != '/') pasta += '/';
   pastaPermitida = &pasta;
   struct Restaurar {
     ~Restaurar() { pastaPermitida = nullptr; }

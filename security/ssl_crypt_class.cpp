@@ -9,6 +9,7 @@
 #include "platform/date_time.h"
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "security/dfe_ssl.h"
 #include "security/ssl_util.h"
@@ -94,15 +95,13 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
                               " é diferente do CNPJ atual");
   }
   if (!cache.empty()) {
-    std::filesystem::remove(cache, ec);
-    std::filesystem::path pasta = std::filesystem::path(cache).parent_path();
-    if (!pasta.empty()) std::filesystem::create_directories(pasta, ec);
-    // The cache holds the private key: readable by the owner only.
-    std::ofstream f(cache, std::ios::binary | std::ios::trunc);
-    std::filesystem::permissions(
-        cache, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-        std::filesystem::perm_options::replace, ec);
-    f.write(dados.data(), static_cast<std::streamsize>(dados.size()));
+    // The cache holds the private key: created readable by the owner only
+    // (no window in which another user could open it) and replaced whole.
+    // A cache that cannot be written leaves the loaded certificate in use.
+    try {
+      GravarArquivoAtomico(cache, dados, 0600);
+    } catch (const EVEVuException&) {
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/exceptions.h"
@@ -298,6 +299,28 @@ TEST_F(XmlSignTest, ChangedSchemaFileIsParsedAgain) {
   EXPECT_FALSE(ssl.Validar("<a>x</a>", arq, msg));
   testing::GravarArquivoTeste(arq, schema("string"));
   EXPECT_TRUE(ssl.Validar("<a>x</a>", arq, msg)) << msg;
+}
+
+// A schema may include files of its own folder only, not of a sibling folder
+// whose name merely starts with the same text.
+TEST_F(XmlSignTest, SchemaIncludesStayInTheSchemaFolder) {
+  const std::string base = CertificadosDeTeste().pasta + "/esquemas";
+  std::filesystem::create_directories(base);
+  std::filesystem::create_directories(base + "_vizinho");
+  const std::string elemento =
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"a\" "
+      "type=\"xs:string\"/></xs:schema>";
+  testing::GravarArquivoTeste(base + "/proprio.xsd", elemento);
+  testing::GravarArquivoTeste(base + "_vizinho/alheio.xsd", elemento);
+  auto incluindo = [](const std::string& alvo) {
+    return "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:include "
+           "schemaLocation=\"" + alvo + "\"/></xs:schema>";
+  };
+  testing::GravarArquivoTeste(base + "/dentro.xsd", incluindo("proprio.xsd"));
+  testing::GravarArquivoTeste(base + "/fora.xsd", incluindo("../esquemas_vizinho/alheio.xsd"));
+  std::string msg;
+  EXPECT_TRUE(ssl.Validar("<a>x</a>", base + "/dentro.xsd", msg)) << msg;
+  EXPECT_FALSE(ssl.Validar("<a>x</a>", base + "/fora.xsd", msg));
 }
 
 TEST_F(XmlSignTest, SigningAndValidatingFromSeveralThreads) {
