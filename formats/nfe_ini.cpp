@@ -90,6 +90,21 @@ void TNFeIni::GerarNFref() {
   }
 }
 
+// The address keys of the issuer's and the recipient's sections.
+void TNFeIni::GravarEndereco(std::string_view s, const TEndereco& ender) {
+  Gravar(s, "xLgr", ender.xLgr);
+  Gravar(s, "nro", ender.nro);
+  Gravar(s, "xCpl", ender.xCpl);
+  Gravar(s, "xBairro", ender.xBairro);
+  GravarInt(s, "cMun", ender.cMun);
+  Gravar(s, "xMun", ender.xMun);
+  Gravar(s, "UF", ender.UF);
+  GravarInt(s, "CEP", ender.CEP);
+  GravarInt(s, "cPais", ender.cPais);
+  Gravar(s, "xPais", ender.xPais);
+  Gravar(s, "Fone", ender.fone);
+}
+
 void TNFeIni::GerarEmit() {
   const TEmit& emit = NFe.Emit;
   const TenderEmit& ender = emit.EnderEmit;
@@ -102,17 +117,7 @@ void TNFeIni::GerarEmit() {
   Gravar(s, "IM", emit.IM);
   Gravar(s, "CNAE", emit.CNAE);
   Gravar(s, "CRT", CRTToCode(emit.CRT));
-  Gravar(s, "xLgr", ender.xLgr);
-  Gravar(s, "nro", ender.nro);
-  Gravar(s, "xCpl", ender.xCpl);
-  Gravar(s, "xBairro", ender.xBairro);
-  GravarInt(s, "cMun", ender.cMun);
-  Gravar(s, "xMun", ender.xMun);
-  Gravar(s, "UF", ender.UF);
-  GravarInt(s, "CEP", ender.CEP);
-  GravarInt(s, "cPais", ender.cPais);
-  Gravar(s, "xPais", ender.xPais);
-  Gravar(s, "Fone", ender.fone);
+  GravarEndereco(s, ender);
 }
 
 void TNFeIni::GerarAvulsa() {
@@ -144,17 +149,7 @@ void TNFeIni::GerarDest() {
   Gravar(s, "ISUF", dest.ISUF);
   Gravar(s, "IM", dest.IM);
   Gravar(s, "Email", dest.Email);
-  Gravar(s, "xLgr", ender.xLgr);
-  Gravar(s, "nro", ender.nro);
-  Gravar(s, "xCpl", ender.xCpl);
-  Gravar(s, "xBairro", ender.xBairro);
-  GravarInt(s, "cMun", ender.cMun);
-  Gravar(s, "xMun", ender.xMun);
-  Gravar(s, "UF", ender.UF);
-  GravarInt(s, "CEP", ender.CEP);
-  GravarInt(s, "cPais", ender.cPais);
-  Gravar(s, "xPais", ender.xPais);
-  Gravar(s, "Fone", ender.fone);
+  GravarEndereco(s, ender);
 }
 
 namespace {
@@ -224,8 +219,8 @@ void TNFeIni::LerIde() {
   ide.tpImp = PorCodigo(CodeToTipoImpressao, Ler(s, {"tpImp"}, "1"));
   ide.tpEmis = PorCodigo(CodeToTipoEmissao,
                          Ler(s, {"tpEmis"}, std::to_string(Configuracoes.FormaEmissaoCodigo)));
-  ide.tpAmb = PorCodigo(CodeToTipoAmbiente,
-                        Ler(s, {"tpAmb"}, TipoAmbienteToCode(Configuracoes.Ambiente)));
+  ide.tpAmb =
+      PorCodigo(CodeToTipoAmbiente, Ler(s, {"tpAmb"}, TipoAmbienteToCode(Configuracoes.Ambiente)));
   ide.finNFe = PorCodigo(CodeToFinalidadeNFe, Ler(s, {"finNFe", "Finalidade"}, "0"));
   ide.indFinal = PorCodigo(CodeToConsumidorFinal, Ler(s, {"indFinal"}, "0"));
   ide.indPres = PorCodigo(CodeToPresencaComprador, Ler(s, {"indPres"}, "0"));
@@ -287,6 +282,22 @@ void TNFeIni::LerNFref() {
   }
 }
 
+// The address keys of the issuer's and the recipient's sections, with their
+// older names.
+void TNFeIni::LerEndereco(const std::string& s, TEndereco& ender) {
+  ender.xLgr = Ler(s, {"xLgr", "Logradouro"});
+  if (const std::string v = LerPreenchido(s, {"nro", "Numero"}); !v.empty()) ender.nro = v;
+  if (const std::string v = LerPreenchido(s, {"xCpl", "Complemento"}); !v.empty()) ender.xCpl = v;
+  ender.xBairro = Ler(s, {"xBairro", "Bairro"});
+  ender.cMun = static_cast<int>(LerInt(s, {"cMun", "CidadeCod"}, 0));
+  ender.xMun = Ler(s, {"xMun", "Cidade"});
+  ender.UF = Ler(s, {"UF"});
+  ender.CEP = static_cast<int>(LerInt(s, {"CEP"}, 0));
+  ender.cPais = static_cast<int>(LerInt(s, {"cPais", "PaisCod"}, 1058));
+  ender.xPais = Ler(s, {"xPais", "Pais"}, "BRASIL");
+  ender.fone = Ler(s, {"Fone"});
+}
+
 void TNFeIni::LerEmit() {
   TEmit& emit = NFe.Emit;
   TenderEmit& ender = emit.EnderEmit;
@@ -299,17 +310,7 @@ void TNFeIni::LerEmit() {
   emit.IM = Ler(s, {"IM"});
   emit.CNAE = Ler(s, {"CNAE"});
   emit.CRT = PorCodigo(CodeToCRT, Ler(s, {"CRT"}, "3"));
-  ender.xLgr = Ler(s, {"xLgr", "Logradouro"});
-  if (const std::string v = LerPreenchido(s, {"nro", "Numero"}); !v.empty()) ender.nro = v;
-  if (const std::string v = LerPreenchido(s, {"xCpl", "Complemento"}); !v.empty()) ender.xCpl = v;
-  ender.xBairro = Ler(s, {"xBairro", "Bairro"});
-  ender.cMun = static_cast<int>(LerInt(s, {"cMun", "CidadeCod"}, 0));
-  ender.xMun = Ler(s, {"xMun", "Cidade"});
-  ender.UF = Ler(s, {"UF"});
-  ender.CEP = static_cast<int>(LerInt(s, {"CEP"}, 0));
-  ender.cPais = static_cast<int>(LerInt(s, {"cPais", "PaisCod"}, 1058));
-  ender.xPais = Ler(s, {"xPais", "Pais"}, "BRASIL");
-  ender.fone = Ler(s, {"Fone"});
+  LerEndereco(s, ender);
 
   NFe.Ide.cUF = static_cast<int>(LerInt(s, {"cUF"}, CodigoDaSiglaUF(ender.UF)));
   if (NFe.Ide.cMunFG == 0)
@@ -344,17 +345,7 @@ void TNFeIni::LerDest() {
   dest.IE = Ler(s, {"IE"});
   dest.ISUF = Ler(s, {"ISUF"});
   dest.Email = Ler(s, {"Email"});
-  ender.xLgr = Ler(s, {"xLgr", "Logradouro"});
-  if (const std::string v = LerPreenchido(s, {"nro", "Numero"}); !v.empty()) ender.nro = v;
-  if (const std::string v = LerPreenchido(s, {"xCpl", "Complemento"}); !v.empty()) ender.xCpl = v;
-  ender.xBairro = Ler(s, {"xBairro", "Bairro"});
-  ender.cMun = static_cast<int>(LerInt(s, {"cMun", "CidadeCod"}, 0));
-  ender.xMun = Ler(s, {"xMun", "Cidade"});
-  ender.UF = Ler(s, {"UF"});
-  ender.CEP = static_cast<int>(LerInt(s, {"CEP"}, 0));
-  ender.cPais = static_cast<int>(LerInt(s, {"cPais", "PaisCod"}, 1058));
-  ender.xPais = Ler(s, {"xPais", "Pais"}, "BRASIL");
-  ender.fone = Ler(s, {"Fone"});
+  LerEndereco(s, ender);
 }
 
 namespace {

@@ -21,9 +21,9 @@ namespace nfe {
 // The few configuration values of the invoice component that the INI form
 // reads; the caller copies them from its configuration.
 struct TNFeIniConfiguracao {
-  TpcnModeloDF ModeloDF = TpcnModeloDF::moNFe;     // names the document in the export error
-  TpcnVersaoDF VersaoDF = TpcnVersaoDF::ve400;     // default layout version of the import
-  int FormaEmissaoCodigo = 1;                      // default emission type of the import
+  TpcnModeloDF ModeloDF = TpcnModeloDF::moNFe;  // names the document in the export error
+  TpcnVersaoDF VersaoDF = TpcnVersaoDF::ve400;  // default layout version of the import
+  int FormaEmissaoCodigo = 1;                   // default emission type of the import
   TpcnTipoAmbiente Ambiente = TpcnTipoAmbiente::taHomologacao;  // default environment
 };
 
@@ -53,6 +53,7 @@ class TNFeIni {
   void GravarDbl(std::string_view secao, std::string_view chave, double valor);
   void GravarData(std::string_view secao, std::string_view chave, TDateTime valor);
   void GravarDataHora(std::string_view secao, std::string_view chave, TDateTime valor);
+  void GravarEndereco(std::string_view secao, const TEndereco& ender);
   // Composes the current section name of a list entry.
   // Three digits per number; SecaoCurta writes the last number with two.
   const std::string& Secao(std::string_view palavra, int64_t n1);
@@ -101,6 +102,7 @@ class TNFeIni {
   void LerIde();
   void LerNFref();
   void LerEmit();
+  void LerEndereco(const std::string& s, TEndereco& ender);
   void LerAvulsa();
   void LerDest();
   void LerRetirada();

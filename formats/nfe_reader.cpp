@@ -461,6 +461,24 @@ void TNFeR::LerNFref() {
 
 // --- parties -----------------------------------------------------------------------
 
+// The address group of the issuer or the recipient, already extracted;
+// an absent country reads as Brazil.
+void TNFeR::LerEndereco(TEndereco& ender) {
+  ender.xLgr = Str("xLgr");
+  ender.nro = Str("nro");
+  ender.xCpl = Str("xCpl");
+  ender.xBairro = Str("xBairro");
+  ender.cMun = Int("cMun");
+  ender.xMun = Str("xMun");
+  ender.UF = Str("UF");
+  ender.CEP = Int("CEP");
+  ender.cPais = Int("cPais");
+  if (ender.cPais == 0) ender.cPais = 1058;
+  ender.xPais = Str("xPais");
+  if (ender.xPais.empty()) ender.xPais = "BRASIL";
+  ender.fone = Str("fone");
+}
+
 void TNFeR::LerEmit() {
   if (Extrair(1, "emit")) {
     TEmit& emit = NFe.Emit;
@@ -474,20 +492,7 @@ void TNFeR::LerEmit() {
     emit.CRT = Codigo(CodeToCRT, "CRT");
   }
   if (Extrair(1, "emit") && Extrair(2, "enderEmit")) {
-    TenderEmit& ender = NFe.Emit.EnderEmit;
-    ender.xLgr = Str("xLgr");
-    ender.nro = Str("nro");
-    ender.xCpl = Str("xCpl");
-    ender.xBairro = Str("xBairro");
-    ender.cMun = Int("cMun");
-    ender.xMun = Str("xMun");
-    ender.UF = Str("UF");
-    ender.CEP = Int("CEP");
-    ender.cPais = Int("cPais");
-    if (ender.cPais == 0) ender.cPais = 1058;
-    ender.xPais = Str("xPais");
-    if (ender.xPais.empty()) ender.xPais = "BRASIL";
-    ender.fone = Str("fone");
+    LerEndereco(NFe.Emit.EnderEmit);
   }
 }
 
@@ -523,20 +528,7 @@ void TNFeR::LerDest() {
   dest.Email = Str("email");
 
   if (Extrair(1, "dest") && Extrair(2, "enderDest")) {
-    TenderDest& ender = dest.EnderDest;
-    ender.xLgr = Str("xLgr");
-    ender.nro = Str("nro");
-    ender.xCpl = Str("xCpl");
-    ender.xBairro = Str("xBairro");
-    ender.cMun = Int("cMun");
-    ender.xMun = Str("xMun");
-    ender.UF = Str("UF");
-    ender.CEP = Int("CEP");
-    ender.cPais = Int("cPais");
-    if (ender.cPais == 0) ender.cPais = 1058;
-    ender.xPais = Str("xPais");
-    if (ender.xPais.empty()) ender.xPais = "BRASIL";
-    ender.fone = Str("fone");
+    LerEndereco(dest.EnderDest);
   }
 }
 

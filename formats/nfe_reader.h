@@ -45,6 +45,7 @@ class TNFeR {
   void LerIde();
   void LerNFref();
   void LerEmit();
+  void LerEndereco(TEndereco& ender);
   void LerAvulsa();
   void LerDest();
   void LerRetirada();

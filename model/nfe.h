@@ -115,8 +115,8 @@ class TIde {
   void Assign(const TIde& source) { *this = source; }
 };
 
-// Address of the issuer; TenderDest has the same fields.
-class TenderEmit {
+// The fields the issuer's and the recipient's addresses share.
+class TEndereco {
  public:
   std::string xLgr;
   std::string nro;
@@ -129,22 +129,17 @@ class TenderEmit {
   int cPais = 0;
   std::string xPais;
   std::string fone;
+};
+
+// Address of the issuer.
+class TenderEmit : public TEndereco {
+ public:
   void Assign(const TenderEmit& source) { *this = source; }
 };
 
-class TenderDest {
+// Address of the recipient.
+class TenderDest : public TEndereco {
  public:
-  std::string xLgr;
-  std::string nro;
-  std::string xCpl;
-  std::string xBairro;
-  int cMun = 0;
-  std::string xMun;
-  std::string UF;
-  int CEP = 0;
-  int cPais = 0;
-  std::string xPais;
-  std::string fone;
   void Assign(const TenderDest& source) { *this = source; }
 };
 
