@@ -13,7 +13,7 @@ packages=(
   libxml2-dev libxml2-utils xmlsec1
   qt6-base-dev qt6-base-dev-tools libgl-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libcpp-httplib-dev
+  libcpp-httplib-dev libxmlsec1-dev libxmlsec1-openssl
   softhsm2 libengine-pkcs11-openssl opensc
 )
 # npm fetches the schemas; a machine whose Node.js came with its own npm keeps it.
