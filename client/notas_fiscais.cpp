@@ -143,9 +143,14 @@ void NotaFiscal::Assinar() {
   FXMLAssinado = assinado;
   FXMLOriginal = assinado;
 
+  // The values live from SignedInfo on; reading only that part spares a
+  // search of the whole document per value.
+  const size_t inicioAssinatura = assinado.rfind("<SignedInfo");
+  const std::string grupo =
+      inicioAssinatura == std::string::npos ? assinado : assinado.substr(inicioAssinatura);
   TLeitor leitor;
-  leitor.SetArquivo(assinado);
-  leitor.SetGrupo(assinado);
+  leitor.SetArquivo(grupo);
+  leitor.SetGrupo(grupo);
   nfe.signature.URI = leitor.rAtributo("Reference URI=");
   nfe.signature.DigestValue = leitor.rCampo(TpcnTipoCampo::tcStr, "DigestValue").AsString();
   nfe.signature.SignatureValue = leitor.rCampo(TpcnTipoCampo::tcStr, "SignatureValue").AsString();

@@ -1,5 +1,9 @@
 #include "security/ssl_xml_sign_class.h"
 
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
@@ -31,7 +35,18 @@ bool TDFeSSLXmlSignClass::VerificarAssinatura(const std::string&, std::string&, 
 }
 
 bool XmlContemAssinatura(const std::string& XML) {
-  return LowerCase(XML).find("<signature") != std::string::npos;
+  // Skipping through the text without a lower-case copy of it.
+  static constexpr std::string_view Marca = "<signature";
+  struct SemCaixa {
+    size_t operator()(char c) const { return static_cast<unsigned char>(c | 0x20); }
+  };
+  struct IgualSemCaixa {
+    bool operator()(char a, char b) const { return (a | 0x20) == (b | 0x20); }
+  };
+  static const std::boyer_moore_horspool_searcher<std::string_view::const_iterator, SemCaixa,
+                                                  IgualSemCaixa>
+      busca(Marca.begin(), Marca.end());
+  return std::search(XML.begin(), XML.end(), busca) != XML.end();
 }
 
 std::string ObterIdReferencia(const std::string& XML, const std::string& docElement,
