@@ -9,6 +9,7 @@
 #include "formats/nfe_ini.h"
 #include "model/leitor.h"
 #include "model/time_zone.h"
+#include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -49,6 +50,22 @@ std::string ExtrairGrupoComNamespace(const std::string& AXML, const std::string&
   }
   if (grupo.empty()) return "";
   return DeclaracaoDoXml(AXML) + grupo;
+}
+
+TDateTime DataHoraDaUF(TVEVuNFe& AVEVuNFe) {
+  const TWebServicesConf& ws = AVEVuNFe.Configuracoes().WebServices();
+  if (ws.TimeZoneConf().ModoDeteccao() == TTimeZoneModoDeteccao::tzSistema) return Now();
+  ConfiguracaoFusoHorario().Assign(ws.TimeZoneConf());
+  const TDateTime agora = Now();
+  // "-03:00": sign, hours and minutes.
+  const std::string deslocamento = DeslocamentoUTC(ws.UF(), agora);
+  int minutosUF = 0;
+  if (deslocamento.size() == 6) {
+    minutosUF = static_cast<int>(StrToIntDef(deslocamento.substr(1, 2), 0) * 60 +
+                                 StrToIntDef(deslocamento.substr(4, 2), 0));
+    if (deslocamento[0] == '-') minutosUF = -minutosUF;
+  }
+  return IncMinute(IncMinute(agora, -DeslocamentoLocalMinutosEm(agora)), minutosUF);
 }
 
 // --- NotaFiscal -----------------------------------------------------------

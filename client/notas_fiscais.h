@@ -122,6 +122,10 @@ class TNotasFiscais {
   TVEVuObjectList<NotaFiscal> FItens;
 };
 
+// Now in the configured state: the local time when the time zone follows the
+// system, otherwise now moved from the machine's offset to the state's.
+TDateTime DataHoraDaUF(TVEVuNFe& AVEVuNFe);
+
 // The element `Grupo` of the namespace cut out of a text, with the text's own
 // declaration in front; '' when absent.
 std::string ExtrairGrupoComNamespace(const std::string& AXML, const std::string& Grupo,

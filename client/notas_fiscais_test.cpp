@@ -215,3 +215,50 @@ TEST_F(NotasFiscaisTest, CollectionChecksReportEveryFailingInvoice) {
 
 }  // namespace
 }  // namespace nfe
+
+namespace nfe {
+namespace {
+
+class NotasFiscaisFormasTest : public testing::ComponenteTest {};
+
+TEST_F(NotasFiscaisFormasTest, IniAndTxtFormsOfTheCollection) {
+  EXPECT_EQ(componente.NotasFiscais().GerarIni(), "");
+  NotaFiscal& nota = NovaNota(testing::PreencherNFCeDezItens);
+  const std::string xml = nota.GerarXML();
+  const std::string ini = componente.NotasFiscais().GerarIni();
+  ASSERT_FALSE(ini.empty());
+
+  TNotasFiscais lidas(componente);
+  ASSERT_TRUE(lidas.LoadFromIni(ini));
+  EXPECT_EQ(testing::Trecho(lidas[0].GerarXML(), "infNFe"), testing::Trecho(xml, "infNFe"));
+
+  ASSERT_TRUE(componente.NotasFiscais().GravarTXT(pasta + "notas.txt"));
+  const std::vector<std::string> linhas = SplitLines(LerArquivo(pasta + "notas.txt"));
+  ASSERT_GT(linhas.size(), 2u);
+  EXPECT_EQ(linhas[0], "NOTA FISCAL|1");
+  for (const auto& l : linhas) EXPECT_FALSE(l.empty());
+}
+
+TEST_F(NotasFiscaisFormasTest, DataHoraDaUFMovesTheMachinesTimeToTheStates) {
+  const char* tzAnterior = getenv("TZ");
+  const std::string tz = tzAnterior ? tzAnterior : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  SetClock([] { return EncodeDateTime(2026, 9, 15, 12, 0, 0, 0); });
+
+  componente.Configuracoes().WebServices().TimeZoneConf().SetTimeZoneStr("-02:30");
+  EXPECT_EQ(FormatDateTime("hh:nn", DataHoraDaUF(componente)), "09:30");
+  componente.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(
+      TTimeZoneModoDeteccao::tzSistema);
+  EXPECT_EQ(FormatDateTime("hh:nn", DataHoraDaUF(componente)), "12:00");
+
+  SetClock(nullptr);
+  if (tzAnterior)
+    setenv("TZ", tz.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace
+}  // namespace nfe

@@ -52,6 +52,16 @@ class TVEVuNFe : public TVEVuDFe {
   static bool CstatCancelada(int AValue);
   static bool EhAutorizacao(TpcnVersaoDF AVersao, TpcnModeloDF AModelo, int AUFCodigo);
 
+  // The services-table lookups of a service of the configured kind, state
+  // and environment.
+  void LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL,
+                          std::string& Servico, std::string& SoapAction) {
+    TabelaServicosNFe().LerServicoDeParams(LayOutServico, Versao, URL, Servico, SoapAction);
+  }
+  std::string LerVersaoDeParams(TLayOut LayOutServico) {
+    return TabelaServicosNFe().LerVersaoDeParams(LayOutServico);
+  }
+
   std::string GerarChaveContingencia(const TNFe& FNFe);
   TSchemaNFe IdentificaSchema(const std::string& AXML);
   std::string GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico);
@@ -62,6 +72,10 @@ class TVEVuNFe : public TVEVuDFe {
   std::unique_ptr<TTabelaServicos> CriarTabelaServicos() override;
 
  private:
+  TTabelaServicosNFe& TabelaServicosNFe() {
+    return static_cast<TTabelaServicosNFe&>(TabelaServicos());
+  }
+
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
   TStatusVEVuNFe FStatus = TStatusVEVuNFe::stIdle;
   std::unique_ptr<TWebServices> FWebServices;
