@@ -160,7 +160,7 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
   std::string resposta = AguardaArqResposta(numeroSessao);
   TDateTime agora = inicio;
   while (resposta.empty() && agora < limite) {
-    Pausar(100);
+    Pausa(100);
     resposta = AguardaArqResposta(numeroSessao);
     agora = Now();
     if (agora > renovar) {
@@ -211,25 +211,25 @@ std::string TComandoIntegrador::AguardaArqResposta(int numeroSessao) {
   FOwner.DoLog(FormatarDataHoraBr(Now()) +
                " - AguardaArqResposta, sessao: " + std::to_string(numeroSessao));
   const std::vector<std::string> arquivos = ListarArquivos(ComBarraFinal(FPastaOutput) + "*.xml");
-  Pausar(50);
+  Pausa(50);
   for (const std::string& arquivo : arquivos) {
     // The integrator may still be writing it: a few more tries.
-    std::string texto;
     for (int tentativa = 0;; ++tentativa) {
       try {
         FLeitor.CarregarArquivo(arquivo);
-        texto = FLeitor.Arquivo();
         break;
       } catch (const EVEVuException&) {
-        if (tentativa == 5) break;
-        Pausar(500);
+        if (tentativa == 5) {
+          FLeitor.SetArquivo({});
+          break;
+        }
+        Pausa(500);
       }
     }
-    FLeitor.SetArquivo(texto);
     if (FLeitor.rExtrai(1, "Identificador").empty()) continue;
     if (FLeitor.rCampo(TpcnTipoCampo::tcInt, "Valor").AsInteger() != numeroSessao) continue;
     std::remove(arquivo.c_str());
-    return Trim(texto);
+    return Trim(FLeitor.Arquivo());
   }
   return {};
 }

@@ -68,6 +68,9 @@ class TComandoIntegrador {
   std::function<void(int milissegundos)> Pausar;
 
  private:
+  void Pausa(int milissegundos) {
+    if (Pausar) Pausar(milissegundos);
+  }
   std::string GravarComando(const std::string& Nome, const std::string& Comando);
   std::string AguardaArqResposta(int numeroSessao);
   void Backup(const std::string& NomeArquivo, const std::string& Texto);
