@@ -80,21 +80,19 @@ void TIntegradorSimulado::Executar() {
 void TIntegradorSimulado::Turno() {
   for (const std::string& arquivo : ListarArquivos(pastaInput_ + "*.xml")) {
     const std::string nome = fs::path(arquivo).filename().string();
-    std::optional<std::string> resposta;
-    std::string comando;
     {
       std::lock_guard<std::mutex> trava(mutex_);
       if (std::find(vistos_.begin(), vistos_.end(), nome) == vistos_.end()) vistos_.push_back(nome);
     }
-    comando = AnsiParaUtf8(LerArquivo(arquivo));
-    resposta = responder_(comando);
+    const std::string bytes = LerArquivo(arquivo);
+    const std::optional<std::string> resposta = responder_(AnsiParaUtf8(bytes));
     if (!resposta) continue;
     // The integrator takes the command and answers in its output folder.
     fs::remove(arquivo);
     int n;
     {
       std::lock_guard<std::mutex> trava(mutex_);
-      respondidos_.push_back(comando);
+      respondidos_.push_back(bytes);
       n = ++respostasGravadas_;
     }
     GravarArquivoAtomico(pastaOutput_ + "resposta-" + std::to_string(n) + ".xml",

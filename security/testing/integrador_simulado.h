@@ -38,7 +38,7 @@ class TPastaTemporaria {
 // at once, never sleeping, and the order of events is always the same.
 class TIntegradorSimulado {
  public:
-  // The reply to one command (its whole text); nothing leaves the command
+  // The reply to one command (both as UTF-8 text); nothing leaves the command
   // in the input folder unanswered.
   using TResponder = std::function<std::optional<std::string>(const std::string& comando)>;
 
@@ -49,7 +49,7 @@ class TIntegradorSimulado {
 
   // Names (without folder) of the command files it found, each once, in order.
   std::vector<std::string> ComandosVistos() const;
-  // Texts of the commands it answered.
+  // The commands it answered, as their files held them (code page).
   std::vector<std::string> ComandosRespondidos() const;
   // Milliseconds the test clock has moved on since the start.
   int64_t Decorrido() const { return decorrido_.load(); }
