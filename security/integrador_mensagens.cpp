@@ -44,17 +44,22 @@ std::string Texto(TLeitor& l, std::string_view tag) {
 int Inteiro(TLeitor& l, std::string_view tag) { return l.rCampo(T::tcInt, tag).AsInteger(); }
 double Decimal(TLeitor& l, std::string_view tag) { return l.rCampo(T::tcDe2, tag).AsFloat(); }
 
-// A reply that names neither "retorno" nor "Integrador" is itself the value.
-bool ApenasValor(const std::string& xml) {
-  const std::string minusculo = LowerCase(xml);
-  return minusculo.find("retorno") == std::string::npos &&
-         minusculo.find("integrador") == std::string::npos;
+// The value of a reply to the fiscal reply or the payment status: a reply
+// that names neither "retorno" nor "Integrador" is itself the value;
+// otherwise "retorno", and the header is read.
+std::string ValorDaResposta(TLeitor& l, TIntegradorResposta& cabecalho) {
+  const std::string minusculo = LowerCase(l.Arquivo());
+  if (minusculo.find("retorno") == std::string::npos &&
+      minusculo.find("integrador") == std::string::npos)
+    return l.Arquivo();
+  cabecalho.LerResposta(l.Arquivo());
+  return Texto(l, "retorno");
 }
 
-// Readers work on UTF-8; reply models keep the integrator's code-page text.
-template <class Leitor>
-void LerDoTextoAnsi(Leitor& r, const std::string& ansi) {
-  r.Leitor.SetArquivo(AnsiParaUtf8(ansi));
+template <class Leitor, class Modelo>
+void LerCom(Modelo& modelo, const std::string& texto) {
+  Leitor r(modelo);
+  r.Leitor.SetArquivo(texto);
   r.LerXml();
 }
 
@@ -98,8 +103,7 @@ std::string TEnviarPagamento::AsXMLString() const {
 }
 
 void TEnviarPagamento::AsXMLString(const std::string& XML) {
-  TEnviarPagamentoR r(*this);
-  LerDoTextoAnsi(r, XML);
+  LerCom<TEnviarPagamentoR>(*this, AnsiParaUtf8(XML));
 }
 
 void TStatusPagamento::Clear() { *this = TStatusPagamento(); }
@@ -128,6 +132,11 @@ std::string TRespostaFiscal::AsXMLString() const {
 
 // --- reply models ----------------------------------------------------------
 
+void TRespostaDoValidador::XML(const std::string& Value) {
+  FXML = Value;
+  Ler(AnsiParaUtf8(FXML));
+}
+
 void TRespostaPagamento::Clear() {
   IntegradorResposta.Clear();
   IDPagamento = 0;
@@ -136,11 +145,7 @@ void TRespostaPagamento::Clear() {
   Retorno.clear();
 }
 
-void TRespostaPagamento::XML(const std::string& Value) {
-  FXML = Value;
-  TRespostaPagamentoR r(*this);
-  LerDoTextoAnsi(r, FXML);
-}
+void TRespostaPagamento::Ler(const std::string& Texto) { LerCom<TRespostaPagamentoR>(*this, Texto); }
 
 void TRespostaVerificarStatusValidador::Clear() {
   IntegradorResposta.Clear();
@@ -158,33 +163,21 @@ void TRespostaVerificarStatusValidador::Clear() {
   Retorno.clear();
 }
 
-void TRespostaVerificarStatusValidador::XML(const std::string& Value) {
-  FXML = Value;
-  TRespostaVerificarStatusValidadorR r(*this);
-  LerDoTextoAnsi(r, FXML);
-}
+void TRespostaVerificarStatusValidador::Ler(const std::string& Texto) { LerCom<TRespostaVerificarStatusValidadorR>(*this, Texto); }
 
 void TRetornoRespostaFiscal::Clear() {
   IntegradorResposta.Clear();
   IdRespostaFiscal.clear();
 }
 
-void TRetornoRespostaFiscal::XML(const std::string& Value) {
-  FXML = Value;
-  TRetornoRespostaFiscalR r(*this);
-  LerDoTextoAnsi(r, FXML);
-}
+void TRetornoRespostaFiscal::Ler(const std::string& Texto) { LerCom<TRetornoRespostaFiscalR>(*this, Texto); }
 
 void TRespostaStatusPagamento::Clear() {
   IntegradorResposta.Clear();
   Retorno.clear();
 }
 
-void TRespostaStatusPagamento::XML(const std::string& Value) {
-  FXML = Value;
-  TRespostaStatusPagamentoR r(*this);
-  LerDoTextoAnsi(r, FXML);
-}
+void TRespostaStatusPagamento::Ler(const std::string& Texto) { LerCom<TRespostaStatusPagamentoR>(*this, Texto); }
 
 // --- envelope building blocks ----------------------------------------------
 
@@ -346,24 +339,14 @@ void TRetornoRespostaFiscalR::LerXml() {
   Leitor.SetGrupo(Leitor.Arquivo());
   TRetornoRespostaFiscal& m = RetornoRespostaFiscal;
   m.Clear();
-  if (ApenasValor(Leitor.Arquivo())) {
-    m.IdRespostaFiscal = Leitor.Arquivo();
-    return;
-  }
-  m.IdRespostaFiscal = Texto(Leitor, "retorno");
-  m.IntegradorResposta.LerResposta(Leitor.Arquivo());
+  m.IdRespostaFiscal = ValorDaResposta(Leitor, m.IntegradorResposta);
 }
 
 bool TRespostaStatusPagamentoR::LerXml() {
   Leitor.SetGrupo(Leitor.Arquivo());
   TRespostaStatusPagamento& m = RespostaStatusPagamento;
   m.Clear();
-  if (ApenasValor(Leitor.Arquivo())) {
-    m.Retorno = Leitor.Arquivo();
-    return true;
-  }
-  m.Retorno = Texto(Leitor, "retorno");
-  m.IntegradorResposta.LerResposta(Leitor.Arquivo());
+  m.Retorno = ValorDaResposta(Leitor, m.IntegradorResposta);
   return true;
 }
 

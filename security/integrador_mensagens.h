@@ -36,7 +36,6 @@ class TIntegradorResposta {
 // Payment request.
 class TEnviarPagamento {
  public:
-
   int Identificador = 0;
   std::string ChaveAcessoValidador;
   std::string ChaveRequisicao;
@@ -61,7 +60,6 @@ class TEnviarPagamento {
 // Payment status sent to the validator.
 class TStatusPagamento {
  public:
-
   int Identificador = 0;
   std::string ChaveAcessoValidador;
   std::string CodigoAutorizacao;
@@ -83,7 +81,6 @@ class TStatusPagamento {
 // Status query of the validator.
 class TVerificarStatusValidador {
  public:
-
   int Identificador = 0;
   std::string ChaveAcessoValidador;
   int IDFila = 0;
@@ -96,7 +93,6 @@ class TVerificarStatusValidador {
 // Fiscal reply sent to the validator.
 class TRespostaFiscal {
  public:
-
   int Identificador = 0;
   std::string ChaveAcessoValidador;
   int IDFila = 0;
@@ -114,31 +110,43 @@ class TRespostaFiscal {
 };
 
 // --- reply models ----------------------------------------------------------
-// XML(text) keeps the text and reads the fields from it; AsXMLString(text)
-// does the same.
 
-class TRespostaPagamento {
+// What every reply model shares: the header and the text it was read from.
+// XML(text) keeps the text (system code page) and reads the fields from it;
+// AsXMLString(text) does the same.
+class TRespostaDoValidador {
  public:
+  virtual ~TRespostaDoValidador() = default;
 
   TIntegradorResposta IntegradorResposta;
-  int IDPagamento = 0;
-  std::string Mensagem;
-  std::string StatusPagamento;
-  std::string Retorno;
 
-  void Clear();  // every field but the kept text
   const std::string& XML() const { return FXML; }
   void XML(const std::string& Value);
   void AsXMLString(const std::string& Value) { XML(Value); }
+
+ protected:
+  // Reads the UTF-8 text with the model's reader.
+  virtual void Ler(const std::string& Texto) = 0;
 
  private:
   std::string FXML;
 };
 
-class TRespostaVerificarStatusValidador {
+class TRespostaPagamento : public TRespostaDoValidador {
  public:
+  int IDPagamento = 0;
+  std::string Mensagem;
+  std::string StatusPagamento;
+  std::string Retorno;
 
-  TIntegradorResposta IntegradorResposta;
+  void Clear();  // every field but the kept text, as in every reply model
+
+ protected:
+  void Ler(const std::string& Texto) override;
+};
+
+class TRespostaVerificarStatusValidador : public TRespostaDoValidador {
+ public:
   std::string CodigoAutorizacao;
   std::string Bin;
   std::string DonoCartao;
@@ -153,42 +161,29 @@ class TRespostaVerificarStatusValidador {
   std::string Retorno;
 
   void Clear();
-  const std::string& XML() const { return FXML; }
-  void XML(const std::string& Value);
-  void AsXMLString(const std::string& Value) { XML(Value); }
 
- private:
-  std::string FXML;
+ protected:
+  void Ler(const std::string& Texto) override;
 };
 
-class TRetornoRespostaFiscal {
+class TRetornoRespostaFiscal : public TRespostaDoValidador {
  public:
-
-  TIntegradorResposta IntegradorResposta;
   std::string IdRespostaFiscal;
 
   void Clear();
-  const std::string& XML() const { return FXML; }
-  void XML(const std::string& Value);
-  void AsXMLString(const std::string& Value) { XML(Value); }
 
- private:
-  std::string FXML;
+ protected:
+  void Ler(const std::string& Texto) override;
 };
 
-class TRespostaStatusPagamento {
+class TRespostaStatusPagamento : public TRespostaDoValidador {
  public:
-
-  TIntegradorResposta IntegradorResposta;
   std::string Retorno;
 
   void Clear();
-  const std::string& XML() const { return FXML; }
-  void XML(const std::string& Value);
-  void AsXMLString(const std::string& Value) { XML(Value); }
 
- private:
-  std::string FXML;
+ protected:
+  void Ler(const std::string& Texto) override;
 };
 
 // --- envelope building blocks ----------------------------------------------
@@ -240,86 +235,84 @@ class TParametro {
 // GerarXml writes the command into Gerador.ArquivoFormatoXML and answers true
 // when the generator raised no alert.
 
-class TEnviarPagamentoW {
+class TEscritorDoValidador {
+ public:
+  TGerador Gerador;
+  TGeradorOpcoes& Opcoes() { return Gerador.Opcoes; }
+};
+
+class TEnviarPagamentoW : public TEscritorDoValidador {
  public:
   explicit TEnviarPagamentoW(const TEnviarPagamento& Modelo) : EnviarPagamento(Modelo) {}
-  TGerador Gerador;
   const TEnviarPagamento& EnviarPagamento;
-  TGeradorOpcoes& Opcoes() { return Gerador.Opcoes; }
   bool GerarXml();
 };
 
-class TStatusPagamentoW {
+class TStatusPagamentoW : public TEscritorDoValidador {
  public:
   explicit TStatusPagamentoW(const TStatusPagamento& Modelo) : StatusPagamento(Modelo) {}
-  TGerador Gerador;
   const TStatusPagamento& StatusPagamento;
-  TGeradorOpcoes& Opcoes() { return Gerador.Opcoes; }
   bool GerarXml();
 };
 
-class TVerificarStatusValidadorW {
+class TVerificarStatusValidadorW : public TEscritorDoValidador {
  public:
   explicit TVerificarStatusValidadorW(const TVerificarStatusValidador& Modelo)
       : VerificarStatusValidador(Modelo) {}
-  TGerador Gerador;
   const TVerificarStatusValidador& VerificarStatusValidador;
-  TGeradorOpcoes& Opcoes() { return Gerador.Opcoes; }
   bool GerarXml();
 };
 
-class TRespostaFiscalW {
+class TRespostaFiscalW : public TEscritorDoValidador {
  public:
   explicit TRespostaFiscalW(const TRespostaFiscal& Modelo) : RespostaFiscal(Modelo) {}
-  TGerador Gerador;
   const TRespostaFiscal& RespostaFiscal;
-  TGeradorOpcoes& Opcoes() { return Gerador.Opcoes; }
   bool GerarXml();
 };
 
 // --- readers ---------------------------------------------------------------
 // Each reads Leitor's text (UTF-8) into its model after clearing it.
 
+class TLeitorDoValidador {
+ public:
+  TLeitor Leitor;
+};
+
 // Reads the flat form of a payment request (elements named after the
 // fields), not the command envelope. A non-numeric "identificador" raises.
-class TEnviarPagamentoR {
+class TEnviarPagamentoR : public TLeitorDoValidador {
  public:
   explicit TEnviarPagamentoR(TEnviarPagamento& Modelo) : EnviarPagamento(Modelo) {}
-  TLeitor Leitor;
   TEnviarPagamento& EnviarPagamento;
   void LerXml();
 };
 
-class TRespostaPagamentoR {
+class TRespostaPagamentoR : public TLeitorDoValidador {
  public:
   explicit TRespostaPagamentoR(TRespostaPagamento& Modelo) : RespostaPagamento(Modelo) {}
-  TLeitor Leitor;
   TRespostaPagamento& RespostaPagamento;
   void LerXml();
 };
 
-class TRespostaVerificarStatusValidadorR {
+class TRespostaVerificarStatusValidadorR : public TLeitorDoValidador {
  public:
   explicit TRespostaVerificarStatusValidadorR(TRespostaVerificarStatusValidador& Modelo)
       : RespostaVerificarStatusValidador(Modelo) {}
-  TLeitor Leitor;
   TRespostaVerificarStatusValidador& RespostaVerificarStatusValidador;
   void LerXml();
 };
 
-class TRetornoRespostaFiscalR {
+class TRetornoRespostaFiscalR : public TLeitorDoValidador {
  public:
   explicit TRetornoRespostaFiscalR(TRetornoRespostaFiscal& Modelo) : RetornoRespostaFiscal(Modelo) {}
-  TLeitor Leitor;
   TRetornoRespostaFiscal& RetornoRespostaFiscal;
   void LerXml();
 };
 
-class TRespostaStatusPagamentoR {
+class TRespostaStatusPagamentoR : public TLeitorDoValidador {
  public:
   explicit TRespostaStatusPagamentoR(TRespostaStatusPagamento& Modelo)
       : RespostaStatusPagamento(Modelo) {}
-  TLeitor Leitor;
   TRespostaStatusPagamento& RespostaStatusPagamento;
   bool LerXml();  // always true
 };
