@@ -45,10 +45,14 @@ size_t AcharSemCaixa(std::string_view texto, std::string_view padrao, size_t de)
 // envelope), with tags delimited by `abre` and `fecha` ("<" ">", or their
 // escaped forms inside a reply's text).
 void Mascarar(std::string& texto, std::string_view abre, std::string_view fecha) {
+  // Up to the closing tag, or to the end of a cut-off text.
   auto trocarConteudo = [&](std::string_view tag, size_t de) -> size_t {
     const std::string fechamento = std::string(abre) + "/" + std::string(tag) + std::string(fecha);
     const size_t fim = AcharSemCaixa(texto, fechamento, de);
-    if (fim == npos) return npos;
+    if (fim == npos) {
+      texto.replace(de, npos, kMascara);
+      return texto.size();
+    }
     texto.replace(de, fim - de, kMascara);
     return de + kMascara.size() + fechamento.size();
   };
@@ -63,9 +67,7 @@ void Mascarar(std::string& texto, std::string_view abre, std::string_view fecha)
     p = conteudo;
     if (tag.empty() || tag.front() == '/') continue;
     if (Sigiloso(tag)) {
-      const std::string nome(tag);
-      const size_t depois = trocarConteudo(nome, conteudo);
-      if (depois != npos) p = depois;
+      p = trocarConteudo(std::string(tag), conteudo);
     } else if (SameText(tag, "Nome")) {
       const size_t fimNome = AcharSemCaixa(texto, std::string(abre) + "/Nome" + std::string(fecha),
                                            conteudo);
@@ -74,8 +76,7 @@ void Mascarar(std::string& texto, std::string_view abre, std::string_view fecha)
       const std::string abreValor = std::string(abre) + "Valor" + std::string(fecha);
       const size_t valor = AcharSemCaixa(texto, abreValor, fimNome);
       if (valor == npos) continue;
-      const size_t depois = trocarConteudo("Valor", valor + abreValor.size());
-      if (depois != npos) p = depois;
+      p = trocarConteudo("Valor", valor + abreValor.size());
     }
   }
 }

@@ -359,6 +359,28 @@ TEST(Integrador, PaymentCommandsKeepCardDataOutOfTheLog) {
             std::string::npos);
 }
 
+TEST(Integrador, LogMasksCardData) {
+  const struct {
+    std::string linha, registrada;
+  } casos[] = {
+      {"<Parametro><Nome>NumerodeAprovacao</Nome><Valor>123</Valor></Parametro>",
+       "<Parametro><Nome>NumerodeAprovacao</Nome><Valor>****</Valor></Parametro>"},
+      {"<bin>1</bin><Tipo>2</Tipo><BIN>3</BIN>", "<bin>****</bin><Tipo>2</Tipo><BIN>****</BIN>"},
+      {"&lt;DonoCartao&gt;A B&lt;/DonoCartao&gt;", "&lt;DonoCartao&gt;****&lt;/DonoCartao&gt;"},
+      {"<Bin>123456 cortada", "<Bin>****"},
+      // Nothing of a card.
+      {"<Bin/><Parametro><Nome>Tipo</Nome><Valor>1</Valor></Parametro>",
+       "<Bin/><Parametro><Nome>Tipo</Nome><Valor>1</Valor></Parametro>"},
+  };
+  TVEVuIntegrador i;
+  std::string registrada;
+  i.OnGravarLog = [&](const std::string& linha, bool&) { registrada = linha; };
+  for (const auto& c : casos) {
+    i.DoLog(c.linha);
+    EXPECT_EQ(registrada, c.registrada);
+  }
+}
+
 TEST(Integrador, LogHandlerCanKeepLinesOutOfTheFile) {
   TPastaTemporaria pasta;
   TVEVuIntegrador i;
