@@ -22,9 +22,8 @@ constexpr size_t npos = std::string::npos;
 // Values that never reach a log in clear: the card data of the payment
 // commands and replies, and the validator's access key.
 constexpr std::string_view kCamposSigilosos[] = {
-    "chaveAcessoValidador", "CodigoAutorizacao",    "Bin",
-    "DonoCartao",           "DataExpiracao",        "UltimosQuatroDigitos",
-    "NumerodeAprovacao"};
+    "chaveAcessoValidador", "CodigoAutorizacao", "Bin", "DonoCartao", "DataExpiracao",
+    "UltimosQuatroDigitos", "NumerodeAprovacao"};
 constexpr std::string_view kMascara = "****";
 
 bool Sigiloso(std::string_view nome) {
@@ -69,9 +68,10 @@ void Mascarar(std::string& texto, std::string_view abre, std::string_view fecha)
     if (Sigiloso(tag)) {
       p = trocarConteudo(std::string(tag), conteudo);
     } else if (SameText(tag, "Nome")) {
-      const size_t fimNome = AcharSemCaixa(texto, std::string(abre) + "/Nome" + std::string(fecha),
-                                           conteudo);
-      if (fimNome == npos || !Sigiloso(std::string_view(texto).substr(conteudo, fimNome - conteudo)))
+      const size_t fimNome =
+          AcharSemCaixa(texto, std::string(abre) + "/Nome" + std::string(fecha), conteudo);
+      if (fimNome == npos ||
+          !Sigiloso(std::string_view(texto).substr(conteudo, fimNome - conteudo)))
         continue;
       const std::string abreValor = std::string(abre) + "Valor" + std::string(fecha);
       const size_t valor = AcharSemCaixa(texto, abreValor, fimNome);
@@ -322,8 +322,7 @@ std::string TVEVuIntegrador::GerarComando() {
     const size_t igual = linha.find('=');
     const std::string nome = linha.substr(0, igual);
     const std::string valor = igual == npos ? std::string() : linha.substr(igual + 1);
-    FParametro.GerarParametro(nome, valor, TpcnTipoCampo::tcStr,
-                              valor.find("<![CDATA[") == npos);
+    FParametro.GerarParametro(nome, valor, TpcnTipoCampo::tcStr, valor.find("<![CDATA[") == npos);
   }
   FMetodo.FinalizarMetodo();
   return FGerador.ArquivoFormatoXML;
@@ -368,8 +367,7 @@ std::unique_ptr<TRespostaPagamento> TVEVuIntegrador::EnviarPagamento(TEnviarPaga
 
 std::unique_ptr<TRespostaStatusPagamento> TVEVuIntegrador::EnviarStatusPagamento(
     TStatusPagamento& StatusPagamento) {
-  return EnviarComandoValidador<TRespostaStatusPagamento>(StatusPagamento,
-                                                          "EnviarStatusPagamento");
+  return EnviarComandoValidador<TRespostaStatusPagamento>(StatusPagamento, "EnviarStatusPagamento");
 }
 
 std::unique_ptr<TRespostaVerificarStatusValidador> TVEVuIntegrador::VerificarStatusValidador(

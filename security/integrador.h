@@ -135,7 +135,8 @@ class TVEVuIntegrador {
 
   // Commands of the payment validator; the reply belongs to the caller.
   std::unique_ptr<TRespostaPagamento> EnviarPagamento(TEnviarPagamento& Pagamento);
-  std::unique_ptr<TRespostaStatusPagamento> EnviarStatusPagamento(TStatusPagamento& StatusPagamento);
+  std::unique_ptr<TRespostaStatusPagamento> EnviarStatusPagamento(
+      TStatusPagamento& StatusPagamento);
   std::unique_ptr<TRespostaVerificarStatusValidador> VerificarStatusValidador(
       TVerificarStatusValidador& AVerificarStatusValidador);
   std::unique_ptr<TRetornoRespostaFiscal> RespostaFiscal(TRespostaFiscal& ARespostaFiscal);

@@ -38,9 +38,7 @@ bool GerarMensagem(TGerador& g, int identificador, std::string_view metodo,
   return g.ListaDeAlertas.empty();
 }
 
-std::string Texto(TLeitor& l, std::string_view tag) {
-  return l.rCampo(T::tcStr, tag).AsString();
-}
+std::string Texto(TLeitor& l, std::string_view tag) { return l.rCampo(T::tcStr, tag).AsString(); }
 int Inteiro(TLeitor& l, std::string_view tag) { return l.rCampo(T::tcInt, tag).AsInteger(); }
 double Decimal(TLeitor& l, std::string_view tag) { return l.rCampo(T::tcDe2, tag).AsFloat(); }
 
@@ -145,7 +143,9 @@ void TRespostaPagamento::Clear() {
   Retorno.clear();
 }
 
-void TRespostaPagamento::Ler(const std::string& Texto) { LerCom<TRespostaPagamentoR>(*this, Texto); }
+void TRespostaPagamento::Ler(const std::string& Texto) {
+  LerCom<TRespostaPagamentoR>(*this, Texto);
+}
 
 void TRespostaVerificarStatusValidador::Clear() {
   IntegradorResposta.Clear();
@@ -163,21 +163,27 @@ void TRespostaVerificarStatusValidador::Clear() {
   Retorno.clear();
 }
 
-void TRespostaVerificarStatusValidador::Ler(const std::string& Texto) { LerCom<TRespostaVerificarStatusValidadorR>(*this, Texto); }
+void TRespostaVerificarStatusValidador::Ler(const std::string& Texto) {
+  LerCom<TRespostaVerificarStatusValidadorR>(*this, Texto);
+}
 
 void TRetornoRespostaFiscal::Clear() {
   IntegradorResposta.Clear();
   IdRespostaFiscal.clear();
 }
 
-void TRetornoRespostaFiscal::Ler(const std::string& Texto) { LerCom<TRetornoRespostaFiscalR>(*this, Texto); }
+void TRetornoRespostaFiscal::Ler(const std::string& Texto) {
+  LerCom<TRetornoRespostaFiscalR>(*this, Texto);
+}
 
 void TRespostaStatusPagamento::Clear() {
   IntegradorResposta.Clear();
   Retorno.clear();
 }
 
-void TRespostaStatusPagamento::Ler(const std::string& Texto) { LerCom<TRespostaStatusPagamentoR>(*this, Texto); }
+void TRespostaStatusPagamento::Ler(const std::string& Texto) {
+  LerCom<TRespostaStatusPagamentoR>(*this, Texto);
+}
 
 // --- envelope building blocks ----------------------------------------------
 
@@ -218,26 +224,23 @@ void TParametro::AbrirParametro(std::string_view Nome) {
 
 bool TEnviarPagamentoW::GerarXml() {
   const TEnviarPagamento& m = EnviarPagamento;
-  return GerarMensagem(Gerador, m.Identificador, "EnviarPagamento", m.ChaveAcessoValidador,
-                       [&m](TParametro& p) {
-                         p.GerarParametro("ChaveRequisicao", m.ChaveRequisicao, T::tcStr);
-                         p.GerarParametro("Estabelecimento", m.Estabelecimento, T::tcStr);
-                         p.GerarParametro("SerialPos", m.SerialPOS, T::tcStr);
-                         p.GerarParametro("Cnpj", m.CNPJ, T::tcStr);
-                         p.GerarParametro("IcmsBase", m.IcmsBase, T::tcDe2);
-                         if (m.ChaveAcessoValidador == kChaveValidadorTotalComVirgula)
-                           p.GerarParametro("ValorTotalVenda", RealParaTexto(m.ValorTotalVenda, ','),
-                                            T::tcStr);
-                         else
-                           p.GerarParametro("ValorTotalVenda", m.ValorTotalVenda, T::tcDe2);
-                         p.GerarParametro("HabilitarMultiplosPagamentos",
-                                          m.HabilitarMultiplosPagamentos, T::tcStr);
-                         p.GerarParametro("HabilitarControleAntiFraude",
-                                          m.HabilitarControleAntiFraude, T::tcStr);
-                         p.GerarParametro("CodigoMoeda", m.CodigoMoeda, T::tcStr);
-                         p.GerarParametro("EmitirCupomNFCE", m.EmitirCupomNFCE, T::tcStr);
-                         p.GerarParametro("OrigemPagamento", m.OrigemPagamento, T::tcStr);
-                       });
+  return GerarMensagem(
+      Gerador, m.Identificador, "EnviarPagamento", m.ChaveAcessoValidador, [&m](TParametro& p) {
+        p.GerarParametro("ChaveRequisicao", m.ChaveRequisicao, T::tcStr);
+        p.GerarParametro("Estabelecimento", m.Estabelecimento, T::tcStr);
+        p.GerarParametro("SerialPos", m.SerialPOS, T::tcStr);
+        p.GerarParametro("Cnpj", m.CNPJ, T::tcStr);
+        p.GerarParametro("IcmsBase", m.IcmsBase, T::tcDe2);
+        if (m.ChaveAcessoValidador == kChaveValidadorTotalComVirgula)
+          p.GerarParametro("ValorTotalVenda", RealParaTexto(m.ValorTotalVenda, ','), T::tcStr);
+        else
+          p.GerarParametro("ValorTotalVenda", m.ValorTotalVenda, T::tcDe2);
+        p.GerarParametro("HabilitarMultiplosPagamentos", m.HabilitarMultiplosPagamentos, T::tcStr);
+        p.GerarParametro("HabilitarControleAntiFraude", m.HabilitarControleAntiFraude, T::tcStr);
+        p.GerarParametro("CodigoMoeda", m.CodigoMoeda, T::tcStr);
+        p.GerarParametro("EmitirCupomNFCE", m.EmitirCupomNFCE, T::tcStr);
+        p.GerarParametro("OrigemPagamento", m.OrigemPagamento, T::tcStr);
+      });
 }
 
 bool TStatusPagamentoW::GerarXml() {
@@ -261,8 +264,8 @@ bool TStatusPagamentoW::GerarXml() {
 
 bool TVerificarStatusValidadorW::GerarXml() {
   const TVerificarStatusValidador& m = VerificarStatusValidador;
-  return GerarMensagem(Gerador, m.Identificador, "VerificarStatusValidador",
-                       m.ChaveAcessoValidador, [&m](TParametro& p) {
+  return GerarMensagem(Gerador, m.Identificador, "VerificarStatusValidador", m.ChaveAcessoValidador,
+                       [&m](TParametro& p) {
                          p.GerarParametro("idFila", m.IDFila, T::tcInt);
                          p.GerarParametro("cnpj", m.CNPJ, T::tcStr);
                        });

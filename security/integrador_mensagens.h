@@ -304,7 +304,8 @@ class TRespostaVerificarStatusValidadorR : public TLeitorDoValidador {
 
 class TRetornoRespostaFiscalR : public TLeitorDoValidador {
  public:
-  explicit TRetornoRespostaFiscalR(TRetornoRespostaFiscal& Modelo) : RetornoRespostaFiscal(Modelo) {}
+  explicit TRetornoRespostaFiscalR(TRetornoRespostaFiscal& Modelo)
+      : RetornoRespostaFiscal(Modelo) {}
   TRetornoRespostaFiscal& RetornoRespostaFiscal;
   void LerXml();
 };

@@ -45,10 +45,10 @@ TEST(IntegradorMensagens, PaymentRequestIsTheWholeEnvelope) {
   const TEnviarPagamento p = PagamentoExemplo();
   const std::string esperado = Envelope(
       123, "EnviarPagamento", p.ChaveAcessoValidador,
-      Param("ChaveRequisicao", p.ChaveRequisicao) +
-          Param("Estabelecimento", "Padaria Sao Joao") + Param("SerialPos", "ABC123") +
-          Param("Cnpj", "11222333000181") + Param("IcmsBase", "1.50") +
-          Param("ValorTotalVenda", "12.50") + Param("HabilitarMultiplosPagamentos", "true") +
+      Param("ChaveRequisicao", p.ChaveRequisicao) + Param("Estabelecimento", "Padaria Sao Joao") +
+          Param("SerialPos", "ABC123") + Param("Cnpj", "11222333000181") +
+          Param("IcmsBase", "1.50") + Param("ValorTotalVenda", "12.50") +
+          Param("HabilitarMultiplosPagamentos", "true") +
           Param("HabilitarControleAntiFraude", "false") + Param("CodigoMoeda", "BRL") +
           Param("EmitirCupomNFCE", "true") + Param("OrigemPagamento", "Mesa 1"));
   EXPECT_EQ(p.AsXMLString(), esperado);
@@ -141,14 +141,13 @@ TEST(IntegradorMensagens, OtherValidatorCommands) {
   f.CNPJ = "11222333000181";
   f.ImpressaoFiscal = "<b>x</b>";
   f.NumeroDocumento = "1";
-  EXPECT_EQ(f.AsXMLString(),
-            Envelope(9, "RespostaFiscal", "K",
-                     Param("idFila", "55") + Param("ChaveAcesso", f.ChaveAcesso) +
-                         Param("Nsu", "1") + Param("NumerodeAprovacao", "2") +
-                         Param("Bandeira", "VISA") + Param("Adquirente", "REDE") +
-                         Param("CNPJ", "11222333000181") +
-                         Param("ImpressaoFiscal", "&lt;b&gt;x&lt;/b&gt;") +
-                         Param("NumeroDocumento", "1")));
+  EXPECT_EQ(f.AsXMLString(), Envelope(9, "RespostaFiscal", "K",
+                                      Param("idFila", "55") + Param("ChaveAcesso", f.ChaveAcesso) +
+                                          Param("Nsu", "1") + Param("NumerodeAprovacao", "2") +
+                                          Param("Bandeira", "VISA") + Param("Adquirente", "REDE") +
+                                          Param("CNPJ", "11222333000181") +
+                                          Param("ImpressaoFiscal", "&lt;b&gt;x&lt;/b&gt;") +
+                                          Param("NumeroDocumento", "1")));
 }
 
 TEST(IntegradorMensagens, ClearKeepsTheShopsPaymentSettings) {
@@ -262,8 +261,9 @@ TEST(IntegradorMensagens, PaymentRequestReadsItsFlatForm) {
   EXPECT_DOUBLE_EQ(p.ValorTotalVenda, 20);
   EXPECT_EQ(p.CodigoMoeda, "BRL");
 
-  EXPECT_THROW(p.AsXMLString("<EnviarPagamento><identificador>x1</identificador></EnviarPagamento>"),
-               EVEVuException);
+  EXPECT_THROW(
+      p.AsXMLString("<EnviarPagamento><identificador>x1</identificador></EnviarPagamento>"),
+      EVEVuException);
 }
 
 TEST(IntegradorMensagens, HeaderKeepsItsValuesWithoutTheGroup) {

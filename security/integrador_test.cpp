@@ -106,8 +106,7 @@ TEST(Integrador, TimeOutWaitsAndRenewsTheCommand) {
     c.integrador.Timeout(timeout);
     c.integrador.NomeMetodo = "Metodo";
     TIntegradorSimulado simulado(
-        c.integrador.ComandoIntegrador(), [](const std::string&) { return std::nullopt; },
-        kInicio);
+        c.integrador.ComandoIntegrador(), [](const std::string&) { return std::nullopt; }, kInicio);
     try {
       c.integrador.Enviar(false);
       ADD_FAILURE() << "no time-out";
