@@ -152,14 +152,23 @@ class TmcControl : public Base {
     if (FAltCad && event->key() == Qt::Key_F9 && FLabel) emit FLabel->Clicked(this);
   }
 
+  // A window's first control is entered when the window is activated; a
+  // control is left only when the focus goes to another control, not when a
+  // popup opens or another window (a message box) comes to the front.
   void focusInEvent(QFocusEvent* event) override {
     Base::focusInEvent(event);
-    if (EntreControles(event)) DoEnter();
+    if (FDentro || event->reason() == Qt::PopupFocusReason) return;
+    FDentro = true;
+    DoEnter();
   }
 
   void focusOutEvent(QFocusEvent* event) override {
     Base::focusOutEvent(event);
-    if (EntreControles(event)) DoExit();
+    if (!FDentro || event->reason() == Qt::PopupFocusReason ||
+        event->reason() == Qt::ActiveWindowFocusReason)
+      return;
+    FDentro = false;
+    DoExit();
   }
 
   void paintEvent(QPaintEvent* event) override {
@@ -195,10 +204,6 @@ class TmcControl : public Base {
   }
 
  private:
-  static bool EntreControles(QFocusEvent* event) {
-    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
-  }
-
   void PosicionarPlaceholder() {
     if (FPlaceholder) FPlaceholder->move(this->x() + 1, this->y());
   }
@@ -228,6 +233,7 @@ class TmcControl : public Base {
   bool FLabelSempreEnabled = false;
   bool FAltCad = false;
   bool FLabelDentro = false;
+  bool FDentro = false;  // entered and not yet left
 };
 
 }  // namespace nfe
