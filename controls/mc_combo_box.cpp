@@ -13,18 +13,8 @@ TmcComboBox::TmcComboBox(QWidget* parent) : TmcControl(parent) {
 bool TmcComboBox::ListaAberta() const { return view() && view()->isVisible(); }
 
 void TmcComboBox::keyPressEvent(QKeyEvent* event) {
-  if (EhEnter(event) && !ListaAberta()) {
-    MoverFoco(this, true);
-    event->accept();
-    return;
-  }
-  if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && FDropDownSetas &&
-      !ListaAberta()) {
-    showPopup();
-    event->accept();
-    return;
-  }
-  TmcControl::keyPressEvent(event);
+  if (!NavegarComLista(this, event, ListaAberta(), FDropDownSetas, [this] { showPopup(); }))
+    TmcControl::keyPressEvent(event);
 }
 
 void TmcComboBox::keyReleaseEvent(QKeyEvent* event) {

@@ -34,6 +34,20 @@ bool EhEnter(const QKeyEvent* event) {
   return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+bool NavegarComLista(QWidget* controle, QKeyEvent* event, bool aberta, bool setas,
+                     const std::function<void()>& abrir) {
+  if (aberta) return false;
+  if (EhEnter(event)) {
+    MoverFoco(controle, true);
+  } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && setas) {
+    abrir();
+  } else {
+    return false;
+  }
+  event->accept();
+  return true;
+}
+
 void PintarBordaDeFoco(QWidget* controle) {
   QPainter p(controle);
   p.setPen(QPen(Qt::red, 2));

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <type_traits>
 
 #include "controls/bound_label.h"
@@ -25,6 +26,11 @@ void MoverFoco(QWidget* controle, bool proximo);
 // so a dialog's default button is not pressed. False for any other key.
 bool NavegarComoTab(QWidget* controle, QKeyEvent* event);
 bool EhEnter(const QKeyEvent* event);
+// Keys of an editor with a drop-down (list or calendar): Enter moves on while
+// it is closed; Up and Down open it when `setas` is set. False when the key
+// is left to the editor.
+bool NavegarComLista(QWidget* controle, QKeyEvent* event, bool aberta, bool setas,
+                     const std::function<void()>& abrir);
 
 // Paints the red thick border that marks the focused editor.
 void PintarBordaDeFoco(QWidget* controle);

@@ -102,18 +102,8 @@ void TmcDateEdit::DoExit() {
 }
 
 void TmcDateEdit::keyPressEvent(QKeyEvent* event) {
-  if (EhEnter(event) && !CalendarioAberto()) {
-    MoverFoco(this, true);
-    event->accept();
-    return;
-  }
-  if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && FDropDownSetas &&
-      !CalendarioAberto()) {
-    AbrirCalendario();
-    event->accept();
-    return;
-  }
-  TmcControl::keyPressEvent(event);
+  if (!NavegarComLista(this, event, CalendarioAberto(), FDropDownSetas, [this] { AbrirCalendario(); }))
+    TmcControl::keyPressEvent(event);
 }
 
 void TmcDateEdit::keyReleaseEvent(QKeyEvent* event) {
