@@ -87,6 +87,33 @@ TEST_F(NavigationTest, EnterDownAndUpMoveLikeTab) {
   }
 }
 
+TEST_F(ControlsTest, EnterWalksThroughAWholeDialog) {
+  auto* nome = new TmcEdit(Janela);
+  auto* quantidade = new TmcSpinEdit(Janela);
+  auto* uf = new TmcComboBox(Janela);
+  uf->setEditable(true);
+  auto* data = new TmcDateEdit(Janela);
+  auto* cnpj = new TmcDocumentos(Janela);
+  cnpj->SetDocumento(TPropTipoDoc::tdCNPJ);
+  auto* ativo = new TmcCheckBox(Janela);
+  auto* gravar = new TmcBtn(Janela);
+  const QList<QWidget*> ordem = {nome, quantidade, uf, data, cnpj, ativo, gravar};
+  int y = 0;
+  for (QWidget* w : ordem) w->move(10, y += 40);
+  Mostrar();
+  nome->setFocus();
+  for (int i = 1; i < ordem.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(ordem[i]->hasFocus()) << i;
+  }
+  cnpj->setFocus();
+  QTest::keyClick(cnpj, Qt::Key_Up);
+  EXPECT_TRUE(data->hasFocus());
+  quantidade->setFocus();
+  QTest::keyClick(quantidade, Qt::Key_Up);
+  EXPECT_TRUE(nome->hasFocus());
+}
+
 TEST_F(NavigationTest, SpinEditArrowsDoNotStepAndExponentIsDropped) {
   auto* spin = new TmcSpinEdit;
   spin->setRange(0, 1000);
