@@ -13,10 +13,14 @@ QPoint PosicaoDoRotulo(const QRect& controle, const QSize& rotulo, TLabelPositio
                        int espacamento) {
   const int l = controle.left(), t = controle.top(), w = controle.width(), h = controle.height();
   switch (posicao) {
-    case TLabelPosition::lpAbove: return {l, t - rotulo.height() - espacamento};
-    case TLabelPosition::lpBelow: return {l, t + h + espacamento};
-    case TLabelPosition::lpLeft: return {l - rotulo.width() - espacamento, t + (h - rotulo.height()) / 2};
-    case TLabelPosition::lpRight: return {l + w + espacamento, t + (h - rotulo.height()) / 2};
+    case TLabelPosition::lpAbove:
+      return {l, t - rotulo.height() - espacamento};
+    case TLabelPosition::lpBelow:
+      return {l, t + h + espacamento};
+    case TLabelPosition::lpLeft:
+      return {l - rotulo.width() - espacamento, t + (h - rotulo.height()) / 2};
+    case TLabelPosition::lpRight:
+      return {l + w + espacamento, t + (h - rotulo.height()) / 2};
   }
   return controle.topLeft();
 }
@@ -50,7 +54,8 @@ TPlaceholderLabel::TPlaceholderLabel(QWidget* editor, const QString& caption, co
 
 void TPlaceholderLabel::mousePressEvent(QMouseEvent* event) {
   QLabel::mousePressEvent(event);
-  if (FEditor && FEditor->isVisible() && FEditor->isEnabled()) FEditor->setFocus(Qt::MouseFocusReason);
+  if (FEditor && FEditor->isVisible() && FEditor->isEnabled())
+    FEditor->setFocus(Qt::MouseFocusReason);
 }
 
 void MostrarHintNaBarraDeStatus(const QString& hint) {

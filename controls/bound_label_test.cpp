@@ -22,11 +22,10 @@ TEST(BoundLabel, PlacedBesideTheControl) {
   };
   // Control at (100, 50), 80 x 21; caption 40 x 13.
   const QRect controle(100, 50, 80, 21);
-  for (const Caso& c : {Caso{TLabelPosition::lpAbove, 0, {100, 37}},
-                        Caso{TLabelPosition::lpAbove, -19, {100, 56}},
-                        Caso{TLabelPosition::lpBelow, 3, {100, 74}},
-                        Caso{TLabelPosition::lpLeft, 4, {56, 54}},
-                        Caso{TLabelPosition::lpRight, 2, {182, 54}}})
+  for (const Caso& c :
+       {Caso{TLabelPosition::lpAbove, 0, {100, 37}}, Caso{TLabelPosition::lpAbove, -19, {100, 56}},
+        Caso{TLabelPosition::lpBelow, 3, {100, 74}}, Caso{TLabelPosition::lpLeft, 4, {56, 54}},
+        Caso{TLabelPosition::lpRight, 2, {182, 54}}})
     EXPECT_EQ(PosicaoDoRotulo(controle, QSize(40, 13), c.Posicao, c.Espacamento), c.Esperado)
         << static_cast<int>(c.Posicao);
   // A caption taller than the control: the half is truncated towards zero.

@@ -22,9 +22,14 @@ bool Mostrar(QWidget* pai, TTipoDialogo tipo, const std::string& titulo, const s
   const QString t = TituloOuAplicacao(titulo);
   const QString m = QString::fromStdString(texto);
   switch (tipo) {
-    case TTipoDialogo::Aviso: QMessageBox::warning(pai, t, m); return false;
-    case TTipoDialogo::Erro: QMessageBox::critical(pai, t, m); return false;
-    case TTipoDialogo::Pergunta: break;
+    case TTipoDialogo::Aviso:
+      QMessageBox::warning(pai, t, m);
+      return false;
+    case TTipoDialogo::Erro:
+      QMessageBox::critical(pai, t, m);
+      return false;
+    case TTipoDialogo::Pergunta:
+      break;
   }
   return QMessageBox::question(pai, t, m, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
          QMessageBox::Yes;

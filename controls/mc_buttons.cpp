@@ -86,7 +86,8 @@ bool TmcRadioGroup::eventFilter(QObject* objeto, QEvent* event) {
       if (NavegarComoTab(botao, tecla)) return true;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return QGroupBox::eventFilter(objeto, event);
 }
@@ -100,8 +101,8 @@ void TmcRadioGroup::Entrar() {
 
 void TmcRadioGroup::Sair() {
   FDentro = false;
-  setStyleSheet(QString("QGroupBox { border: 1px solid %1; }")
-                    .arg(palette().color(QPalette::Dark).name()));
+  setStyleSheet(
+      QString("QGroupBox { border: 1px solid %1; }").arg(palette().color(QPalette::Dark).name()));
   MostrarHintNaBarraDeStatus(QString());
 }
 

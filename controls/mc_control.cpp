@@ -22,9 +22,14 @@ bool NavegarComoTab(QWidget* controle, QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Down: MoverFoco(controle, true); break;
-    case Qt::Key_Up: MoverFoco(controle, false); break;
-    default: return false;
+    case Qt::Key_Down:
+      MoverFoco(controle, true);
+      break;
+    case Qt::Key_Up:
+      MoverFoco(controle, false);
+      break;
+    default:
+      return false;
   }
   event->accept();
   return true;

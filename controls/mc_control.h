@@ -188,7 +188,10 @@ class TmcControl : public Base {
     const bool r = Base::event(event);
     switch (event->type()) {
       case QEvent::Move:
-      case QEvent::Resize: PosicionarRotulo(); PosicionarPlaceholder(); break;
+      case QEvent::Resize:
+        PosicionarRotulo();
+        PosicionarPlaceholder();
+        break;
       case QEvent::ParentChange:
         if (FLabel) FLabel->setParent(this->parentWidget());
         if (FPlaceholder) FPlaceholder->setParent(this->parentWidget());
@@ -199,14 +202,19 @@ class TmcControl : public Base {
       case QEvent::ShowToParent:
       case QEvent::HideToParent:
       case QEvent::EnabledChange:
-      case QEvent::LayoutDirectionChange: SincronizarRotulo(); break;
-      default: break;
+      case QEvent::LayoutDirectionChange:
+        SincronizarRotulo();
+        break;
+      default:
+        break;
     }
     return r;
   }
 
   void PosicionarRotulo() {
-    if (FLabel) FLabel->move(PosicaoDoRotulo(this->geometry(), FLabel->size(), FLabelPosition, FLabelSpacing));
+    if (FLabel)
+      FLabel->move(
+          PosicaoDoRotulo(this->geometry(), FLabel->size(), FLabelPosition, FLabelSpacing));
   }
 
  private:

@@ -39,7 +39,8 @@ TDateTime CompletarData(const std::string& texto, int mes, int ano) {
 }
 
 TmcDateEdit::TmcDateEdit(QWidget* parent) : TmcControl(parent) {
-  QAction* abrir = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+  QAction* abrir =
+      addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
   abrir->setObjectName("AbrirCalendario");
   connect(abrir, &QAction::triggered, this, &TmcDateEdit::AbrirCalendario);
   connect(this, &QLineEdit::textChanged, this, [this] {
@@ -54,8 +55,9 @@ uint8_t TmcDateEdit::MesPadrao() const {
 
 void TmcDateEdit::SetDate(TDateTime data) {
   FData = DateOf(data);
-  setText(FData == 0 ? QString()
-                     : QString::fromStdString(FormatDateTime(FormatSettings().ShortDateFormat, FData)));
+  setText(FData == 0
+              ? QString()
+              : QString::fromStdString(FormatDateTime(FormatSettings().ShortDateFormat, FData)));
 }
 
 void TmcDateEdit::AbrirCalendario() {
@@ -102,7 +104,8 @@ void TmcDateEdit::DoExit() {
 }
 
 void TmcDateEdit::keyPressEvent(QKeyEvent* event) {
-  if (!NavegarComLista(this, event, CalendarioAberto(), FDropDownSetas, [this] { AbrirCalendario(); }))
+  if (!NavegarComLista(this, event, CalendarioAberto(), FDropDownSetas,
+                       [this] { AbrirCalendario(); }))
     TmcControl::keyPressEvent(event);
 }
 

@@ -65,7 +65,7 @@ TEST_F(DateEditTest, CompletesPartlyTypedDates) {
       {"9", 15, 2024, "09/12/2024"},
       {"9", 3, 0, "09/03/2000"},
       {"9", 3, -5, "09/03/2000"},
-      {"260", 3, 2024, "04/03/2024"},  // a day is kept in a byte: 260 is 4
+      {"260", 3, 2024, "04/03/2024"},         // a day is kept in a byte: 260 is 4
       {"05/04/2025", 3, 2024, "05/04/2025"},  // a whole date is read as it is
       {"05/04/24", 3, 2020, "05/04/2024"},    // two-digit years near today's
       {"05/04/80", 3, 2020, "05/04/1980"},

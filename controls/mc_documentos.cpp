@@ -126,8 +126,8 @@ std::string MotivoEmailInvalido(const std::string& email) {
                (aposUltimoPonto == 2 && depoisDoArroba == 2) ||
                (aposUltimoPonto == 2 && depoisDoArroba == 1))) {
     motivo = "Pontos dispostos de forma errada após o @.\nEncontrado(s) a esquerda do @: " +
-             std::to_string(antesDoArroba) + "\nEncontrado(s) a direita do @: " +
-             std::to_string(depoisDoArroba) + ".";
+             std::to_string(antesDoArroba) +
+             "\nEncontrado(s) a direita do @: " + std::to_string(depoisDoArroba) + ".";
   } else if (!Permitido(e, ultimoPonto - 1)) {
     motivo = "Caracteres inválidos antes do ponto.";
   } else if (!Permitido(e, ultimoPonto + 1)) {
@@ -183,7 +183,9 @@ std::string TmcDocumentos::CalculaCNPJCPF(const std::string& Numero) {
   return r;
 }
 
-bool TmcDocumentos::ValidaCPF(const std::string& Numero) { return ValidaCPFouCNPJ(Numero, 11, "CPF"); }
+bool TmcDocumentos::ValidaCPF(const std::string& Numero) {
+  return ValidaCPFouCNPJ(Numero, 11, "CPF");
+}
 
 bool TmcDocumentos::ValidaCNPJ(const std::string& Numero) {
   return ValidaCPFouCNPJ(Numero, 14, "CNPJ");
@@ -205,9 +207,9 @@ bool TmcDocumentos::ValidaPIS(const std::string& Dado) {
 
 bool TmcDocumentos::ValidaIE(const std::string& Numero, const std::string& Estado) {
   if (CalculaIE(Numero, Estado, true)) return true;
-  return PerguntarSimNao(nullptr, "!!! Atenção !!!",
-                         "Inscrição Estadual inválida para UF: " + Estado + "\n" +
-                             "Deseja continuar assim mesmo ?");
+  return PerguntarSimNao(
+      nullptr, "!!! Atenção !!!",
+      "Inscrição Estadual inválida para UF: " + Estado + "\n" + "Deseja continuar assim mesmo ?");
 }
 
 bool TmcDocumentos::CalculaIE(const std::string& IE, const std::string& UF, bool ApenasDigitos) {
@@ -246,15 +248,21 @@ std::string TmcDocumentos::UFDaInscricao() const {
 
 bool TmcDocumentos::ConferirNumero(const std::string& numero) const {
   switch (FTipoDoc) {
-    case TPropTipoDoc::tdCPF: return ValidaCPF(numero);
-    case TPropTipoDoc::tdCNPJ: return ValidaCNPJ(numero);
-    case TPropTipoDoc::tdIE: return ValidaIE(numero, UFDaInscricao());
-    case TPropTipoDoc::tdPIS: return ValidaPIS(numero);
-    case TPropTipoDoc::tdEMAIL: return ValidaEMAIL(numero);
+    case TPropTipoDoc::tdCPF:
+      return ValidaCPF(numero);
+    case TPropTipoDoc::tdCNPJ:
+      return ValidaCNPJ(numero);
+    case TPropTipoDoc::tdIE:
+      return ValidaIE(numero, UFDaInscricao());
+    case TPropTipoDoc::tdPIS:
+      return ValidaPIS(numero);
+    case TPropTipoDoc::tdEMAIL:
+      return ValidaEMAIL(numero);
     case TPropTipoDoc::tdRG:
     case TPropTipoDoc::tdRESERV:
     case TPropTipoDoc::tdHABILIT:
-    case TPropTipoDoc::TdCEI: return true;
+    case TPropTipoDoc::TdCEI:
+      return true;
   }
   return true;
 }

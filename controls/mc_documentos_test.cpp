@@ -88,7 +88,8 @@ TEST_F(DocumentosTest, TypedNumbersShownAndCheckedByKind) {
       {TPropTipoDoc::tdCPF, "12345678909", "123.456.789-09", ""},
       {TPropTipoDoc::tdCPF, "12345678900", "123.456.789-00",
        "Número do CPF inválido. O digito provavél é: 09"},
-      {TPropTipoDoc::tdCPF, "123", "123.___.___-__", "Número do CPF inválido. O digito provavél é: 32"},
+      {TPropTipoDoc::tdCPF, "123", "123.___.___-__",
+       "Número do CPF inválido. O digito provavél é: 32"},
       {TPropTipoDoc::tdCPF, "", "___.___.___-__", ""},
       {TPropTipoDoc::tdCNPJ, "11222333000181", "11.222.333/0001-81", ""},
       {TPropTipoDoc::tdCNPJ, "11222333000182", "11.222.333/0001-82",
@@ -167,7 +168,8 @@ TEST_F(DocumentosTest, StateRegistrationAsksBeforeKeepingAnInvalidNumber) {
   ASSERT_EQ(Dialogos.size(), 1u);
   EXPECT_EQ(Dialogos[0].Tipo, TTipoDialogo::Pergunta);
   EXPECT_EQ(Dialogos[0].Titulo, "!!! Atenção !!!");
-  EXPECT_EQ(Dialogos[0].Texto, "Inscrição Estadual inválida para UF: SP\nDeseja continuar assim mesmo ?");
+  EXPECT_EQ(Dialogos[0].Texto,
+            "Inscrição Estadual inválida para UF: SP\nDeseja continuar assim mesmo ?");
   EXPECT_TRUE(Doc->hasFocus());
   Dialogos.clear();
 
@@ -191,8 +193,8 @@ TEST_F(DocumentosTest, StateOfTheRegistrationComesFromTheStateControlOrTheGivenS
     Doc->SetDocumentoUFInf(estado);
     DigitarESair("1");
     ASSERT_EQ(Dialogos.size(), 1u);
-    EXPECT_EQ(Dialogos[0].Texto,
-              "Inscrição Estadual inválida para UF: " + SiglaDaUF(estado) + "\nDeseja continuar assim mesmo ?");
+    EXPECT_EQ(Dialogos[0].Texto, "Inscrição Estadual inválida para UF: " + SiglaDaUF(estado) +
+                                     "\nDeseja continuar assim mesmo ?");
     Dialogos.clear();
   }
   uf->setCurrentIndex(1);
@@ -227,8 +229,9 @@ TEST_F(DocumentosTest, StateOfTheRegistrationComesFromTheStateControlOrTheGivenS
 }
 
 TEST_F(DocumentosTest, StateNamesMatchTheirCodes) {
-  const char* esperado[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                            "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+  const char* esperado[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                            "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                            "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
   for (int i = 0; i < kQuantidadeUF; ++i) EXPECT_EQ(SiglaDaUF(static_cast<TUF>(i)), esperado[i]);
   EXPECT_EQ(SiglaDaUF(TUF::ufMS_Mato_Grosso_Do_Sul), "MS");
   EXPECT_EQ(SiglaDaUF(TUF::ufTO_Tocantis), "TO");
@@ -270,7 +273,8 @@ TEST(DocumentChecks, StateRegistrationRules) {
       {"110042490114", "sp", false, false},  // the state is taken as given
   };
   for (const Caso& c : casos)
-    EXPECT_EQ(TmcDocumentos::CalculaIE(c.IE, c.UF, c.ApenasDigitos), c.Valida) << c.IE << " " << c.UF;
+    EXPECT_EQ(TmcDocumentos::CalculaIE(c.IE, c.UF, c.ApenasDigitos), c.Valida)
+        << c.IE << " " << c.UF;
 }
 
 TEST(DocumentChecks, WrongLengthOfCPFOrCNPJIsAnError) {

@@ -11,7 +11,8 @@ TmcEdit::TmcEdit(QWidget* parent) : TmcControl(parent) {
 }
 
 void TmcEdit::DoExit() {
-  if (FCapilalize && !text().isEmpty()) setText(QString::fromStdString(Capitalizar(text().toStdString())));
+  if (FCapilalize && !text().isEmpty())
+    setText(QString::fromStdString(Capitalizar(text().toStdString())));
   TmcControl::DoExit();
 }
 
@@ -45,16 +46,35 @@ TMascaraEdicao ConverterMascara(const std::string& editMask) {
   for (size_t i = 0; i < mascara.size(); ++i) {
     const char c = mascara[i];
     switch (c) {
-      case '0': entrada('9'); break;  // required digit
-      case '9': entrada('0'); break;  // optional digit
-      case '#': entrada('#'); break;
-      case 'L': entrada('A'); break;
-      case 'l': entrada('a'); break;
-      case 'A': entrada('N'); break;
-      case 'a': entrada('n'); break;
-      case 'C': entrada('X'); break;
-      case 'c': entrada('x'); break;
-      case '!': break;  // leading blanks: the line editor keeps blanks where they are
+      case '0':
+        entrada('9');
+        break;  // required digit
+      case '9':
+        entrada('0');
+        break;  // optional digit
+      case '#':
+        entrada('#');
+        break;
+      case 'L':
+        entrada('A');
+        break;
+      case 'l':
+        entrada('a');
+        break;
+      case 'A':
+        entrada('N');
+        break;
+      case 'a':
+        entrada('n');
+        break;
+      case 'C':
+        entrada('X');
+        break;
+      case 'c':
+        entrada('x');
+        break;
+      case '!':
+        break;  // leading blanks: the line editor keeps blanks where they are
       case '>':
         if (i + 1 < mascara.size() && mascara[i + 1] == '<') {
           r.MascaraQt += '!';
@@ -63,11 +83,15 @@ TMascaraEdicao ConverterMascara(const std::string& editMask) {
           r.MascaraQt += '>';
         }
         break;
-      case '<': r.MascaraQt += '<'; break;
+      case '<':
+        r.MascaraQt += '<';
+        break;
       case '\\':
         if (i + 1 < mascara.size()) literal(mascara[++i]);
         break;
-      default: literal(c); break;
+      default:
+        literal(c);
+        break;
     }
   }
   r.MascaraQt += ';';
@@ -105,7 +129,8 @@ std::string TmcMaskEdit::Valor() const {
   }
   const QString mostrado = displayText();
   QString r;
-  for (qsizetype i = 0; i < mostrado.size() && i < static_cast<qsizetype>(FMascara.Entrada.size()); ++i) {
+  for (qsizetype i = 0; i < mostrado.size() && i < static_cast<qsizetype>(FMascara.Entrada.size());
+       ++i) {
     if (FMascara.Entrada[static_cast<size_t>(i)])
       r += mostrado[i] == FMascara.Branco ? QChar(' ') : mostrado[i];
     else if (FMascara.SalvarLiterais)
@@ -139,9 +164,7 @@ void TmcMaskEdit::AplicarMascara() {
   }
 }
 
-QString TmcMaskEdit::TextoDoPlaceholder() const {
-  return QString::fromStdString(Trim(Valor()));
-}
+QString TmcMaskEdit::TextoDoPlaceholder() const { return QString::fromStdString(Trim(Valor())); }
 
 void TmcMaskEdit::AtualizarPlaceholder() {
   const bool mostrar = TextoDoPlaceholder().isEmpty();
