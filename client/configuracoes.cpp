@@ -73,20 +73,23 @@ void TGeralConf::SSLLib(TSSLLib v) {
 }
 
 void TGeralConf::SSLCryptLib(TSSLCryptLib v) {
-  FSSLCryptLib = v;
+  // The facade first: a choice it refuses is not kept.
   if (TDFeSSL* ssl = SSLDoDono()) ssl->SSLCryptLib(v);
+  FSSLCryptLib = v;
   RecalcularSSLLib();
 }
 
 void TGeralConf::SSLHttpLib(TSSLHttpLib v) {
-  FSSLHttpLib = v;
+  // The facade first: a choice it refuses is not kept.
   if (TDFeSSL* ssl = SSLDoDono()) ssl->SSLHttpLib(v);
+  FSSLHttpLib = v;
   RecalcularSSLLib();
 }
 
 void TGeralConf::SSLXmlSignLib(TSSLXmlSignLib v) {
-  FSSLXmlSignLib = v;
+  // The facade first: a choice it refuses is not kept.
   if (TDFeSSL* ssl = SSLDoDono()) ssl->SSLXmlSignLib(v);
+  FSSLXmlSignLib = v;
   RecalcularSSLLib();
 }
 
