@@ -15,26 +15,6 @@ namespace nfe {
 
 namespace {
 
-struct TPresetSSLLib {
-  TSSLLib Lib;
-  TSSLCryptLib Crypt;
-  TSSLHttpLib Http;
-  TSSLXmlSignLib XmlSign;
-};
-
-// The rows in the order the choices are matched back to a preset.
-constexpr TPresetSSLLib PresetsSSLLib[] = {
-    {TSSLLib::libOpenSSL, TSSLCryptLib::cryOpenSSL, TSSLHttpLib::httpOpenSSL,
-     TSSLXmlSignLib::xsLibXml2},
-    {TSSLLib::libNone, TSSLCryptLib::cryNone, TSSLHttpLib::httpNone, TSSLXmlSignLib::xsNone},
-    {TSSLLib::libCapicom, TSSLCryptLib::cryCapicom, TSSLHttpLib::httpWinINet,
-     TSSLXmlSignLib::xsMsXmlCapicom},
-    {TSSLLib::libCapicomSoap, TSSLCryptLib::cryCapicom, TSSLHttpLib::httpIndy,
-     TSSLXmlSignLib::xsMsXmlCapicom},
-    {TSSLLib::libWinCrypt, TSSLCryptLib::cryWinCrypt, TSSLHttpLib::httpWinHttp,
-     TSSLXmlSignLib::xsLibXml2},
-};
-
 int CodigoNumerico(const std::string& codigo) { return static_cast<int>(StrToIntDef(codigo, 0)); }
 
 // The extra trust folder reaches the facade once the facade offers it.
@@ -58,11 +38,11 @@ TGeralConf::TGeralConf(TConfiguracoes& AOwner) : TSecaoConfiguracoes(AOwner) {}
 void TGeralConf::SSLLib(TSSLLib v) {
   FCalcSSLLib = false;
   try {
-    for (const auto& p : PresetsSSLLib) {
-      if (p.Lib != v) continue;
-      SSLCryptLib(p.Crypt);
-      SSLHttpLib(p.Http);
-      SSLXmlSignLib(p.XmlSign);
+    TSSLLibEscolhas e{};
+    if (EscolhasDoSSLLib(v, e)) {
+      SSLCryptLib(e.Crypt);
+      SSLHttpLib(e.Http);
+      SSLXmlSignLib(e.XmlSign);
     }
   } catch (...) {
     FCalcSSLLib = true;
@@ -94,14 +74,7 @@ void TGeralConf::SSLXmlSignLib(TSSLXmlSignLib v) {
 }
 
 void TGeralConf::RecalcularSSLLib() {
-  if (!FCalcSSLLib) return;
-  for (const auto& p : PresetsSSLLib) {
-    if (p.Crypt == FSSLCryptLib && p.Http == FSSLHttpLib && p.XmlSign == FSSLXmlSignLib) {
-      FSSLLib = p.Lib;
-      return;
-    }
-  }
-  FSSLLib = TSSLLib::libCustom;
+  if (FCalcSSLLib) FSSLLib = SSLLibDasEscolhas(FSSLCryptLib, FSSLHttpLib, FSSLXmlSignLib);
 }
 
 int TGeralConf::FormaEmissaoCodigo() const {
