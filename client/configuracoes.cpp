@@ -166,21 +166,15 @@ int TWebServicesConf::AmbienteCodigo() const {
 }
 
 void TWebServicesConf::ProxyHost(const std::string& v) {
-  if (v == FProxyHost) return;
-  FProxyHost = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->ProxyHost(v);
+  Mudar(FProxyHost, v, [&](TDFeSSL& ssl) { ssl.ProxyHost(v); });
 }
 
 void TWebServicesConf::ProxyPort(const std::string& v) {
-  if (v == FProxyPort) return;
-  FProxyPort = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->ProxyPort(v);
+  Mudar(FProxyPort, v, [&](TDFeSSL& ssl) { ssl.ProxyPort(v); });
 }
 
 void TWebServicesConf::ProxyUser(const std::string& v) {
-  if (v == FProxyUser) return;
-  FProxyUser = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->ProxyUser(v);
+  Mudar(FProxyUser, v, [&](TDFeSSL& ssl) { ssl.ProxyUser(v); });
 }
 
 void TWebServicesConf::ProxyPass(const std::string& v) {
@@ -196,27 +190,19 @@ void TWebServicesConf::IntervaloTentativas(uint32_t v) {
 }
 
 void TWebServicesConf::TimeOut(int v) {
-  if (v == FTimeOut) return;
-  FTimeOut = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->TimeOut(v);
+  Mudar(FTimeOut, v, [&](TDFeSSL& ssl) { ssl.TimeOut(v); });
 }
 
 void TWebServicesConf::TimeOutPorThread(bool v) {
-  if (v == FTimeOutPorThread) return;
-  FTimeOutPorThread = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->TimeOutPorThread(v);
+  Mudar(FTimeOutPorThread, v, [&](TDFeSSL& ssl) { ssl.TimeOutPorThread(v); });
 }
 
 void TWebServicesConf::SSLType(TSSLType v) {
-  if (v == FSSLType) return;
-  FSSLType = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->SSLType(v);
+  Mudar(FSSLType, v, [&](TDFeSSL& ssl) { ssl.SSLType(v); });
 }
 
 void TWebServicesConf::PastaCertificadosConfiaveis(const std::string& v) {
-  if (v == FPastaCertificadosConfiaveis) return;
-  FPastaCertificadosConfiaveis = v;
-  if (TDFeSSL* ssl = SSLDoDono()) PassarPastaConfiavel(*ssl, v);
+  Mudar(FPastaCertificadosConfiaveis, v, [&](TDFeSSL& ssl) { PassarPastaConfiavel(ssl, v); });
 }
 
 std::string TWebServicesConf::LerParamsDoArquivo() {
@@ -264,21 +250,15 @@ void TWebServicesConf::Assign(const TWebServicesConf& Source) {
 TCertificadosConf::TCertificadosConf(TConfiguracoes& AOwner) : TSecaoConfiguracoes(AOwner) {}
 
 void TCertificadosConf::URLPFX(const std::string& v) {
-  if (v == FURLPFX) return;
-  FURLPFX = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->URLPFX(v);
+  Mudar(FURLPFX, v, [&](TDFeSSL& ssl) { ssl.URLPFX(v); });
 }
 
 void TCertificadosConf::ArquivoPFX(const std::string& v) {
-  if (v == FArquivoPFX) return;
-  FArquivoPFX = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->ArquivoPFX(v);
+  Mudar(FArquivoPFX, v, [&](TDFeSSL& ssl) { ssl.ArquivoPFX(v); });
 }
 
 void TCertificadosConf::DadosPFX(const std::string& v) {
-  if (v == FDadosPFX) return;
-  FDadosPFX = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->DadosPFX(v);
+  Mudar(FDadosPFX, v, [&](TDFeSSL& ssl) { ssl.DadosPFX(v); });
 }
 
 void TCertificadosConf::NumeroSerie(const std::string& v) {
