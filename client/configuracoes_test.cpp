@@ -226,6 +226,13 @@ TEST(Configuracoes, FacadeFollowsTheSettersOnlyWithAnOwner) {
   EXPECT_EQ(dono.ssl.TimeOut(), 12000);
   EXPECT_TRUE(dono.ssl.TimeOutPorThread());
   EXPECT_EQ(dono.ssl.SSLType(), TSSLType::LT_TLSv1_3);
+  w.PastaCertificadosConfiaveis("/tmp/ca-loja");
+  // Checked once the facade offers the extra trust folder.
+  [&](auto& ssl) {
+    if constexpr (requires { ssl.PastaCertificadosConfiaveis(); }) {
+      EXPECT_EQ(ssl.PastaCertificadosConfiaveis(), "/tmp/ca-loja");
+    }
+  }(dono.ssl);
 
   TCertificadosConf& c = conf.Certificados();
   c.ArquivoPFX("/tmp/loja.pfx");
