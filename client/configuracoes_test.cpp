@@ -80,8 +80,7 @@ TEST(Configuracoes, DefaultsOfEverySection) {
   EXPECT_EQ(a.IniServicos(), PastaDoPrograma() + "VEVuNFeServicos.ini");
   EXPECT_TRUE(a.Salvar());
   EXPECT_FALSE(a.AdicionarLiteral() || a.SepararPorCNPJ() || a.SepararPorIE() ||
-               a.SepararPorModelo() || a.SepararPorAno() || a.SepararPorMes() ||
-               a.SepararPorDia());
+               a.SepararPorModelo() || a.SepararPorAno() || a.SepararPorMes() || a.SepararPorDia());
   EXPECT_TRUE(a.OrdenacaoPath().Empty());
   EXPECT_EQ(a.DownloadDFe().PathDownload(), "");
   EXPECT_FALSE(a.DownloadDFe().SepararPorNome());
@@ -179,9 +178,11 @@ TEST(Configuracoes, SettersNormaliseTheirValues) {
   EXPECT_EQ(w.IntervaloTentativas(), 2500u);
 
   TGeralConfNFe& g = conf.Geral();
-  const std::pair<const char*, const char*> ids[] = {
-      {"12", "000012"}, {"abc", "000000"}, {"12345678", "123456"}, {"000001", "000001"},
-      {"-5", "000000"}};
+  const std::pair<const char*, const char*> ids[] = {{"12", "000012"},
+                                                     {"abc", "000000"},
+                                                     {"12345678", "123456"},
+                                                     {"000001", "000001"},
+                                                     {"-5", "000000"}};
   for (const auto& [entrada, esperado] : ids) {
     g.IdCSC(entrada);
     EXPECT_EQ(g.IdCSC(), esperado) << entrada;
@@ -531,10 +532,10 @@ TEST_F(IniConfiguracoes, SecretsSealedUnderAnotherKeyAreNotTakenForTheRealOnes) 
 TEST_F(IniConfiguracoes, FilesInTheOlderFormStillLoad) {
   // Base64 of the plain password without a key; proxy password scrambled
   // with the host; CSC in the clear.
-  const std::string semChave =
-      "[DFe]\nSenha=" + CodificarBase64("senha antiga") + "\nUF=PR\n[Proxy]\nServidor=proxy.loja\n" +
-      "Senha=" + CodificarBase64(EmbaralharComChave("px", "proxy.loja")) +
-      "\n[NFe]\nCSC=CSC-ANTIGO\nIdCSC=2\n";
+  const std::string semChave = "[DFe]\nSenha=" + CodificarBase64("senha antiga") +
+                               "\nUF=PR\n[Proxy]\nServidor=proxy.loja\n" +
+                               "Senha=" + CodificarBase64(EmbaralharComChave("px", "proxy.loja")) +
+                               "\n[NFe]\nCSC=CSC-ANTIGO\nIdCSC=2\n";
   GravarArquivo(Arquivo(), semChave);
   TConfiguracoesNFe conf;
   conf.LerIni(Arquivo());
