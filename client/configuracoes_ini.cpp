@@ -1,6 +1,7 @@
 // Writing the configuration to an INI file and reading it back. Secrets are
 // sealed (see ini_secrets.h); the older scrambled forms are still read, so an
 // existing file loads.
+#include <cstdint>
 #include <string_view>
 
 #include "client/configuracoes.h"
@@ -29,6 +30,13 @@ E LerEnum(const TMemIniFile& ini, std::string_view secao, std::string_view chave
   const int64_t v = ini.ReadInteger(secao, chave, static_cast<int64_t>(atual));
   if (v < 0 || v > static_cast<int64_t>(ultimo)) return atual;
   return static_cast<E>(v);
+}
+
+// A negative wait would become days of waiting: it keeps the current value.
+uint32_t LerMilissegundos(const TMemIniFile& ini, std::string_view secao, std::string_view chave,
+                          uint32_t atual) {
+  const int64_t v = ini.ReadInteger(secao, chave, atual);
+  return v < 0 || v > UINT32_MAX ? atual : static_cast<uint32_t>(v);
 }
 
 std::string ChaveDoIni(const TConfiguracoes& conf) { return Trim(conf.ChaveCryptINI()); }
@@ -175,10 +183,8 @@ void TWebServicesConf::LerIni(const TMemIniFile& AIni) {
   FVisualizar = AIni.ReadBool(secao, "Visualizar", FVisualizar);
   FAjustaAguardaConsultaRet =
       AIni.ReadBool(secao, "AjustaAguardaConsultaRet", FAjustaAguardaConsultaRet);
-  FAguardarConsultaRet =
-      static_cast<uint32_t>(AIni.ReadInteger(secao, "AguardarConsultaRet", FAguardarConsultaRet));
-  IntervaloTentativas(
-      static_cast<uint32_t>(AIni.ReadInteger(secao, "IntervaloTentativas", FIntervaloTentativas)));
+  FAguardarConsultaRet = LerMilissegundos(AIni, secao, "AguardarConsultaRet", FAguardarConsultaRet);
+  IntervaloTentativas(LerMilissegundos(AIni, secao, "IntervaloTentativas", FIntervaloTentativas));
   Tentativas(static_cast<int>(AIni.ReadInteger(secao, "Tentativas", FTentativas)));
   SSLType(LerEnum(AIni, secao, "SSLType", FSSLType, TSSLType::LT_SSHv2));
   FQuebradeLinha = AIni.ReadString(secao, "QuebradeLinha", FQuebradeLinha);

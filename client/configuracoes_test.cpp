@@ -564,7 +564,8 @@ TEST_F(IniConfiguracoes, FilesInTheOlderFormStillLoad) {
 }
 
 TEST_F(IniConfiguracoes, ReadingKeepsCurrentValuesForAbsentKeysAndIgnoresBadOrdinals) {
-  GravarArquivo(Arquivo(), "[DFe]\nSSLCryptLib=99\n[NFe]\nAmbiente=7\nTentativas=0\n");
+  GravarArquivo(Arquivo(),
+                "[DFe]\nSSLCryptLib=99\n[NFe]\nAmbiente=7\nTentativas=0\nAguardarConsultaRet=-1\n");
   TConfiguracoesNFe conf;
   conf.Geral().SSLLib(TSSLLib::libOpenSSL);
   conf.WebServices().Ambiente(TpcnTipoAmbiente::taProducao);
@@ -573,6 +574,7 @@ TEST_F(IniConfiguracoes, ReadingKeepsCurrentValuesForAbsentKeysAndIgnoresBadOrdi
   EXPECT_EQ(conf.Geral().SSLCryptLib(), TSSLCryptLib::cryOpenSSL);
   EXPECT_EQ(conf.WebServices().Ambiente(), TpcnTipoAmbiente::taProducao);
   EXPECT_EQ(conf.WebServices().Tentativas(), 5);
+  EXPECT_EQ(conf.WebServices().AguardarConsultaRet(), 0u);
   EXPECT_EQ(conf.Certificados().Senha().str(), "atual");
   EXPECT_THROW(conf.LerIni(pasta.Caminho() + "nao_existe.ini"), RUROdUZiZarivadev);
 }
