@@ -680,40 +680,40 @@ void TVEVuCurlReqResp::InterromperTransferencia() {
 }
 
 void TVEVuCurlReqResp::RegistrarFalha(const TCurlResultado& r) {
-  using namespace CodigoWinInet;
+  namespace C = CodigoWinInet;
   const std::string naoConfiavel = std::string(kCertificadoServidorNaoConfiavel) + ": ";
-  if (r.abortado) return DefinirUltimoErro(Cancelada);
-  if (r.tempoEsgotado) return DefinirUltimoErro(TimeOut);
+  if (r.abortado) return DefinirUltimoErro(C::Cancelada);
+  if (r.tempoEsgotado) return DefinirUltimoErro(C::TimeOut);
   switch (r.codigo) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-      return DefinirUltimoErro(NomeNaoResolvido);
+      return DefinirUltimoErro(C::NomeNaoResolvido);
     case CURLE_COULDNT_CONNECT:
-      return DefinirUltimoErro(ConexaoFalhou);
+      return DefinirUltimoErro(C::ConexaoFalhou);
     case CURLE_URL_MALFORMAT:
-      return DefinirUltimoErro(URLInvalida);
+      return DefinirUltimoErro(C::URLInvalida);
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return DefinirUltimoErro(ProtocoloDesconhecido);
+      return DefinirUltimoErro(C::ProtocoloDesconhecido);
     case CURLE_PEER_FAILED_VERIFICATION: {
       const long v = r.verificacao;
       if (v == X509_V_OK)  // the chain was good: the name did not match
-        return DefinirUltimoErro(NomeDoCertificadoInvalido,
+        return DefinirUltimoErro(C::NomeDoCertificadoInvalido,
                                  naoConfiavel + "o nome do servidor não confere com o certificado (" +
                                      r.mensagem + ")");
       const std::string motivo = X509_verify_cert_error_string(v);
       if (ErroDeEmissorDesconhecido(v))
-        return DefinirUltimoErro(AutoridadeDesconhecida,
+        return DefinirUltimoErro(C::AutoridadeDesconhecida,
                                  naoConfiavel + "emitido por autoridade desconhecida (" + motivo +
                                      ")");
       if (ErroDeData(v))
-        return DefinirUltimoErro(DataDoCertificadoInvalida,
+        return DefinirUltimoErro(C::DataDoCertificadoInvalida,
                                  naoConfiavel + "fora da validade (" + motivo + ")");
-      return DefinirUltimoErro(CertificadoDoServidor, naoConfiavel + motivo);
+      return DefinirUltimoErro(C::CertificadoDoServidor, naoConfiavel + motivo);
     }
     case CURLE_SSL_CACERT_BADFILE:
-      return DefinirUltimoErro(CertificadoDoServidor, naoConfiavel + r.mensagem);
+      return DefinirUltimoErro(C::CertificadoDoServidor, naoConfiavel + r.mensagem);
     case CURLE_SSL_CERTPROBLEM:
-      return DefinirUltimoErro(ChavePrivadaInacessivel);
+      return DefinirUltimoErro(C::ChavePrivadaInacessivel);
     default:
       break;
   }
@@ -721,26 +721,26 @@ void TVEVuCurlReqResp::RegistrarFalha(const TCurlResultado& r) {
     const std::string alerta = " (alerta TLS: " + r.alertaTexto + ")";
     if (AlertaDeCertificadoCliente(r.alertaRecebido))
       return r.certificadoClienteEnviado
-                 ? DefinirUltimoErro(CanalSeguro,
+                 ? DefinirUltimoErro(C::CanalSeguro,
                                      "Certificado digital recusado pelo servidor" + alerta)
-                 : DefinirUltimoErro(CertificadoClienteExigido,
+                 : DefinirUltimoErro(C::CertificadoClienteExigido,
                                      "O servidor exige o certificado digital do cliente" + alerta);
-    return DefinirUltimoErro(CanalSeguro, "Erro relacionado ao Canal Seguro" + alerta);
+    return DefinirUltimoErro(C::CanalSeguro, "Erro relacionado ao Canal Seguro" + alerta);
   }
   switch (r.codigo) {
     case CURLE_SSL_CONNECT_ERROR:
-      return DefinirUltimoErro(CanalSeguro, "Erro relacionado ao Canal Seguro (" + r.mensagem + ")");
+      return DefinirUltimoErro(C::CanalSeguro, "Erro relacionado ao Canal Seguro (" + r.mensagem + ")");
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-      return DefinirUltimoErro(r.erroSO == ECONNRESET ? ConexaoRedefinida : ConexaoAbortada);
+      return DefinirUltimoErro(r.erroSO == ECONNRESET ? C::ConexaoRedefinida : C::ConexaoAbortada);
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
-      return DefinirUltimoErro(ConexaoAbortada);
+      return DefinirUltimoErro(C::ConexaoAbortada);
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
-      return DefinirUltimoErro(RespostaInvalida);
+      return DefinirUltimoErro(C::RespostaInvalida);
     default:
-      return DefinirUltimoErro(ErroInterno, "Erro interno na comunicação HTTP (" + r.mensagem + ")");
+      return DefinirUltimoErro(C::ErroInterno, "Erro interno na comunicação HTTP (" + r.mensagem + ")");
   }
 }
 
