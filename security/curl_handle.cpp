@@ -207,6 +207,13 @@ CURLcode TCurlHandle::AoCriarContextoTLS(CURL*, void* sslCtx, void* eu) {
   X509_STORE* store = ArmazemDeConfianca(h->pastaExtra_, h->falhaConfianca_);
   if (!store) return CURLE_SSL_CACERT_BADFILE;
   SSL_CTX_set_cert_store(ctx, store);  // takes the reference given above
+  if (!h->hostEsperado_.empty()) {
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+    // An address literal is matched against the certificate's IP entries.
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, h->hostEsperado_.c_str()) != 1 &&
+        X509_VERIFY_PARAM_set1_host(param, h->hostEsperado_.c_str(), 0) != 1)
+      return CURLE_SSL_CONNECT_ERROR;
+  }
   SSL_CTX_set_ex_data(ctx, IndiceDoHandle(), h);
   SSL_CTX_set_info_callback(ctx, &TCurlHandle::AoInformarTLS);
   if (h->certCliente_ && h->chaveCliente_) {

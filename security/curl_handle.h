@@ -61,6 +61,9 @@ class TCurlHandle {
   // may live on a token); the caller keeps them alive during Executar.
   void DefinirCertificadoCliente(X509* cert, EVP_PKEY* chave);
   void DefinirPastaConfiancaExtra(const std::string& pasta) { pastaExtra_ = pasta; }
+  // The name (or address) the server certificate must carry; checked in the
+  // handshake itself, so a mismatch is reported as such.
+  void DefinirServidorEsperado(const std::string& host) { hostEsperado_ = host; }
   bool DefinirVersaoTLS(TCurlVersaoTLS v);
   bool DefinirCorpo(const std::string& corpo);
 
@@ -90,6 +93,7 @@ class TCurlHandle {
   X509* certCliente_ = nullptr;
   EVP_PKEY* chaveCliente_ = nullptr;
   std::string pastaExtra_;
+  std::string hostEsperado_;
   std::string falhaConfianca_;
   TCurlResultado* resultadoAtual_ = nullptr;
 

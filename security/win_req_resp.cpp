@@ -81,6 +81,10 @@ bool ErroDeEmissorDesconhecido(long v) {
   }
 }
 
+bool ErroDeNome(long v) {
+  return v == X509_V_ERR_HOSTNAME_MISMATCH || v == X509_V_ERR_IP_ADDRESS_MISMATCH;
+}
+
 bool ErroDeData(long v) {
   return v == X509_V_ERR_CERT_HAS_EXPIRED || v == X509_V_ERR_CERT_NOT_YET_VALID ||
          v == X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD ||
@@ -576,6 +580,7 @@ bool TVEVuCurlReqResp::CreateRequest() {
     return false;
   }
   req->DefinirPastaConfiancaExtra(PastaCertificadosConfiaveis);
+  req->DefinirServidorEsperado(FpConnection->host);
   std::lock_guard<std::mutex> lock(MutexHandles());
   if (AbortarPedido()) req->Abortar();
   FpRequest = std::move(req);
@@ -696,7 +701,7 @@ void TVEVuCurlReqResp::RegistrarFalha(const TCurlResultado& r) {
       return DefinirUltimoErro(C::ProtocoloDesconhecido);
     case CURLE_PEER_FAILED_VERIFICATION: {
       const long v = r.verificacao;
-      if (v == X509_V_OK)  // the chain was good: the name did not match
+      if (v == X509_V_OK || ErroDeNome(v))
         return DefinirUltimoErro(C::NomeDoCertificadoInvalido,
                                  naoConfiavel + "o nome do servidor não confere com o certificado (" +
                                      r.mensagem + ")");

@@ -1,0 +1,243 @@
+// The facade's send over the default transport, against the tax-authority
+// stand-in on loopback: real HTTPS, the merchant's certificate, faults.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "platform/exceptions.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
+#include "security/dfe_ssl.h"
+#include "security/http_win_http.h"
+#include "security/testing/test_certificates.h"
+#include "tools/authority/authority_server.h"
+#include "tools/authority/testing_client.h"
+
+namespace nfe {
+namespace {
+
+using authority::AuthorityServer;
+using authority::TAuthorityOptions;
+using authority::TFault;
+using authority::TFaultKind;
+using authority::TServerCertificate;
+
+const std::string kStatus = "NFeStatusServico4";
+const std::string kStatusAction =
+    "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF";
+
+// The monitor's rule for "sent, no reply" (follow-up instead of rejection).
+bool ContaComoSemResposta(const std::string& msg) {
+  const std::string m = UpperCase(msg);
+  for (const char* t : {"12007 - ", "12002 - ", "12029 - ", "ERRO HTTP:", "ERRO NAO CATALOGADO"})
+    if (m.find(t) != std::string::npos) return true;
+  return false;
+}
+
+class HttpsTransportTest : public ::testing::TestWithParam<TSSLHttpLib> {
+ protected:
+  const testing::TCertificadosDeTeste& pki = testing::CertificadosDeTeste();
+  std::string pastaConfianca;
+
+  void SetUp() override {
+    // The user's proxy setting must not reach the loopback server.
+    for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) unsetenv(v);
+    char modelo[] = "/tmp/nfe-confianca-XXXXXX";
+    pastaConfianca = mkdtemp(modelo);
+    std::filesystem::copy_file(pki.caPem, pastaConfianca + "/ca-de-teste.pem");
+  }
+  void TearDown() override { std::filesystem::remove_all(pastaConfianca); }
+
+  // The facade as the component sets it up: the merchant's A1 from its PFX.
+  std::unique_ptr<TDFeSSL> Facade(TSSLHttpLib lib = TSSLHttpLib::httpWinHttp) {
+    auto ssl = std::make_unique<TDFeSSL>();
+    ssl->SSLCryptLib(TSSLCryptLib::cryWinCrypt);
+    ssl->SSLHttpLib(lib);
+    ssl->ArquivoPFX(pki.a1.pfx);
+    ssl->Senha(pki.senha);
+    ssl->PastaCertificadosConfiaveis(pastaConfianca);
+    return ssl;
+  }
+
+  static std::string Envelope() {
+    return authority::RequestEnvelope(
+        kStatus,
+        "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
+        "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>");
+  }
+
+  static std::string Falha(TDFeSSL& ssl, const std::string& url, bool validar = true) {
+    std::string xml = Envelope();
+    try {
+      ssl.Enviar(xml, url, kStatusAction, "", "", validar);
+    } catch (const RUROdUZiZarivadev& e) {
+      return e.what();
+    }
+    return "(sem falha)";
+  }
+};
+
+TEST_P(HttpsTransportTest, PostsTheStatusRequestWithTheClientCertificate) {
+  AuthorityServer s;
+  s.Start();
+  auto ssl = Facade(GetParam());
+  std::string xml = Envelope();
+  const std::string r = ssl->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction, "", "Bearer abc");
+  EXPECT_EQ(ConteudoDaTag(r, "cStat"), "107") << r;
+  EXPECT_EQ(ssl->HTTPResultCode(), 200);
+  EXPECT_EQ(ssl->InternalErrorCode(), 0);
+  EXPECT_EQ(ssl->SSLHttpClass().HeaderResp().GetHeaderValue("Content-Type"),
+            "application/soap+xml; charset=utf-8");
+
+  const auto trocas = s.Exchanges();
+  ASSERT_EQ(trocas.size(), 1u);
+  EXPECT_EQ(trocas[0].request, xml);
+  EXPECT_EQ(trocas[0].action, kStatusAction);
+  EXPECT_EQ(trocas[0].contentType, "application/soap+xml; charset=utf-8; charset=utf-8");
+
+  // The same transport serves the next exchange, and a plain GET.
+  EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction), "cStat"), "107");
+  EXPECT_EQ(ssl->HTTPGet(s.ServiceUrl(kStatus)), "use POST\n");
+  EXPECT_EQ(ssl->HTTPResultCode(), 405);
+}
+
+TEST_P(HttpsTransportTest, RepliesOutsideSuccessEndTheErrorBlockWithWhatTheServerSaid) {
+  AuthorityServer s;
+  s.Start();
+  auto ssl = Facade(GetParam());
+  const std::string url = s.ServiceUrl(kStatus);
+
+  s.SetFault(kStatus, {TFaultKind::Http500SoapFault});
+  const std::string msg = Falha(*ssl, url);
+  const std::string bloco = "Erro Interno: 0\r\nErro HTTP: 500\r\nURL: " + url + "\r\n\r\n";
+  ASSERT_EQ(msg.substr(0, bloco.size()), bloco);
+  EXPECT_EQ(msg.substr(bloco.size()), s.Exchanges().back().reply);
+  EXPECT_NE(msg.find("Server was unable to process request."), std::string::npos);
+  EXPECT_TRUE(ContaComoSemResposta(msg));
+  // Without the check the fault is the reply.
+  EXPECT_EQ(Falha(*ssl, url, false), "(sem falha)");
+  std::string xml = Envelope();
+  EXPECT_NE(ssl->Enviar(xml, url, kStatusAction, "", "", false).find("<soap:Fault>"),
+            std::string::npos);
+
+  s.ClearFaults();
+  s.SetFault(kStatus, {TFaultKind::EmptyBody200});
+  EXPECT_EQ(ssl->Enviar(xml, url, kStatusAction), "");
+  EXPECT_EQ(ssl->HTTPResultCode(), 200);
+}
+
+// Failures after the request may have reached the authority: each must read
+// as "sent, no reply" so the invoice goes to follow-up.
+TEST_P(HttpsTransportTest, LostRepliesReadAsSentWithoutReply) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  const struct {
+    TFaultKind falha;
+    const char* texto;
+    const char* status;
+  } casos[] = {
+      {TFaultKind::Delay, "Erro: 12002 - TimeOut de Requisição", "0"},
+      {TFaultKind::CloseBeforeAnswer, "Erro: 12030 - ", "0"},
+      {TFaultKind::DropMidReply, "Erro: 12030 - ", "200"},
+  };
+  for (const auto& c : casos) {
+    s.ClearFaults();
+    s.SetFault(kStatus, {c.falha});
+    auto ssl = Facade(GetParam());
+    ssl->TimeOut(200);
+    const std::string msg = Falha(*ssl, url);
+    EXPECT_EQ(msg.rfind("Erro Interno: " + std::string(c.texto).substr(6, 5) + "\r\n", 0), 0u)
+        << msg;
+    EXPECT_NE(msg.find(std::string("\r\nErro HTTP: ") + c.status + "\r\n"), std::string::npos)
+        << msg;
+    EXPECT_NE(msg.find(std::string("\r\n") + c.texto), std::string::npos) << msg;
+    EXPECT_TRUE(ContaComoSemResposta(msg)) << msg;
+  }
+}
+
+TEST_P(HttpsTransportTest, UntrustedServersAreRefusedWithTheReason) {
+  const struct {
+    TServerCertificate cert;
+    bool confiarNaCa;
+    const char* texto;
+  } casos[] = {
+      {TServerCertificate::UnknownCa, true,
+       "Erro: 12045 - certificado do servidor não confiável: emitido por autoridade desconhecida"},
+      {TServerCertificate::Trusted, false,
+       "Erro: 12045 - certificado do servidor não confiável: emitido por autoridade desconhecida"},
+      {TServerCertificate::WrongHost, true,
+       "Erro: 12038 - certificado do servidor não confiável: o nome do servidor não confere com o "
+       "certificado"},
+  };
+  for (const auto& c : casos) {
+    TAuthorityOptions o;
+    o.certificate = c.cert;
+    AuthorityServer s(o);
+    s.Start();
+    auto ssl = Facade(GetParam());
+    if (!c.confiarNaCa) ssl->PastaCertificadosConfiaveis("");
+    const std::string msg = Falha(*ssl, s.ServiceUrl(kStatus));
+    EXPECT_NE(msg.find(std::string("\r\n") + c.texto), std::string::npos)
+        << static_cast<int>(c.cert) << " " << msg;
+    EXPECT_EQ(msg.find("12002 - "), std::string::npos);
+    EXPECT_TRUE(s.Exchanges().empty());
+  }
+}
+
+TEST_P(HttpsTransportTest, TheServerRefusesAMissingOrForeignClientCertificate) {
+  AuthorityServer s;
+  s.Start();
+  auto semCertificado = Facade(GetParam());
+  semCertificado->UseCertificateHTTP(false);
+  EXPECT_NE(Falha(*semCertificado, s.ServiceUrl(kStatus))
+                .find("\r\nErro: 12044 - O servidor exige o certificado digital do cliente"),
+            std::string::npos);
+
+  auto outraCa = Facade(GetParam());
+  outraCa->ArquivoPFX(pki.clienteOutraCa.pfx);
+  EXPECT_NE(Falha(*outraCa, s.ServiceUrl(kStatus))
+                .find("\r\nErro: 12157 - Certificado digital recusado pelo servidor (alerta TLS: "),
+            std::string::npos);
+  EXPECT_TRUE(s.Exchanges().empty());
+}
+
+TEST_P(HttpsTransportTest, RedirectionsAreFollowedAsANewExchange) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  auto ssl = Facade(GetParam());
+  std::string xml = Envelope();
+
+  // 302 after a POST: the next exchange is a GET without body.
+  TFault f{TFaultKind::Redirect, 1};
+  s.SetFault(kStatus, f);
+  EXPECT_EQ(ssl->Enviar(xml, url, kStatusAction, "", "", false), "use POST\n");
+  EXPECT_EQ(ssl->HTTPResultCode(), 405);
+
+  // 307 keeps the method; the body and the headers stay behind.
+  s.ClearFaults();
+  s.ResetCallCounts();
+  s.ClearExchanges();
+  f.redirectStatus = 307;
+  s.SetFault(kStatus, f);
+  const std::string r = ssl->Enviar(xml, url, kStatusAction, "", "", false);
+  const auto trocas = s.Exchanges();
+  ASSERT_EQ(trocas.size(), 2u);
+  EXPECT_EQ(trocas[0].fault, "redirect");
+  EXPECT_EQ(trocas[1].path, trocas[0].path);
+  EXPECT_EQ(trocas[1].request, "");
+  EXPECT_EQ(trocas[1].contentType, "text/html; charset=utf-8");
+  // Only the last reply is returned, not the redirection's page before it.
+  EXPECT_EQ(r, trocas[1].reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transportes, HttpsTransportTest,
+                         ::testing::Values(TSSLHttpLib::httpWinHttp, TSSLHttpLib::httpWinINet),
+                         [](const auto& info) {
+                           return info.param == TSSLHttpLib::httpWinHttp ? "WinHttp" : "WinINet";
+                         });
+
+}  // namespace
+}  // namespace nfe
