@@ -231,7 +231,10 @@ void TCurlHandle::AoInformarTLS(const SSL* ssl, int onde, int valor) {
       static_cast<TCurlHandle*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), IndiceDoHandle()));
   if (!h || !h->resultadoAtual_) return;
   h->resultadoAtual_->alertaRecebido = valor & 0xff;
-  h->resultadoAtual_->alertaTexto = SSL_alert_desc_string_long(valor);
+  // OpenSSL has no name for TLS 1.3's "certificate required".
+  h->resultadoAtual_->alertaTexto = (valor & 0xff) == SSL_AD_CERTIFICATE_REQUIRED
+                                        ? "certificate required"
+                                        : SSL_alert_desc_string_long(valor);
 }
 
 TCurlResultado TCurlHandle::Executar(long conexaoMs, long inatividadeMs) {

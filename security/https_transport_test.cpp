@@ -1,10 +1,19 @@
 // The facade's send over the default transport, against the tax-authority
 // stand-in on loopback: real HTTPS, the merchant's certificate, faults.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
+#include "platform/encoding.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
@@ -34,6 +43,84 @@ bool ContaComoSemResposta(const std::string& msg) {
     if (m.find(t) != std::string::npos) return true;
   return false;
 }
+
+// A small HTTP proxy on loopback that opens CONNECT tunnels to 127.0.0.1 only
+// and keeps each request head it was sent.
+class TProxyDeTeste {
+ public:
+  TProxyDeTeste() {
+    escuta_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(escuta_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(escuta_, 8);
+    socklen_t n = sizeof a;
+    getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n);
+    porta_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Atender(); });
+  }
+  ~TProxyDeTeste() {
+    shutdown(escuta_, SHUT_RDWR);
+    close(escuta_);
+    thread_.join();
+  }
+  int Porta() const { return porta_; }
+  std::vector<std::string> Pedidos() {
+    std::lock_guard<std::mutex> l(m_);
+    return pedidos_;
+  }
+
+ private:
+  void Atender() {
+    for (;;) {
+      const int c = accept(escuta_, nullptr, nullptr);
+      if (c < 0) return;
+      Tunel(c);
+      close(c);
+    }
+  }
+  void Tunel(int c) {
+    std::string cabeca;
+    char b[4096];
+    while (cabeca.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = read(c, b, sizeof b);
+      if (n <= 0) return;
+      cabeca.append(b, static_cast<size_t>(n));
+    }
+    {
+      std::lock_guard<std::mutex> l(m_);
+      pedidos_.push_back(cabeca);
+    }
+    if (cabeca.rfind("CONNECT 127.0.0.1:", 0) != 0) return;
+    const int porta = std::stoi(cabeca.substr(18));
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
+      if (write(c, ok.data(), ok.size()) == static_cast<ssize_t>(ok.size())) {
+        pollfd fds[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
+        for (bool aberto = true; aberto && poll(fds, 2, -1) > 0;) {
+          for (int i = 0; i < 2 && aberto; ++i) {
+            if (!fds[i].revents) continue;
+            const ssize_t n = read(fds[i].fd, b, sizeof b);
+            aberto = n > 0 && write(fds[1 - i].fd, b, static_cast<size_t>(n)) == n;
+          }
+        }
+      }
+    }
+    close(s);
+  }
+
+  int escuta_ = -1;
+  int porta_ = 0;
+  std::thread thread_;
+  std::mutex m_;
+  std::vector<std::string> pedidos_;
+};
 
 class HttpsTransportTest : public ::testing::TestWithParam<TSSLHttpLib> {
  protected:
@@ -231,6 +318,80 @@ TEST_P(HttpsTransportTest, RedirectionsAreFollowedAsANewExchange) {
   EXPECT_EQ(trocas[1].contentType, "text/html; charset=utf-8");
   // Only the last reply is returned, not the redirection's page before it.
   EXPECT_EQ(r, trocas[1].reply);
+}
+
+TEST_P(HttpsTransportTest, GoesThroughTheProxyWithItsCredentialsForTheProxyOnly) {
+  AuthorityServer s;
+  s.Start();
+  TProxyDeTeste proxy;
+  const std::string destino = "CONNECT 127.0.0.1:" + std::to_string(s.Port()) + " HTTP/1.1\r\n";
+  std::string xml = Envelope();
+
+  auto ssl = Facade(GetParam());
+  ssl->ProxyHost("127.0.0.1");
+  ssl->ProxyPort(std::to_string(proxy.Porta()));
+  ssl->ProxyUser("loja");
+  ssl->ProxyPass("segredo");
+  EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction), "cStat"), "107");
+  ASSERT_EQ(proxy.Pedidos().size(), 1u);
+  EXPECT_EQ(proxy.Pedidos()[0].rfind(destino, 0), 0u) << proxy.Pedidos()[0];
+  EXPECT_NE(proxy.Pedidos()[0].find("Proxy-Authorization: Basic " +
+                                    CodificarBase64("loja:segredo") + "\r\n"),
+            std::string::npos)
+      << proxy.Pedidos()[0];
+
+  // Without a configured proxy, the user's own setting is used.
+  const std::string ambiente = "http://127.0.0.1:" + std::to_string(proxy.Porta()) + "/";
+  setenv("https_proxy", ambiente.c_str(), 1);
+  auto semProxy = Facade(GetParam());
+  const std::string r = semProxy->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction);
+  unsetenv("https_proxy");
+  EXPECT_EQ(ConteudoDaTag(r, "cStat"), "107");
+  ASSERT_EQ(proxy.Pedidos().size(), 2u);
+  EXPECT_EQ(proxy.Pedidos()[1].rfind(destino, 0), 0u);
+  EXPECT_EQ(proxy.Pedidos()[1].find("Proxy-Authorization"), std::string::npos);
+}
+
+TEST_P(HttpsTransportTest, AbortingFromAnotherThreadEndsTheExchangeAsCancelled) {
+  AuthorityServer s;
+  s.Start();
+  s.SetFault(kStatus, {TFaultKind::Delay});  // an hour
+  auto ssl = Facade(GetParam());
+  ssl->TimeOut(0);  // the transport's own time-outs: far longer than this test
+  ssl->CarregarCertificado();
+  std::atomic<bool> terminou{false};
+  std::string msg;
+  std::thread envio([&] {
+    msg = Falha(*ssl, s.ServiceUrl(kStatus));
+    terminou = true;
+  });
+  // Until the send is under way an abort has nothing to end; keep asking.
+  while (!terminou) {
+    ssl->SSLHttpClass().Abortar();
+    std::this_thread::yield();
+  }
+  envio.join();
+  EXPECT_NE(msg.find("\r\nErro: 12017 - A operação foi cancelada\r\n"), std::string::npos) << msg;
+  EXPECT_TRUE(ContaComoSemResposta(msg));
+}
+
+TEST_P(HttpsTransportTest, TheCertificateDownloadGoesThroughTheTransport) {
+  TAuthorityOptions o;
+  o.requireClientCertificate = false;  // the download sends no certificate
+  AuthorityServer s(o);
+  s.Start();
+  auto ssl = Facade(GetParam());
+  ssl->ArquivoPFX("");
+  ssl->URLPFX(s.ServiceUrl(kStatus));
+  std::string msg;
+  try {
+    ssl->CarregarCertificado();
+  } catch (const RUROdUZiZarivadev& e) {
+    msg = e.what();
+  }
+  // The stand-in serves no certificate: its answer to a GET is 405.
+  EXPECT_EQ(msg, "Http erro 405, baixando Certificado de " + s.ServiceUrl(kStatus));
+  EXPECT_EQ(s.Exchanges().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transportes, HttpsTransportTest,
