@@ -158,8 +158,8 @@ bool TCurlHandle::DefinirCabecalhos(const std::vector<std::string>& linhas) {
 }
 
 void TCurlHandle::DefinirCertificadoCliente(X509* cert, EVP_PKEY* chave) {
-  certCliente_ = cert;
-  chaveCliente_ = chave;
+  certCliente_.reset(cert && X509_up_ref(cert) == 1 ? cert : nullptr);
+  chaveCliente_.reset(chave && EVP_PKEY_up_ref(chave) == 1 ? chave : nullptr);
 }
 
 bool TCurlHandle::DefinirVersaoTLS(TCurlVersaoTLS v) {
@@ -217,8 +217,8 @@ CURLcode TCurlHandle::AoCriarContextoTLS(CURL*, void* sslCtx, void* eu) {
   SSL_CTX_set_ex_data(ctx, IndiceDoHandle(), h);
   SSL_CTX_set_info_callback(ctx, &TCurlHandle::AoInformarTLS);
   if (h->certCliente_ && h->chaveCliente_) {
-    if (SSL_CTX_use_certificate(ctx, h->certCliente_) != 1 ||
-        SSL_CTX_use_PrivateKey(ctx, h->chaveCliente_) != 1)
+    if (SSL_CTX_use_certificate(ctx, h->certCliente_.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(ctx, h->chaveCliente_.get()) != 1)
       return CURLE_SSL_CERTPROBLEM;
   }
   return CURLE_OK;

@@ -58,7 +58,8 @@ class TCurlHandle {
   // Request headers: replaces the previous list.
   bool DefinirCabecalhos(const std::vector<std::string>& linhas);
   // Client certificate and key, handed to the TLS layer as objects (the key
-  // may live on a token); the caller keeps them alive during Executar.
+  // may live on a token, and is never written out). The handle keeps its own
+  // references, so a provider that drops them mid-exchange harms nothing.
   void DefinirCertificadoCliente(X509* cert, EVP_PKEY* chave);
   void DefinirPastaConfiancaExtra(const std::string& pasta) { pastaExtra_ = pasta; }
   // The name (or address) the server certificate must carry; checked in the
@@ -90,8 +91,8 @@ class TCurlHandle {
   std::array<char, CURL_ERROR_SIZE> erro_{};
   std::string corpoReq_;
   std::string cabecalhos_, corpo_;
-  X509* certCliente_ = nullptr;
-  EVP_PKEY* chaveCliente_ = nullptr;
+  std::unique_ptr<X509, DeleterFromFn<X509_free>> certCliente_;
+  std::unique_ptr<EVP_PKEY, DeleterFromFn<EVP_PKEY_free>> chaveCliente_;
   std::string pastaExtra_;
   std::string hostEsperado_;
   std::string falhaConfianca_;

@@ -394,6 +394,25 @@ TEST_P(HttpsTransportTest, TheCertificateDownloadGoesThroughTheTransport) {
   EXPECT_EQ(s.Exchanges().size(), 1u);
 }
 
+TEST_P(HttpsTransportTest, TheTraceFollowsTheStepsAndKeepsCredentialsOut) {
+  AuthorityServer s;
+  s.Start();
+  auto ssl = Facade(GetParam());
+  const std::string rastro = pastaConfianca + "/rastro.log";
+  dynamic_cast<TDFeHttpWinHttp&>(ssl->SSLHttpClass()).WinHTTPReqResp().LogFile = rastro;
+  std::string xml = Envelope();
+  ssl->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction, "", "Bearer segredo");
+  const std::string t = testing::LerArquivoTeste(rastro);
+  for (const std::string& passo :
+       {" - OpenSession, URL: " + s.ServiceUrl(kStatus) + ", Proxy: ",
+        std::string(" - OpenConnection, Port: ") + std::to_string(s.Port()) + ", Host: 127.0.0.1",
+        std::string(" - OpenRequest, Method: POST, URI: /ws/NFeStatusServico4.asmx, UseSSL: True"),
+        std::string(" - Send\r\n"), std::string("Authorization: ***"),
+        std::string(" - Receive\r\n"), std::string(" -   BytesRead: 0\r\n")})
+    EXPECT_NE(t.find(passo), std::string::npos) << passo << "\n" << t;
+  EXPECT_EQ(t.find("segredo"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transportes, HttpsTransportTest,
                          ::testing::Values(TSSLHttpLib::httpWinHttp, TSSLHttpLib::httpWinINet),
                          [](const auto& info) {

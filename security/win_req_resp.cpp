@@ -241,7 +241,13 @@ bool TVEVuWinReqResp::CreateConnection() { return true; }
 bool TVEVuWinReqResp::CreateRequest() { return true; }
 
 bool TVEVuWinReqResp::SetHeaderReq() {
-  Rastro("  SetHeaderReq:\r\n" + FHeaderReq.Text());
+  if (!LogFile.empty()) {
+    // The trace file is plain text: credentials stay out of it.
+    THttpHeader visiveis = FHeaderReq;
+    if (!visiveis.GetHeaderValue("Authorization").empty())
+      visiveis.AddHeader("Authorization", "***");
+    Rastro("  SetHeaderReq:\r\n" + visiveis.Text());
+  }
   VerificarSessao();
   return true;
 }
