@@ -44,20 +44,33 @@ bool ContaComoSemResposta(const std::string& msg) {
   return false;
 }
 
+// A TCP socket bound to a free port of 127.0.0.1 (not listening yet).
+int SocketNoLoopback(int& porta) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  porta = ntohs(a.sin_port);
+  return fd;
+}
+
+// A port on which nobody listens: bound, never listening, so it stays ours.
+struct TPortaFechada {
+  int porta = 0;
+  int fd = SocketNoLoopback(porta);
+  ~TPortaFechada() { close(fd); }
+};
+
 // A small HTTP proxy on loopback that opens CONNECT tunnels to 127.0.0.1 only
 // and keeps each request head it was sent.
 class TProxyDeTeste {
  public:
   TProxyDeTeste() {
-    escuta_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(escuta_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    escuta_ = SocketNoLoopback(porta_);
     listen(escuta_, 8);
-    socklen_t n = sizeof a;
-    getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n);
-    porta_ = ntohs(a.sin_port);
     thread_ = std::thread([this] { Atender(); });
   }
   ~TProxyDeTeste() {
@@ -164,6 +177,51 @@ class HttpsTransportTest : public ::testing::TestWithParam<TSSLHttpLib> {
     return "(sem falha)";
   }
 };
+
+TEST_P(HttpsTransportTest, FailuresBeforeAnyReplyGiveTheErrorBlockWithTheirCode) {
+  TPortaFechada fechada;
+  // A name that the resolver refuses by itself (a label over 63 characters),
+  // so no query leaves this machine.
+  const std::string semNome = "https://" + std::string(70, 'a') + ".teste/ws";
+  const std::string portaFechada = "https://127.0.0.1:" + std::to_string(fechada.porta) + "/ws";
+  const struct {
+    std::string url;
+    const char* codigo;
+  } casos[] = {
+      {portaFechada, "12029 - Conexão com o Servidor falhou"},
+      {semNome, "12007 - O nome do servidor não pode ser resolvido"},
+  };
+  for (const auto& c : casos) {
+    auto ssl = Facade(GetParam());
+    const std::string msg = Falha(*ssl, c.url);
+    const std::string codigo = std::string(c.codigo).substr(0, 5);
+    EXPECT_EQ(msg, "Erro Interno: " + codigo + "\r\nErro HTTP: 0\r\nURL: " + c.url +
+                       "\r\nErro: " + c.codigo + "\r\n");
+    EXPECT_TRUE(ContaComoSemResposta(msg));
+    EXPECT_EQ(ssl->InternalErrorCode(), std::stoi(codigo));
+  }
+}
+
+TEST_P(HttpsTransportTest, OutdatedProtocolsAreRefusedInsteadOfOfferingAWeakerConnection) {
+  TPortaFechada fechada;
+  const std::string url = "https://127.0.0.1:" + std::to_string(fechada.porta) + "/ws";
+  for (TSSLType tipo :
+       {TSSLType::LT_SSLv2, TSSLType::LT_SSLv3, TSSLType::LT_TLSv1, TSSLType::LT_TLSv1_1}) {
+    auto ssl = Facade(GetParam());
+    ssl->SSLType(tipo);
+    const std::string msg = Falha(*ssl, url);
+    if (GetParam() == TSSLHttpLib::httpWinINet) {
+      // WinINet takes no protocol choice: it connects (here: tries to) with
+      // what the system offers.
+      EXPECT_NE(msg.find("\r\nErro: 12029 - "), std::string::npos) << msg;
+      continue;
+    }
+    EXPECT_NE(msg.find("\r\nErro: 12009 - Protocolo "), std::string::npos) << msg;
+    EXPECT_NE(msg.find(" recusado por ser inseguro; escolha TLS 1.2 ou superior"),
+              std::string::npos)
+        << msg;
+  }
+}
 
 TEST_P(HttpsTransportTest, PostsTheStatusRequestWithTheClientCertificate) {
   AuthorityServer s;

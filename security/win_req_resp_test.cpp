@@ -1,13 +1,7 @@
 #include "security/win_req_resp.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include "platform/text.h"
-#include "security/dfe_ssl.h"
 
 namespace nfe {
 namespace {
@@ -89,92 +83,6 @@ TEST(WinReqRespTest, SplitsTheAddressAndBuildsTheHeadersOfASoapPost) {
   EXPECT_EQ(r.ProxyHostAndPort(), "proxy");
   r.ProxyPort = "3128";
   EXPECT_EQ(r.ProxyHostAndPort(), "proxy:3128");
-}
-
-// The monitor's rule for "sent, no reply" (follow-up instead of rejection).
-bool ContaComoSemResposta(const std::string& msg) {
-  const std::string m = UpperCase(msg);
-  for (const char* t : {"12007 - ", "12002 - ", "12029 - ", "ERRO HTTP:", "ERRO NAO CATALOGADO"})
-    if (m.find(t) != std::string::npos) return true;
-  return false;
-}
-
-std::string FalhaDoEnvio(TDFeSSL& ssl, const std::string& url) {
-  std::string xml = "<consStatServ/>";
-  try {
-    ssl.Enviar(xml, url, "acao");
-  } catch (const RUROdUZiZarivadev& e) {
-    return e.what();
-  }
-  return "(sem falha)";
-}
-
-// A port on which nobody listens: bound, never listening, so it stays ours.
-struct TPortaFechada {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  int porta = 0;
-  TPortaFechada() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    porta = ntohs(a.sin_port);
-  }
-  ~TPortaFechada() { close(fd); }
-};
-
-TEST(WinReqRespTest, FailuresBeforeAnyReplyGiveTheErrorBlockWithTheirCode) {
-  TPortaFechada fechada;
-  // A name that the resolver refuses by itself (a label over 63 characters),
-  // so no query leaves this machine.
-  const std::string semNome = "https://" + std::string(70, 'a') + ".teste/ws";
-  const std::string portaFechada = "https://127.0.0.1:" + std::to_string(fechada.porta) + "/ws";
-  const struct {
-    TSSLHttpLib lib;
-    std::string url;
-    const char* codigo;
-  } casos[] = {
-      {TSSLHttpLib::httpWinHttp, portaFechada, "12029 - Conexão com o Servidor falhou"},
-      {TSSLHttpLib::httpWinINet, portaFechada, "12029 - Conexão com o Servidor falhou"},
-      {TSSLHttpLib::httpWinHttp, semNome, "12007 - O nome do servidor não pode ser resolvido"},
-  };
-  for (const auto& c : casos) {
-    TDFeSSL ssl;
-    ssl.SSLHttpLib(c.lib);
-    ssl.UseCertificateHTTP(false);
-    const std::string msg = FalhaDoEnvio(ssl, c.url);
-    const std::string codigo = std::string(c.codigo).substr(0, 5);
-    EXPECT_EQ(msg, "Erro Interno: " + codigo + "\r\nErro HTTP: 0\r\nURL: " + c.url +
-                       "\r\nErro: " + c.codigo + "\r\n");
-    EXPECT_TRUE(ContaComoSemResposta(msg));
-    EXPECT_EQ(ssl.InternalErrorCode(), std::stoi(codigo));
-  }
-}
-
-TEST(WinReqRespTest, OutdatedProtocolsAreRefusedInsteadOfOfferingAWeakerConnection) {
-  TPortaFechada fechada;
-  const std::string url = "https://127.0.0.1:" + std::to_string(fechada.porta) + "/ws";
-  for (TSSLType tipo :
-       {TSSLType::LT_SSLv2, TSSLType::LT_SSLv3, TSSLType::LT_TLSv1, TSSLType::LT_TLSv1_1}) {
-    TDFeSSL ssl;
-    ssl.SSLHttpLib(TSSLHttpLib::httpWinHttp);
-    ssl.UseCertificateHTTP(false);
-    ssl.SSLType(tipo);
-    const std::string msg = FalhaDoEnvio(ssl, url);
-    EXPECT_NE(msg.find("Erro: 12009 - Protocolo "), std::string::npos) << msg;
-    EXPECT_NE(msg.find(" recusado por ser inseguro; escolha TLS 1.2 ou superior"),
-              std::string::npos)
-        << msg;
-  }
-  // WinINet takes no protocol choice: it connects (here: tries to) with what
-  // the system offers.
-  TDFeSSL ssl;
-  ssl.SSLHttpLib(TSSLHttpLib::httpWinINet);
-  ssl.UseCertificateHTTP(false);
-  ssl.SSLType(TSSLType::LT_TLSv1);
-  EXPECT_NE(FalhaDoEnvio(ssl, url).find("Erro: 12029 - "), std::string::npos);
 }
 
 }  // namespace
