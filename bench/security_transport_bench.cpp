@@ -62,7 +62,9 @@ void BM_StatusExchangeWithNewHandshake(benchmark::State& state) {
   }
   a.servidor.ClearExchanges();
 }
-BENCHMARK(BM_StatusExchangeWithNewHandshake)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_StatusExchangeWithNewHandshake)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // TCP connect and TLS handshake with the same trust and client certificate,
@@ -83,7 +85,9 @@ void BM_HandshakeOnly(benchmark::State& state) {
     if (r.codigo != CURLE_OK) state.SkipWithError(r.mensagem.c_str());
   }
 }
-BENCHMARK(BM_HandshakeOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_HandshakeOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

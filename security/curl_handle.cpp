@@ -227,8 +227,7 @@ CURLcode TCurlHandle::AoCriarContextoTLS(CURL*, void* sslCtx, void* eu) {
 void TCurlHandle::AoInformarTLS(const SSL* ssl, int onde, int valor) {
   if (!(onde & SSL_CB_READ_ALERT)) return;
   if (std::string_view(SSL_alert_type_string(valor)) != "F") return;
-  auto* h =
-      static_cast<TCurlHandle*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), IndiceDoHandle()));
+  auto* h = static_cast<TCurlHandle*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), IndiceDoHandle()));
   if (!h || !h->resultadoAtual_) return;
   h->resultadoAtual_->alertaRecebido = valor & 0xff;
   // OpenSSL has no name for TLS 1.3's "certificate required".

@@ -331,6 +331,8 @@ void TVEVuWinReqResp::FindIEProxy() {
   const size_t esquema = proxy.find("://");
   if (esquema != std::string::npos) proxy.erase(0, esquema + 3);
   while (!proxy.empty() && proxy.back() == '/') proxy.pop_back();
+  const size_t arroba = proxy.rfind('@');  // credentials are never taken from here
+  if (arroba != std::string::npos) proxy.erase(0, arroba + 1);
   Rastro("  FindIEProxy: " + proxy);
   const size_t doisPontos = proxy.find(':');
   if (doisPontos != std::string::npos) {
@@ -708,14 +710,14 @@ void TVEVuCurlReqResp::RegistrarFalha(const TCurlResultado& r) {
     case CURLE_PEER_FAILED_VERIFICATION: {
       const long v = r.verificacao;
       if (v == X509_V_OK || ErroDeNome(v))
-        return DefinirUltimoErro(C::NomeDoCertificadoInvalido,
-                                 naoConfiavel + "o nome do servidor não confere com o certificado (" +
-                                     r.mensagem + ")");
+        return DefinirUltimoErro(
+            C::NomeDoCertificadoInvalido,
+            naoConfiavel + "o nome do servidor não confere com o certificado (" + r.mensagem + ")");
       const std::string motivo = X509_verify_cert_error_string(v);
       if (ErroDeEmissorDesconhecido(v))
-        return DefinirUltimoErro(C::AutoridadeDesconhecida,
-                                 naoConfiavel + "emitido por autoridade desconhecida (" + motivo +
-                                     ")");
+        return DefinirUltimoErro(
+            C::AutoridadeDesconhecida,
+            naoConfiavel + "emitido por autoridade desconhecida (" + motivo + ")");
       if (ErroDeData(v))
         return DefinirUltimoErro(C::DataDoCertificadoInvalida,
                                  naoConfiavel + "fora da validade (" + motivo + ")");
@@ -740,7 +742,8 @@ void TVEVuCurlReqResp::RegistrarFalha(const TCurlResultado& r) {
   }
   switch (r.codigo) {
     case CURLE_SSL_CONNECT_ERROR:
-      return DefinirUltimoErro(C::CanalSeguro, "Erro relacionado ao Canal Seguro (" + r.mensagem + ")");
+      return DefinirUltimoErro(C::CanalSeguro,
+                               "Erro relacionado ao Canal Seguro (" + r.mensagem + ")");
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
       return DefinirUltimoErro(r.erroSO == ECONNRESET ? C::ConexaoRedefinida : C::ConexaoAbortada);
@@ -751,7 +754,8 @@ void TVEVuCurlReqResp::RegistrarFalha(const TCurlResultado& r) {
     case CURLE_BAD_CONTENT_ENCODING:
       return DefinirUltimoErro(C::RespostaInvalida);
     default:
-      return DefinirUltimoErro(C::ErroInterno, "Erro interno na comunicação HTTP (" + r.mensagem + ")");
+      return DefinirUltimoErro(C::ErroInterno,
+                               "Erro interno na comunicação HTTP (" + r.mensagem + ")");
   }
 }
 

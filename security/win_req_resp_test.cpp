@@ -20,7 +20,8 @@ TEST(WinReqRespTest, ErrorTextsCarryTheCodeAndTheFixedTextWithoutASystemMessage)
       {12002, "Erro: 12002 - TimeOut de Requisição"},
       {12007, "Erro: 12007 - O nome do servidor não pode ser resolvido"},
       {12029, "Erro: 12029 - Conexão com o Servidor falhou"},
-      {12186, "Erro: 12186 - Falha ao obter a Chave Privada do Certificado para comunicação segura"},
+      {12186,
+       "Erro: 12186 - Falha ao obter a Chave Privada do Certificado para comunicação segura"},
       {12017, "Erro: 12017 - A operação foi cancelada"},
       {99999, "Erro: 99999 - "},
   };
