@@ -2,38 +2,17 @@
 // generate again), with and without schema validation, against one raw
 // RSA-2048 signature measured in the same run.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 
-#include <cstdlib>
-#include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "bench/bench_comum.h"
 #include "client/vevu_nfe.h"
-#include "platform/files.h"
 // The document builders are test-only code outside every library.
 #include "formats/testing/nfe_fixtures_full.cpp"  // NOLINT(bugprone-suspicious-include)
 
 namespace {
 
 using namespace nfe;
-
-// A self-signed RSA-2048 merchant certificate in a PFX, made once.
-const std::string& PfxDeTeste() {
-  static const std::string pfx = [] {
-    char modelo[] = "/tmp/nfe_client_bench_XXXXXX";
-    if (!mkdtemp(modelo)) throw std::runtime_error("mkdtemp");
-    const std::string d = modelo;
-    const std::string cmd =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/C=BR/CN=EMPRESA TESTE "
-        "LTDA:11222333000181' -keyout " +
-        d + "/k.pem -out " + d + "/c.pem 2>/dev/null && openssl pkcs12 -export -inkey " + d +
-        "/k.pem -in " + d + "/c.pem -passout pass:bench -out " + d + "/c.pfx 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("openssl");
-    return LerArquivo(d + "/c.pfx");
-  }();
-  return pfx;
-}
 
 struct Ambiente {
   TVEVuNFe componente;
@@ -42,7 +21,7 @@ struct Ambiente {
     testing::FixarFusoHorario();
     TConfiguracoesNFe& c = componente.Configuracoes();
     c.Geral().SSLLib(TSSLLib::libWinCrypt);
-    c.Certificados().DadosPFX(PfxDeTeste());
+    c.Certificados().DadosPFX(bench::PfxDeTeste());
     c.Certificados().Senha("bench");
     c.Geral().ModeloDF(TpcnModeloDF::moNFCe);
     c.Geral().IdCSC("1");
@@ -93,35 +72,8 @@ BENCHMARK(BM_AssinarEValidarNFCe10Itens)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-struct LivrarChave {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct LivrarContexto {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
-// One RSA-2048 / SHA-1 signature of a SignedInfo-sized text.
-void BM_AssinaturaRSA2048(benchmark::State& state) {
-  std::unique_ptr<EVP_PKEY, LivrarChave> chave(EVP_RSA_gen(2048));
-  if (!chave) {
-    state.SkipWithError("key generation failed");
-    return;
-  }
-  const std::string assinado(620, 'x');
-  unsigned char assinatura[512];
-  for (auto _ : state) {
-    std::unique_ptr<EVP_MD_CTX, LivrarContexto> ctx(EVP_MD_CTX_new());
-    size_t tamanho = sizeof assinatura;
-    if (EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), assinatura, &tamanho,
-                       reinterpret_cast<const unsigned char*>(assinado.data()),
-                       assinado.size()) != 1) {
-      state.SkipWithError("signing failed");
-      break;
-    }
-    benchmark::DoNotOptimize(assinatura);
-  }
-}
+// The yardstick: one RSA-2048 signature.
+void BM_AssinaturaRSA2048(benchmark::State& state) { bench::AssinaturaRSA2048(state); }
 BENCHMARK(BM_AssinaturaRSA2048)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)

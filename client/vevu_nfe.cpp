@@ -185,8 +185,8 @@ std::string TVEVuNFe::GerarChaveContingencia(const TNFe& FNFe) {
   if (exterior) {
     chave = "99";
   } else {
-    const int cMun = FNFe.Ide.tpNF == TpcnTipoNFe::tnSaida ? FNFe.Dest.EnderDest.cMun
-                                                            : FNFe.Emit.EnderEmit.cMun;
+    const int cMun =
+        FNFe.Ide.tpNF == TpcnTipoNFe::tnSaida ? FNFe.Dest.EnderDest.cMun : FNFe.Emit.EnderEmit.cMun;
     chave = Copy(std::to_string(cMun), 1, 2);
   }
   switch (FNFe.Ide.tpEmis) {
@@ -199,8 +199,7 @@ std::string TVEVuNFe::GerarChaveContingencia(const TNFe& FNFe) {
     default:
       chave += "0";
   }
-  chave += exterior ? std::string(14, '0')
-                    : CompletarAEsquerda(Trim(FNFe.Dest.CNPJCPF), 14, '0');
+  chave += exterior ? std::string(14, '0') : CompletarAEsquerda(Trim(FNFe.Dest.CNPJCPF), 14, '0');
   const Currency& vNF = FNFe.Total.ICMSTot.vNF;
   chave += NumeroComZeros(static_cast<int64_t>(std::llround(vNF.ToDouble() * 100)), 14);
   chave += FNFe.Total.ICMSTot.vICMS != Currency(0) ? "1" : "2";
@@ -231,8 +230,7 @@ std::string TVEVuNFe::GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico) 
   return LocalizarSchema(nome, versao);
 }
 
-std::string TVEVuNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe,
-                                               double VersaoServico) {
+std::string TVEVuNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) {
   if (VersaoServico == 0) return "";
   std::string nome = ComBarraFinal(Configuracoes().Arquivos().PathSchemas()) +
                      SchemaNFeToEventSchemaName(ASchemaEventoNFe);

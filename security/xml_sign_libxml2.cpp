@@ -194,15 +194,13 @@ bool IdSimples(const std::string& id) {
 bool TDFeSSLXmlSignLibXml2::AssinarTextoSimples(const std::string& xml, bool declaraUTF8,
                                                 const std::string& id,
                                                 const std::string& docElement,
-                                                const std::string& infElement,
-                                                std::string& saida) {
+                                                const std::string& infElement, std::string& saida) {
   // A signature already there is replaced by the parser's path.
   if (!IdSimples(id) || SemPrefixo(infElement).empty() ||
       xml.find("Signature") != std::string::npos)
     return false;
   TCanonicoDoTexto c;
-  if (!CanonizarTextoSimples(xml, SemPrefixo(infElement), SemPrefixo(docElement), c))
-    return false;
+  if (!CanonizarTextoSimples(xml, SemPrefixo(infElement), SemPrefixo(docElement), c)) return false;
 
   const TSSLDgst dgst = FpDFeSSL->SSLDgst();
   const std::string digest = FpDFeSSL->CalcHash(c.canonico, dgst, TSSLHashOutput::outBase64, false);
