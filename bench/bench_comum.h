@@ -37,25 +37,39 @@ inline const std::string& PfxDeTeste() {
 
 // One RSA-2048 / SHA-1 signature of a SignedInfo-sized text, straight
 // through OpenSSL.
+class TAssinaturaRSA2048 {
+ public:
+  TAssinaturaRSA2048() : chave_(EVP_RSA_gen(2048)) {}
+  bool Pronta() const { return chave_ != nullptr; }
+  bool Assinar() {
+    std::unique_ptr<EVP_MD_CTX, DeleterFromFn<EVP_MD_CTX_free>> ctx(EVP_MD_CTX_new());
+    size_t tamanho = sizeof assinatura_;
+    const bool ok =
+        EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave_.get()) == 1 &&
+        EVP_DigestSign(ctx.get(), assinatura_, &tamanho,
+                       reinterpret_cast<const unsigned char*>(assinado_.data()),
+                       assinado_.size()) == 1;
+    benchmark::DoNotOptimize(assinatura_);
+    return ok;
+  }
+
+ private:
+  std::unique_ptr<EVP_PKEY, DeleterFromFn<EVP_PKEY_free>> chave_;
+  const std::string assinado_ = std::string(620, 'x');
+  unsigned char assinatura_[512];
+};
+
 inline void AssinaturaRSA2048(benchmark::State& state) {
-  std::unique_ptr<EVP_PKEY, DeleterFromFn<EVP_PKEY_free>> chave(EVP_RSA_gen(2048));
-  if (!chave) {
+  TAssinaturaRSA2048 rsa;
+  if (!rsa.Pronta()) {
     state.SkipWithError("key generation failed");
     return;
   }
-  const std::string assinado(620, 'x');
-  unsigned char assinatura[512];
   for (auto _ : state) {
-    std::unique_ptr<EVP_MD_CTX, DeleterFromFn<EVP_MD_CTX_free>> ctx(EVP_MD_CTX_new());
-    size_t tamanho = sizeof assinatura;
-    if (EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), assinatura, &tamanho,
-                       reinterpret_cast<const unsigned char*>(assinado.data()),
-                       assinado.size()) != 1) {
+    if (!rsa.Assinar()) {
       state.SkipWithError("signing failed");
       break;
     }
-    benchmark::DoNotOptimize(assinatura);
   }
 }
 

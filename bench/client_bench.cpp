@@ -3,6 +3,7 @@
 // RSA-2048 signature measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "bench/bench_comum.h"
@@ -75,6 +76,36 @@ BENCHMARK(BM_AssinarEValidarNFCe10Itens)
 // The yardstick: one RSA-2048 signature.
 void BM_AssinaturaRSA2048(benchmark::State& state) { bench::AssinaturaRSA2048(state); }
 BENCHMARK(BM_AssinaturaRSA2048)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// The two ratios straight: each round times one RSA signature, then Assinar,
+// then Validar, so that a busy machine weighs on both sides alike.
+void BM_RazoesSobreRSA2048(benchmark::State& state) {
+  Ambiente& a = Amb();
+  bench::TAssinaturaRSA2048 rsa;
+  using Relogio = std::chrono::steady_clock;
+  Relogio::duration tRSA{}, tAssinar{}, tValidar{};
+  for (auto _ : state) {
+    const auto t0 = Relogio::now();
+    rsa.Assinar();
+    const auto t1 = Relogio::now();
+    a.Assinar();
+    const auto t2 = Relogio::now();
+    a.nota->Validar();
+    const auto t3 = Relogio::now();
+    tRSA += t1 - t0;
+    tAssinar += t2 - t1;
+    tValidar += t3 - t2;
+  }
+  const double rsaTotal = static_cast<double>(tRSA.count());
+  state.counters["Assinar/RSA"] = static_cast<double>(tAssinar.count()) / rsaTotal;
+  state.counters["Validar/RSA"] = static_cast<double>(tValidar.count()) / rsaTotal;
+  state.counters["(Assinar+Validar)/RSA"] =
+      static_cast<double>((tAssinar + tValidar).count()) / rsaTotal;
+}
+BENCHMARK(BM_RazoesSobreRSA2048)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
