@@ -41,6 +41,10 @@ std::string ExtrairGrupoComNamespace(const std::string& AXML, const std::string&
   std::string grupo;
   const size_t inicio = AXML.find("<" + Grupo + " xmlns");
   const size_t fim = inicio == std::string::npos ? inicio : AXML.find(fechamento, inicio);
+  // Already the declaration and the element alone: the text as it is.
+  if (fim != std::string::npos && fim + fechamento.size() == AXML.size() &&
+      inicio == DeclaracaoDoXml(AXML).size())
+    return AXML;
   if (fim != std::string::npos) {
     grupo = AXML.substr(inicio, fim + fechamento.size() - inicio);
   } else {
@@ -156,7 +160,8 @@ void NotaFiscal::Assinar() {
   // A handler that changes the text before signing takes over this check.
   if (!componente.OnAntesDeAssinar()) ssl.ValidarCNPJCertificado(nfe.Emit.CNPJCPF);
 
-  const std::string assinado = ssl.Assinar(GerarXML(), "NFe", "infNFe", "", "", "", "");
+  GerarXML();
+  const std::string assinado = ssl.Assinar(FXMLOriginal, "NFe", "infNFe", "", "", "", "");
   FXMLAssinado = assinado;
   FXMLOriginal = assinado;
 

@@ -212,6 +212,21 @@ TEST_F(NotasFiscaisTest, CollectionChecksReportEveryFailingInvoice) {
 namespace nfe {
 namespace {
 
+TEST(ExtrairGrupoComNamespaceTest, CutsTheElementOutWithTheTextsDeclaration) {
+  const std::string ns = "urn:nfe";
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string nfe = "<NFe xmlns=\"urn:nfe\"><a>1</a></NFe>";
+  const std::pair<std::string, std::string> casos[] = {
+      {decl + nfe, decl + nfe},
+      {nfe, nfe},
+      {decl + "<nfeProc versao=\"4.00\">" + nfe + "<protNFe/></nfeProc>", decl + nfe},
+      {"<x:NFe><a>1</a></x:NFe>", "<NFe xmlns=\"urn:nfe\"><a>1</a></NFe>"},
+      {decl + "<outro/>", ""},
+  };
+  for (const auto& [texto, esperado] : casos)
+    EXPECT_EQ(ExtrairGrupoComNamespace(texto, "NFe", ns), esperado) << texto;
+}
+
 class NotasFiscaisFormasTest : public testing::ComponenteTest {};
 
 TEST_F(NotasFiscaisFormasTest, IniAndTxtFormsOfTheCollection) {
