@@ -197,7 +197,7 @@ bool TDFeSSLXmlSignLibXml2::AssinarTextoSimples(const std::string& xml, bool dec
                                                 const std::string& infElement, std::string& saida) {
   // A signature already there is replaced by the parser's path.
   if (!IdSimples(id) || SemPrefixo(infElement).empty() ||
-      xml.find("Signature") != std::string::npos)
+      xml.find("<Signature") != std::string::npos)
     return false;
   TCanonicoDoTexto c;
   if (!CanonizarTextoSimples(xml, SemPrefixo(infElement), SemPrefixo(docElement), c)) return false;
