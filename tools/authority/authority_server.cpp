@@ -469,7 +469,7 @@ void AuthorityServer::Start() {
   }();
   (void)semSigpipe;
   d.MakeContext();
-  d.services = std::make_unique<TAuthorityServices>(d.options);
+  d.services = std::make_unique<TAuthorityServices>(d.options, d.pki.caPem);
   d.stopping = false;
   d.listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (d.listenFd < 0) throw std::runtime_error("socket falhou");
