@@ -169,6 +169,9 @@ struct AuthorityServer::Impl {
         SSL_CTX_use_PrivateKey_file(ctx.get(), cert.chavePem.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_check_private_key(ctx.get()) != 1)
       throw std::runtime_error("certificado do servidor ilegível: " + cert.certPem);
+    // Every test call is a new connection with a full handshake: no tickets
+    // to issue that nobody uses.
+    SSL_CTX_set_num_tickets(ctx.get(), 0);
     static const unsigned char contexto[] = "nfe-authority";
     SSL_CTX_set_session_id_context(ctx.get(), contexto, sizeof contexto - 1);
     if (options.requireClientCertificate) {
