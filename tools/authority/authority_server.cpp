@@ -59,6 +59,10 @@ const std::map<std::string, TFaultKind>& FaultNames() {
   return nomes;
 }
 
+// Where a redirect sends by default: a path of its own that answers as the
+// service and is never redirected again.
+std::string RedirectPath(const TServiceInfo& s) { return "/ws/desvio/" + s.operation + ".asmx"; }
+
 bool IsTransportFault(TFaultKind k) {
   switch (k) {
     case TFaultKind::Delay:
@@ -385,14 +389,21 @@ struct AuthorityServer::Impl {
     };
 
     const TServiceInfo* servico = nullptr;
-    for (const auto& [nome, info] : Services())
-      if (info.path == req.target) servico = &info;
+    // The query string does not choose the service; the redirect's
+    // destination path answers as the service's own.
+    const std::string caminho = req.target.substr(0, req.target.find('?'));
+    bool desviado = false;
+    for (const auto& [nome, info] : Services()) {
+      if (info.path == caminho) servico = &info;
+      if (RedirectPath(info) == caminho) servico = &info, desviado = true;
+    }
     if (!servico) return answer(404, "text/plain; charset=utf-8", "serviço desconhecido\n");
     ex.service = servico->operation;
     if (req.method != "POST")
       return answer(405, "text/plain; charset=utf-8", "use POST\n", "Allow: POST\r\n");
 
-    const TFault fault = NextFault(servico->operation);
+    TFault fault = NextFault(servico->operation);
+    if (desviado && fault.kind == TFaultKind::Redirect) fault = {};
     ex.fault = FaultKindName(fault.kind);
     switch (fault.kind) {
       case TFaultKind::Delay: {
@@ -415,7 +426,7 @@ struct AuthorityServer::Impl {
                       SoapFault("soap:Receiver", "Server was unable to process request."));
       case TFaultKind::Redirect: {
         const std::string destino =
-            fault.redirectPath.empty() ? servico->path : fault.redirectPath;
+            fault.redirectPath.empty() ? RedirectPath(*servico) : fault.redirectPath;
         return answer(fault.redirectStatus, "text/html; charset=utf-8",
                       "<html><body>Object moved</body></html>",
                       "Location: " + Url(destino) + "\r\n");

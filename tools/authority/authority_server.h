@@ -57,7 +57,9 @@ struct TFault {
   int call = 0;
   std::chrono::milliseconds delay{std::chrono::hours(1)};
   int redirectStatus = 302;
-  std::string redirectPath;  // "" sends to the service's own path on this server
+  // "" sends to "/ws/desvio/<operation>.asmx", which answers as the service
+  // and is never redirected.
+  std::string redirectPath;
 };
 
 // How the replies are written; real authorities differ in each of these.

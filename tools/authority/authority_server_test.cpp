@@ -71,6 +71,20 @@ TEST_F(AuthorityServerTest, AnswersTheStatusServiceAndRecordsTheExchange) {
   EXPECT_EQ(trocas[0].cStat, "107");
 }
 
+TEST_F(AuthorityServerTest, SpeaksTls12AndTls13AndNothingOlder) {
+  AuthorityServer s;
+  s.Start();
+  TPlainPost p = Post(s);
+  for (long versao : {static_cast<long>(CURL_SSLVERSION_TLSv1_2) | CURL_SSLVERSION_MAX_TLSv1_2,
+                      static_cast<long>(CURL_SSLVERSION_TLSv1_3) | CURL_SSLVERSION_MAX_TLSv1_3}) {
+    p.sslVersion = versao;
+    const TPlainReply r = PlainPost(p);
+    EXPECT_EQ(r.status, 200) << versao << ": " << r.error;
+  }
+  p.sslVersion = static_cast<long>(CURL_SSLVERSION_TLSv1_1) | CURL_SSLVERSION_MAX_TLSv1_1;
+  EXPECT_NE(PlainPost(p).code, CURLE_OK);
+}
+
 TEST_F(AuthorityServerTest, RefusesClientsWithoutATrustedCertificate) {
   AuthorityServer s;
   s.Start();
@@ -155,8 +169,20 @@ TEST_F(AuthorityServerTest, TransportFaultsAreSeenByAPlainClient) {
     EXPECT_EQ(r.status, 301);
     EXPECT_EQ(r.location, s.Url("/ws/outro/NFeStatusServico4.asmx"));
   }
+  {
+    // By default the redirect's destination answers as the service.
+    s.ClearFaults();
+    s.SetFault(kStatus, {TFaultKind::Redirect});
+    TPlainPost p = Post(s);
+    p.followRedirects = true;
+    const TPlainReply r = PlainPost(p);
+    ASSERT_EQ(r.code, CURLE_OK) << r.error;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(ConteudoDaTag(r.body, "cStat"), "107");
+    EXPECT_EQ(s.Exchanges().back().path, "/ws/desvio/NFeStatusServico4.asmx");
+  }
   const auto trocas = s.Exchanges();
-  ASSERT_EQ(trocas.size(), 5u);
+  ASSERT_EQ(trocas.size(), 7u);
   EXPECT_EQ(trocas[0].fault, "close");
   EXPECT_EQ(trocas[0].httpStatus, 0);
   EXPECT_EQ(trocas[1].fault, "drop");
