@@ -237,6 +237,8 @@ TEST_F(AuthorityServicesTest, RejectsInvoicesTheAuthorityWouldReject) {
       {"conteúdo alterado depois de assinar", StringReplace(boa.nfe, "<vNF>", "<vNF>1"), "297"},
       {"assinada por chave estrangeira",
        NFCe(2001, TAuthorityOptions().csc, "1", kQrSp, CertificadosDeTeste().outro).nfe, "293"},
+      {"assinatura que aponta para outro elemento",
+       StringReplace(boa.nfe, "URI=\"#NFe" + boa.chave, "URI=\"#NFe" + NFCe(2008).chave), "298"},
       {"assinada por certificado vencido",
        NFCe(2002, TAuthorityOptions().csc, "1", kQrSp, CertificadosDeTeste().expirado).nfe, "291"},
       {"assinada por quem não é o emitente",
