@@ -132,7 +132,8 @@ std::vector<std::string> Entradas(std::string_view padrao) {
 
 // Fills the record of the state and applies the state's own padding and
 // extra checks to the number; returns the extra check's message, if any.
-std::string AplicarEstado(TRegistroIE& reg, std::string& numero, const std::string& uf) {
+std::string AplicarEstado(TRegistroIE& reg, std::string& numero, const std::string& uf,
+                          bool apenasDigitos) {
   const int digitado = static_cast<int>(numero.size());
   const TRegraEstado* regra = nullptr;
   for (const auto& r : kRegras) {
@@ -191,7 +192,7 @@ std::string AplicarEstado(TRegistroIE& reg, std::string& numero, const std::stri
       const int p = prefixo.size() == 2 && EhDigito(prefixo[0]) && EhDigito(prefixo[1])
                         ? (prefixo[0] - '0') * 10 + (prefixo[1] - '0')
                         : -1;
-      if (p != 10 && p != 11 && !(p >= 20 && p <= 29))
+      if (!apenasDigitos && p != 10 && p != 11 && !(p >= 20 && p <= 29))
         mensagem = "Prefixo IE Inválido 10 ou 11 / 20 a 29";
       if (numero >= "101031050" && numero <= "101199979") reg.Valor10 = 1;
       break;
@@ -200,8 +201,9 @@ std::string AplicarEstado(TRegistroIE& reg, std::string& numero, const std::stri
   return mensagem;
 }
 
-bool Aceita(const std::string& entrada, char c) {
+bool Aceita(const std::string& entrada, char c, bool apenasDigitos) {
   if (entrada.empty()) return c == ' ';
+  if (apenasDigitos) return EhDigito(c);
   if (entrada == "0-9" || entrada == "DVX" || entrada == "DVY") return EhDigito(c);
   if (entrada.find(',') != std::string::npos) return entrada.find(c) != std::string::npos;
   if (entrada.find('-') != std::string::npos && entrada.size() >= 3)
@@ -264,7 +266,7 @@ void ValidarInscricaoEstadual(TValidacaoIE& v) {
 
   // 5-6: the state's record and padding.
   TRegistroIE reg;
-  std::string mensagem = AplicarEstado(reg, numero, uf);
+  std::string mensagem = AplicarEstado(reg, numero, uf, v.ApenasDigitos);
   if (v.AjustarTamanho && reg.Tamanho > 0) numero = CompletarAEsquerda(numero, reg.Tamanho, '0');
 
   // 7: length.
@@ -281,7 +283,7 @@ void ValidarInscricaoEstadual(TValidacaoIE& v) {
     for (int p = 0; p < kCampo && padraoOk; ++p) {
       const int indice = kCampo - 1 - p;
       const std::string& entrada = reg.Padrao[indice];
-      if (!Aceita(entrada, campo[p])) {
+      if (!Aceita(entrada, campo[p], v.ApenasDigitos)) {
         mensagem = "Dígito " + std::to_string(reg.Tamanho - indice) + " deveria ser " + entrada + " ";
         padraoOk = false;
       } else if (entrada == "DVX") {

@@ -12,6 +12,9 @@ struct TValidacaoIE {
   std::string UF;
   bool AjustarTamanho = false;
   bool ExibeDigitoCorreto = false;
+  // Only the check digits count: the state's fixed leading digits (and
+  // Goiás's prefix ranges) are not required, any digit stands there.
+  bool ApenasDigitos = false;
   std::string DigitoCalculado;  // out
   std::string MsgErro;          // out: empty when valid
 };

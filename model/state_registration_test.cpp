@@ -196,3 +196,32 @@ TEST(StateRegistration, RuleCalledDirectly) {
 
 }  // namespace
 }  // namespace nfe
+
+namespace nfe {
+namespace {
+
+// With only the check digits counted, a number outside the state's fixed
+// leading digits or prefix ranges passes when its check digit is right.
+TEST(StateRegistration, ApenasDigitosIgnoresFixedDigits) {
+  struct Caso {
+    std::string UF, Numero;
+  };
+  for (const Caso& c : std::vector<Caso>{{"AL", "130000000"}, {"GO", "150000006"}}) {
+    TValidacaoIE v;
+    v.Documento = c.Numero;
+    v.UF = c.UF;
+    ValidarInscricaoEstadual(v);
+    EXPECT_NE(v.MsgErro, "") << c.UF;
+    v.Documento = c.Numero;
+    v.ApenasDigitos = true;
+    ValidarInscricaoEstadual(v);
+    EXPECT_EQ(v.MsgErro, "") << c.UF;
+    // The check digit itself still counts.
+    v.Documento = c.Numero.substr(0, 8) + static_cast<char>('0' + (c.Numero[8] - '0' + 1) % 10);
+    ValidarInscricaoEstadual(v);
+    EXPECT_NE(v.MsgErro, "") << c.UF;
+  }
+}
+
+}  // namespace
+}  // namespace nfe
