@@ -12,21 +12,6 @@ namespace nfe::authority {
 
 namespace {
 
-xmlNode* Filho(xmlNode* n, const char* nome) {
-  for (xmlNode* c = n ? n->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), nome) == 0)
-      return c;
-  return nullptr;
-}
-
-std::vector<xmlNode*> FilhosChamados(xmlNode* n, const char* nome) {
-  std::vector<xmlNode*> r;
-  for (xmlNode* c = n ? n->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), nome) == 0)
-      r.push_back(c);
-  return r;
-}
-
 std::string Abrir(const std::string& raiz, const std::string& versao) {
   return "<" + raiz + " versao=\"" + versao + "\" xmlns=\"" + std::string(kNfeNs) + "\">";
 }
@@ -52,20 +37,20 @@ std::string TAuthorityServices::ProtNFe(const std::string& chave, int cStat,
 std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const std::string& lote,
                                              TFaultKind fault, bool& autorizada) {
   autorizada = false;
-  xmlNode* inf = Filho(nfe, "infNFe");
+  xmlNode* inf = FilhoDe(nfe, "infNFe");
   const std::string id = AtributoDe(inf, "Id");
   const std::string chave = id.size() == 47 ? id.substr(3) : SoDigitos(id);
   auto rejeitar = [&](int cStat, const std::string& texto = "") {
     return ProtNFe(chave, cStat, texto.empty() ? Motivo(cStat) : texto);
   };
-  xmlNode* ide = Filho(inf, "ide");
-  xmlNode* emit = Filho(inf, "emit");
-  xmlNode* dest = Filho(inf, "dest");
+  xmlNode* ide = FilhoDe(inf, "ide");
+  xmlNode* emit = FilhoDe(inf, "emit");
+  xmlNode* dest = FilhoDe(inf, "dest");
   const int modelo = static_cast<int>(StrToIntDef(TextoDe(ide, "mod"), 0));
   const int serie = static_cast<int>(StrToIntDef(TextoDe(ide, "serie"), 0));
   const int numero = static_cast<int>(StrToIntDef(TextoDe(ide, "nNF"), 0));
-  const std::string cnpj = TextoDe(Filho(emit, "CNPJ"), "CNPJ");
-  const std::string emitente = cnpj.empty() ? "000" + TextoDe(Filho(emit, "CPF"), "CPF") : cnpj;
+  const std::string cnpj = TextoDe(FilhoDe(emit, "CNPJ"), "CNPJ");
+  const std::string emitente = cnpj.empty() ? "000" + TextoDe(FilhoDe(emit, "CPF"), "CPF") : cnpj;
 
   if (TextoDe(ide, "tpAmb") != std::to_string(options_.tpAmb)) return rejeitar(252);
   if (TextoDe(ide, "cUF") != std::to_string(options_.cUF)) return rejeitar(226);
@@ -87,7 +72,7 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
   if (assinatura.cnpj.substr(0, 8) != emitente.substr(0, 8)) return rejeitar(213);
 
   if (modelo == 65) {
-    const std::string qr = Trim(TextoDe(Filho(Filho(nfe, "infNFeSupl"), "qrCode"), "qrCode"));
+    const std::string qr = Trim(TextoDe(FilhoDe(FilhoDe(nfe, "infNFeSupl"), "qrCode"), "qrCode"));
     TQrCodeEsperado esperado{chave,     options_.cUF, options_.tpAmb, assinatura.digest,
                              options_.qrCodeUrl, "", ""};
     int resultado = 462;
@@ -119,7 +104,7 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
   TNotaRegistrada nota;
   nota.chave = chave;
   nota.cnpjEmitente = emitente;
-  nota.cnpjDestinatario = TextoDe(Filho(dest, "CNPJ"), "CNPJ");
+  nota.cnpjDestinatario = TextoDe(FilhoDe(dest, "CNPJ"), "CNPJ");
   nota.modelo = modelo;
   nota.serie = serie;
   nota.numero = numero;
@@ -148,7 +133,6 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
 
 TAuthorityServices::TReplyDoc TAuthorityServices::Autorizacao(const TSoapMessage& msg,
                                                               TFaultKind fault) {
-  std::string erro;
   xmlNode* raiz = xmlDocGetRootElement(msg.doc.get());
   auto cabecalho = [&](int cStat) {
     return Abrir("retEnviNFe", "4.00") + Tag("tpAmb", std::to_string(options_.tpAmb)) +
@@ -156,11 +140,11 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Autorizacao(const TSoapMessage
            Tag("xMotivo", Motivo(cStat)) + Tag("cUF", std::to_string(options_.cUF)) +
            Tag("dhRecbto", DataHoraAutoridade());
   };
-  if (msg.root != "enviNFe" ||
-      !ValidarEsquema(options_.schemasDir, msg.message, "enviNFe_v4.00.xsd", erro))
+  // The environment is checked invoice by invoice.
+  if (ChecarMensagem(msg, "enviNFe", "enviNFe_v4.00.xsd", false, 225) != 0)
     return {"225", cabecalho(225) + "</retEnviNFe>"};
 
-  const auto notas = FilhosChamados(raiz, "NFe");
+  const auto notas = FilhosDe(raiz, "NFe");
   const bool sincrono = TextoDe(raiz, "indSinc") == "1" && fault != TFaultKind::Async103;
   std::vector<std::string> protocolos;
   for (xmlNode* nfe : notas) {
@@ -190,17 +174,12 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Autorizacao(const TSoapMessage
 }
 
 TAuthorityServices::TReplyDoc TAuthorityServices::RetAutorizacao(const TSoapMessage& msg) {
-  std::string erro;
   xmlNode* raiz = xmlDocGetRootElement(msg.doc.get());
   const std::string nRec = TextoDe(raiz, "nRec");
-  int cStat = 104;
   std::string protocolos;
-  if (msg.root != "consReciNFe" ||
-      !ValidarEsquema(options_.schemasDir, msg.message, "consReciNFe_v4.00.xsd", erro)) {
-    cStat = 215;
-  } else if (TextoDe(raiz, "tpAmb") != std::to_string(options_.tpAmb)) {
-    cStat = 252;
-  } else {
+  int cStat = ChecarMensagem(msg, "consReciNFe", "consReciNFe_v4.00.xsd");
+  if (cStat == 0) {
+    cStat = 104;
     auto it = state_.recibos.find(nRec);
     if (it == state_.recibos.end()) {
       cStat = 106;
@@ -222,23 +201,22 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RetAutorizacao(const TSoapMess
 }
 
 TAuthorityServices::TReplyDoc TAuthorityServices::ConsultaProtocolo(const TSoapMessage& msg) {
-  std::string erro;
   xmlNode* raiz = xmlDocGetRootElement(msg.doc.get());
   const std::string chave = TextoDe(raiz, "chNFe");
-  int cStat = 217;
   std::string anexos;
-  if (msg.root != "consSitNFe" ||
-      !ValidarEsquema(options_.schemasDir, msg.message, "consSitNFe_v4.00.xsd", erro)) {
-    cStat = 215;
-  } else if (TextoDe(raiz, "tpAmb") != std::to_string(options_.tpAmb)) {
-    cStat = 252;
+  int cStat = ChecarMensagem(msg, "consSitNFe", "consSitNFe_v4.00.xsd");
+  auto nota = state_.notas.find(chave);
+  if (cStat != 0) {
+    // the message itself was refused
   } else if (DigitoDaChaveAutoridade(chave.substr(0, 43)) != chave[43] - '0') {
     cStat = 236;
   } else if (chave.substr(0, 2) != std::to_string(options_.cUF)) {
     cStat = 226;
-  } else if (auto it = state_.notas.find(chave); it != state_.notas.end()) {
-    cStat = it->second.cStat;
-    anexos = it->second.protNFe;
+  } else if (nota == state_.notas.end()) {
+    cStat = 217;
+  } else {
+    cStat = nota->second.cStat;
+    anexos = nota->second.protNFe;
     if (const TEventoRegistrado* canc = state_.Cancelamento(chave)) {
       // A cancellation in time reads 101, one out of time 155; one by
       // substitution reads as the event itself.

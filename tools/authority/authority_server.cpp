@@ -59,8 +59,8 @@ const std::map<std::string, TFaultKind>& FaultNames() {
   return nomes;
 }
 
-// Where a redirect sends by default: a path of its own that answers as the
-// service and is never redirected again.
+// A second path of each service, which answers as the service and is never
+// redirected: a redirect sent there is followed by an answer.
 std::string RedirectPath(const TServiceInfo& s) { return "/ws/desvio/" + s.operation + ".asmx"; }
 
 bool IsTransportFault(TFaultKind k) {
@@ -426,7 +426,7 @@ struct AuthorityServer::Impl {
                       SoapFault("soap:Receiver", "Server was unable to process request."));
       case TFaultKind::Redirect: {
         const std::string destino =
-            fault.redirectPath.empty() ? RedirectPath(*servico) : fault.redirectPath;
+            fault.redirectPath.empty() ? servico->path : fault.redirectPath;
         return answer(fault.redirectStatus, "text/html; charset=utf-8",
                       "<html><body>Object moved</body></html>",
                       "Location: " + Url(destino) + "\r\n");

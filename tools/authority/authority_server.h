@@ -57,8 +57,8 @@ struct TFault {
   int call = 0;
   std::chrono::milliseconds delay{std::chrono::hours(1)};
   int redirectStatus = 302;
-  // "" sends to "/ws/desvio/<operation>.asmx", which answers as the service
-  // and is never redirected.
+  // "" sends to the service's own path; "/ws/desvio/<operation>.asmx"
+  // answers as the service and is never redirected.
   std::string redirectPath;
 };
 

@@ -170,9 +170,11 @@ TEST_F(AuthorityServerTest, TransportFaultsAreSeenByAPlainClient) {
     EXPECT_EQ(r.location, s.Url("/ws/outro/NFeStatusServico4.asmx"));
   }
   {
-    // By default the redirect's destination answers as the service.
+    // The second path of the service answers, and is never redirected.
     s.ClearFaults();
-    s.SetFault(kStatus, {TFaultKind::Redirect});
+    TFault f{TFaultKind::Redirect};
+    f.redirectPath = "/ws/desvio/NFeStatusServico4.asmx";
+    s.SetFault(kStatus, f);
     TPlainPost p = Post(s);
     p.followRedirects = true;
     const TPlainReply r = PlainPost(p);

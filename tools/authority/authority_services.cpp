@@ -89,6 +89,19 @@ std::string TAuthorityServices::Motivo(int cStat) const {
   return ConverterEntidadesXml(MotivoDoStatus(cStat), false);
 }
 
+int TAuthorityServices::ChecarMensagem(const TSoapMessage& msg, const char* raiz,
+                                       const std::string& esquema, bool checarAmbiente,
+                                       int codigoEsquema) const {
+  std::string erro;
+  if (msg.root != raiz || msg.rootNs != kNfeNs ||
+      !ValidarEsquema(options_.schemasDir, msg.message, esquema, erro))
+    return codigoEsquema;
+  if (checarAmbiente &&
+      TextoDe(xmlDocGetRootElement(msg.doc.get()), "tpAmb") != std::to_string(options_.tpAmb))
+    return 252;
+  return 0;
+}
+
 std::string TAuthorityServices::Envelope(const TServiceInfo& service,
                                          const std::string& content) const {
   const TEnvelopeForm form = form_;
@@ -171,17 +184,11 @@ TServiceReply TAuthorityServices::Answer(const TSoapRequest& request, TFaultKind
 // consStatServ: 107 while the service runs, 108/109 on demand.
 TAuthorityServices::TReplyDoc TAuthorityServices::Status(const TSoapMessage& msg,
                                                          TFaultKind fault) {
-  std::string erro;
-  int cStat = 107;
-  if (msg.root != "consStatServ" ||
-      !ValidarEsquema(options_.schemasDir, msg.message, "consStatServ_v4.00.xsd", erro)) {
-    cStat = 215;
-  } else {
-    xmlNode* raiz = xmlDocGetRootElement(msg.doc.get());
-    if (TextoDe(raiz, "cUF") != std::to_string(options_.cUF))
+  int cStat = ChecarMensagem(msg, "consStatServ", "consStatServ_v4.00.xsd");
+  if (cStat == 0) {
+    cStat = 107;
+    if (TextoDe(xmlDocGetRootElement(msg.doc.get()), "cUF") != std::to_string(options_.cUF))
       cStat = 289;
-    else if (TextoDe(raiz, "tpAmb") != std::to_string(options_.tpAmb))
-      cStat = 252;
     else if (fault == TFaultKind::Paralyzed108)
       cStat = 108;
     else if (fault == TFaultKind::Paralyzed109)

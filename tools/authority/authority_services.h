@@ -85,6 +85,10 @@ class TAuthorityServices {
                       const std::string& dhRecbto = "");
   std::string EventoRetorno(xmlNode* infEvento, int cStat, const std::string& xMotivo,
                             const std::string& nProt, const std::string& dhReg);
+  // 0 when the message has that root, is valid against the schema and (when
+  // asked) names this server's environment; else `codigoEsquema` or 252.
+  int ChecarMensagem(const TSoapMessage& msg, const char* raiz, const std::string& esquema,
+                     bool checarAmbiente = true, int codigoEsquema = 215) const;
   std::string Envelope(const TServiceInfo& service, const std::string& content) const;
   std::string Motivo(int cStat) const;
 

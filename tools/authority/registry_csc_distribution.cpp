@@ -32,17 +32,13 @@ std::string MotivoCsc(int cStat) {
 }  // namespace
 
 TAuthorityServices::TReplyDoc TAuthorityServices::ConsultaCadastro(const TSoapMessage& msg) {
-  std::string erro;
   xmlNode* raiz = xmlDocGetRootElement(msg.doc.get());
   const std::string uf = TextoDe(raiz, "UF");
   const std::string ie = TextoDe(raiz, "IE"), cnpj = TextoDe(raiz, "CNPJ"),
                     cpf = TextoDe(raiz, "CPF");
-  int cStat = 259;
   std::string cadastros;
-  if (msg.root != "ConsCad" ||
-      !ValidarEsquema(options_.schemasDir, msg.message, "consCad_v2.00.xsd", erro)) {
-    cStat = 215;
-  } else {
+  int cStat = ChecarMensagem(msg, "ConsCad", "consCad_v2.00.xsd", false);
+  if (cStat == 0) {
     int achados = 0;
     for (const auto& t : options_.taxpayers) {
       if (t.uf != uf || (!ie.empty() && t.ie != ie) || (!cnpj.empty() && t.cnpj != cnpj) ||
@@ -122,7 +118,6 @@ TAuthorityServices::TReplyDoc TAuthorityServices::AdministracaoCsc(const TSoapMe
 
 TAuthorityServices::TReplyDoc TAuthorityServices::Distribuicao(const TSoapMessage& msg,
                                                                const std::string& clientCnpj) {
-  std::string erro;
   xmlNode* raiz = xmlDocGetRootElement(msg.doc.get());
   const std::string cnpj = TextoDe(raiz, "CNPJ");
   const std::string cpf = TextoDe(raiz, "CPF");
@@ -132,13 +127,10 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Distribuicao(const TSoapMessag
     if (std::find(d.cnpjs.begin(), d.cnpjs.end(), interessado) != d.cnpjs.end())
       maxNsu = std::max(maxNsu, d.nsu);
   int64_t ultNsu = 0;
-  int cStat = 137;
   std::string docs;
-  if (msg.root != "distDFeInt" ||
-      !ValidarEsquema(options_.schemasDir, msg.message, "distDFeInt_v1.01.xsd", erro)) {
-    cStat = 215;
-  } else if (TextoDe(raiz, "tpAmb") != std::to_string(options_.tpAmb)) {
-    cStat = 252;
+  int cStat = ChecarMensagem(msg, "distDFeInt", "distDFeInt_v1.01.xsd");
+  if (cStat != 0) {
+    // the message itself was refused
   } else if (interessado.substr(0, 8) != clientCnpj.substr(0, 8)) {
     cStat = 593;
   } else {

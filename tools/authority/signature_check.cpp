@@ -49,33 +49,26 @@ bool EDsig(const xmlNode* n, const char* local) {
          n->ns && std::strcmp(reinterpret_cast<const char*>(n->ns->href), kDsig) == 0;
 }
 
-std::vector<xmlNode*> Filhos(xmlNode* n) {
-  std::vector<xmlNode*> r;
-  for (xmlNode* c = n ? n->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE) r.push_back(c);
-  return r;
-}
-
 // The fiscal documents' signature form: C14N 1.0, RSA-SHA1, one reference to
 // the signed element with the enveloped-signature and C14N transforms, SHA-1
 // digest, and the signer's certificate in KeyInfo.
 bool FormaPadrao(xmlNode* sig, const std::string& id, std::string& digest, std::string& certB64) {
-  const auto partes = Filhos(sig);
+  const auto partes = FilhosDe(sig);
   if (partes.size() != 3 || !EDsig(partes[0], "SignedInfo") ||
       !EDsig(partes[1], "SignatureValue") || !EDsig(partes[2], "KeyInfo"))
     return false;
-  const auto si = Filhos(partes[0]);
+  const auto si = FilhosDe(partes[0]);
   if (si.size() != 3 || !EDsig(si[0], "CanonicalizationMethod") ||
       AtributoDe(si[0], "Algorithm") != kC14n || !EDsig(si[1], "SignatureMethod") ||
       AtributoDe(si[1], "Algorithm") != std::string(kDsig) + "rsa-sha1" ||
       !EDsig(si[2], "Reference") || AtributoDe(si[2], "URI") != "#" + id)
     return false;
-  const auto ref = Filhos(si[2]);
+  const auto ref = FilhosDe(si[2]);
   if (ref.size() != 3 || !EDsig(ref[0], "Transforms") || !EDsig(ref[1], "DigestMethod") ||
       AtributoDe(ref[1], "Algorithm") != std::string(kDsig) + "sha1" ||
       !EDsig(ref[2], "DigestValue"))
     return false;
-  const auto tr = Filhos(ref[0]);
+  const auto tr = FilhosDe(ref[0]);
   if (tr.size() != 2 ||
       AtributoDe(tr[0], "Algorithm") != std::string(kDsig) + "enveloped-signature" ||
       AtributoDe(tr[1], "Algorithm") != kC14n)
@@ -99,7 +92,7 @@ TSignatureCheck VerificarAssinatura(xmlDoc* doc, xmlNode* parent, const char* si
   r.cStat = 298;
   xmlNode* assinado = nullptr;
   xmlNode* sig = nullptr;
-  for (xmlNode* c : Filhos(parent)) {
+  for (xmlNode* c : FilhosDe(parent)) {
     if (!assinado && std::strcmp(reinterpret_cast<const char*>(c->name), signedElement) == 0)
       assinado = c;
     if (EDsig(c, "Signature")) {

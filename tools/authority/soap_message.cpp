@@ -171,6 +171,18 @@ bool ValidarEsquema(const std::string& schemasDir, const std::string& xml,
   return true;
 }
 
+std::vector<xmlNode*> FilhosDe(xmlNode* node, const char* localName) {
+  std::vector<xmlNode*> r;
+  for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && (!localName || Nome(c, localName))) r.push_back(c);
+  return r;
+}
+
+xmlNode* FilhoDe(xmlNode* node, const char* localName) {
+  const auto filhos = FilhosDe(node, localName);
+  return filhos.empty() ? nullptr : filhos.front();
+}
+
 xmlNode* ElementoDe(xmlNode* node, const char* localName) {
   if (!node) return nullptr;
   if (Nome(node, localName)) return node;

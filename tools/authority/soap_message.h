@@ -35,6 +35,10 @@ std::string TextoDe(xmlNode* node, const char* localName);
 xmlNode* ElementoDe(xmlNode* node, const char* localName);
 // An attribute of an element, "" when absent.
 std::string AtributoDe(xmlNode* node, const char* name);
+// The element children of `node`, all of them or those of that local name.
+std::vector<xmlNode*> FilhosDe(xmlNode* node, const char* localName = nullptr);
+// The first element child of that local name, or null.
+xmlNode* FilhoDe(xmlNode* node, const char* localName);
 // The element as text, with the namespace declarations it needs.
 std::string XmlDoElemento(xmlNode* node);
 

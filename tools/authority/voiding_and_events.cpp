@@ -10,14 +10,6 @@ namespace nfe::authority {
 
 namespace {
 
-std::vector<xmlNode*> Filhos(xmlNode* n, const char* nome) {
-  std::vector<xmlNode*> r;
-  for (xmlNode* c = n ? n->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), nome) == 0)
-      r.push_back(c);
-  return r;
-}
-
 int Inteiro(xmlNode* n, const char* nome) {
   return static_cast<int>(StrToIntDef(TextoDe(n, nome), -1));
 }
@@ -40,22 +32,19 @@ std::string NomeDoEvento(const std::string& tpEvento) {
 }  // namespace
 
 TAuthorityServices::TReplyDoc TAuthorityServices::Inutilizacao(const TSoapMessage& msg) {
-  std::string erro;
   xmlNode* raiz = xmlDocGetRootElement(msg.doc.get());
   xmlNode* inf = ElementoDe(raiz, "infInut");
-  int cStat = 102;
   const std::string cnpj = TextoDe(inf, "CNPJ");
   const int modelo = Inteiro(inf, "mod"), serie = Inteiro(inf, "serie");
   const int inicio = Inteiro(inf, "nNFIni"), fim = Inteiro(inf, "nNFFin");
   const int ano = Inteiro(inf, "ano");
-  if (msg.root != "inutNFe" ||
-      !ValidarEsquema(options_.schemasDir, msg.message, "inutNFe_v4.00.xsd", erro)) {
-    cStat = 215;
-  } else if (TextoDe(inf, "tpAmb") != std::to_string(options_.tpAmb)) {
-    cStat = 252;
+  int cStat = ChecarMensagem(msg, "inutNFe", "inutNFe_v4.00.xsd");
+  if (cStat != 0) {
+    // the message itself was refused
   } else if (TextoDe(inf, "cUF") != std::to_string(options_.cUF)) {
     cStat = 226;
   } else {
+    cStat = 102;
     const TSignatureCheck assinatura = VerificarAssinatura(msg.doc.get(), raiz, "infInut", caFile_);
     if (assinatura.cStat != 0) {
       cStat = assinatura.cStat;
@@ -119,9 +108,8 @@ std::string TAuthorityServices::EventoRetorno(xmlNode* infEvento, int cStat,
 }
 
 TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMessage& msg) {
-  std::string erro;
   xmlNode* raiz = xmlDocGetRootElement(msg.doc.get());
-  const auto eventos = Filhos(raiz, "evento");
+  const auto eventos = FilhosDe(raiz, "evento");
   const std::string idLote = TextoDe(raiz, "idLote");
   auto cabecalho = [&](int cStat) {
     return "<retEnvEvento versao=\"1.00\" xmlns=\"" + std::string(kNfeNs) + "\">" +
@@ -131,8 +119,8 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
            Tag("xMotivo", Motivo(cStat));
   };
   const std::string tpLote = eventos.empty() ? "" : TextoDe(eventos.front(), "tpEvento");
-  if (msg.root != "envEvento" ||
-      !ValidarEsquema(options_.schemasDir, msg.message, EsquemaDoEvento(tpLote), erro))
+  // The environment is checked event by event.
+  if (ChecarMensagem(msg, "envEvento", EsquemaDoEvento(tpLote), false) != 0)
     return {"215", cabecalho(215) + "</retEnvEvento>"};
 
   const std::vector<std::string> brutos = ElementosBrutos(msg.message, "evento");
