@@ -257,6 +257,9 @@ TEST_F(AuthorityServicesTest, RejectsInvoicesTheAuthorityWouldReject) {
                      "Id=\"NFe" + boa.chave.substr(0, 43) +
                          std::to_string((boa.chave[43] - '0' + 1) % 10)),
        "236"},
+      {"número que não é o da chave", StringReplace(boa.nfe, "<nNF>2000</nNF>", "<nNF>2999</nNF>"),
+       "502"},
+      {"emitida para outra UF", StringReplace(boa.nfe, "<cUF>35</cUF>", "<cUF>41</cUF>"), "226"},
       {"produção no ambiente de homologação",
        NFCe(2007, TAuthorityOptions().csc, "1", kQrSp, CertificadosDeTeste().a1,
             [](TNFe& f) { f.Ide.tpAmb = TpcnTipoAmbiente::taProducao; })
