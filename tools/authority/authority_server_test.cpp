@@ -7,6 +7,7 @@
 #include "platform/xml_text.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_services.h"
+#include "tools/authority/soap_message.h"
 #include "tools/authority/testing_client.h"
 
 namespace nfe::authority {
@@ -51,6 +52,10 @@ TEST_F(AuthorityServerTest, AnswersTheStatusServiceAndRecordsTheExchange) {
       << r.body;
   EXPECT_EQ(ConteudoDaTag(ret, "cStat"), "107");
   EXPECT_EQ(ConteudoDaTag(ret, "xMotivo"), "Serviço em Operação");
+  std::string erro;
+  EXPECT_TRUE(ValidarEsquema("", ConteudoDaTag(r.body, "nfeResultMsg"), "retConsStatServ_v4.00.xsd",
+                             erro))
+      << erro;
   EXPECT_EQ(ConteudoDaTag(ret, "tpAmb"), "2");
   EXPECT_EQ(ConteudoDaTag(ret, "cUF"), "35");
   EXPECT_EQ(ConteudoDaTag(ret, "tMed"), "1");

@@ -316,6 +316,7 @@ TEST_F(AuthorityServicesTest, CancellationsAndTheirRejections) {
 
   const std::string errado = Call("NFeRecepcaoEvento4", Cancelamento(n.chave, "135000000000000"));
   EXPECT_EQ(ConteudoDaTag(ConteudoDaTag(errado, "retEvento"), "cStat"), "222");
+  EsperarValido(errado, "retEnvEvento_v1.00.xsd");
 
   const std::string ret = Call("NFeRecepcaoEvento4", Cancelamento(n.chave, nProt));
   EsperarValido(ret, "retEnvEvento_v1.00.xsd");
