@@ -483,7 +483,8 @@ void AuthorityServer::Start() {
   }();
   (void)semSigpipe;
   d.MakeContext();
-  d.services = std::make_unique<TAuthorityServices>(d.options, d.pki.caPem);
+  // Started again after Stop(), it keeps what it remembered and its port.
+  if (!d.services) d.services = std::make_unique<TAuthorityServices>(d.options, d.pki.caPem);
   d.stopping = false;
   d.listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (d.listenFd < 0) throw std::runtime_error("socket falhou");
@@ -492,7 +493,7 @@ void AuthorityServer::Start() {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(d.options.port));
+  addr.sin_port = htons(static_cast<uint16_t>(d.port ? d.port : d.options.port));
   if (bind(d.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(d.listenFd, 128) != 0) {
     const std::string erro = "não abriu a porta " + std::to_string(d.options.port) + " em 127.0.0.1";

@@ -127,7 +127,9 @@ class AuthorityServer {
   AuthorityServer(const AuthorityServer&) = delete;
   AuthorityServer& operator=(const AuthorityServer&) = delete;
 
-  // Listens on 127.0.0.1; throws std::runtime_error when it cannot.
+  // Listens on 127.0.0.1; throws std::runtime_error when it cannot. Started
+  // again after Stop(), it listens on the same port and remembers what it
+  // authorised, cancelled and voided.
   void Start();
   // Closes the listening socket and every open connection and waits for the
   // connection threads; a delayed answer is cut short.

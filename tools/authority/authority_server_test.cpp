@@ -124,12 +124,14 @@ TEST_F(AuthorityServerTest, WrongServerCertificatesFailTheClientsVerification) {
   }
 }
 
-TEST_F(AuthorityServerTest, ClosedPortRefusesTheConnection) {
+TEST_F(AuthorityServerTest, ClosedPortRefusesTheConnectionUntilStartedAgain) {
   AuthorityServer s;
   s.Start();
   const TPlainPost p = Post(s);
   s.Stop();
   EXPECT_EQ(PlainPost(p).code, CURLE_COULDNT_CONNECT);
+  s.Start();
+  EXPECT_EQ(PlainPost(p).status, 200);
 }
 
 TEST_F(AuthorityServerTest, TransportFaultsAreSeenByAPlainClient) {
