@@ -70,11 +70,11 @@ void BM_StatusRequestWithNewTlsHandshake(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_StatusRequestWithNewTlsHandshake)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// Wall time counts: the server works on threads of its own.
+void PorChamada(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_StatusRequestWithNewTlsHandshake)->Apply(PorChamada);
 
 // The same through a plain libcurl client with a new handle per request, as
 // the tests' plain client does: it also loads the certificate, key and trust
@@ -97,10 +97,6 @@ void BM_StatusRequestThroughANewCurlHandle(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_StatusRequestThroughANewCurlHandle)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatusRequestThroughANewCurlHandle)->Apply(PorChamada);
 
 }  // namespace
