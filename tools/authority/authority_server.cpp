@@ -1,20 +1,20 @@
 #include "tools/authority/authority_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <list>
 #include <mutex>
 #include <set>
@@ -79,17 +79,28 @@ bool IsTransportFault(TFaultKind k) {
 
 std::string ReasonPhrase(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -339,7 +350,7 @@ struct AuthorityServer::Impl {
   }
 
   static std::string ResponseHead(int status, const std::string& contentType, size_t length,
-                                   const std::string& extra = "") {
+                                  const std::string& extra = "") {
     std::string h = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
     if (!contentType.empty()) h += "Content-Type: " + contentType + "\r\n";
     h += "Content-Length: " + std::to_string(length) + "\r\n" + extra + "\r\n";
@@ -425,8 +436,7 @@ struct AuthorityServer::Impl {
         return answer(500, soapType,
                       SoapFault("soap:Receiver", "Server was unable to process request."));
       case TFaultKind::Redirect: {
-        const std::string destino =
-            fault.redirectPath.empty() ? servico->path : fault.redirectPath;
+        const std::string destino = fault.redirectPath.empty() ? servico->path : fault.redirectPath;
         return answer(fault.redirectStatus, "text/html; charset=utf-8",
                       "<html><body>Object moved</body></html>",
                       "Location: " + Url(destino) + "\r\n");
@@ -496,7 +506,8 @@ void AuthorityServer::Start() {
   addr.sin_port = htons(static_cast<uint16_t>(d.port ? d.port : d.options.port));
   if (bind(d.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(d.listenFd, 128) != 0) {
-    const std::string erro = "não abriu a porta " + std::to_string(d.options.port) + " em 127.0.0.1";
+    const std::string erro =
+        "não abriu a porta " + std::to_string(d.options.port) + " em 127.0.0.1";
     close(d.listenFd);
     d.listenFd = -1;
     throw std::runtime_error(erro);

@@ -45,8 +45,9 @@ bool IniciarXmlSec() {
 }
 
 bool EDsig(const xmlNode* n, const char* local) {
-  return n && n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), local) == 0 &&
-         n->ns && std::strcmp(reinterpret_cast<const char*>(n->ns->href), kDsig) == 0;
+  return n && n->type == XML_ELEMENT_NODE &&
+         std::strcmp(reinterpret_cast<const char*>(n->name), local) == 0 && n->ns &&
+         std::strcmp(reinterpret_cast<const char*>(n->ns->href), kDsig) == 0;
 }
 
 // The fiscal documents' signature form: C14N 1.0, RSA-SHA1, one reference to
