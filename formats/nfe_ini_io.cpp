@@ -132,7 +132,7 @@ bool TNFeIni::Presente(std::string_view secao, std::string_view chave) const {
 
 std::string TNFeIni::Ler(std::string_view secao, Chaves chaves, std::string_view def) const {
   for (std::string_view chave : chaves)
-    if (Presente(secao, chave)) return FIni.ReadString(secao, chave);
+    if (const auto valor = FIni.FindValue(secao, chave)) return std::string(*valor);
   return std::string(def);
 }
 
