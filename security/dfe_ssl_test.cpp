@@ -165,11 +165,16 @@ TEST_F(FacadeCertTest, SendWithTheBaseTransportSendsNothing) {
   EXPECT_EQ(ssl.SSLHttpClass().MimeType, "application/soap+xml; charset=utf-8");
   EXPECT_EQ(ssl.HTTPResultCode(), 0);
   ssl.TimeOutPorThread(true);
-  ssl.TimeOut(2000);
-  EXPECT_EQ(MensagemDe([&] {
-              ssl.Enviar(xml, "https://127.0.0.1/", "acao");
-            }).rfind("Erro na thread de envio: ", 0),
-            0u);
+  // The sending thread fails at once; a time-out under a second must still
+  // wait for it rather than give up before it starts.
+  for (int prazo : {2000, 500}) {
+    ssl.TimeOut(prazo);
+    EXPECT_EQ(MensagemDe([&] {
+                ssl.Enviar(xml, "https://127.0.0.1/", "acao");
+              }).rfind("Erro na thread de envio: ", 0),
+              0u)
+        << prazo;
+  }
 }
 
 TEST_F(FacadeCertTest, DownloadOnlyOverHttpsAndAFreshCacheIsReused) {
