@@ -73,7 +73,12 @@ bool TNFeW::GerarXml() {
   Gerador.ArquivoFormatoXML.clear();
   Gerador.ArquivoFormatoTXT.clear();
 
-  const bool comProtocolo = !NFe.procNFe.nProt.empty();
+  bool comProtocolo = !NFe.procNFe.nProt.empty();
+  if (comProtocolo &&
+      !DigestDoProtocoloConfere(NFe.procNFe.digVal, NFe.signature.DigestValue)) {
+    AlertarSemProtocoloProprio(Gerador);  // the document goes out without it
+    comProtocolo = false;
+  }
   if (comProtocolo) Gerador.wGrupo("nfeProc " + versaoStr + " " + std::string(kXmlnsNFe));
   Gerador.wGrupo("NFe " + std::string(kXmlnsNFe));
   Gerador.wGrupo("infNFe " + versaoStr + " Id=\"" + NFe.infNFe.ID + "\"");

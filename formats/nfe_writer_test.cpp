@@ -218,6 +218,18 @@ TEST_F(TNFeWTest, AProtocolWrapsTheDocumentInNfeProc) {
             std::string::npos);
   std::string erros;
   EXPECT_TRUE(XmlBemFormado(w.Gerador.ArquivoFormatoXML, erros)) << erros;
+
+  // A protocol carrying the digest of another text is not attached: the
+  // document goes out alone and the alert says why.
+  proc.digVal = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
+  EXPECT_FALSE(w.GerarXml());
+  EXPECT_EQ(w.Gerador.ArquivoFormatoXML.find("nfeProc"), std::string::npos);
+  EXPECT_EQ(w.Gerador.ArquivoFormatoXML.find("protNFe"), std::string::npos);
+  ASSERT_EQ(w.Gerador.ListaDeAlertas.size(), 1u);
+  EXPECT_NE(w.Gerador.ListaDeAlertas[0].find(
+                "ID:XR01/PROTOCOLO/NFe(Numero do protocolo) - Nenhum valor informado."),
+            std::string::npos)
+      << w.Gerador.ListaDeAlertas[0];
 }
 
 TEST_F(TNFeWTest, DestIsWrittenOnlyForAnIdentifiedOrForeignBuyerOrAnNFe) {
