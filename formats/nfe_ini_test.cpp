@@ -18,6 +18,7 @@
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures_full.h"
 #include "formats/testing/xml_schema_check.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 
@@ -60,7 +61,7 @@ const std::vector<TDocumentoDeTeste> kFixtures = DocumentosDeTeste();
 
 class IniIdaEVolta : public ::testing::TestWithParam<TDocumentoDeTeste> {
  protected:
-  void SetUp() override { FixarFusoHorario(); }
+  nfe::testing::TFusoHorarioFixo fuso_;
 };
 
 // Export, import into a fresh document, export again: the same text.
@@ -113,7 +114,7 @@ TEST(IniExportacao, ChaveInvalidaLevantaErroComONomeDoModelo) {
 }
 
 TEST(IniExportacao, FormasDeValoresESecoesDeLista) {
-  FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
   PreencherNFCeDezItens(nfe);
   nfe.Ide.dSaiEnt = EncodeDate(2026, 12, 13);  // no time: the date alone
@@ -159,7 +160,7 @@ TEST(IniExportacao, FormasDeValoresESecoesDeLista) {
 // A value holding a line break must not open a section or add a key on
 // reading; a "\x" sequence in a value must not be decoded into one either.
 TEST(IniExportacao, ValoresNaoInjetamSecoesNemChaves) {
-  FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
   PreencherNFCeUmItem(nfe);
   nfe.InfAdic.infCpl = "linha 1\r\n[Emitente]\r\nCNPJCPF=99999999000191\nfim";
@@ -279,7 +280,7 @@ constexpr std::string_view kIniAntigo =
     "CPF=123.456.789-09\r\n";
 
 TEST(IniImportacao, ChavesAntigasDaoODocumentoEsperado) {
-  FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
   TNFeIniConfiguracao cfg;
   cfg.Ambiente = TpcnTipoAmbiente::taHomologacao;
@@ -429,7 +430,7 @@ TEST(IniImportacao, ConversoesEstritasLevantamErroEGuardamOQueFoiLido) {
 
 // Reading a text again into the same document gives the same document.
 TEST(IniImportacao, LerDuasVezesNaoDuplicaAsListas) {
-  FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe original;
   PreencherNFeComTransporte(original);
   TNFeW(original).GerarXml();

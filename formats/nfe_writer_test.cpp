@@ -7,6 +7,7 @@
 #include "formats/testing/nfe_fixtures.h"
 #include "formats/testing/xml_schema_check.h"
 #include "model/access_key.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/date_time.h"
 #include "platform/text.h"
 
@@ -17,7 +18,7 @@ using namespace nfe::testing;
 
 class TNFeWTest : public ::testing::Test {
  protected:
-  void SetUp() override { FixarFusoHorarioDeTeste(); }
+  nfe::testing::TFusoHorarioFixo fuso_;
 
   bool AlgumAlertaCom(const TNFeW& w, const std::string& trecho) {
     return AlertasCom(w.Gerador.ListaDeAlertas, trecho) > 0;

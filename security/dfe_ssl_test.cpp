@@ -8,6 +8,7 @@
 
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
+#include "platform/testing/relogio_fixo.h"
 #include "security/cert_store.h"
 #include "security/testing/test_certificates.h"
 
@@ -207,8 +208,9 @@ TEST_F(FacadeCertTest, CacheExpiringWithinFifteenDaysIsDownloadedAgain) {
   // Written long ago.
   std::filesystem::last_write_time(
       cache, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  testing::TRelogioFixo relogio(Now());
   auto carregar = [&](double diasAntes) {
-    SetClock([=] { return DateOf(venc) - diasAntes + 0.5; });
+    relogio.Fixar(DateOf(venc) - diasAntes + 0.5);
     ssl.DescarregarCertificado();
     ssl.DadosPFX("");
     ssl.ArquivoPFX(cache);
@@ -217,7 +219,6 @@ TEST_F(FacadeCertTest, CacheExpiringWithinFifteenDaysIsDownloadedAgain) {
   };
   EXPECT_EQ(carregar(16), "(nada)");
   EXPECT_EQ(carregar(15), "Http erro 0, baixando Certificado de https://127.0.0.1:1/cert.pfx");
-  SetClock(nullptr);
 }
 
 TEST_F(FacadeCertTest, CertificateFromTheStoreIsExportedAsPfxWithItsChain) {

@@ -14,9 +14,6 @@
 
 namespace nfe::testing {
 
-// Fixed UTC offset (-03:00) so that dates do not depend on the machine.
-void FixarFusoHorario();
-
 void PreencherNFCeUmItem(TNFe& nfe);
 void PreencherNFCeDezItens(TNFe& nfe);
 void PreencherNFCeCombustivel(TNFe& nfe);
