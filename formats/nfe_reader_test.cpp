@@ -45,6 +45,8 @@ struct CasoIdaEVolta {
   bool identar = false;
   bool retirarAcentos = true;
 };
+// Listed by name, so the test names are the same in every build.
+void PrintTo(const CasoIdaEVolta& caso, std::ostream* os) { *os << caso.nome; }
 
 void ComTextosEspeciais(TNFe& nfe) {
   testing::PreencherNFCeConsumidorComCPF(nfe);
