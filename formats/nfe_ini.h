@@ -108,8 +108,7 @@ class TNFeIni {
   void LerRetirada();
   void LerEntrega();
   // The pick-up or delivery place of a section, when it names a CNPJ/CPF.
-  template <typename Local>
-  void LerLocalDaSecao(const std::string& s, Local& local);
+  void LerLocalDaSecao(const std::string& s, TLocal& local);
   void LerAutXML();
   bool LerDet(int i);
   void LerDetalhesProd(int i, TDetCollectionItem& item);

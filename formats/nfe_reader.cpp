@@ -507,9 +507,7 @@ void TNFeR::LerDest() {
   }
 }
 
-// Pick-up and delivery places have the same fields.
-template <typename Local>
-void TNFeR::LerLocal(Local& local) {
+void TNFeR::LerLocal(TLocal& local) {
   local.CNPJCPF = CNPJCPF();
   local.xNome = Str("xNome");
   local.xLgr = Str("xLgr");
