@@ -113,6 +113,58 @@ TEST(IniExportacao, ChaveInvalidaLevantaErroComONomeDoModelo) {
   EXPECT_THROW(TNFeIni(nfe).GerarNFeIni(), EVEVuNFeException);
 }
 
+// PIS and COFINS write the values their CST uses, under their own names; the
+// ST groups only when they have a base, and all of them read back.
+TEST(IniExportacao, PISECOFINSPorCST) {
+  const nfe::testing::TFusoHorarioFixo fuso;
+  const struct {
+    TpcnCstPis pis;
+    TpcnCstCofins cofins;
+    const char* chaves;  // after "CST=xx\r\n", with N for the tax's name
+  } casos[] = {
+      {TpcnCstPis::pis01, TpcnCstCofins::cof01, "vBC=10\r\npN=1,65\r\nvN=0,17\r\n"},
+      {TpcnCstPis::pis03, TpcnCstCofins::cof03, "qBCProd=2\r\nvAliqProd=0,5\r\nvN=0,17\r\n"},
+      {TpcnCstPis::pis99, TpcnCstCofins::cof99,
+       "vBC=10\r\npN=1,65\r\nqBCProd=2\r\nvAliqProd=0,5\r\nvN=0,17\r\n"},
+      {TpcnCstPis::pis04, TpcnCstCofins::cof04, ""},
+  };
+  for (const auto& c : casos) {
+    TNFe nfe;
+    PreencherNFCeUmItem(nfe);
+    TImposto& imp = nfe.Det[0].Imposto;
+    imp.PIS.CST = c.pis;
+    imp.COFINS.CST = c.cofins;
+    imp.PIS.vBC = imp.COFINS.vBC = Currency(10);
+    imp.PIS.pPIS = imp.COFINS.pCOFINS = Currency(1.65);
+    imp.PIS.qBCProd = imp.COFINS.qBCProd = Currency(2);
+    imp.PIS.vAliqProd = imp.COFINS.vAliqProd = Currency(0.5);
+    imp.PIS.vPIS = imp.COFINS.vCOFINS = Currency(0.17);
+    imp.PISST.vBc = Currency(3);
+    imp.PISST.vPIS = Currency(0.1);
+    TNFeW(nfe).GerarXml();
+    const std::string ini = Exportar(nfe);
+    for (const std::string nome : {"PIS", "COFINS"}) {
+      const std::string cst =
+          nome == "PIS" ? CstPisToCode(c.pis) : CstCofinsToCode(c.cofins);
+      EXPECT_EQ(Secao(ini, nome + "001"),
+                "[" + nome + "001]\r\nCST=" + cst + "\r\n" +
+                    StringReplace(c.chaves, "N=", nome + "="))
+          << cst;
+    }
+    EXPECT_EQ(Secao(ini, "PISST001"),
+              "[PISST001]\r\nvBc=3\r\npPis=0\r\nqBCProd=0\r\nvAliqProd=0\r\nvPIS=0,1\r\n"
+              "indSomaPISST=\r\n");
+    EXPECT_EQ(Secao(ini, "COFINSST001"), "");
+
+    TNFe lido;
+    TNFeIni(lido).LerArqIni(ini);
+    const TImposto& volta = lido.Det[0].Imposto;
+    EXPECT_EQ(volta.PIS.CST, c.pis);
+    EXPECT_EQ(volta.COFINS.vCOFINS, c.cofins == TpcnCstCofins::cof04 ? Currency(0) : Currency(0.17));
+    EXPECT_EQ(volta.PISST.vPIS, Currency(0.1));
+  }
+}
+
 TEST(IniExportacao, FormasDeValoresESecoesDeLista) {
   const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
