@@ -13,6 +13,25 @@ TFbValue DataHora(TDateTime v) { TFbValue x; x.SetDateTime(v); return x; }
 
 int Finalizada(int ST_ENVIO, int ST_NFCE) { return ST_ENVIO == 0 && ST_NFCE == 6 ? 0 : 1; }
 
+using TColunas = std::vector<std::pair<std::string, TFbValue>>;
+
+// The columns both outcomes of a cancellation write.
+TColunas ColunasDoCancelamento(int TIPO_EMISSAO, int STATUS_ENVIO, int STATUS_NFCE,
+                               int FINALIZADA, int ULTIMO_STATUS_SEFAZ, TDateTime DATAHORA,
+                               const std::string& PROTOCOLO,
+                               const std::string& CANCELAMENTO_MOTIVO,
+                               const std::string& CANCELAMENTO_XML) {
+  return {{"TIPO_EMISSAO", Inteiro(TIPO_EMISSAO)},
+          {"STATUS_ENVIO", Inteiro(STATUS_ENVIO)},
+          {"STATUS_NFCE", Inteiro(STATUS_NFCE)},
+          {"FINALIZADA", Inteiro(FINALIZADA)},
+          {"ULTIMO_STATUS_SEFAZ", Inteiro(ULTIMO_STATUS_SEFAZ)},
+          {"CANCELAMENTO_XML", Bytes(CANCELAMENTO_XML)},
+          {"CANCELAMENTO_DATAHORA", DataHora(DATAHORA)},
+          {"CANCELAMENTO_PROTOCOLO", Texto(PROTOCOLO)},
+          {"CANCELAMENTO_MOTIVO", Texto(PrimeirosCaracteres(CANCELAMENTO_MOTIVO, 255))}};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -179,16 +198,11 @@ bool TDMPrincipal::GravaCancelamentoOK(int IDNFCE, int TIPO_EMISSAO, int STATUS_
                                        const std::string& CANCELAMENTO_MOTIVO,
                                        const std::string& CANCELAMENTO_XML,
                                        const std::string& RETORNO_XML) {
-  return GravarNaNota(IDNFCE, {{"TIPO_EMISSAO", Inteiro(TIPO_EMISSAO)},
-                               {"STATUS_ENVIO", Inteiro(STATUS_ENVIO)},
-                               {"STATUS_NFCE", Inteiro(STATUS_NFCE)},
-                               {"FINALIZADA", Inteiro(FINALIZADA)},
-                               {"ULTIMO_STATUS_SEFAZ", Inteiro(ULTIMO_STATUS_SEFAZ)},
-                               {"CANCELAMENTO_XML", Bytes(CANCELAMENTO_XML)},
-                               {"CANCELAMENTO_DATAHORA", DataHora(DATAHORA)},
-                               {"CANCELAMENTO_PROTOCOLO", Texto(PROTOCOLO)},
-                               {"CANCELAMENTO_MOTIVO", Texto(PrimeirosCaracteres(CANCELAMENTO_MOTIVO, 255))},
-                               {"ARQUIVO_XML", Bytes(RETORNO_XML)}});
+  TColunas c = ColunasDoCancelamento(TIPO_EMISSAO, STATUS_ENVIO, STATUS_NFCE, FINALIZADA,
+                                     ULTIMO_STATUS_SEFAZ, DATAHORA, PROTOCOLO,
+                                     CANCELAMENTO_MOTIVO, CANCELAMENTO_XML);
+  c.emplace_back("ARQUIVO_XML", Bytes(RETORNO_XML));
+  return GravarNaNota(IDNFCE, c);
 }
 
 bool TDMPrincipal::GravaCancelamentoERRO(int IDNFCE, int TIPO_EMISSAO, int STATUS_ENVIO,
@@ -197,15 +211,9 @@ bool TDMPrincipal::GravaCancelamentoERRO(int IDNFCE, int TIPO_EMISSAO, int STATU
                                          const std::string& CANCELAMENTO_MOTIVO,
                                          const std::string& CANCELAMENTO_XML,
                                          const std::string& ULTIMA_MSG_ERRO) {
-  TColunas c = {{"TIPO_EMISSAO", Inteiro(TIPO_EMISSAO)},
-                {"STATUS_ENVIO", Inteiro(STATUS_ENVIO)},
-                {"STATUS_NFCE", Inteiro(STATUS_NFCE)},
-                {"FINALIZADA", Inteiro(FINALIZADA)},
-                {"ULTIMO_STATUS_SEFAZ", Inteiro(ULTIMO_STATUS_SEFAZ)},
-                {"CANCELAMENTO_XML", Bytes(CANCELAMENTO_XML)},
-                {"CANCELAMENTO_DATAHORA", DataHora(DATAHORA)},
-                {"CANCELAMENTO_PROTOCOLO", Texto(PROTOCOLO)},
-                {"CANCELAMENTO_MOTIVO", Texto(PrimeirosCaracteres(CANCELAMENTO_MOTIVO, 255))}};
+  TColunas c = ColunasDoCancelamento(TIPO_EMISSAO, STATUS_ENVIO, STATUS_NFCE, FINALIZADA,
+                                     ULTIMO_STATUS_SEFAZ, DATAHORA, PROTOCOLO,
+                                     CANCELAMENTO_MOTIVO, CANCELAMENTO_XML);
   if (!ULTIMA_MSG_ERRO.empty())
     c.emplace_back("ULTIMA_MSGERRO", Texto(PrimeirosCaracteres(ULTIMA_MSG_ERRO, 249)));
   return GravarNaNota(IDNFCE, c);
