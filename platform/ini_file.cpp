@@ -236,8 +236,15 @@ std::string TMemIniFile::ReadString(std::string_view section, std::string_view k
 
 std::optional<std::string_view> TMemIniFile::FindValue(std::string_view section,
                                                        std::string_view key) const {
+  return FindValue(section, {key});
+}
+
+std::optional<std::string_view> TMemIniFile::FindValue(
+    std::string_view section, std::initializer_list<std::string_view> keys) const {
   if (const Section* s = Find(section)) {
-    if (const std::string* line = s->Find(key)) return ValueOf(*line);
+    for (std::string_view key : keys) {
+      if (const std::string* line = s->Find(key)) return ValueOf(*line);
+    }
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // names matched without regard to case, loaded with trimming and ";"
 // comments, saved as "[name]" blocks. Reads and writes files as their bytes.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ class TMemIniFile {
   // The value of a key that is present (even empty); null when absent. Valid
   // until the document changes.
   std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
+  // The same for the first of several keys that is present.
+  std::optional<std::string_view> FindValue(std::string_view section,
+                                            std::initializer_list<std::string_view> keys) const;
   // "0x"/"0X" (3 characters or more) or "$" read as hexadecimal; text that is
   // not an integer gives def.
   int64_t ReadInteger(std::string_view section, std::string_view key, int64_t def) const;
