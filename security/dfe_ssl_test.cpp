@@ -9,6 +9,7 @@
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/testing/relogio_fixo.h"
+#include "platform/testing/variavel_de_ambiente.h"
 #include "security/cert_store.h"
 #include "security/testing/test_certificates.h"
 
@@ -223,7 +224,7 @@ TEST_F(FacadeCertTest, CacheExpiringWithinFifteenDaysIsDownloadedAgain) {
 
 TEST_F(FacadeCertTest, CertificateFromTheStoreIsExportedAsPfxWithItsChain) {
   const std::string home = CertificadosDeTeste().pasta + "/xdg_exporta";
-  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  const testing::TVariavelDeAmbiente xdg("XDG_DATA_HOME", home);
   testing::InstalarNaStore(home + "/nfce/certificados/my", "a1", CertificadosDeTeste().a1);
   std::filesystem::copy_file(CertificadosDeTeste().caPem, home + "/nfce/certificados/my/ca.pem");
   ssl.NumeroSerie("8A1B2C3D");
