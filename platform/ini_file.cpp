@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/code_page.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -289,16 +291,31 @@ void TMemIniFile::WriteFloat(std::string_view section, std::string_view key, dou
 void CarregarIni(TMemIniFile& ini, std::string_view textOrFileName) {
   const auto has = [&](char c) { return textOrFileName.find(c) != std::string_view::npos; };
   if (has('[') && has(']') && has('=')) {
+    const bool ascii = std::all_of(textOrFileName.begin(), textOrFileName.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Plain ASCII without escapes comes through both conversions unchanged.
+    if (ascii && textOrFileName.find("\\x") == std::string_view::npos) {
+      ini.SetText(textOrFileName);
+      return;
+    }
     const std::string ansi = Utf8ParaAnsi(textOrFileName);
     std::string text;
     text.reserve(ansi.size());
-    for (size_t i = 0; i < ansi.size(); ++i) {
-      if (ansi[i] == '\\' && i + 3 < ansi.size() && ansi[i + 1] == 'x' &&
-          HexDigit(ansi[i + 2]) >= 0 && HexDigit(ansi[i + 3]) >= 0) {
+    for (size_t i = 0; i < ansi.size();) {
+      const size_t barra = ansi.find('\\', i);
+      if (barra == std::string::npos) {
+        text.append(ansi, i, std::string::npos);
+        break;
+      }
+      text.append(ansi, i, barra - i);
+      i = barra;
+      if (i + 3 < ansi.size() && ansi[i + 1] == 'x' && HexDigit(ansi[i + 2]) >= 0 &&
+          HexDigit(ansi[i + 3]) >= 0) {
         text.push_back(static_cast<char>(HexDigit(ansi[i + 2]) * 16 + HexDigit(ansi[i + 3])));
-        i += 3;
+        i += 4;
       } else {
         text.push_back(ansi[i]);
+        ++i;
       }
     }
     ini.SetText(AnsiParaUtf8(text));
