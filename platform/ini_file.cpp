@@ -147,7 +147,7 @@ bool TMemIniFile::NoCaseEqual::operator()(std::string_view a, std::string_view b
 
 size_t TMemIniFile::Section::Slot(std::string_view key) const {
   const size_t mask = keys_.size() - 1;
-  for (size_t i = NoCaseHash{}(key) & mask;; i = (i + 1) & mask) {
+  for (size_t i = NoCaseHash{}(key)&mask;; i = (i + 1) & mask) {
     const uint32_t line = keys_[i];
     if (line == 0 || SameText(KeyOf(lines[line - 1]), key)) return i;
   }

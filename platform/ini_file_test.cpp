@@ -115,7 +115,8 @@ TEST(MemIniFileTest, LookupsFollowErasedSectionsAndRepeatedKeys) {
   for (int i = 0; i < 300; ++i) texto += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
   texto += "K7=repetida\n";
   ini.SetText(texto);
-  for (int i = 0; i < 300; i += 37) EXPECT_EQ(ini.ReadInteger("grande", "K" + std::to_string(i), -1), i);
+  for (int i = 0; i < 300; i += 37)
+    EXPECT_EQ(ini.ReadInteger("grande", "K" + std::to_string(i), -1), i);
   EXPECT_EQ(ini.ReadString("grande", "k7"), "7");
   ini.DeleteKey("grande", "k7");
   EXPECT_EQ(ini.ReadString("grande", "k7"), "repetida");
