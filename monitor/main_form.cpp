@@ -168,6 +168,10 @@ QWidget* TMainForm::CriarAbaLista() {
   gridLista->verticalHeader()->setDefaultSectionSize(20);
   for (int c = 0; c < TModeloListaNFCe::colQuantidade; ++c)
     gridLista->setColumnWidth(c, TModeloListaNFCe::Largura(c));
+  // A whole date and time, whatever the desktop's font.
+  const int larguraData = gridLista->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16;
+  if (larguraData > gridLista->columnWidth(TModeloListaNFCe::colDataEmissao))
+    gridLista->setColumnWidth(TModeloListaNFCe::colDataEmissao, larguraData);
   gridLista->horizontalHeader()->setStretchLastSection(true);
   connect(gridLista->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& atual) { SelecionarLinha(atual.row()); });
