@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "model/fiscal_text.h"
-#include "monitor/cofre_segredos.h"
+#include "client/ini_secrets.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
@@ -92,10 +92,6 @@ std::string ArquivoConfiguracaoMonitor(const std::string& caminhoExecutavel) {
   return (temExtensao ? caminhoExecutavel.substr(0, ponto) : caminhoExecutavel) + "_NFCE.ini";
 }
 
-std::string ArquivoChaveConfiguracao(const std::string& arquivoIni) {
-  return arquivoIni.substr(0, arquivoIni.size() - 4) + ".key";
-}
-
 TConfiguracaoMonitor LerConfiguracaoMonitor(const std::string& arquivoIni,
                                             const TLogConfiguracao& log) {
   TConfiguracaoMonitor c;
@@ -158,22 +154,24 @@ TConfiguracaoMonitor LerConfiguracaoMonitor(const std::string& arquivoIni,
   c.Tentativas = l.Inteiro("WebService", "Tentativas", 5, 0, 1000);
   c.TimeOut = l.Inteiro("WebService", "TimeOut", 30, 1, 3600);
   c.ChecarWebService = l.Logico("WebService", "ChecarWebService", false);
+  c.PastaCertificadosConfiaveis = Trim(l.Texto("WebService", "PastaCertificadosConfiaveis"));
 
-  TCofreSegredos cofre(ArquivoChaveConfiguracao(arquivoIni));
   bool emClaro = false;
   for (const TSegredo& s : kSegredos) {
     const std::string valor = ini.ReadString(s.secao, s.chave);
     if (valor.empty()) continue;
     try {
-      c.*s.campo = cofre.Decifrar(valor);
+      if (EhSegredoSelado(valor)) {
+        c.*s.campo = TBytesSeguros(AbrirSegredo(valor, ""));
+      } else {
+        // An older file's clear text: taken as it stands and sealed below.
+        c.*s.campo = TBytesSeguros(valor);
+        ini.WriteString(s.secao, s.chave, SelarSegredo(valor, ""));
+        emClaro = true;
+      }
     } catch (const std::exception& e) {
       l.Avisar(std::string("Configuração [") + s.secao + "] " + s.chave +
                " não pôde ser lida: " + e.what());
-      continue;
-    }
-    if (!TCofreSegredos::EstaCifrado(valor)) {
-      ini.WriteString(s.secao, s.chave, cofre.Cifrar(valor));
-      emClaro = true;
     }
   }
   if (emClaro) {
@@ -220,8 +218,13 @@ void GravarConfiguracaoMonitor(const std::string& arquivoIni, const TConfiguraca
   ini.WriteInteger("WebService", "Tentativas", c.Tentativas);
   ini.WriteInteger("WebService", "TimeOut", c.TimeOut);
   ini.WriteBool("WebService", "ChecarWebService", c.ChecarWebService);
-  TCofreSegredos cofre(ArquivoChaveConfiguracao(arquivoIni));
-  for (const TSegredo& s : kSegredos) ini.WriteString(s.secao, s.chave, cofre.Cifrar((c.*s.campo).str()));
+  if (!c.PastaCertificadosConfiaveis.empty() ||
+      ini.ValueExists("WebService", "PastaCertificadosConfiaveis"))
+    ini.WriteString("WebService", "PastaCertificadosConfiaveis", c.PastaCertificadosConfiaveis);
+  for (const TSegredo& s : kSegredos) {
+    const std::string& valor = (c.*s.campo).str();
+    ini.WriteString(s.secao, s.chave, valor.empty() ? "" : SelarSegredo(valor, ""));
+  }
   GravarArquivoAtomico(arquivoIni, ini.GetText(), 0600);
 }
 

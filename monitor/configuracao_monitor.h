@@ -1,7 +1,7 @@
 #pragma once
 // The monitor's settings file "<program>_NFCE.ini" beside the executable:
 // every key with its default, read with a fall-back per key and written with
-// owner-only access and the secrets encrypted.
+// owner-only access and the secrets sealed with the user's key.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,6 +49,8 @@ struct TConfiguracaoMonitor {
   int Tentativas = 5;
   int TimeOut = 30;
   bool ChecarWebService = false;
+  // Extra trusted authorities for HTTPS (a test authority, for instance).
+  std::string PastaCertificadosConfiaveis;
 };
 
 using TLogConfiguracao = std::function<void(const std::string& linha)>;
@@ -57,8 +59,6 @@ using TLogConfiguracao = std::function<void(const std::string& linha)>;
 // "_NFCE.ini" ("/opt/Quelvane" and "/opt/Quelvane.exe" both give
 // "/opt/Quelvane_NFCE.ini").
 std::string ArquivoConfiguracaoMonitor(const std::string& caminhoExecutavel);
-// The key file that protects the secrets of that settings file.
-std::string ArquivoChaveConfiguracao(const std::string& arquivoIni);
 
 // Reads the file. A missing file or key gives the default; a value that is not
 // a number, out of its range, or a secret that cannot be decrypted gives the

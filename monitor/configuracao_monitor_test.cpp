@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "database/testing/test_database.h"
-#include "monitor/cofre_segredos.h"
+#include "client/ini_secrets.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 
@@ -13,6 +13,9 @@ namespace {
 
 class ConfiguracaoMonitorTest : public ::testing::Test {
  protected:
+  // The user's key for sealed secrets lives in this test's own folder.
+  void SetUp() override { ::setenv("XDG_CONFIG_HOME", (pasta.Caminho() + "config").c_str(), 1); }
+  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
   TConfiguracaoMonitor Ler() {
     log.clear();
     return LerConfiguracaoMonitor(arquivo, [this](const std::string& l) { log += l + "\n"; });
@@ -57,7 +60,7 @@ TEST_F(ConfiguracaoMonitorTest, MissingFileGivesEveryDefault) {
   EXPECT_FALSE(ArquivoExiste(arquivo));  // reading never creates the file
 }
 
-TEST_F(ConfiguracaoMonitorTest, EveryKeyRoundTripsAndSecretsNeverLandInClear) {
+TEST_F(ConfiguracaoMonitorTest, EveryKeyRoundTripsAndSecretsAreSealed) {
   TConfiguracaoMonitor c;
   c.IntervaloStatus_ON = 4; c.INTERV_VERIF_NOVA_NFCE = 6; c.INTERV_ENVIO_NFCE = 7;
   c.INTERV_CHECK_INTERNET = 8; c.INTERV_CHECK_THREAD = 9; c.NUM_REPET_CHEC_INTERNET = 10;
@@ -68,7 +71,7 @@ TEST_F(ConfiguracaoMonitorTest, EveryKeyRoundTripsAndSecretsNeverLandInClear) {
   c.MostrarLog = false; c.SalvarRetorno = false; c.PathSalvar = "/var/nfce"; c.IconTray = false;
   c.CaminhoCertificado = "/etc/nfce/loja.pfx"; c.Senha.str() = "s3nh@ do pfx"; c.NumSerie = "0A1B";
   c.SSLLib = 5; c.SSLType = 6; c.Ambiente = 0; c.UF = "PR"; c.Intervalo = 0; c.Tentativas = 9;
-  c.TimeOut = 45; c.ChecarWebService = true;
+  c.TimeOut = 45; c.ChecarWebService = true; c.PastaCertificadosConfiaveis = "/etc/nfce/ac";
   Gravar("[Outro]\r\nChave=mantida\r\n");
   GravarConfiguracaoMonitor(arquivo, c);
 
@@ -88,14 +91,15 @@ TEST_F(ConfiguracaoMonitorTest, EveryKeyRoundTripsAndSecretsNeverLandInClear) {
   EXPECT_EQ(l.NumSerie, "0A1B"); EXPECT_EQ(l.SSLLib, 5); EXPECT_EQ(l.SSLType, 6);
   EXPECT_EQ(l.Ambiente, 0); EXPECT_EQ(l.UF, "PR"); EXPECT_EQ(l.Intervalo, 0);
   EXPECT_EQ(l.Tentativas, 9); EXPECT_EQ(l.TimeOut, 45); EXPECT_TRUE(l.ChecarWebService);
+  EXPECT_EQ(l.PastaCertificadosConfiaveis, "/etc/nfce/ac");
 
   const std::string texto = LerArquivo(arquivo);
   for (const char* segredo : {"s3nh@", "CSC-PRODU", "CSC-HOMOLOG"})
     EXPECT_EQ(texto.find(segredo), std::string::npos) << segredo;
-  EXPECT_NE(texto.find("Senha=cifrado:"), std::string::npos);
+  EXPECT_NE(texto.find("Senha=$VEVu1$"), std::string::npos);
   EXPECT_NE(texto.find("Chave=mantida"), std::string::npos);
   EXPECT_EQ(Modo(arquivo), 0600u);
-  EXPECT_EQ(Modo(ArquivoChaveConfiguracao(arquivo)), 0600u);
+  EXPECT_EQ(Modo(ArquivoChaveSegredos()), 0600u);
 }
 
 TEST_F(ConfiguracaoMonitorTest, BadValuesFallBackToTheirDefaultsWithALogLine) {
@@ -159,12 +163,12 @@ TEST_F(ConfiguracaoMonitorTest, SecretThatCannotBeDecryptedIsLeftEmptyWithALogLi
   TConfiguracaoMonitor c;
   c.Senha.str() = "segredo";
   GravarConfiguracaoMonitor(arquivo, c);
-  // Another installation's key.
-  GravarEmArquivo(ArquivoChaveConfiguracao(arquivo), std::string(64, 'A'));
+  // Another user's key.
+  ::setenv("XDG_CONFIG_HOME", (pasta.Caminho() + "outro").c_str(), 1);
   EXPECT_TRUE(Ler().Senha.empty());
   EXPECT_NE(log.find("Senha"), std::string::npos);
   // A damaged value.
-  Gravar("[Certificado]\r\nSenha=cifrado:@@@\r\n");
+  Gravar("[Certificado]\r\nSenha=$VEVu1$@@@\r\n");
   EXPECT_TRUE(Ler().Senha.empty());
   EXPECT_NE(log.find("Senha"), std::string::npos);
 }

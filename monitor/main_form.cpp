@@ -27,7 +27,9 @@
 #include <chrono>
 #include <thread>
 
+#include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
+#include "monitor/configuracao_componente.h"
 #include "database/please_wait.h"
 #include "platform/files.h"
 #include "platform/format_settings.h"
@@ -103,6 +105,8 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   if (const QScreen* tela = screen())
     move(tela->availableGeometry().center() - rect().center());
 
+  VEVuNFCe1 = std::make_unique<TVEVuNFe>();
+  ConfigurarComponentePadrao(*VEVuNFCe1);
   InternetCheck = std::make_unique<TClassInternetCheck>();
   PintarLeds();
   CriarBandeja();
@@ -111,6 +115,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
 TMainForm::~TMainForm() {
   Tag = 10;
   InternetCheck.reset();
+  VEVuNFCe1.reset();
 }
 
 std::string TMainForm::ArquivoConfiguracao() const {
@@ -394,10 +399,12 @@ void TMainForm::LerConfiguracao() {
   FordemListagemNFCe = static_cast<int16_t>(c.OrdemFiltroNumeracao);
   FMostrarPOPUP = c.MostrarPOPUP;
 
+  const auto logar = [this](const std::string& l) { ShowLogTela(l); };
   ShowLogTela("Configurando Certificado no VEVu...");
   ShowLogTela("Configurando bibliotecas de comunicação no VEVu...");
   FAmbienteVar = c.Ambiente;
-  if (dm_ && dm_->ib_Conexao.Connected()) dm_->preencheAmbienteSEFAZ(static_cast<int16_t>(FAmbienteVar));
+  if (dm_ && dm_->ib_Conexao.Connected())
+    dm_->preencheAmbienteSEFAZ(static_cast<int16_t>(FAmbienteVar));
   radioCores = c.radioCores;
   FIconTrayVar = true;
   FEnviarInformacoesResponsavelTecnico = c.EnviarInfRespTec;
@@ -406,7 +413,13 @@ void TMainForm::LerConfiguracao() {
   FestadoSelecionado = c.UF;
   FChecarServicoWebService = c.ChecarWebService;
   ShowLogTela("Configurando Arquivos...");
+  const std::string pasta = caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
+  AplicarConfiguracaoNFe(*VEVuNFCe1, c, pasta, logar);
   ShowLogTela("Configurando Emitente...");
+  // The internet counts as present when the configured authority answers.
+  if (!FestadoSelecionado.empty())
+    if (const std::string endereco = EnderecoServicoStatus(*VEVuNFCe1); !endereco.empty())
+      InternetCheck->DefinirSitesTeste({endereco});
 }
 
 // --- reporting ------------------------------------------------------------------

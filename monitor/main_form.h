@@ -29,6 +29,7 @@ class QTreeWidgetItem;
 namespace nfe {
 
 class TDMPrincipal;
+class TVEVuNFe;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -66,13 +67,15 @@ class TMainForm : public QMainWindow {
   TRegistroLog tsHistorico;
   TEstadoLeds Leds;
   std::unique_ptr<TClassInternetCheck> InternetCheck;
+  std::unique_ptr<TVEVuNFe> VEVuNFCe1;
   // The pop-up's pause; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;
   // "Visualizar XML" of the detail pane, with the selected invoice's ID.
   std::function<void(int64_t id)> OnVisualizarXML;
 
   std::string ArquivoConfiguracao() const;
-  // Reads the settings file into the window's fields and the configuration row.
+  // Reads the settings file into the window's fields, the component and the
+  // configuration row.
   void LerConfiguracao();
 
   void ShowLogTela(const std::string& txt);
