@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <chrono>
@@ -289,15 +290,25 @@ QWidget* TMainForm::CriarAbaLista() {
 QWidget* TMainForm::CriarAbaLog() {
   auto* aba = new QWidget;
   auto* layout = new QVBoxLayout(aba);
-  mmLog = new QPlainTextEdit;
+  modeloLog = new TModeloLog(this);
+  mmLog = new QListView;
   mmLog->setObjectName("mmLog");
-  mmLog->setReadOnly(true);
+  mmLog->setModel(modeloLog);
   mmLog->setFont(FonteCourier(false, false));
-  mmLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  mmLog->setUniformItemSizes(true);
+  mmLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  mmLog->setSelectionMode(QAbstractItemView::ExtendedSelection);
   mmLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mmLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // Before a line is added the oldest go while more than the limit are held.
-  mmLog->setMaximumBlockCount(static_cast<int>(LimiteLinhasLog + 1));
+  // The newest line stays in view. Scrolling lays out the whole pane, so a
+  // burst of lines scrolls once, at most ten times a second.
+  auto* rolagem = new QTimer(mmLog);
+  rolagem->setSingleShot(true);
+  rolagem->setInterval(100);
+  connect(rolagem, &QTimer::timeout, mmLog, &QListView::scrollToBottom);
+  connect(modeloLog, &QAbstractItemModel::rowsInserted, rolagem, [rolagem] {
+    if (!rolagem->isActive()) rolagem->start();
+  });
   mmLog->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* menu = new QMenu(mmLog);
   menu->setObjectName("pmLog");
@@ -435,7 +446,7 @@ void TMainForm::ShowLogTela(const std::string& txt) {
 
 void TMainForm::SalvarLogMemo(const std::string& txt) {
   std::string linha = LinhaDeLog(txt);
-  if (FmostrarLogVar) mmLog->appendPlainText(Q(linha));
+  if (FmostrarLogVar) modeloLog->Adicionar(linha);
   tsHistorico.Adicionar(std::move(linha), [] { ProcessarMensagens(); });
   if (FmostrarLogVar) ProcessarMensagens();
 }

@@ -12,6 +12,7 @@
 #include "monitor/estado_leds.h"
 #include "monitor/internet_check.h"
 #include "monitor/lista_nfce.h"
+#include "monitor/modelo_log.h"
 #include "monitor/registro_log.h"
 #include "platform/date_time.h"
 
@@ -19,7 +20,7 @@ class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QListView;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTableView;
@@ -103,7 +104,8 @@ class TMainForm : public QMainWindow {
   QTreeWidget* vgDadosNFCe;
   QTableView* gridHistorico;
   TModeloHistorico* modeloHistorico;
-  QPlainTextEdit* mmLog;
+  QListView* mmLog;
+  TModeloLog* modeloLog;  // the pane's lines
   QLabel* painelErro;  // the status bar's error panel
   QWidget* pnlStatus;
   QLabel* LogTela;

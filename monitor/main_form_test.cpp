@@ -7,10 +7,8 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QTableView>
-#include <QTextBlock>
 #include <QTreeWidget>
 
 #include "database/please_wait.h"
@@ -52,24 +50,29 @@ TEST_F(MainFormTest, StatusLineAndLogPane) {
   janela.ShowLogTela(exato + "y");
   EXPECT_EQ(janela.LogTela->text().toStdString(), exato + "...");
   // The log always receives the whole text.
-  EXPECT_TRUE(janela.mmLog->document()->lastBlock().text().endsWith(QString::fromStdString(exato + "y")));
+  EXPECT_TRUE(janela.modeloLog->Registro().Linhas().back().ends_with(exato + "y"));
   EXPECT_TRUE(janela.tsHistorico.Linhas().back().ends_with(exato + "y"));
 
-  janela.mmLog->clear();
+  janela.modeloLog->Limpar();
   janela.tsHistorico.Limpar();
   for (int i = 1; i <= 2001; ++i) janela.SalvarLogMemo(std::to_string(i));
-  EXPECT_EQ(janela.mmLog->document()->blockCount(), 2001);
+  EXPECT_EQ(janela.modeloLog->rowCount(), 2001);
   EXPECT_EQ(janela.tsHistorico.Count(), 2001u);
   janela.SalvarLogMemo("2002");
-  EXPECT_EQ(janela.mmLog->document()->blockCount(), 2001);
-  EXPECT_TRUE(janela.mmLog->document()->firstBlock().text().endsWith(" : 2"));
+  EXPECT_EQ(janela.modeloLog->rowCount(), 2001);
+  EXPECT_TRUE(janela.modeloLog->data(janela.modeloLog->index(0)).toString().endsWith(" : 2"));
+  EXPECT_TRUE(janela.modeloLog->data(janela.modeloLog->index(2000)).toString().endsWith(" : 2002"));
   EXPECT_EQ(janela.tsHistorico.Count(), 2001u);
+  // A text of several lines takes one pane line each.
+  janela.SalvarLogMemo("Status Código: 100\r\nMotivo: Autorizado");
+  EXPECT_EQ(janela.modeloLog->data(janela.modeloLog->index(2000)).toString(), "Motivo: Autorizado");
+  EXPECT_EQ(janela.modeloLog->rowCount(), 2001);
 
   // With the pane switched off only the in-memory log moves on.
   janela.FmostrarLogVar = false;
-  const QString antes = janela.mmLog->toPlainText();
+  const std::deque<std::string> antes = janela.modeloLog->Registro().Linhas();
   janela.SalvarLogMemo("2003");
-  EXPECT_EQ(janela.mmLog->toPlainText(), antes);
+  EXPECT_EQ(janela.modeloLog->Registro().Linhas(), antes);
   EXPECT_TRUE(janela.tsHistorico.Linhas().back().ends_with(" : 2003"));
   EXPECT_EQ(janela.tsHistorico.Count(), 2001u);
 }

@@ -8,11 +8,11 @@
 namespace nfe {
 
 void TRegistroLog::Adicionar(std::string linha, const std::function<void()>& aoRemover) {
-  while (linhas_.size() > LimiteLinhasLog) {
-    linhas_.pop_front();
+  for (size_t n = Excesso(); n > 0; --n) {
+    RemoverPrimeira();
     if (aoRemover) aoRemover();
   }
-  linhas_.push_back(std::move(linha));
+  Acrescentar(std::move(linha));
 }
 
 std::string TextoLinhaStatus(const std::string& txt) {

@@ -18,6 +18,11 @@ class TRegistroLog {
  public:
   // aoRemover runs after each dropped line (the window lets messages run).
   void Adicionar(std::string linha, const std::function<void()>& aoRemover = {});
+  // The same in steps, for a pane that announces each change: how many of the
+  // oldest lines go before the next one is added.
+  size_t Excesso() const { return linhas_.size() > LimiteLinhasLog ? linhas_.size() - LimiteLinhasLog : 0; }
+  void RemoverPrimeira() { linhas_.pop_front(); }
+  void Acrescentar(std::string linha) { linhas_.push_back(std::move(linha)); }
   void Limpar() { linhas_.clear(); }
   size_t Count() const { return linhas_.size(); }
   const std::deque<std::string>& Linhas() const { return linhas_; }
