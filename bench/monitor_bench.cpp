@@ -13,8 +13,6 @@
 #include "monitor/janela_aguarde.h"
 #include "monitor/lista_nfce.h"
 #include "monitor/main_form.h"
-#include "platform/files.h"
-#include "platform/ini_file.h"
 
 namespace nfe {
 namespace {
@@ -35,11 +33,7 @@ QApplication& Aplicacao() {
 // A program folder whose data module is connected to a fresh database.
 struct Programa {
   Programa() {
-    GravarEmArquivo(exe, "");
-    TMemIniFile ini;
-    ini.WriteString("Quelvane", "Arquivo", banco.Parametros.Caminho);
-    ini.WriteString("Quelvane", "Senha", "tuvorpleb");
-    GravarEmArquivo(pasta.Caminho() + "BancoDados.ini", ini.GetText());
+    teste::PrepararProgramaTeste(exe, banco);
     dm.DataModuleCreate();
   }
   // n invoices in every state, each with its authorised XML when withXml.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/date_time.h"
+#include "platform/file_descriptor.h"
 #include "platform/exceptions.h"
 #include "platform/format_settings.h"
 #include "platform/text.h"
@@ -26,22 +27,8 @@ constexpr size_t kMaximoUltimosErros = 10;
 const char* const kSitesPadrao[] = {"http://www.google.com/", "http://www.nfe.fazenda.gov.br/",
                                     "http://www.uol.com.br/"};
 
-class TSocket {
- public:
-  explicit TSocket(int fd) : fd_(fd) {}
-  ~TSocket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TSocket(const TSocket&) = delete;
-  TSocket& operator=(const TSocket&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 bool ConectarCom(const addrinfo& a, int tempoLimiteMs) {
-  TSocket s(::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol));
+  FileDescriptor s(::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol));
   if (s.Get() < 0) return false;
   if (::connect(s.Get(), a.ai_addr, a.ai_addrlen) == 0) return true;
   if (errno != EINPROGRESS) return false;

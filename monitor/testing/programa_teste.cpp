@@ -2,19 +2,11 @@
 
 #include <stdexcept>
 
-#include "platform/files.h"
-#include "platform/ini_file.h"
 
 namespace nfe::teste {
 
 TProgramaTeste::TProgramaTeste() {
-  GravarEmArquivo(exe, "");
-  TMemIniFile ini;
-  ini.WriteInteger("Quelvane", "Servidor", 0);
-  ini.WriteString("Quelvane", "Arquivo", banco.Parametros.Caminho);
-  ini.WriteString("Quelvane", "Usuario", "SYSDBA");
-  ini.WriteString("Quelvane", "Senha", "tuvorpleb");
-  GravarEmArquivo(pasta.Caminho() + "BancoDados.ini", ini.GetText());
+  PrepararProgramaTeste(exe, banco);
   dm.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
   dm.DataModuleCreate();
   if (!dm.ib_Conexao.Connected()) throw std::logic_error("data module not connected");
