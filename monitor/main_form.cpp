@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -280,8 +281,21 @@ QWidget* TMainForm::CriarAbaLista() {
   linhas->addWidget(grupoNFCe, 3);
   linhas->addWidget(gridHistorico, 4);
 
+  // The grid's navigator offers only its refresh button.
+  auto* lista = new QWidget;
+  auto* lLista = new QVBoxLayout(lista);
+  lLista->setContentsMargins(0, 0, 0, 0);
+  lLista->setSpacing(1);
+  lLista->addWidget(gridLista, 1);
+  auto* btnAtualizar = new QToolButton;
+  btnAtualizar->setObjectName("btnAtualizarLista");
+  btnAtualizar->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  btnAtualizar->setAutoRaise(true);
+  connect(btnAtualizar, &QToolButton::clicked, this, &TMainForm::AtualizarLista);
+  lLista->addWidget(btnAtualizar, 0, Qt::AlignLeft);
+
   auto* divisor = new QSplitter(Qt::Vertical);
-  divisor->addWidget(gridLista);
+  divisor->addWidget(lista);
   divisor->addWidget(detalhe);
   divisor->setStretchFactor(0, 3);
   divisor->setStretchFactor(1, 2);
@@ -524,6 +538,24 @@ void TMainForm::AtualizarListagem() {
     SelecionarLinha(-1);
 }
 
+void TMainForm::AtualizarLista() {
+  if (!dm_ || !dm_->ib_Conexao.Connected()) return;
+  const int64_t id = IdSelecionado();
+  try {
+    dm_->RefreshTabelasLista();
+    modeloLista->Carregar(dm_->qryNFCeLista);
+  } catch (const std::exception& e) {
+    modeloLista->Limpar();
+    SalvarLogMemo(std::string("Erro ao atualizar a lista de NFCe: ") + e.what());
+  }
+  // The invoice that was selected stays selected while it is listed.
+  const int linha = modeloLista->LinhaDoId(id);
+  if (linha >= 0 || modeloLista->rowCount() > 0)
+    gridLista->setCurrentIndex(modeloLista->index(linha >= 0 ? linha : 0, 0));
+  else
+    SelecionarLinha(-1);
+}
+
 int64_t TMainForm::IdSelecionado() const {
   const QModelIndex atual = gridLista->currentIndex();
   return atual.isValid() ? modeloLista->Valor(atual.row(), TCampoLista::ID).AsInt64() : 0;
@@ -547,7 +579,11 @@ void TMainForm::VisualizarErros() {
   const QModelIndex atual = gridLista->currentIndex();
   if (!atual.isValid()) return;
   const std::string erro = modeloLista->Valor(atual.row(), TCampoLista::ULTIMA_MSGERRO).AsString();
-  if (!Trim(erro).empty()) QMessageBox::information(this, QApplication::applicationDisplayName(), Q(erro));
+  if (Trim(erro).empty()) return;
+  if (MostrarMensagem)
+    MostrarMensagem(erro);
+  else
+    QMessageBox::information(this, QApplication::applicationDisplayName(), Q(erro));
 }
 
 }  // namespace nfe

@@ -71,6 +71,8 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TVEVuNFe> VEVuNFCe1;
   // The pop-up's pause; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;
+  // A plain message to the operator; unset: a message box.
+  std::function<void(const std::string& texto)> MostrarMensagem;
   // "Visualizar XML" of the detail pane, with the selected invoice's ID.
   std::function<void(int64_t id)> OnVisualizarXML;
 
@@ -86,6 +88,8 @@ class TMainForm : public QMainWindow {
   void AtualizaLed();
   void AplicarFiltroPeriodo(TDateTime DataInicial, TDateTime DataFinal);
   void rgFiltroPropertiesChange();
+  // The navigator's refresh: the same filter read again, the selection kept.
+  void AtualizarLista();
   // Shows ULTIMA_MSGERRO of the selected row when it holds more than blanks.
   void VisualizarErros();
   int64_t IdSelecionado() const;  // 0 when no row is selected

@@ -179,6 +179,22 @@ TEST_F(MainFormTest, ListShowsTheFilteredInvoicesWithTheirDetailAndAScreenshotIs
   janela.rgFiltroItens->button(0)->setChecked(true);
   ASSERT_EQ(janela.modeloLista->rowCount(), 12);
 
+  // The refresh keeps the selected invoice and shows rows added since.
+  janela.gridLista->setCurrentIndex(janela.modeloLista->index(janela.modeloLista->LinhaDoId(5), 0));
+  programa.Nota(13, 0, 0);
+  janela.AtualizarLista();
+  EXPECT_EQ(janela.modeloLista->rowCount(), 13);
+  EXPECT_EQ(janela.IdSelecionado(), 5);
+
+  // "Visualizar Erros" shows the last error, and nothing for a blank one.
+  std::vector<std::string> mensagens;
+  janela.MostrarMensagem = [&](const std::string& t) { mensagens.push_back(t); };
+  janela.VisualizarErros();
+  programa.banco.Executar("update NFCE set ULTIMA_MSGERRO = '   ' where ID = 5");
+  janela.AtualizarLista();
+  janela.VisualizarErros();
+  EXPECT_EQ(mensagens, std::vector<std::string>{"Rejeição 5"});
+
   // An empty period lists nothing and says so.
   janela.AplicarFiltroPeriodo(EncodeDate(2001, 1, 1), EncodeDate(2001, 1, 2));
   EXPECT_EQ(janela.modeloLista->rowCount(), 0);
