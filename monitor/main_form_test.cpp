@@ -209,6 +209,8 @@ TEST_F(MainFormTest, ListShowsTheFilteredInvoicesWithTheirDetailAndAScreenshotIs
   janela.AtualizaLed();
   janela.ShowLogTela("Enviando NFCe 12 para a SEFAZ...");
   janela.ShowPopUp("Rejeição", "539 - Duplicidade de NF-e com diferença na Chave de Acesso", 0, 1);
+  janela.gridLista->setCurrentIndex(janela.modeloLista->index(janela.modeloLista->LinhaDoId(12), 0));
+  EXPECT_EQ(janela.modeloHistorico->rowCount(), 2);
   janela.show();
   QApplication::processEvents();
   const QPixmap imagem = janela.grab();
