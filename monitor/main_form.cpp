@@ -9,9 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -21,9 +21,9 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <chrono>
@@ -31,8 +31,8 @@
 
 #include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
-#include "monitor/configuracao_componente.h"
 #include "database/please_wait.h"
+#include "monitor/configuracao_componente.h"
 #include "platform/files.h"
 #include "platform/format_settings.h"
 #include "platform/text.h"
@@ -63,8 +63,9 @@ constexpr TLedInfo kLeds[] = {
 };
 
 QString EstiloLed(const char* cor, int raio) {
-  return QString("QLabel { background-color: %1; border: 1px solid #808080; border-radius: %2px; "
-                 "color: black; }")
+  return QString(
+             "QLabel { background-color: %1; border: 1px solid #808080; border-radius: %2px; "
+             "color: black; }")
       .arg(cor)
       .arg(raio);
 }
@@ -104,8 +105,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   statusBar()->addWidget(painelErro, 1);
 
   resize(1012, 671);
-  if (const QScreen* tela = screen())
-    move(tela->availableGeometry().center() - rect().center());
+  if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
 
   VEVuNFCe1 = std::make_unique<TVEVuNFe>();
   ConfigurarComponentePadrao(*VEVuNFCe1);

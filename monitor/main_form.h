@@ -54,7 +54,7 @@ class TMainForm : public QMainWindow {
   std::string FCNPJCPFAutorizado;
   const std::string& estadoSelecionado() const { return FestadoSelecionado; }
   bool AutoIniciar = true;
-  int IntervaloStatusON = 1000;     // ms
+  int IntervaloStatusON = 1000;  // ms
   int IntervaloVerifNovaNFCe = 3000;
   int IntervaloEnvioNFCe = 2000;
   int IntervaloCheckInternet = 1000;
@@ -110,7 +110,7 @@ class TMainForm : public QMainWindow {
   TModeloHistorico* modeloHistorico;
   QListView* mmLog;
   TModeloLog* modeloLog;  // the pane's lines
-  QLabel* painelErro;  // the status bar's error panel
+  QLabel* painelErro;     // the status bar's error panel
   QWidget* pnlStatus;
   QLabel* LogTela;
   QWidget* Painel_Status;
