@@ -1,5 +1,6 @@
 # One library per folder: every .cpp of the folder except *_test.cpp goes into
 # the library, every *_test.cpp into one test program whose cases ctest runs.
+# A folder's main/ subfolder holds its program's entry and stays out of both.
 #   nfe_folder_library(NAME <lib> [DEPS <libs...>] [TEST_DEPS <libs...>])
 function(nfe_folder_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
@@ -8,7 +9,9 @@ function(nfe_folder_library)
   set(lib_sources "")
   set(test_sources "")
   foreach(src IN LISTS all_sources)
-    if(src MATCHES "_test\\.cpp$")
+    if(src MATCHES "^${CMAKE_CURRENT_SOURCE_DIR}/main/")
+      continue()
+    elseif(src MATCHES "_test\\.cpp$")
       list(APPEND test_sources "${src}")
     elseif(NOT src MATCHES "/testing/")
       list(APPEND lib_sources "${src}")
