@@ -175,7 +175,9 @@ QWidget* TMainForm::CriarAbaLista() {
   for (int c = 0; c < TModeloListaNFCe::colQuantidade; ++c)
     gridLista->setColumnWidth(c, TModeloListaNFCe::Largura(c));
   // A whole date and time, whatever the desktop's font.
-  const int larguraData = gridLista->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16;
+  QFont negrito = gridLista->font();
+  negrito.setBold(true);
+  const int larguraData = QFontMetrics(negrito).horizontalAdvance("00/00/0000 00:00:00") + 16;
   if (larguraData > gridLista->columnWidth(TModeloListaNFCe::colDataEmissao))
     gridLista->setColumnWidth(TModeloListaNFCe::colDataEmissao, larguraData);
   gridLista->horizontalHeader()->setStretchLastSection(true);
