@@ -11,19 +11,6 @@ namespace nfe {
 
 namespace {
 
-// The options dialog's list order, not the enumeration's.
-bool SSLLibDoCodigo(int codigo, TSSLLib& lib) {
-  switch (codigo) {
-    case 1: lib = TSSLLib::libCapicom; return true;
-    case 2: lib = TSSLLib::libCapicomSoap; return true;
-    case 3: lib = TSSLLib::libCustom; return true;
-    case 4: lib = TSSLLib::libNone; return true;
-    case 5: lib = TSSLLib::libOpenSSL; return true;
-    case 6: lib = TSSLLib::libWinCrypt; return true;
-    default: return false;
-  }
-}
-
 // TLS 1.3 has no code of its own.
 bool SSLTypeDoCodigo(int codigo, TSSLType& tipo) {
   switch (codigo) {
@@ -39,6 +26,18 @@ bool SSLTypeDoCodigo(int codigo, TSSLType& tipo) {
 }
 
 }  // namespace
+
+bool SSLLibDoCodigo(int codigo, TSSLLib& lib) {
+  switch (codigo) {
+    case 1: lib = TSSLLib::libCapicom; return true;
+    case 2: lib = TSSLLib::libCapicomSoap; return true;
+    case 3: lib = TSSLLib::libCustom; return true;
+    case 4: lib = TSSLLib::libNone; return true;
+    case 5: lib = TSSLLib::libOpenSSL; return true;
+    case 6: lib = TSSLLib::libWinCrypt; return true;
+    default: return false;
+  }
+}
 
 TpcnTipoAmbiente AmbienteDoMonitor(int ambiente) {
   return ambiente == 0 ? TpcnTipoAmbiente::taProducao : TpcnTipoAmbiente::taHomologacao;
