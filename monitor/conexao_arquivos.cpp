@@ -16,8 +16,8 @@ TDadosConexao LerDadosConexao(const TMemIniFile& ini, const std::string& secao,
   d.NomeServidor = ini.ReadString(secao, "NomeServidor", "");
   d.Arquivo = ini.ReadString(secao, "Arquivo", arquivoPadrao);
   d.Usuario = ini.ReadString(secao, "Usuario", "SYSDBA");
-  d.Senha = SenhaDoArquivo(ini.ReadString(secao, "Senha", SenhaPadraoBancoDados),
-                           SenhaPadraoBancoDados);
+  d.Senha =
+      SenhaDoArquivo(ini.ReadString(secao, "Senha", SenhaPadraoBancoDados), SenhaPadraoBancoDados);
   return d;
 }
 

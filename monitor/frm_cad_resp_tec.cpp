@@ -22,12 +22,10 @@ struct TCampo {
   const char* coluna;
   int tamanho;  // 0: no limit
 };
-constexpr TCampo kCampos[] = {{"ID CSRT", "edtIdCSRT", "IDCSRT", 9},
-                              {"CSRT", "edtCSRT", "CSRT", 0},
-                              {"CNPJ", "edtCNPJ", "CNPJ", 20},
-                              {"Nome R.T.", "edtNome", "CONTATO", 20},
-                              {"Email", "edtEmail", "EMAIL", 100},
-                              {"Telefone", "edtTelefone", "TELEFONE", 50}};
+constexpr TCampo kCampos[] = {
+    {"ID CSRT", "edtIdCSRT", "IDCSRT", 9}, {"CSRT", "edtCSRT", "CSRT", 0},
+    {"CNPJ", "edtCNPJ", "CNPJ", 20},       {"Nome R.T.", "edtNome", "CONTATO", 20},
+    {"Email", "edtEmail", "EMAIL", 100},   {"Telefone", "edtTelefone", "TELEFONE", 50}};
 
 }  // namespace
 
@@ -111,13 +109,15 @@ void TfrmCadRespTec::CopiarParaRegistro() {
 }
 
 void TfrmCadRespTec::InserirRegistro(int64_t idcsrt, bool comValores) {
-  TFbQuery ins(dm_.ib_Conexao1, dm_.IB_Transaction1,
-               "insert into NFCE_RESPTEC (ID, IDCSRT, CSRT, CNPJ, CONTATO, EMAIL, TELEFONE, HASHCSRT) "
-               "values (1, :IDCSRT, :CSRT, :CNPJ, :CONTATO, :EMAIL, :TELEFONE, '')");
+  TFbQuery ins(
+      dm_.ib_Conexao1, dm_.IB_Transaction1,
+      "insert into NFCE_RESPTEC (ID, IDCSRT, CSRT, CNPJ, CONTATO, EMAIL, TELEFONE, HASHCSRT) "
+      "values (1, :IDCSRT, :CSRT, :CNPJ, :CONTATO, :EMAIL, :TELEFONE, '')");
   ins.ParamByName("IDCSRT").SetInt64(idcsrt);
   TmcMaskEdit* textos[] = {edtCSRT, edtCNPJ, edtNome, edtEmail, edtTelefone};
   for (int i = 0; i < 5; ++i)
-    ins.ParamByName(kCampos[i + 1].coluna).SetString(comValores ? textos[i]->Valor() : std::string());
+    ins.ParamByName(kCampos[i + 1].coluna)
+        .SetString(comValores ? textos[i]->Valor() : std::string());
   ins.ExecSQL();
   dm_.IB_Transaction1.CommitRetaining();
   dm_.qryCadRespTec.Close();
@@ -127,7 +127,8 @@ void TfrmCadRespTec::InserirRegistro(int64_t idcsrt, bool comValores) {
 
 void TfrmCadRespTec::btnSalvarClick() {
   if (Editando() || inserindo_) {
-    if (!PerguntarSimNao(this, kConfirmacao, "Confirma a gravação do registro do Responsável Técnico ?")) {
+    if (!PerguntarSimNao(this, kConfirmacao,
+                         "Confirma a gravação do registro do Responsável Técnico ?")) {
       accept();
       return;
     }
@@ -150,7 +151,9 @@ void TfrmCadRespTec::btnSalvarClick() {
 }
 
 void TfrmCadRespTec::btnExcluirClick() {
-  if (!PerguntarSimNao(this, kConfirmacao, "Confirma a Exclusão do Registro do Responsável Técnico ?")) return;
+  if (!PerguntarSimNao(this, kConfirmacao,
+                       "Confirma a Exclusão do Registro do Responsável Técnico ?"))
+    return;
   try {
     TFbQuery& q = dm_.qryCadRespTec;
     if (q.IsEmpty()) {
@@ -160,7 +163,8 @@ void TfrmCadRespTec::btnExcluirClick() {
       if (!q.Editing()) q.Edit();
       q.FieldByName("ID").SetInt64(1);
       q.FieldByName("IDCSRT").SetInt64(0);
-      for (const char* c : {"CSRT", "CNPJ", "CONTATO", "EMAIL", "TELEFONE", "HASHCSRT"}) q.FieldByName(c).SetString("");
+      for (const char* c : {"CSRT", "CNPJ", "CONTATO", "EMAIL", "TELEFONE", "HASHCSRT"})
+        q.FieldByName(c).SetString("");
       q.Post();
     }
   } catch (const std::exception& e) {

@@ -19,6 +19,7 @@
 #include "database/fb_error.h"
 #include "database/please_wait.h"
 #include "monitor/conexao_arquivos.h"
+#include "monitor/rotulo_link.h"
 #include "monitor/texto_qt.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
@@ -51,15 +52,6 @@ std::vector<std::string> ItensDaLista(const TmcComboBox* lista) {
   return r;
 }
 
-QPushButton* RotuloLink(const char* texto, QWidget* pai) {
-  auto* b = new QPushButton(Q(texto), pai);
-  b->setFlat(true);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet("QPushButton { color: blue; text-decoration: underline; border: none; }"
-                   "QPushButton:disabled { color: gray; }");
-  return b;
-}
-
 }  // namespace
 
 TfrmConexao::TfrmConexao(TDMPrincipal& dm, std::string caminhoExecutavel, QWidget* pai)
@@ -80,12 +72,14 @@ TfrmConexao::TfrmConexao(TDMPrincipal& dm, std::string caminhoExecutavel, QWidge
     a->setObjectName(nome);
     return a;
   };
-  actAbrir = acao("Abrir [F2]", "Abre uma configuração de conexão existente", Qt::Key_F2, "actAbrir");
+  actAbrir =
+      acao("Abrir [F2]", "Abre uma configuração de conexão existente", Qt::Key_F2, "actAbrir");
   actSalvar = acao("Salvar [F3]", "Salva a configuração de conexão atual", Qt::Key_F3, "actSalvar");
-  actPadrao = acao("Padrão [F4]", "Restaura a configuração de conexão padrão", Qt::Key_F4, "actPadrao");
+  actPadrao =
+      acao("Padrão [F4]", "Restaura a configuração de conexão padrão", Qt::Key_F4, "actPadrao");
   actGravar = acao("Gravar [F5]", "Grava a configuração de conexão atual", Qt::Key_F5, "actGravar");
-  actCancelar = acao("Cancelar [F6]", "Cancela a configuração de conexão atual", Qt::Key_F6,
-                     "actCancelar");
+  actCancelar =
+      acao("Cancelar [F6]", "Cancela a configuração de conexão atual", Qt::Key_F6, "actCancelar");
   barra->addAction(actAbrir);
   barra->addAction(actSalvar);
   barra->addAction(actPadrao);
@@ -105,7 +99,7 @@ TfrmConexao::TfrmConexao(TDMPrincipal& dm, std::string caminhoExecutavel, QWidge
   cbxNomeServidor->setEditable(true);
   cbxNomeServidor->setInsertPolicy(QComboBox::NoInsert);
   cbxNomeServidor->setGeometry(148, 56, 296, 22);
-  lblRemoverNomeServidor = RotuloLink("Remover Servidor da Lista", this);
+  lblRemoverNomeServidor = CriarRotuloLink("Remover Servidor da Lista", this);
   lblRemoverNomeServidor->setObjectName("lblRemoverNomeServidor");
   lblRemoverNomeServidor->setGeometry(284, 80, 160, 18);
 
@@ -118,9 +112,9 @@ TfrmConexao::TfrmConexao(TDMPrincipal& dm, std::string caminhoExecutavel, QWidge
   btnArquivo = new QPushButton("...", this);
   btnArquivo->setObjectName("btnArquivo");
   btnArquivo->setGeometry(420, 120, 24, 22);
-  lblRemoverArquivo = RotuloLink("Remover Banco de Dados da Lista", this);
+  lblRemoverArquivo = CriarRotuloLink("Remover Banco de Dados da Lista", this);
   lblRemoverArquivo->setObjectName("lblRemoverArquivo");
-  lblRemoverArquivo->setGeometry(244, 144, 200, 18);
+  lblRemoverArquivo->setGeometry(224, 144, 220, 18);
 
   edtUsuario = new TmcEdit(this);
   edtUsuario->setObjectName("edtUsuario");
@@ -149,10 +143,12 @@ TfrmConexao::TfrmConexao(TDMPrincipal& dm, std::string caminhoExecutavel, QWidge
   barStatus->setSizeGripEnabled(false);
   barStatus->setGeometry(0, 309, 460, 22);
 
-  connect(cbxSevidor, &QComboBox::currentIndexChanged, this, [this] { cbxSevidorPropertiesChange(); });
+  connect(cbxSevidor, &QComboBox::currentIndexChanged, this,
+          [this] { cbxSevidorPropertiesChange(); });
   connect(cbxNomeServidor, &QComboBox::editTextChanged, this, [this] { AtualizarRemocao(); });
   connect(cbxArquivo, &QComboBox::editTextChanged, this, [this] { AtualizarRemocao(); });
-  connect(lblRemoverNomeServidor, &QPushButton::clicked, this, [this] { lblRemoverNomeServidorClick(); });
+  connect(lblRemoverNomeServidor, &QPushButton::clicked, this,
+          [this] { lblRemoverNomeServidorClick(); });
   connect(lblRemoverArquivo, &QPushButton::clicked, this, [this] { lblRemoverArquivoClick(); });
   connect(btnArquivo, &QPushButton::clicked, this, [this] { btnArquivoClick(); });
   connect(btnVerificarConexao, &QPushButton::clicked, this, [this] { btnVerificarConexaoClick(); });
@@ -182,7 +178,8 @@ void TfrmConexao::FormShow() {
   cbxNomeServidor->addItems(Itens(LerListaConexao(ArquivoServidores())));
   cbxArquivo->clear();
   cbxArquivo->addItems(Itens(LerListaConexao(ArquivoBancos())));
-  MostrarDados(LerDadosConexao(TMemIniFile(ArquivoBancoDadosIni()), NomeConfiguracao, ArquivoPadrao()));
+  MostrarDados(
+      LerDadosConexao(TMemIniFile(ArquivoBancoDadosIni()), NomeConfiguracao, ArquivoPadrao()));
   cbxSevidorPropertiesChange();
 }
 
@@ -219,10 +216,12 @@ void TfrmConexao::cbxSevidorPropertiesChange() {
 }
 
 void TfrmConexao::AtualizarRemocao() {
-  lblRemoverNomeServidor->setEnabled(cbxNomeServidor->findText(cbxNomeServidor->currentText(),
-                                                               Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0);
+  lblRemoverNomeServidor->setEnabled(
+      cbxNomeServidor->findText(cbxNomeServidor->currentText(),
+                                Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0);
   lblRemoverArquivo->setEnabled(
-      cbxArquivo->findText(cbxArquivo->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0);
+      cbxArquivo->findText(cbxArquivo->currentText(),
+                           Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0);
 }
 
 bool TfrmConexao::eventFilter(QObject* objeto, QEvent* event) {
@@ -235,8 +234,8 @@ bool TfrmConexao::eventFilter(QObject* objeto, QEvent* event) {
     }
   }
   if ((objeto == cbxArquivo || objeto == cbxArquivo->lineEdit()) &&
-      event->type() == QEvent::KeyRelease &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_F8 && btnArquivo->isVisible()) {
+      event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F8 &&
+      btnArquivo->isVisible()) {
     btnArquivoClick();
     return true;
   }
@@ -309,8 +308,8 @@ bool TfrmConexao::VerificarConexao(bool avisarSucesso) {
         break;
       case 335544472:
         Recusar("Usuário ou senha inválido.", SameText(usuario, "SYSDBA")
-                                                   ? static_cast<QWidget*>(edtSenha)
-                                                   : static_cast<QWidget*>(edtUsuario));
+                                                  ? static_cast<QWidget*>(edtSenha)
+                                                  : static_cast<QWidget*>(edtUsuario));
         break;
       case 335544528:
         Recusar("Banco de Dados temporariamente off-line.", cbxArquivo);
@@ -319,7 +318,8 @@ bool TfrmConexao::VerificarConexao(bool avisarSucesso) {
         Recusar("Servidor firebird não inicializado no servidor.", cbxNomeServidor);
         break;
       default:
-        MostrarErro(this, std::string("Erro na conexão ao banco de dados.\r\r") + e.what(), kCaption);
+        MostrarErro(this, std::string("Erro na conexão ao banco de dados.\r\r") + e.what(),
+                    kCaption);
         break;
     }
     return false;
@@ -336,7 +336,8 @@ void TfrmConexao::btnGravarClick() {
   const TDadosConexao d = DadosDaTela();
   // A password the file cannot hold would be read back as another one.
   if (!SenhaGravavel(d.Senha)) {
-    Recusar("A senha informada não pode ser gravada no arquivo de configuração da conexão.", edtSenha);
+    Recusar("A senha informada não pode ser gravada no arquivo de configuração da conexão.",
+            edtSenha);
     return;
   }
   Status("Gravando dados da conexão...");
@@ -374,7 +375,8 @@ void TfrmConexao::AdicionarNaLista(TmcComboBox* lista, const std::string& arquiv
 
 void TfrmConexao::RemoverDaLista(TmcComboBox* lista, const std::string& arquivo,
                                  const std::string& pergunta) {
-  const int indice = lista->findText(lista->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  const int indice =
+      lista->findText(lista->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
   if (indice < 0) return;
   if (!PerguntarSimNao(this, kCaption, pergunta + S(lista->currentText()) + " ?")) return;
   lista->removeItem(indice);
@@ -401,7 +403,8 @@ void TfrmConexao::lblRemoverArquivoClick() {
 }
 
 void TfrmConexao::btnPadraoClick() {
-  if (!PerguntarSimNao(this, kCaption, "Deseja restaurar a configuração de conexão padrão?")) return;
+  if (!PerguntarSimNao(this, kCaption, "Deseja restaurar a configuração de conexão padrão?"))
+    return;
   Status("Restaurando a configuração de conexão padrão...");
   TDadosConexao d;
   d.Arquivo = ArquivoPadrao();
@@ -421,7 +424,8 @@ void TfrmConexao::btnArquivoClick() {
   dialogo.setNameFilters(filtros);
   dialogo.setDefaultSuffix("FDB");
   dialogo.setFileMode(QFileDialog::ExistingFile);
-  const std::string atual = std::filesystem::path(S(cbxArquivo->currentText())).parent_path().string();
+  const std::string atual =
+      std::filesystem::path(S(cbxArquivo->currentText())).parent_path().string();
   if (!atual.empty() && PastaExiste(atual))
     dialogo.setDirectory(Q(atual));
   else if (PastaExiste(pastaExe_ + "Banco"))
@@ -445,7 +449,8 @@ void TfrmConexao::btnSalvarClick() {
   if (!VerificarConexao(false)) return;
   TDadosConexao d = DadosDaTela();
   if (!SenhaGravavel(d.Senha)) {
-    Recusar("A senha informada não pode ser gravada no arquivo de configuração da conexão.", edtSenha);
+    Recusar("A senha informada não pode ser gravada no arquivo de configuração da conexão.",
+            edtSenha);
     return;
   }
   const std::string host = RetornaNomeComputador();
@@ -474,8 +479,8 @@ void TfrmConexao::btnAbrirClick() {
   PrepararDialogoCfg(dialogo, false);
   if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
   Status("Abrindo configuração da conexão...");
-  MostrarDados(LerDadosConexao(TMemIniFile(S(dialogo.selectedFiles().first())), kSecaoCfg,
-                               ArquivoPadrao()));
+  MostrarDados(
+      LerDadosConexao(TMemIniFile(S(dialogo.selectedFiles().first())), kSecaoCfg, ArquivoPadrao()));
   cbxSevidorPropertiesChange();
   Status("");
 }

@@ -139,11 +139,13 @@ TEST_F(FrmConexaoTest, APasswordTheFileCannotHoldIsRefused) {
     EXPECT_FALSE(SenhaGravavel(senha));
     Preencher(0, "", programa.banco.Parametros.Caminho, "SYSDBA", senha);
     form->btnGravarClick();
-    ASSERT_EQ(respostas.Textos(), std::vector<std::string>{
-        "A senha informada não pode ser gravada no arquivo de configuração da conexão."});
+    ASSERT_EQ(respostas.Textos(),
+              std::vector<std::string>{
+                  "A senha informada não pode ser gravada no arquivo de configuração da conexão."});
     EXPECT_FALSE(ArquivoExiste(form->ArquivoBancos()));
   }
-  for (const std::string senha : {"masterkey", "tuvorpleb", "Sé9cret!x", ""}) EXPECT_TRUE(SenhaGravavel(senha));
+  for (const std::string senha : {"masterkey", "tuvorpleb", "Sé9cret!x", ""})
+    EXPECT_TRUE(SenhaGravavel(senha));
 }
 
 TEST_F(FrmConexaoTest, ListsLoadSortedAndEntriesAreRemovedOnYes) {
@@ -157,7 +159,8 @@ TEST_F(FrmConexaoTest, ListsLoadSortedAndEntriesAreRemovedOnYes) {
 
   respostas.Sim = false;
   form->lblRemoverArquivoClick();
-  EXPECT_EQ(respostas.Textos(), std::vector<std::string>{"Deseja remover da lista o banco de dados /b/z.fdb ?"});
+  EXPECT_EQ(respostas.Textos(),
+            std::vector<std::string>{"Deseja remover da lista o banco de dados /b/z.fdb ?"});
   EXPECT_EQ(form->cbxArquivo->count(), 3);
 
   respostas.Sim = true;

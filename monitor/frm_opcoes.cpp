@@ -18,6 +18,7 @@
 #include "monitor/configuracao_componente.h"
 #include "monitor/configuracao_monitor.h"
 #include "monitor/frm_selecionar_certificado.h"
+#include "monitor/rotulo_link.h"
 #include "monitor/texto_qt.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -30,15 +31,8 @@ namespace {
 constexpr int kSemLimite = 999999;
 constexpr int kSSLLibOpenSSL = 5;
 
-QPushButton* RotuloLink(const char* texto, QWidget* pai) {
-  auto* b = new QPushButton(Q(texto), pai);
-  b->setFlat(true);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet("QPushButton { color: blue; text-decoration: underline; border: none; }");
-  return b;
-}
-
-TmcCheckBox* Marca(const char* nome, const char* texto, QWidget* pai, int x, int y, int largura = 420) {
+TmcCheckBox* Marca(const char* nome, const char* texto, QWidget* pai, int x, int y,
+                   int largura = 420) {
   auto* c = new TmcCheckBox(pai);
   c->setObjectName(nome);
   c->setText(Q(texto));
@@ -61,7 +55,7 @@ TmcSpinEdit* Numero(const char* nome, const char* rotulo, QWidget* pai, int x, i
 TmcEdit* Texto(const char* nome, const char* rotulo, QWidget* pai, int x, int y, int largura) {
   auto* e = new TmcEdit(pai);
   e->setObjectName(nome);
-  if (*rotulo) e->AutoLabel()->SetCaption(Q(rotulo));
+  e->AutoLabel()->SetCaption(Q(rotulo));
   e->setGeometry(x, y, largura, 22);
   return e;
 }
@@ -97,12 +91,12 @@ TfrmOpcoes::TfrmOpcoes(std::string caminhoExecutavel, QWidget* pai)
   setWindowTitle(Q("Opções..."));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFixedSize(760, 520);
+  setFixedSize(760, 544);
 
   pgcOpcoes = new QTabWidget(this);
   pgcOpcoes->setObjectName("pgcOpcoes");
   pgcOpcoes->setTabPosition(QTabWidget::West);
-  pgcOpcoes->setGeometry(0, 0, 760, 476);
+  pgcOpcoes->setGeometry(0, 0, 760, 500);
   tabAmbiente = new QWidget;
   tabAmbiente->setObjectName("tabAmbiente");
   tabConfiguracoes = new QWidget;
@@ -118,7 +112,7 @@ TfrmOpcoes::TfrmOpcoes(std::string caminhoExecutavel, QWidget* pai)
 
   btnOK = new QPushButton(Q("OK"), this);
   btnOK->setObjectName("btnOK");
-  btnOK->setGeometry(660, 484, 90, 28);
+  btnOK->setGeometry(660, 508, 90, 28);
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
 
   CriarAmbiente();
@@ -179,15 +173,17 @@ void TfrmOpcoes::CriarConfiguracoes() {
   btnAbrirDiretorioXML = new QPushButton(" ->", p);
   btnAbrirDiretorioXML->setObjectName("btnAbrirDiretorioXML");
   btnAbrirDiretorioXML->setGeometry(606, 44, 30, 22);
-  connect(btnCaminhoXMLEnvioRetorno, &QPushButton::clicked, this, [this] { btnCaminhoXMLEnvioRetornoClick(); });
-  chkSalvarXMLEnvioResposta = Marca("chkSalvarXMLEnvioResposta",
-                                    "Salvar Arquivos de Envio e Resposta (Backup dos arquivos XML)", p, 12, 70);
+  connect(btnCaminhoXMLEnvioRetorno, &QPushButton::clicked, this,
+          [this] { btnCaminhoXMLEnvioRetornoClick(); });
+  chkSalvarXMLEnvioResposta =
+      Marca("chkSalvarXMLEnvioResposta",
+            "Salvar Arquivos de Envio e Resposta (Backup dos arquivos XML)", p, 12, 70);
   chkSalvarXMLEnvioResposta->setEnabled(false);
 
   auto* visualizacao = new QGroupBox(Q("Visualização"), p);
-  visualizacao->setGeometry(12, 96, 200, 80);
-  rgpOrdemNumeroNFe = Grupo("rgpOrdemNumeroNFe", "Mostrar as NF-es em Ordem", {"Crescente", "Decrescente"},
-                            visualizacao, 8, 18, 184, 56);
+  visualizacao->setGeometry(12, 96, 200, 108);
+  rgpOrdemNumeroNFe = Grupo("rgpOrdemNumeroNFe", "Mostrar as NF-es em Ordem",
+                            {"Crescente", "Decrescente"}, visualizacao, 8, 22, 184, 78);
 
   auto* csc = new QGroupBox(Q("Código de Segurança do Contribuinte (CSC)"), p);
   csc->setGeometry(224, 96, 412, 130);
@@ -211,37 +207,46 @@ void TfrmOpcoes::CriarConfiguracoes() {
   // PreencherListaSSLType, PreencherListaSSLLib: the code stored is the row's ID.
   const char* tipos[] = {"Todos", "SSL 2.0", "SSL 3.0", "TLS 1.0", "TLS 1.1", "TLS 1.2", "SSH 2.0"};
   for (int i = 0; i < 7; ++i) lkcSSLType->addItem(Q(tipos[i]), i + 1);
-  const char* libs[] = {"libCapicom", "libCapicomSoap", "libCustom", "libNone", "libOpenSSL", "libWinCrypt"};
+  const char* libs[] = {"libCapicom", "libCapicomSoap", "libCustom",
+                        "libNone",    "libOpenSSL",     "libWinCrypt"};
   for (int i = 0; i < 6; ++i) lkcSSLLib->addItem(Q(libs[i]), i + 1);
 
-  edtCaminhoCertificado = Texto("edtCaminhoCertificado", "Caminho Certificado", certificado, 284, 38, 250);
+  edtCaminhoCertificado =
+      Texto("edtCaminhoCertificado", "Caminho Certificado", certificado, 284, 38, 150);
   btnBuscarCaminhoCertificado = new QPushButton(Q("Buscar caminho certificado"), certificado);
   btnBuscarCaminhoCertificado->setObjectName("btnBuscarCaminhoCertificado");
-  btnBuscarCaminhoCertificado->setGeometry(538, 38, 80, 22);
-  edtNrSerieCertificadoDigital = Texto("edtNrSerieCertificadoDigital", "Nº Série", certificado, 8, 80, 268);
-  btnBuscarNrSerieCertificado = new QPushButton(Q("Buscar certificados instalados..."), certificado);
+  btnBuscarCaminhoCertificado->setGeometry(438, 38, 180, 22);
+  edtNrSerieCertificadoDigital =
+      Texto("edtNrSerieCertificadoDigital", "Nº Série", certificado, 8, 80, 268);
+  btnBuscarNrSerieCertificado =
+      new QPushButton(Q("Buscar certificados instalados..."), certificado);
   btnBuscarNrSerieCertificado->setObjectName("btnBuscarNrSerieCertificado");
   btnBuscarNrSerieCertificado->setGeometry(284, 80, 200, 22);
   btnBuscarNrSerieCertificado_obsoleto = new QPushButton("C", certificado);
   btnBuscarNrSerieCertificado_obsoleto->setObjectName("btnBuscarNrSerieCertificado_obsoleto");
   btnBuscarNrSerieCertificado_obsoleto->setGeometry(488, 80, 22, 22);
   btnBuscarNrSerieCertificado_obsoleto->hide();
-  edtSenhaCertificado = Texto("edtSenhaCertificado", "Senha Certificado (PIN)", certificado, 8, 122, 268);
+  edtSenhaCertificado =
+      Texto("edtSenhaCertificado", "Senha Certificado (PIN)", certificado, 8, 122, 268);
   edtSenhaCertificado->setEchoMode(QLineEdit::Password);
-  connect(btnBuscarCaminhoCertificado, &QPushButton::clicked, this, [this] { btnBuscarCaminhoCertificadoClick(); });
-  connect(btnBuscarNrSerieCertificado, &QPushButton::clicked, this, [this] { btnBuscarNrSerieCertificadoClick(); });
+  connect(btnBuscarCaminhoCertificado, &QPushButton::clicked, this,
+          [this] { btnBuscarCaminhoCertificadoClick(); });
+  connect(btnBuscarNrSerieCertificado, &QPushButton::clicked, this,
+          [this] { btnBuscarNrSerieCertificadoClick(); });
   connect(btnBuscarNrSerieCertificado_obsoleto, &QPushButton::clicked, this,
           [this] { btnBuscarNrSerieCertificado_obsoletoClick(); });
-  connect(lkcSSLLib, &QComboBox::currentIndexChanged, this, [this] { lkcSSLLibPropertiesEditValueChanged(); });
+  connect(lkcSSLLib, &QComboBox::currentIndexChanged, this,
+          [this] { lkcSSLLibPropertiesEditValueChanged(); });
 
-  rdgTipoInscricao = Grupo("rdgTipoInscricao", "CNPJ / CPF Autorizado", {"CNPJ", "CPF"}, p, 12, 388, 200, 60);
+  rdgTipoInscricao =
+      Grupo("rdgTipoInscricao", "CNPJ / CPF Autorizado", {"CNPJ", "CPF"}, p, 12, 388, 200, 78);
   rdgTipoInscricao->setToolTip(Q("Tipo de Inscrição da Empresa"));
   rdgTipoInscricao->SetItemIndex(0);
   edtCNPJCPFAutorizado = new TmcDocumentos(p);
   edtCNPJCPFAutorizado->setObjectName("edtCNPJCPFAutorizado");
   edtCNPJCPFAutorizado->SetDocumento(TPropTipoDoc::tdCNPJ);
   edtCNPJCPFAutorizado->AutoLabel()->SetCaption(Q("CNPJ"));
-  edtCNPJCPFAutorizado->setGeometry(224, 414, 160, 22);
+  edtCNPJCPFAutorizado->setGeometry(224, 420, 160, 22);
   for (QAbstractButton* b : rdgTipoInscricao->findChildren<QAbstractButton*>())
     connect(b, &QAbstractButton::toggled, this, [this](bool marcado) {
       if (marcado) rdgTipoInscricaoPropertiesChange();
@@ -250,35 +255,43 @@ void TfrmOpcoes::CriarConfiguracoes() {
 
 void TfrmOpcoes::CriarOutras() {
   QWidget* p = tab1;
-  chkAtualizarXMLCancelado = Marca("chkAtualizarXMLCancelado", "Atualizar XML Cancelado", p, 12, 12);
+  chkAtualizarXMLCancelado =
+      Marca("chkAtualizarXMLCancelado", "Atualizar XML Cancelado", p, 12, 12);
   chkExibirErroSchema = Marca("chkExibirErroSchema", "Exibir Erro Schema", p, 12, 36);
   chkRetirarAcentos = Marca("chkRetirarAcentos", "Retirar Acentos dos XMLs enviados", p, 12, 60);
   chkMostrarLog = Marca("chkMostrarLog", "Mostrar LOG", p, 12, 84);
-  chkShowPopUp = Marca("chkShowPopUp", "Mostrar Mensagens PopUp  (utilizar somente para teste)", p, 12, 108);
+  chkShowPopUp =
+      Marca("chkShowPopUp", "Mostrar Mensagens PopUp  (utilizar somente para teste)", p, 12, 108);
   chkIconTray = Marca("chkIconTray", "Iniciar Programa Minimizado na barra de tarefas", p, 12, 132);
   chkIconTray->hide();
-  chkAutoIniciar = Marca("chkAutoIniciar", "Iniciar Envio Automático da NFC-e ao iniciar programa", p, 12, 156);
+  chkAutoIniciar =
+      Marca("chkAutoIniciar", "Iniciar Envio Automático da NFC-e ao iniciar programa", p, 12, 156);
   chkAutoIniciar->hide();
   const int x = 440;
-  edtDBIntervalEnvioNFCe = Numero("edtDBIntervalEnvioNFCe",
-                                  "Intervalo de Envio entre NFCe (em segundos) ......................", p,
-                                  x, 190, 0, kSemLimite);
+  edtDBIntervalEnvioNFCe =
+      Numero("edtDBIntervalEnvioNFCe",
+             "Intervalo de Envio entre NFCe (em segundos) ......................", p, x, 190, 0,
+             kSemLimite);
   edtDBNumRepetCheckNet =
-      Numero("edtDBNumRepetCheckNet", "Núm. de Verificações de checagem Internet", p, x, 220, 0, kSemLimite);
-  edtDBIntervalCheckNet = Numero("edtDBIntervalCheckNet",
-                                 "Intervalo entre Checagem Internet ativa (em segundos)", p, x, 250, 0, kSemLimite);
-  edtDBQtdeCheckTravaInt = Numero("edtDBQtdeCheckTravaInt",
-                                  "Núm. de Verificações de Checagem Travam. interno (Thread)", p, x, 280, 0,
-                                  kSemLimite);
-  edtIntervaloStatusON = Numero("edtIntervaloStatusON", "Inrtervalo setar STATUS = ON (em segundos)", p, x,
-                                310, 0, kSemLimite);
+      Numero("edtDBNumRepetCheckNet", "Núm. de Verificações de checagem Internet", p, x, 220, 0,
+             kSemLimite);
+  edtDBIntervalCheckNet =
+      Numero("edtDBIntervalCheckNet", "Intervalo entre Checagem Internet ativa (em segundos)", p, x,
+             250, 0, kSemLimite);
+  edtDBQtdeCheckTravaInt =
+      Numero("edtDBQtdeCheckTravaInt", "Núm. de Verificações de Checagem Travam. interno (Thread)",
+             p, x, 280, 0, kSemLimite);
+  edtIntervaloStatusON =
+      Numero("edtIntervaloStatusON", "Inrtervalo setar STATUS = ON (em segundos)", p, x, 310, 0,
+             kSemLimite);
 }
 
 void TfrmOpcoes::CriarWebService() {
   QWidget* p = tabWebService;
   auto* ws = new QGroupBox(Q(" WebService "), p);
   ws->setGeometry(12, 12, 624, 150);
-  chkChecarWebService = Marca("chkChecarWebService", "Checar Webservice antes de cada envio", ws, 8, 22);
+  chkChecarWebService =
+      Marca("chkChecarWebService", "Checar Webservice antes de cada envio", ws, 8, 22);
   seTimeOut = Numero("seTimeOut", "TimeOut", ws, 70, 50, 5, 120);
   Rotulo("segundo(s)", ws, 146, 53);
   cbxUF = new TmcComboBox(ws);
@@ -290,31 +303,33 @@ void TfrmOpcoes::CriarWebService() {
   cbxUF->SetAutoLabelSpacing(4);
   for (int i = 0; i < kQuantidadeUF; ++i) cbxUF->addItem(Q(SiglaDaUF(static_cast<TUF>(i))));
   cbxUF->setGeometry(100, 82, 60, 22);
-  chkEnviarReponsavelTecnico = Marca("chkEnviarReponsavelTecnico", "Enviar Responsável Técnico", ws, 8, 116);
+  chkEnviarReponsavelTecnico =
+      Marca("chkEnviarReponsavelTecnico", "Enviar Responsável Técnico", ws, 8, 116);
 
   auto* aguardo = new QGroupBox(Q(" Aguardo da consulta da NF-e no SEFAZ "), p);
   aguardo->setGeometry(12, 172, 624, 200);
-  lblExplicacaoConsultaNFe = new QLabel(
-      Q("Atenção!!! Estas opções só devem ser alteradas em caso de congestionamento no servidor da SEFAZ,  "
-        "o que ocasiona demora no retorno da consulta da NF-e!"),
-      aguardo);
+  lblExplicacaoConsultaNFe = new QLabel(Q("Atenção!!! Estas opções só devem ser alteradas em caso "
+                                          "de congestionamento no servidor da SEFAZ,  "
+                                          "o que ocasiona demora no retorno da consulta da NF-e!"),
+                                        aguardo);
   lblExplicacaoConsultaNFe->setObjectName("lblExplicacaoConsultaNFe");
   lblExplicacaoConsultaNFe->setWordWrap(true);
   lblExplicacaoConsultaNFe->setGeometry(8, 20, 608, 40);
   spnQtdTentativasConsultaSEFAZ =
       Numero("spnQtdTentativasConsultaSEFAZ", "Quantidade de tentativas", aguardo, 260, 70, 0, 5);
-  spnIntervaloTentativasConsultaSEFAZ = Numero("spnIntervaloTentativasConsultaSEFAZ",
-                                               "Intervalo de tempo entre as tentativas:", aguardo, 260, 100, 5, 60);
+  spnIntervaloTentativasConsultaSEFAZ =
+      Numero("spnIntervaloTentativasConsultaSEFAZ",
+             "Intervalo de tempo entre as tentativas:", aguardo, 260, 100, 5, 60);
   Rotulo("segundo(s)", aguardo, 336, 103);
-  lblAguardoConsultaSEFAZ_RestaurarPadrao = RotuloLink("Restaurar Padrão", aguardo);
+  lblAguardoConsultaSEFAZ_RestaurarPadrao = CriarRotuloLink("Restaurar Padrão", aguardo);
   lblAguardoConsultaSEFAZ_RestaurarPadrao->setObjectName("lblAguardoConsultaSEFAZ_RestaurarPadrao");
   lblAguardoConsultaSEFAZ_RestaurarPadrao->setGeometry(8, 136, 120, 20);
-  lblPesquisarTempoRespostaSite =
-      RotuloLink("Visualizar tempo médio de resposta da consulta da NF-e no Site da SEFAZ", aguardo);
+  lblPesquisarTempoRespostaSite = CriarRotuloLink(
+      "Visualizar tempo médio de resposta da consulta da NF-e no Site da SEFAZ", aguardo);
   lblPesquisarTempoRespostaSite->setObjectName("lblPesquisarTempoRespostaSite");
-  lblPesquisarTempoRespostaSite->setGeometry(8, 164, 440, 20);
+  lblPesquisarTempoRespostaSite->setGeometry(8, 164, 520, 20);
 
-  lblConfigurarAmbienteDestinoNFe = RotuloLink("Configurar Ambiente de Destino da NF-e", p);
+  lblConfigurarAmbienteDestinoNFe = CriarRotuloLink("Configurar Ambiente de Destino da NF-e", p);
   lblConfigurarAmbienteDestinoNFe->setObjectName("lblConfigurarAmbienteDestinoNFe");
   lblConfigurarAmbienteDestinoNFe->setGeometry(12, 384, 260, 20);
   connect(lblConfigurarAmbienteDestinoNFe, &QPushButton::clicked, this,
@@ -337,8 +352,10 @@ void TfrmOpcoes::CarregarOpcoesIni() {
   edtIDToken->setText(Q(cfg.IdToken));
   sslTypeCarregado_ = cfg.SSLType;
   sslLibCarregado_ = cfg.SSLLib;
-  lkcSSLType->setCurrentIndex(cfg.SSLType >= 1 && cfg.SSLType <= lkcSSLType->count() ? cfg.SSLType - 1 : -1);
-  lkcSSLLib->setCurrentIndex(cfg.SSLLib >= 1 && cfg.SSLLib <= lkcSSLLib->count() ? cfg.SSLLib - 1 : -1);
+  lkcSSLType->setCurrentIndex(
+      cfg.SSLType >= 1 && cfg.SSLType <= lkcSSLType->count() ? cfg.SSLType - 1 : -1);
+  lkcSSLLib->setCurrentIndex(cfg.SSLLib >= 1 && cfg.SSLLib <= lkcSSLLib->count() ? cfg.SSLLib - 1
+                                                                                 : -1);
   lkcSSLLibPropertiesEditValueChanged();
   edtCaminhoCertificado->setText(Q(cfg.CaminhoCertificado));
   edtNrSerieCertificadoDigital->setText(Q(cfg.NumSerie));
@@ -401,8 +418,10 @@ void TfrmOpcoes::GravarOpcoesIni() {
   cfg.TokenProducao = TBytesSeguros(S(edtTokenProducao->text()));
   cfg.TokenHomologacao = TBytesSeguros(S(edtTokenHomologacao->text()));
   cfg.PathSalvar = S(edtCaminhoXMLEnvioRetorno->text());
-  cfg.OrdemFiltroNumeracao = rgpOrdemNumeroNFe->ItemIndex() < 0 ? ordemCarregada_ : rgpOrdemNumeroNFe->ItemIndex();
-  cfg.Ambiente = rgpTipoAmbiente->ItemIndex() < 0 ? ambienteCarregado_ : rgpTipoAmbiente->ItemIndex();
+  cfg.OrdemFiltroNumeracao =
+      rgpOrdemNumeroNFe->ItemIndex() < 0 ? ordemCarregada_ : rgpOrdemNumeroNFe->ItemIndex();
+  cfg.Ambiente =
+      rgpTipoAmbiente->ItemIndex() < 0 ? ambienteCarregado_ : rgpTipoAmbiente->ItemIndex();
   cfg.TimeOut = seTimeOut->value();
   cfg.UF = S(cbxUF->currentText());
   cfg.Tentativas = spnQtdTentativasConsultaSEFAZ->value();
@@ -422,17 +441,19 @@ void TfrmOpcoes::done(int resultado) {
 }
 
 void TfrmOpcoes::btnOKClick() {
-  const int ambiente = rgpTipoAmbiente->ItemIndex() < 0 ? ambienteCarregado_ : rgpTipoAmbiente->ItemIndex();
+  const int ambiente =
+      rgpTipoAmbiente->ItemIndex() < 0 ? ambienteCarregado_ : rgpTipoAmbiente->ItemIndex();
   const char* semCSC = nullptr;
   if (ambiente == 0 && Trim(S(edtTokenProducao->text())).empty())
     semCSC = "produção";
   else if (ambiente == 1 && Trim(S(edtTokenHomologacao->text())).empty())
     semCSC = "homologação";
   if (semCSC &&
-      !PerguntarSimNao(nullptr, "ATENÇÃO",
-                       std::string("Código de segurança do contribuinte (CSC) no ambiente de ") + semCSC +
-                           " não foi informado, Morvanto permanecerá como Offline até que o mesmo seja "
-                           "informado. Deseja sair sem informar?"))
+      !PerguntarSimNao(
+          nullptr, "ATENÇÃO",
+          std::string("Código de segurança do contribuinte (CSC) no ambiente de ") + semCSC +
+              " não foi informado, Morvanto permanecerá como Offline até que o mesmo seja "
+              "informado. Deseja sair sem informar?"))
     return;
   accept();
 }
@@ -452,7 +473,9 @@ void TfrmOpcoes::rdgTipoInscricaoPropertiesChange() {
   edtCNPJCPFAutorizado->AutoLabel()->SetCaption(QString());
 }
 
-void TfrmOpcoes::btnCaminhoXMLEnvioRetornoClick() { TituloShellDiretorios = Q("Caminho dos Arquivos de Backup"); }
+void TfrmOpcoes::btnCaminhoXMLEnvioRetornoClick() {
+  TituloShellDiretorios = Q("Caminho dos Arquivos de Backup");
+}
 
 void TfrmOpcoes::btnBuscarCaminhoCertificadoClick() {
   QFileDialog dialogo(this, Q("Selecione o Certificado"));
@@ -487,7 +510,8 @@ void TfrmOpcoes::btnBuscarNrSerieCertificadoClick() {
     return;
   }
   seletor.Preencher(VEVuNFe1().SSL().ListaCertificados());
-  if (seletor.exec() == QDialog::Accepted) edtNrSerieCertificadoDigital->setText(seletor.NumeroSerieEscolhido());
+  if (seletor.exec() == QDialog::Accepted)
+    edtNrSerieCertificadoDigital->setText(seletor.NumeroSerieEscolhido());
 }
 
 void TfrmOpcoes::btnBuscarNrSerieCertificado_obsoletoClick() {

@@ -63,19 +63,40 @@ TEST_F(FrmOpcoesTest, WithoutAFileShowsTheDefaultsAndClosingWritesThemAll) {
   f->close();  // the close box: homologation without a CSC asks nothing here
   EXPECT_TRUE(respostas.Dialogos.empty());
   TMemIniFile ini(Ini());
-  const std::pair<const char*, const char*> chaves[] = {
-      {"Envio", "IntervaloStatus_ON"}, {"Envio", "INTERV_VERIF_NOVA_NFCE"}, {"Envio", "INTERV_ENVIO_NFCE"},
-      {"Envio", "NUM_REPET_CHEC_INTERNET"}, {"Envio", "INTERV_CHECK_INTERNET"}, {"Envio", "INTERV_CHECK_THREAD"},
-      {"Envio", "AUTO_INICIAR"}, {"Certificado", "SSLLib"}, {"Certificado", "SSLType"},
-      {"Certificado", "CaminhoCertificado"}, {"Certificado", "Senha"}, {"Certificado", "NumSerie"},
-      {"Autorizado", "CNPJCPF"}, {"Geral", "AtualizarXMLCancelado"}, {"Geral", "ExibirErroSchema"},
-      {"Geral", "RetirarAcentos"}, {"Geral", "MostrarLog"}, {"Geral", "MostrarPOPUP"}, {"Geral", "IconTray"},
-      {"Geral", "EnviarInfRespTec"}, {"Geral", "SalvarRetorno"}, {"Geral", "IdToken"},
-      {"Geral", "TokenProducao"}, {"Geral", "TokenHomologacao"}, {"Geral", "PathSalvar"},
-      {"Geral", "OrdemFiltroNumeracao"}, {"WebService", "Ambiente"}, {"WebService", "TimeOut"},
-      {"WebService", "UF"}, {"WebService", "Tentativas"}, {"WebService", "Intervalo"},
-      {"WebService", "ChecarWebService"}};
-  for (const auto& [secao, chave] : chaves) EXPECT_TRUE(ini.ValueExists(secao, chave)) << secao << "/" << chave;
+  const std::pair<const char*, const char*> chaves[] = {{"Envio", "IntervaloStatus_ON"},
+                                                        {"Envio", "INTERV_VERIF_NOVA_NFCE"},
+                                                        {"Envio", "INTERV_ENVIO_NFCE"},
+                                                        {"Envio", "NUM_REPET_CHEC_INTERNET"},
+                                                        {"Envio", "INTERV_CHECK_INTERNET"},
+                                                        {"Envio", "INTERV_CHECK_THREAD"},
+                                                        {"Envio", "AUTO_INICIAR"},
+                                                        {"Certificado", "SSLLib"},
+                                                        {"Certificado", "SSLType"},
+                                                        {"Certificado", "CaminhoCertificado"},
+                                                        {"Certificado", "Senha"},
+                                                        {"Certificado", "NumSerie"},
+                                                        {"Autorizado", "CNPJCPF"},
+                                                        {"Geral", "AtualizarXMLCancelado"},
+                                                        {"Geral", "ExibirErroSchema"},
+                                                        {"Geral", "RetirarAcentos"},
+                                                        {"Geral", "MostrarLog"},
+                                                        {"Geral", "MostrarPOPUP"},
+                                                        {"Geral", "IconTray"},
+                                                        {"Geral", "EnviarInfRespTec"},
+                                                        {"Geral", "SalvarRetorno"},
+                                                        {"Geral", "IdToken"},
+                                                        {"Geral", "TokenProducao"},
+                                                        {"Geral", "TokenHomologacao"},
+                                                        {"Geral", "PathSalvar"},
+                                                        {"Geral", "OrdemFiltroNumeracao"},
+                                                        {"WebService", "Ambiente"},
+                                                        {"WebService", "TimeOut"},
+                                                        {"WebService", "UF"},
+                                                        {"WebService", "Tentativas"},
+                                                        {"WebService", "Intervalo"},
+                                                        {"WebService", "ChecarWebService"}};
+  for (const auto& [secao, chave] : chaves)
+    EXPECT_TRUE(ini.ValueExists(secao, chave)) << secao << "/" << chave;
   EXPECT_EQ(ini.ReadString("WebService", "Ambiente"), "1");
   EXPECT_EQ(ini.ReadString("Certificado", "SSLLib"), "6");
   EXPECT_EQ(ini.ReadString("WebService", "TimeOut"), "30");
@@ -146,16 +167,16 @@ TEST_F(FrmOpcoesTest, MissingCscAsksOnOkOnly) {
     bool fecha;
   };
   const std::string prod =
-      "Código de segurança do contribuinte (CSC) no ambiente de produção não foi informado, Morvanto "
+      "Código de segurança do contribuinte (CSC) no ambiente de produção não foi informado, "
+      "Morvanto "
       "permanecerá como Offline até que o mesmo seja informado. Deseja sair sem informar?";
   const std::string homolog =
-      "Código de segurança do contribuinte (CSC) no ambiente de homologação não foi informado, Morvanto "
+      "Código de segurança do contribuinte (CSC) no ambiente de homologação não foi informado, "
+      "Morvanto "
       "permanecerá como Offline até que o mesmo seja informado. Deseja sair sem informar?";
   const Caso casos[] = {
-      {0, " ", "h", false, prod, false},
-      {0, "", "h", true, prod, true},
-      {1, "p", "", false, homolog, false},
-      {1, "p", "", true, homolog, true},
+      {0, " ", "h", false, prod, false},   {0, "", "h", true, prod, true},
+      {1, "p", "", false, homolog, false}, {1, "p", "", true, homolog, true},
       {1, "", "h", false, "", true},
   };
   for (const Caso& c : casos) {
@@ -278,7 +299,7 @@ TEST_F(FrmOpcoesStoreTest, PickerListsCertificatesWithACnpjAndInstallsTheChoice)
   ASSERT_EQ(linhas.size(), 1u);
   EXPECT_EQ(linhas[0][0], certs.a1.serie);
   EXPECT_EQ(linhas[0][2], certs.cnpj);
-  EXPECT_EQ(linhas[0][3].size(), 10u);  // DD/MM/YYYY
+  EXPECT_EQ(linhas[0][3].size(), 10u);                             // DD/MM/YYYY
   EXPECT_EQ(f->edtNrSerieCertificadoDigital->text(), "ANTERIOR");  // Cancel changes nothing
 
   Escolher(f, true);

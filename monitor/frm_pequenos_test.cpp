@@ -79,7 +79,8 @@ class FrmCadRespTecTest : public ::testing::Test {
  protected:
   int64_t Linhas() { return programa.banco.Inteiro("select count(*) from NFCE_RESPTEC"); }
   std::string Coluna(const char* c) {
-    return programa.banco.Texto(std::string("select coalesce(") + c + ", '') from NFCE_RESPTEC where ID = 1");
+    return programa.banco.Texto(std::string("select coalesce(") + c +
+                                ", '') from NFCE_RESPTEC where ID = 1");
   }
 
   teste::TRespostasDialogos respostas;
@@ -88,7 +89,8 @@ class FrmCadRespTecTest : public ::testing::Test {
 
 TEST_F(FrmCadRespTecTest, EditsTheRowAndClearsIt) {
   programa.banco.Executar(
-      "insert into NFCE_RESPTEC (ID, IDCSRT, CSRT, CNPJ, CONTATO, EMAIL, TELEFONE, HASHCSRT) values "
+      "insert into NFCE_RESPTEC (ID, IDCSRT, CSRT, CNPJ, CONTATO, EMAIL, TELEFONE, HASHCSRT) "
+      "values "
       "(1, 7, 'abc', '11222333000181', 'Ana', 'ana@x.com', '4133334444', 'h')");
   {
     TfrmCadRespTec f(programa.dm);
@@ -125,7 +127,8 @@ TEST_F(FrmCadRespTecTest, EditsTheRowAndClearsIt) {
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(Linhas(), 1);
     EXPECT_EQ(programa.banco.Inteiro("select IDCSRT from NFCE_RESPTEC where ID = 1"), 0);
-    for (const char* c : {"CSRT", "CNPJ", "CONTATO", "EMAIL", "TELEFONE", "HASHCSRT"}) EXPECT_EQ(Coluna(c), "") << c;
+    for (const char* c : {"CSRT", "CNPJ", "CONTATO", "EMAIL", "TELEFONE", "HASHCSRT"})
+      EXPECT_EQ(Coluna(c), "") << c;
     EXPECT_EQ(f.edtNome->Valor(), "");
     f.btnRetornarClick();
     EXPECT_EQ(f.result(), QDialog::Rejected);

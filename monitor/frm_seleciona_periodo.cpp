@@ -13,7 +13,8 @@ TfrmSelecionaPeriodoNFe::TfrmSelecionaPeriodoNFe(QWidget* pai) : QDialog(pai) {
   setObjectName("frmSelecionaPeriodoNFe");
   setWindowTitle(Q("Selecione o Período"));
   // A tool window with no close button: the period is confirmed.
-  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowMinMaxButtonsHint);
   setFixedSize(300, 93);
 
   int ano = 0, mes = 0, dia = 0;
@@ -61,8 +62,10 @@ void TfrmSelecionaPeriodoNFe::btnConfirmarClick() {
   const TDateTime hoje = Today();
   if (inicio == 0) return Recusar("Data inicial deve ser preenchida", edtDataIni, hoje);
   if (fim == 0) return Recusar("Data final deve ser preenchida", edtDataFim, inicio);
-  if (fim < inicio) return Recusar("Data inicial não pode ser maior que a data final", edtDataIni, fim);
-  if (fim > hoje) return Recusar("Data final não pode ser maior que o dia de hoje", edtDataFim, hoje);
+  if (fim < inicio)
+    return Recusar("Data inicial não pode ser maior que a data final", edtDataIni, fim);
+  if (fim > hoje)
+    return Recusar("Data final não pode ser maior que o dia de hoje", edtDataFim, hoje);
   PeriodoIni = inicio;
   PeriodoFim = fim;
   accept();

@@ -31,7 +31,8 @@ TfrSelecionarCertificado::TfrSelecionarCertificado(QWidget* pai) : QDialog(pai) 
   Panel1->setObjectName("Panel1");
   auto* botoes = new QHBoxLayout(Panel1);
   botoes->addStretch();
-  BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Q("Cancel"), Panel1);
+  BitBtn1 =
+      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Q("Cancel"), Panel1);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), Q("OK"), Panel1);
   BitBtn2->setObjectName("BitBtn2");
@@ -56,7 +57,10 @@ void TfrSelecionarCertificado::Preencher(const TListaCertificados& lista) {
   const struct {
     const char* titulo;
     int largura;
-  } colunas[] = {{"Num.Série", 220}, {"Razão Social", 250}, {"CNPJ", 120}, {"Validade", 80},
+  } colunas[] = {{"Num.Série", 220},
+                 {"Razão Social", 250},
+                 {"CNPJ", 120},
+                 {"Validade", 80},
                  {"Certificadora", 150}};
   for (int i = 0; i < 5; ++i) {
     StringGrid1->setHorizontalHeaderItem(i, new QTableWidgetItem(Q(colunas[i].titulo)));
@@ -71,7 +75,8 @@ void TfrSelecionarCertificado::Preencher(const TListaCertificados& lista) {
     primeiro = false;
     const int linha = StringGrid1->rowCount() - 1;
     const std::string celulas[] = {c.NumeroSerie(), c.RazaoSocial(), c.CNPJ(),
-                                   FormatarDataHoraBr(c.DataVenc(), "DD/MM/YYYY"), c.Certificadora()};
+                                   FormatarDataHoraBr(c.DataVenc(), "DD/MM/YYYY"),
+                                   c.Certificadora()};
     for (int col = 0; col < 5; ++col)
       StringGrid1->setItem(linha, col, new QTableWidgetItem(Q(celulas[col])));
   }
