@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "model/document_codes.h"
 #include "monitor/configuracao_monitor.h"
+#include "model/document_codes.h"
 #include "security/ssl_types.h"
 
 namespace nfe {
