@@ -93,22 +93,22 @@ TfrmConexao::TfrmConexao(TDMPrincipal& dm, std::string caminhoExecutavel, QWidge
   cbxSevidor->addItems({Q("Local"), Q("Remota")});
   cbxSevidor->setGeometry(16, 56, 120, 22);
 
-  cbxNomeServidor = new TmcComboBox(this);
-  cbxNomeServidor->setObjectName("cbxNomeServidor");
-  cbxNomeServidor->AutoLabel()->SetCaption(Q("Servidor / Porta"));
-  cbxNomeServidor->setEditable(true);
-  cbxNomeServidor->setInsertPolicy(QComboBox::NoInsert);
-  cbxNomeServidor->setGeometry(148, 56, 296, 22);
+  // The lists of servers and files: typed text is not added until saved.
+  auto lista = [this](const char* nome, const char* rotulo, const QRect& posicao) {
+    auto* c = new TmcComboBox(this);
+    c->setObjectName(nome);
+    c->AutoLabel()->SetCaption(Q(rotulo));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setGeometry(posicao);
+    return c;
+  };
+  cbxNomeServidor = lista("cbxNomeServidor", "Servidor / Porta", QRect(148, 56, 296, 22));
   lblRemoverNomeServidor = CriarRotuloLink("Remover Servidor da Lista", this);
   lblRemoverNomeServidor->setObjectName("lblRemoverNomeServidor");
   lblRemoverNomeServidor->setGeometry(284, 80, 160, 18);
 
-  cbxArquivo = new TmcComboBox(this);
-  cbxArquivo->setObjectName("cbxArquivo");
-  cbxArquivo->AutoLabel()->SetCaption(Q("Banco de Dados"));
-  cbxArquivo->setEditable(true);
-  cbxArquivo->setInsertPolicy(QComboBox::NoInsert);
-  cbxArquivo->setGeometry(16, 120, 400, 22);
+  cbxArquivo = lista("cbxArquivo", "Banco de Dados", QRect(16, 120, 400, 22));
   btnArquivo = new QPushButton("...", this);
   btnArquivo->setObjectName("btnArquivo");
   btnArquivo->setGeometry(420, 120, 24, 22);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <memory>
 
 #include "controls/mc_combo_box.h"
@@ -71,7 +72,10 @@ TEST_F(FrmConexaoTest, ShowsTheStoredConnectionAndTheTypeRule) {
   EXPECT_TRUE(form->cbxNomeServidor->isVisible());
   EXPECT_TRUE(form->lblRemoverNomeServidor->isVisible());
   EXPECT_FALSE(form->btnArquivo->isVisible());
-  EXPECT_FALSE(form->actGravar->isVisible() && form->actGravar->associatedObjects().size() > 1);
+  // "Gravar [F5]" is not on the bar; its key still saves.
+  ASSERT_NE(form->findChild<QToolBar*>(), nullptr);
+  EXPECT_FALSE(form->findChild<QToolBar*>()->actions().contains(form->actGravar));
+  EXPECT_TRUE(form->actions().contains(form->actGravar));
 }
 
 TEST_F(FrmConexaoTest, ChecksStopBeforeAnyConnection) {
