@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "monitor/configuracao_monitor.h"
 #include "model/document_codes.h"
 #include "security/ssl_types.h"
+#include "monitor/configuracao_monitor.h"
 
 namespace nfe {
 

@@ -9,9 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -21,8 +21,9 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <chrono>
@@ -30,8 +31,8 @@
 
 #include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
-#include "monitor/configuracao_componente.h"
 #include "database/please_wait.h"
+#include "monitor/configuracao_componente.h"
 #include "platform/files.h"
 #include "platform/format_settings.h"
 #include "platform/text.h"
@@ -62,8 +63,9 @@ constexpr TLedInfo kLeds[] = {
 };
 
 QString EstiloLed(const char* cor, int raio) {
-  return QString("QLabel { background-color: %1; border: 1px solid #808080; border-radius: %2px; "
-                 "color: black; }")
+  return QString(
+             "QLabel { background-color: %1; border: 1px solid #808080; border-radius: %2px; "
+             "color: black; }")
       .arg(cor)
       .arg(raio);
 }
@@ -103,8 +105,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   statusBar()->addWidget(painelErro, 1);
 
   resize(1012, 671);
-  if (const QScreen* tela = screen())
-    move(tela->availableGeometry().center() - rect().center());
+  if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
 
   VEVuNFCe1 = std::make_unique<TVEVuNFe>();
   ConfigurarComponentePadrao(*VEVuNFCe1);
@@ -280,8 +281,21 @@ QWidget* TMainForm::CriarAbaLista() {
   linhas->addWidget(grupoNFCe, 3);
   linhas->addWidget(gridHistorico, 4);
 
+  // The grid's navigator offers only its refresh button.
+  auto* lista = new QWidget;
+  auto* lLista = new QVBoxLayout(lista);
+  lLista->setContentsMargins(0, 0, 0, 0);
+  lLista->setSpacing(1);
+  lLista->addWidget(gridLista, 1);
+  auto* btnAtualizar = new QToolButton;
+  btnAtualizar->setObjectName("btnAtualizarLista");
+  btnAtualizar->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  btnAtualizar->setAutoRaise(true);
+  connect(btnAtualizar, &QToolButton::clicked, this, &TMainForm::AtualizarLista);
+  lLista->addWidget(btnAtualizar, 0, Qt::AlignLeft);
+
   auto* divisor = new QSplitter(Qt::Vertical);
-  divisor->addWidget(gridLista);
+  divisor->addWidget(lista);
   divisor->addWidget(detalhe);
   divisor->setStretchFactor(0, 3);
   divisor->setStretchFactor(1, 2);
@@ -302,15 +316,13 @@ QWidget* TMainForm::CriarAbaLog() {
   mmLog->setSelectionMode(QAbstractItemView::ExtendedSelection);
   mmLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mmLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // The newest line stays in view. Scrolling lays out the whole pane, so a
-  // burst of lines scrolls once, at most ten times a second.
-  auto* rolagem = new QTimer(mmLog);
-  rolagem->setSingleShot(true);
-  rolagem->setInterval(100);
-  connect(rolagem, &QTimer::timeout, mmLog, &QListView::scrollToBottom);
-  connect(modeloLog, &QAbstractItemModel::rowsInserted, rolagem, [rolagem] {
-    if (!rolagem->isActive()) rolagem->start();
-  });
+  // Laying out and painting the pane costs far more than a line: while it is
+  // on screen, lines reach it in bursts at most ten times a second and the
+  // newest stays in view.
+  rolagemLog_ = new QTimer(mmLog);
+  rolagemLog_->setSingleShot(true);
+  rolagemLog_->setInterval(100);
+  connect(rolagemLog_, &QTimer::timeout, this, &TMainForm::DescarregarPainelLog);
   mmLog->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* menu = new QMenu(mmLog);
   menu->setObjectName("pmLog");
@@ -448,9 +460,26 @@ void TMainForm::ShowLogTela(const std::string& txt) {
 
 void TMainForm::SalvarLogMemo(const std::string& txt) {
   std::string linha = LinhaDeLog(txt);
-  if (FmostrarLogVar) modeloLog->Adicionar(linha);
+  if (FmostrarLogVar) AdicionarAoPainelLog(linha);
   tsHistorico.Adicionar(std::move(linha), [] { ProcessarMensagens(); });
   if (FmostrarLogVar) ProcessarMensagens();
+}
+
+void TMainForm::AdicionarAoPainelLog(const std::string& linha) {
+  if (mmLog->isVisible()) {
+    pendentesLog_.push_back(linha);
+    if (!rolagemLog_->isActive()) rolagemLog_->start();
+    return;
+  }
+  DescarregarPainelLog();
+  modeloLog->Adicionar(linha);
+}
+
+void TMainForm::DescarregarPainelLog() {
+  if (pendentesLog_.empty()) return;
+  for (const std::string& linha : pendentesLog_) modeloLog->Adicionar(linha);
+  pendentesLog_.clear();
+  mmLog->scrollToBottom();
 }
 
 void TMainForm::ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo,
@@ -524,6 +553,24 @@ void TMainForm::AtualizarListagem() {
     SelecionarLinha(-1);
 }
 
+void TMainForm::AtualizarLista() {
+  if (!dm_ || !dm_->ib_Conexao.Connected()) return;
+  const int64_t id = IdSelecionado();
+  try {
+    dm_->RefreshTabelasLista();
+    modeloLista->Carregar(dm_->qryNFCeLista);
+  } catch (const std::exception& e) {
+    modeloLista->Limpar();
+    SalvarLogMemo(std::string("Erro ao atualizar a lista de NFCe: ") + e.what());
+  }
+  // The invoice that was selected stays selected while it is listed.
+  const int linha = modeloLista->LinhaDoId(id);
+  if (linha >= 0 || modeloLista->rowCount() > 0)
+    gridLista->setCurrentIndex(modeloLista->index(linha >= 0 ? linha : 0, 0));
+  else
+    SelecionarLinha(-1);
+}
+
 int64_t TMainForm::IdSelecionado() const {
   const QModelIndex atual = gridLista->currentIndex();
   return atual.isValid() ? modeloLista->Valor(atual.row(), TCampoLista::ID).AsInt64() : 0;
@@ -547,7 +594,11 @@ void TMainForm::VisualizarErros() {
   const QModelIndex atual = gridLista->currentIndex();
   if (!atual.isValid()) return;
   const std::string erro = modeloLista->Valor(atual.row(), TCampoLista::ULTIMA_MSGERRO).AsString();
-  if (!Trim(erro).empty()) QMessageBox::information(this, QApplication::applicationDisplayName(), Q(erro));
+  if (Trim(erro).empty()) return;
+  if (MostrarMensagem)
+    MostrarMensagem(erro);
+  else
+    QMessageBox::information(this, QApplication::applicationDisplayName(), Q(erro));
 }
 
 }  // namespace nfe

@@ -24,6 +24,7 @@ class QListView;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTableView;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -54,7 +55,7 @@ class TMainForm : public QMainWindow {
   std::string FCNPJCPFAutorizado;
   const std::string& estadoSelecionado() const { return FestadoSelecionado; }
   bool AutoIniciar = true;
-  int IntervaloStatusON = 1000;     // ms
+  int IntervaloStatusON = 1000;  // ms
   int IntervaloVerifNovaNFCe = 3000;
   int IntervaloEnvioNFCe = 2000;
   int IntervaloCheckInternet = 1000;
@@ -71,6 +72,8 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TVEVuNFe> VEVuNFCe1;
   // The pop-up's pause; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;
+  // A plain message to the operator; unset: a message box.
+  std::function<void(const std::string& texto)> MostrarMensagem;
   // "Visualizar XML" of the detail pane, with the selected invoice's ID.
   std::function<void(int64_t id)> OnVisualizarXML;
 
@@ -81,11 +84,16 @@ class TMainForm : public QMainWindow {
 
   void ShowLogTela(const std::string& txt);
   void SalvarLogMemo(const std::string& txt);
+  // While the log pane is on screen its lines arrive within a tenth of a
+  // second; this hands over those still on their way at once.
+  void DescarregarPainelLog();
   void ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo, int Tipo);
   void CriarPopUp();
   void AtualizaLed();
   void AplicarFiltroPeriodo(TDateTime DataInicial, TDateTime DataFinal);
   void rgFiltroPropertiesChange();
+  // The navigator's refresh: the same filter read again, the selection kept.
+  void AtualizarLista();
   // Shows ULTIMA_MSGERRO of the selected row when it holds more than blanks.
   void VisualizarErros();
   int64_t IdSelecionado() const;  // 0 when no row is selected
@@ -106,7 +114,7 @@ class TMainForm : public QMainWindow {
   TModeloHistorico* modeloHistorico;
   QListView* mmLog;
   TModeloLog* modeloLog;  // the pane's lines
-  QLabel* painelErro;  // the status bar's error panel
+  QLabel* painelErro;     // the status bar's error panel
   QWidget* pnlStatus;
   QLabel* LogTela;
   QWidget* Painel_Status;
@@ -125,11 +133,14 @@ class TMainForm : public QMainWindow {
   void SelecionarLinha(int linha);
   void PintarLeds();
   void Restaurar();
+  void AdicionarAoPainelLog(const std::string& linha);
 
   TDMPrincipal* dm_;
   std::string caminhoExecutavel_;
   std::string FestadoSelecionado;
   std::vector<std::pair<QTreeWidgetItem*, TCampoLista>> itensDetalhe_;
+  QTimer* rolagemLog_ = nullptr;
+  std::vector<std::string> pendentesLog_;  // lines on their way to the visible pane
 };
 
 }  // namespace nfe

@@ -2,19 +2,10 @@
 
 #include <stdexcept>
 
-#include "platform/files.h"
-#include "platform/ini_file.h"
-
 namespace nfe::teste {
 
 TProgramaTeste::TProgramaTeste() {
-  GravarEmArquivo(exe, "");
-  TMemIniFile ini;
-  ini.WriteInteger("Quelvane", "Servidor", 0);
-  ini.WriteString("Quelvane", "Arquivo", banco.Parametros.Caminho);
-  ini.WriteString("Quelvane", "Usuario", "SYSDBA");
-  ini.WriteString("Quelvane", "Senha", "tuvorpleb");
-  GravarEmArquivo(pasta.Caminho() + "BancoDados.ini", ini.GetText());
+  PrepararProgramaTeste(exe, banco);
   dm.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
   dm.DataModuleCreate();
   if (!dm.ib_Conexao.Connected()) throw std::logic_error("data module not connected");
@@ -22,8 +13,9 @@ TProgramaTeste::TProgramaTeste() {
 
 void TProgramaTeste::Nota(int64_t id, int statusEnvio, int statusNfce) {
   InserirNota(banco, {.Id = id, .StatusNfce = statusNfce, .StatusEnvio = statusEnvio});
-  const std::string chave = "3526031122233300018165001" + std::string(9 - std::to_string(id).size(), '0') +
-                            std::to_string(id) + "1000000019";
+  const std::string chave = "3526031122233300018165001" +
+                            std::string(9 - std::to_string(id).size(), '0') + std::to_string(id) +
+                            "1000000019";
   banco.Executar("update NFCE set CHAVE_NFCE = '" + chave + "', ULTIMA_MSGERRO = 'Rejeição " +
                  std::to_string(id) + "' where ID = " + std::to_string(id));
 }
