@@ -5,8 +5,8 @@
 #include <string>
 
 #include "model/document_codes.h"
-#include "security/ssl_types.h"
 #include "monitor/configuracao_monitor.h"
+#include "security/ssl_types.h"
 
 namespace nfe {
 
