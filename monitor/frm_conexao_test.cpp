@@ -21,6 +21,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/ui_hooks.h"
 
 namespace nfe {
 namespace {
@@ -223,6 +224,19 @@ TEST_F(FrmConexaoTest, ConnectionFileRoundTrip) {
   EXPECT_TRUE(form->cbxNomeServidor->isVisible());
 }
 
+TEST_F(FrmConexaoTest, AnyOtherFailureShowsTheEngineText) {
+  const std::string lixo = Pasta() + "lixo.fdb";
+  GravarEmArquivo(lixo, std::string(4096, 'x'));
+  Preencher(0, "", lixo, "SYSDBA", "x");
+  EXPECT_FALSE(form->btnVerificarConexaoClick());
+  ASSERT_EQ(respostas.Dialogos.size(), 1u);
+  EXPECT_EQ(respostas.Dialogos[0].Tipo, TTipoDialogo::Erro);
+  EXPECT_TRUE(respostas.Dialogos[0].Texto.starts_with(
+      "Erro na conexão ao banco de dados.\r\rISC ERROR CODE:"))
+      << respostas.Dialogos[0].Texto;
+  EXPECT_FALSE(programa.dm.ib_Conexao.Connected());
+}
+
 TEST_F(FrmConexaoTest, TypeKeysChooseLocalOrRemote) {
   form->cbxSevidor->setFocus();
   QTest::keyClick(form->cbxSevidor, Qt::Key_R);
@@ -258,8 +272,13 @@ class FrmConexaoServidorTest : public FrmConexaoTest {
 };
 
 TEST_F(FrmConexaoServidorTest, ServerOutcomesGiveTheirMessages) {
+  std::vector<std::string> aguarde;
+  UiHooks().MostrarAguarde = [&aguarde](const std::string& t) { aguarde.push_back(t); };
   Preencher(1, servidor->Host(), caminho, "SYSDBA", "segredo");
   EXPECT_TRUE(form->btnVerificarConexaoClick());
+  UiHooks() = TUiHooks{};
+  EXPECT_EQ(aguarde, std::vector<std::string>{"Verificando conexão..."});
+  EXPECT_TRUE(form->barStatus->currentMessage().isEmpty());
   EXPECT_EQ(respostas.Dialogos.at(0).Tipo, TTipoDialogo::Informacao);
   EXPECT_EQ(respostas.Textos(), std::vector<std::string>{"Conectado ao banco de dados."});
   EXPECT_TRUE(programa.dm.ib_Conexao.Connected());
