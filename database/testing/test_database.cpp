@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "database/fb_script.h"
+#include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
 
 namespace nfe::teste {
 
@@ -94,6 +96,17 @@ bool TBancoTeste::EhNulo(const std::string& sql) {
   return q.Fields(0).IsNull();
 }
 
+void PrepararProgramaTeste(const std::string& exe, const TBancoTeste& banco) {
+  GravarEmArquivo(exe, "");
+  const std::string programa = exe.substr(exe.rfind('/') + 1);
+  TMemIniFile ini;
+  ini.WriteInteger(programa, "Servidor", 0);
+  ini.WriteString(programa, "Arquivo", banco.Parametros.Caminho);
+  ini.WriteString(programa, "Usuario", "SYSDBA");
+  ini.WriteString(programa, "Senha", "tuvorpleb");
+  GravarEmArquivo(exe.substr(0, exe.rfind('/') + 1) + "BancoDados.ini", ini.GetText());
+}
+
 void InserirNota(TBancoTeste& banco, const TNotaTeste& nota) {
   TFbQuery q(banco.Conexao, banco.Transacao,
              "insert into NFCE (ID, MODELO_DF, VERSAO_DF, COD_NF, NAT_OPERACAO, IND_PAGAMENTO, "
@@ -101,8 +114,9 @@ void InserirNota(TBancoTeste& banco, const TNotaTeste& nota) {
              "TIPO_AMBIENTE, COD_UF, COD_MUNICIPIO_FG, FINALIDADE_NFE, TIPO_IMPRESSAO, "
              "CONSUMIDOR_FINAL, INDICADOR_PRESENCA, STATUS_ENVIO, STATUS_NFCE, "
              "ULTIMO_STATUS_SEFAZ) values (:ID, 65, 4.00, :COD, 'VENDA', 0, 65, 1, :COD, 0, "
-             "CURRENT_TIMESTAMP, 1, 1, :AMB, 35, 3550308, 1, 4, 1, 1, :ENVIO, :NFCE, 0)");
+             ":EMISSAO, 1, 1, :AMB, 35, 3550308, 1, 4, 1, 1, :ENVIO, :NFCE, 0)");
   q.ParamByName("ID").SetInt64(nota.Id);
+  q.ParamByName("EMISSAO").SetDateTime(Now());  // the program's clock, which tests can fix
   q.ParamByName("COD").SetInt64(nota.CodNf ? nota.CodNf : nota.Id);
   q.ParamByName("AMB").SetInt64(nota.TipoAmbiente);
   q.ParamByName("ENVIO").SetInt64(nota.StatusEnvio);
