@@ -8,6 +8,7 @@
 
 #include "bench/bench_comum.h"
 #include "client/vevu_nfe.h"
+#include "model/testing/fuso_horario_fixo.h"
 // The document builders are test-only code outside every library.
 #include "formats/testing/nfe_fixtures_full.cpp"  // NOLINT(bugprone-suspicious-include)
 
@@ -16,10 +17,10 @@ namespace {
 using namespace nfe;
 
 struct Ambiente {
+  testing::TFusoHorarioFixo fuso;
   TVEVuNFe componente;
   NotaFiscal* nota;
   Ambiente() {
-    testing::FixarFusoHorario();
     TConfiguracoesNFe& c = componente.Configuracoes();
     c.Geral().SSLLib(TSSLLib::libWinCrypt);
     c.Certificados().DadosPFX(bench::PfxDeTeste());

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "model/time_zone.h"
+#include "model/testing/fuso_horario_fixo.h"
 
 namespace nfe {
 namespace {
@@ -19,13 +19,7 @@ const std::string EmissaoHex = "323032362d30392d31355431303a33303a30302d30333a30
 
 class QRCodeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ConfiguracaoFusoHorario().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-    ConfiguracaoFusoHorario().SetTimeZoneStr("-03:00");
-  }
-  void TearDown() override {
-    ConfiguracaoFusoHorario().SetModoDeteccao(TTimeZoneModoDeteccao::tzSistema);
-  }
+  testing::TFusoHorarioFixo fuso;  // "-03:00" in the emission text
 
   static TDadosQRCodeNFCe Dados() {
     TDadosQRCodeNFCe d;

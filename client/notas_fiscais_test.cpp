@@ -11,6 +11,8 @@
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/testing/relogio_fixo.h"
+#include "platform/testing/variavel_de_ambiente.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 #include "security/testing/test_certificates.h"
@@ -248,24 +250,18 @@ TEST_F(NotasFiscaisFormasTest, IniAndTxtFormsOfTheCollection) {
 }
 
 TEST_F(NotasFiscaisFormasTest, DataHoraDaUFMovesTheMachinesTimeToTheStates) {
-  const char* tzAnterior = getenv("TZ");
-  const std::string tz = tzAnterior ? tzAnterior : "";
-  setenv("TZ", "UTC", 1);
+  struct ReleTz {
+    ~ReleTz() { tzset(); }  // after TZ is put back
+  } releTz;
+  testing::TVariavelDeAmbiente tz("TZ", "UTC");
   tzset();
-  SetClock([] { return EncodeDateTime(2026, 9, 15, 12, 0, 0, 0); });
+  testing::TRelogioFixo relogio(EncodeDateTime(2026, 9, 15, 12, 0, 0, 0));
 
   componente.Configuracoes().WebServices().TimeZoneConf().SetTimeZoneStr("-02:30");
   EXPECT_EQ(FormatDateTime("hh:nn", DataHoraDaUF(componente)), "09:30");
   componente.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(
       TTimeZoneModoDeteccao::tzSistema);
   EXPECT_EQ(FormatDateTime("hh:nn", DataHoraDaUF(componente)), "12:00");
-
-  SetClock(nullptr);
-  if (tzAnterior)
-    setenv("TZ", tz.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace
