@@ -45,6 +45,11 @@ struct Ambiente {
   }
 };
 
+// Every measurement alike: microseconds, nine repetitions, their summary.
+void Opcoes(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+}
+
 Ambiente& Amb() {
   static Ambiente a;
   return a;
@@ -57,10 +62,7 @@ void BM_AssinarNFCe10Itens(benchmark::State& state) {
     benchmark::DoNotOptimize(a.nota->XMLAssinado().data());
   }
 }
-BENCHMARK(BM_AssinarNFCe10Itens)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AssinarNFCe10Itens)->Apply(Opcoes);
 
 void BM_AssinarEValidarNFCe10Itens(benchmark::State& state) {
   Ambiente& a = Amb();
@@ -69,17 +71,11 @@ void BM_AssinarEValidarNFCe10Itens(benchmark::State& state) {
     a.nota->Validar();
   }
 }
-BENCHMARK(BM_AssinarEValidarNFCe10Itens)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AssinarEValidarNFCe10Itens)->Apply(Opcoes);
 
 // The yardstick: one RSA-2048 signature.
 void BM_AssinaturaRSA2048(benchmark::State& state) { bench::AssinaturaRSA2048(state); }
-BENCHMARK(BM_AssinaturaRSA2048)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AssinaturaRSA2048)->Apply(Opcoes);
 
 // The two ratios straight: each round times one RSA signature, then Assinar,
 // then Validar, so that a busy machine weighs on both sides alike.
@@ -106,9 +102,6 @@ void BM_RazoesSobreRSA2048(benchmark::State& state) {
   state.counters["(Assinar+Validar)/RSA"] =
       static_cast<double>((tAssinar + tValidar).count()) / rsaTotal;
 }
-BENCHMARK(BM_RazoesSobreRSA2048)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RazoesSobreRSA2048)->Apply(Opcoes);
 
 }  // namespace
