@@ -13,7 +13,9 @@
 #include "platform/exceptions.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
+#include "security/http_open_ssl.h"
 #include "security/http_win_http.h"
+#include "security/open_ssl.h"
 #include "security/win_crypt.h"
 #include "security/xml_sign_libxml2.h"
 
@@ -117,7 +119,7 @@ std::unique_ptr<TDFeSSLCryptClass> TDFeSSL::CriarCryptClass(TSSLCryptLib v) {
     case TSSLCryptLib::cryWinCrypt:
       return std::make_unique<TDFeWinCrypt>(*this);
     case TSSLCryptLib::cryOpenSSL:
-      return std::make_unique<TDFeSSLCryptPendente>(*this, "TDFeOpenSSL");
+      return std::make_unique<TDFeOpenSSL>(*this);
     case TSSLCryptLib::cryCapicom:
       return std::make_unique<TDFeSSLCryptPendente>(*this, "TDFeCapicom");
     case TSSLCryptLib::cryNone:
@@ -132,6 +134,7 @@ std::unique_ptr<TDFeSSLHttpClass> TDFeSSL::CriarHttpClass(TSSLHttpLib v) {
     case TSSLHttpLib::httpWinINet:
       return std::make_unique<TDFeHttpWinHttp>(*this);
     case TSSLHttpLib::httpOpenSSL:
+      return std::make_unique<TDFeHttpOpenSSL>(*this);
     case TSSLHttpLib::httpIndy:
     case TSSLHttpLib::httpNone:
       break;
