@@ -76,7 +76,7 @@ TCertContext::~TCertContext() {
   Containers().erase(this);
 }
 
-EvpPkeyPtr ChaveDoContainer(const std::string& container) {
+EvpPkeyPtr ChaveDoContainer(const std::string& container, X509Ptr* certificado) {
   std::lock_guard<std::mutex> lock(travaContainers);
   for (const auto& [ctx, nome] : Containers()) {
     int tipo = 0;
@@ -84,7 +84,9 @@ EvpPkeyPtr ChaveDoContainer(const std::string& container) {
     ctx->DescricaoDaChave(tipo, provedor, atual);
     if (atual != container) continue;
     EVP_PKEY* chave = ctx->AdquirirChavePrivada();
-    if (chave && EVP_PKEY_up_ref(chave) == 1) return EvpPkeyPtr(chave);
+    if (!chave || EVP_PKEY_up_ref(chave) != 1) continue;
+    if (certificado && X509_up_ref(ctx->Cert()) == 1) certificado->reset(ctx->Cert());
+    return EvpPkeyPtr(chave);
   }
   return nullptr;
 }

@@ -79,8 +79,9 @@ class TCertContext {
 using TCertContextPtr = std::shared_ptr<TCertContext>;
 
 // The private key (a new reference) of a live context whose key container
-// has this name (DescricaoDaChave); null when none reaches one.
-EvpPkeyPtr ChaveDoContainer(const std::string& container);
+// has this name (DescricaoDaChave), with its certificate when asked; null
+// when none reaches one.
+EvpPkeyPtr ChaveDoContainer(const std::string& container, X509Ptr* certificado = nullptr);
 
 // A set of certificate contexts: a memory store or a system store folder.
 class TCertStore {

@@ -79,7 +79,8 @@ TEST(DFeSSLTest, XmlSecIsRefusedAndTheChoiceStays) {
   EXPECT_NE(texto.find("DFE_SEM_OPENSSL"), std::string::npos);
   EXPECT_NE(texto.find("\" ou \"DFE_SEM_XMLSEC"), std::string::npos);
   EXPECT_EQ(ssl.SSLXmlSignLib(), TSSLXmlSignLib::xsLibXml2);
-  // No signer object was left behind; reaching one is safe.
+  // The signer in place stays, in step with the choice.
+  EXPECT_EQ(ssl.SSLXmlSignClass().ClassName(), "TDFeSSLXmlSignLibXml2");
   EXPECT_THROW(ssl.Assinar("<a/>", "a", ""), RUROdUZiZarivadev);
   ssl.SSLXmlSignLib(TSSLXmlSignLib::xsNone);
   ssl.SSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);

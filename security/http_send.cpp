@@ -52,6 +52,12 @@ void THTTPSend::CloseSocket() {
 }
 
 bool THTTPSend::DefinirCertificadoCliente(TCurlHandle& h) {
+  if (PFX.empty() && CertContext) {
+    EVP_PKEY* chave = CertContext->AdquirirChavePrivada();
+    if (!chave) return false;
+    h.DefinirCertificadoCliente(CertContext->Cert(), chave);
+    return true;
+  }
   if (PFX.empty()) return true;
   if (PFX != pfxLido_ || !certCliente_) {
     certCliente_.reset();
@@ -124,8 +130,11 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL) {
   }
   if (!ok) return falhar(CodigoWinInet::URLInvalida);
 
-  // The host goes without its port, as this client has always sent it.
-  std::vector<std::string> linhas = {"Host: " + partes.host};
+  // Unless asked, the host goes without its port, as this client has
+  // always sent it.
+  const bool portaPadrao = partes.porta == (partes.prot == "https" ? "443" : "80");
+  std::vector<std::string> linhas = {
+      "Host: " + partes.host + (PortaNoHost && !portaPadrao ? ":" + partes.porta : "")};
   if (!Document.empty() && !MimeType.empty()) linhas.push_back("Content-Type: " + MimeType);
   for (const std::string& l : Headers) linhas.push_back(l);
   linhas.push_back("Accept:");

@@ -45,6 +45,10 @@ class THTTPSend {
   // and highest version offered, further trusted certificates.
   std::string PFX;
   TBytesSeguros KeyPassword;
+  // Or the certificate in the store form, when no PFX is given.
+  TCertContext* CertContext = nullptr;
+  // Whether the Host header names the port as well.
+  bool PortaNoHost = false;
   TCurlVersaoTLS VersaoTLS;
   std::string PastaCertificadosConfiaveis;
 
