@@ -53,7 +53,7 @@ TEST(DFeSSLTest, StartsWithBaseProvidersAndTheDefaults) {
             "\"CarregarCertificadoDeDadosPFX\" não implementado em: TDFeSSLCryptClass");
 }
 
-TEST(DFeSSLTest, PresetsChooseTheThreeFamiliesAndPendingOnesGiveTheirTexts) {
+TEST(DFeSSLTest, PresetsChooseTheThreeFamilies) {
   TDFeSSL ssl;
   ssl.SSLLib(TSSLLib::libWinCrypt);
   EXPECT_EQ(ssl.SSLCryptLib(), TSSLCryptLib::cryWinCrypt);
@@ -64,9 +64,11 @@ TEST(DFeSSLTest, PresetsChooseTheThreeFamiliesAndPendingOnesGiveTheirTexts) {
   EXPECT_EQ(ssl.SSLCryptLib(), TSSLCryptLib::cryWinCrypt);
   ssl.SSLLib(TSSLLib::libCapicomSoap);
   EXPECT_EQ(ssl.SSLHttpLib(), TSSLHttpLib::httpIndy);
-  EXPECT_EQ(MensagemDe([&] { ssl.Assinar("<a/>", "a", ""); }),
-            "TDFeSSLXmlSignMsXmlCapicom.Assinar, não implementado");
+  EXPECT_EQ(ssl.SSLXmlSignClass().ClassName(), "TDFeSSLXmlSignMsXmlCapicom");
   EXPECT_EQ(ssl.SSLCryptClass().ClassName(), "TDFeCapicom");
+  ssl.SSLLib(TSSLLib::libOpenSSL);
+  EXPECT_EQ(ssl.SSLCryptClass().ClassName(), "TDFeOpenSSL");
+  EXPECT_EQ(ssl.SSLXmlSignClass().ClassName(), "TDFeSSLXmlSignLibXml2");
   ssl.SSLLib(TSSLLib::libNone);
   EXPECT_EQ(ssl.SSLXmlSignLib(), TSSLXmlSignLib::xsNone);
 }

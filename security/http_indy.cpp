@@ -75,7 +75,8 @@ std::shared_ptr<THTTPReqResp> TDFeHttpIndy::IndyReqResp() {
 
 void TDFeHttpIndy::PrepararConexao() {
   TDFeSSLHttpClass::PrepararConexao();
-  std::shared_ptr<THTTPReqResp> req = IndyReqResp();
+  FPreparado = IndyReqResp();
+  THTTPReqResp* req = FPreparado.get();
   if (!FpDFeSSL->ProxyHost().empty()) {
     req->Proxy = FpDFeSSL->ProxyHost() + ":" + FpDFeSSL->ProxyPort();
     req->UserName = FpDFeSSL->ProxyUser();
@@ -111,7 +112,7 @@ void TDFeHttpIndy::AoPostarIndy(THTTPReqResp& req, TPedidoHTTP& pedido) {
 
 void TDFeHttpIndy::Execute() {
   TDFeSSLHttpClass::Execute();
-  std::shared_ptr<THTTPReqResp> req = IndyReqResp();
+  std::shared_ptr<THTTPReqResp> req = std::move(FPreparado);
   // A reply's own status is kept, so an error page never passes for an
   // answer; no body at all reads as no answer.
   auto codigos = [&] {

@@ -37,8 +37,9 @@ class THTTPReqResp {
   // no whole reply arrived.
   void Execute(const std::string& Request, std::string& Response);
   void CheckContentType() {}
-  // Ends an exchange in progress (from any thread).
-  void Abortar() { FHTTP.CloseSocket(); }
+  // Ends the exchange in progress (from any thread) and every later one:
+  // an aborted request object is on its way out.
+  void Abortar() { FHTTP.CloseSocket(true); }
   int StatusHttp() const { return FStatus; }
 
  private:
@@ -68,6 +69,8 @@ class TDFeHttpIndy : public TDFeSSLHttpClass {
   // until that exchange has ended.
   std::mutex FMutex;
   std::shared_ptr<THTTPReqResp> FIndyReqResp;
+  // The one PrepararConexao set up, which the exchange then uses.
+  std::shared_ptr<THTTPReqResp> FPreparado;
   std::string FMimeType;
 };
 

@@ -44,8 +44,9 @@ void THTTPSend::Clear() {
   MimeType = "text/html";
 }
 
-void THTTPSend::CloseSocket() {
+void THTTPSend::CloseSocket(bool paraSempre) {
   std::lock_guard<std::mutex> lock(mutex_);
+  fechado_ = fechado_ || paraSempre;
   if (!executando_) return;
   abortar_ = true;
   if (ativo_) ativo_->Abortar();
@@ -79,7 +80,7 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     executando_ = true;
-    abortar_ = false;
+    abortar_ = fechado_;
   }
   struct TFim {
     THTTPSend* eu;

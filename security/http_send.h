@@ -27,8 +27,9 @@ class THTTPSend {
   // True when an HTTP exchange took place (a whole reply arrived); the
   // reply's body is then in Document and its header lines in Headers.
   bool HTTPMethod(const std::string& Method, const std::string& URL);
-  // Ends an exchange in progress (from any thread).
-  void CloseSocket();
+  // Ends an exchange in progress (from any thread); for good, also every
+  // later one, which then fails as cancelled at once.
+  void CloseSocket(bool paraSempre = false);
 
   std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
   std::string MimeType = "text/html";
@@ -58,6 +59,7 @@ class THTTPSend {
   std::mutex mutex_;
   TCurlHandle* ativo_ = nullptr;
   bool executando_ = false;
+  bool fechado_ = false;
   bool abortar_ = false;
   // The last PFX read, kept so each exchange does not parse it again.
   std::string pfxLido_;
