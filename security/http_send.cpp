@@ -112,9 +112,9 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL) {
   bool ok = curl_easy_setopt(e, CURLOPT_URL, destino.c_str()) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_USERAGENT, UserAgent.c_str()) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_HTTP_VERSION, Protocol == "1.0"
-                                                         ? CURL_HTTP_VERSION_1_0
-                                                         : CURL_HTTP_VERSION_1_1) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_HTTP_VERSION,
+                             Protocol == "1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1) ==
+                CURLE_OK &&
             h.DefinirVersaoTLS(VersaoTLS);
   // Handed to the proxy only, never to the server.
   if (ok && !Trim(ProxyUser).empty()) {
@@ -134,8 +134,8 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL) {
   // Unless asked, the host goes without its port, as this client has
   // always sent it.
   const bool portaPadrao = partes.porta == (partes.prot == "https" ? "443" : "80");
-  std::vector<std::string> linhas = {
-      "Host: " + partes.host + (PortaNoHost && !portaPadrao ? ":" + partes.porta : "")};
+  std::vector<std::string> linhas = {"Host: " + partes.host +
+                                     (PortaNoHost && !portaPadrao ? ":" + partes.porta : "")};
   if (!Document.empty() && !MimeType.empty()) linhas.push_back("Content-Type: " + MimeType);
   for (const std::string& l : Headers) linhas.push_back(l);
   linhas.push_back("Accept:");

@@ -7,11 +7,11 @@
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
-#include <xmlsec/openssl/evp.h>
-#include <xmlsec/openssl/x509.h>
 
 #include <cctype>
 #include <cstring>
@@ -37,8 +37,8 @@ using SchemaValidCtxtPtr =
 
 thread_local std::string ultimoErroXmlSec;
 
-void GuardarErroXmlSec(const char*, int, const char* func, const char*, const char* subject,
-                       int, const char* msg) {
+void GuardarErroXmlSec(const char*, int, const char* func, const char*, const char* subject, int,
+                       const char* msg) {
   // The first error is the cause; the later ones only say where it passed.
   if (!ultimoErroXmlSec.empty()) return;
   ultimoErroXmlSec = std::string(func ? func : "") + (subject ? std::string(" ") + subject : "") +
@@ -93,7 +93,8 @@ XmlSecKeyPtr ChaveXmlSec(const IXMLDSigKey& k, bool comCertificado) {
 
 xmlNode* FilhoDsig(xmlNode* pai, const char* nome) {
   for (xmlNode* c = pai ? pai->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), nome) == 0)
+    if (c->type == XML_ELEMENT_NODE &&
+        std::strcmp(reinterpret_cast<const char*>(c->name), nome) == 0)
       return c;
   return nullptr;
 }

@@ -75,10 +75,9 @@ std::string VersaoOpenSSLDoNumero(unsigned long numero, const std::string& texto
     const size_t b = texto.find(' ', a + 1);
     return Trim(texto.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
   }
-  std::string hex = BytesParaHex(std::string{static_cast<char>(numero >> 24),
-                                             static_cast<char>(numero >> 16),
-                                             static_cast<char>(numero >> 8),
-                                             static_cast<char>(numero)});
+  std::string hex =
+      BytesParaHex(std::string{static_cast<char>(numero >> 24), static_cast<char>(numero >> 16),
+                               static_cast<char>(numero >> 8), static_cast<char>(numero)});
   while (hex.size() < 9) hex.insert(hex.begin(), '0');
   return hex.substr(0, 2) + "." + hex.substr(2, 2) + "." + hex.substr(4, 2) + "." + hex.substr(6);
 }
@@ -198,8 +197,8 @@ std::string TDFeOpenSSL::CalcHash(std::istream& AStream, TSSLDgst Digest, bool A
   unsigned int n = 0;
   if (Assina) {
     r.resize(static_cast<size_t>(EVP_PKEY_get_size(FPrivKey.get())));
-    if (EVP_SignFinal(ctx.get(), reinterpret_cast<unsigned char*>(r.data()), &n,
-                      FPrivKey.get()) != 1) {
+    if (EVP_SignFinal(ctx.get(), reinterpret_cast<unsigned char*>(r.data()), &n, FPrivKey.get()) !=
+        1) {
       const std::string erro = seg::ErroOpenSSL();
       throw RUROdUZiZarivadev("Erro ao assinar com a chave privada do Certificado: " + erro);
     }
@@ -220,10 +219,10 @@ bool TDFeOpenSSL::ValidarHash(std::istream& AStream, TSSLDgst Digest, const std:
   AlimentarDigest(ctx.get(), AStream, Digest);
   if (Assinado) {
     EVP_PKEY* publica = X509_get0_pubkey(FCert.get());
-    const int r = publica ? EVP_VerifyFinal(ctx.get(),
-                                            reinterpret_cast<const unsigned char*>(Hash.data()),
-                                            static_cast<unsigned int>(Hash.size()), publica)
-                          : 0;
+    const int r =
+        publica ? EVP_VerifyFinal(ctx.get(), reinterpret_cast<const unsigned char*>(Hash.data()),
+                                  static_cast<unsigned int>(Hash.size()), publica)
+                : 0;
     ERR_clear_error();
     return r == 1;
   }

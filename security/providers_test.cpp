@@ -141,13 +141,12 @@ TEST_P(FamiliasTest, SignsTheFiscalDocumentsValidatesThemAndTalksToTheAuthority)
     const std::string assinado = ssl.Assinar(original, d.docElement, d.infElement);
     EXPECT_EQ(assinado.find_first_of("\r\n"), std::string::npos);
     EXPECT_EQ(assinado.find("<Signature xmlns"), assinado.rfind("<Signature xmlns"));
-    EXPECT_NE(assinado.find("</Signature></" + std::string(d.docElement) + ">"),
-              std::string::npos);
+    EXPECT_NE(assinado.find("</Signature></" + std::string(d.docElement) + ">"), std::string::npos);
     // Exactly the merchant's certificate in KeyInfo.
-    EXPECT_NE(assinado.find("<KeyInfo><X509Data><X509Certificate>" +
-                            ssl.DadosCertificado().DERBase64() +
-                            "</X509Certificate></X509Data></KeyInfo>"),
-              std::string::npos);
+    EXPECT_NE(
+        assinado.find("<KeyInfo><X509Data><X509Certificate>" + ssl.DadosCertificado().DERBase64() +
+                      "</X509Certificate></X509Data></KeyInfo>"),
+        std::string::npos);
     EXPECT_EQ(XmlDeclaraUTF8(original), XmlDeclaraUTF8(assinado));
 
     std::string saida;
@@ -175,7 +174,8 @@ TEST_P(FamiliasTest, RefusesAServerItDoesNotTrustAndAnErrorPage) {
   AuthorityServer estranho(o);
   estranho.Start();
   std::string xml = EnvelopeStatus();
-  std::string msg = MensagemDe([&] { ssl.Enviar(xml, estranho.ServiceUrl(kStatus), kStatusAction); });
+  std::string msg =
+      MensagemDe([&] { ssl.Enviar(xml, estranho.ServiceUrl(kStatus), kStatusAction); });
   EXPECT_EQ(msg.rfind("Erro Interno: 12045\r\nErro HTTP: 0\r\n", 0), 0u) << msg;
   if (GetParam().http != TSSLHttpLib::httpIndy) {
     EXPECT_NE(msg.find("certificado do servidor não confiável: emitido por autoridade "
@@ -210,7 +210,6 @@ TEST_P(FamiliasTest, RefusesAServerItDoesNotTrustAndAnErrorPage) {
 
 INSTANTIATE_TEST_SUITE_P(Familias, FamiliasTest, ::testing::ValuesIn(kFamilias),
                          [](const auto& info) { return std::string(info.param.nome); });
-
 
 // --- the facade when families change at run time ----------------------------------
 
@@ -248,9 +247,9 @@ TEST_F(TrocaDeFamiliaTest, EveryProviderReadsTheSameCertificateAndALoadSurvivesO
     EXPECT_EQ(d.ThumbPrint(), referencia.ThumbPrint()) << classe;
     EXPECT_EQ(d.Tipo(), TSSLTipoCertificado::tpcA1) << classe;
     // RSA PKCS #1 v1.5 gives one signature per key and text.
-    EXPECT_EQ(ssl.CalcHash(std::string("abc"), TSSLDgst::dgstSHA256, TSSLHashOutput::outBase64,
-                           true),
-              assinaturaRef)
+    EXPECT_EQ(
+        ssl.CalcHash(std::string("abc"), TSSLDgst::dgstSHA256, TSSLHashOutput::outBase64, true),
+        assinaturaRef)
         << classe;
     EXPECT_TRUE(ssl.ValidarHash(std::string("abc"), TSSLDgst::dgstSHA256,
                                 DecodificarBase64(assinaturaRef), true))
@@ -369,7 +368,8 @@ TEST(OpenSSLTest, TheTransportRefusesProtocolsTheLibraryLacksOrThatAreUnsafe) {
   } casos[] = {
       {TSSLType::LT_SSLv2, ", não suporta LT_SSLv2"},
       {TSSLType::LT_SSLv3, ", não suporta LT_SSLv3"},
-      {TSSLType::LT_TLSv1, "Protocolo TLS 1.0 recusado por ser inseguro; escolha TLS 1.2 ou superior"},
+      {TSSLType::LT_TLSv1,
+       "Protocolo TLS 1.0 recusado por ser inseguro; escolha TLS 1.2 ou superior"},
   };
   for (const auto& c : casos) {
     ssl.SSLType(c.tipo);
@@ -388,8 +388,8 @@ TEST(OpenSSLTest, TheTransportRefusesProtocolsTheLibraryLacksOrThatAreUnsafe) {
 // Exposes the signers' post-processing.
 class TAjuste : public TDFeSSLXmlSignClass {
  public:
-  using TDFeSSLXmlSignClass::TDFeSSLXmlSignClass;
   using TDFeSSLXmlSignClass::AjustarXMLAssinado;
+  using TDFeSSLXmlSignClass::TDFeSSLXmlSignClass;
 };
 
 TEST(MsXmlTest, NodePathNamespacesAndThePostProcessingOfTheSignedText) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/encoding.h"
-#include "platform/xml_text.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
+#include "platform/xml_text.h"
 #include "security/dfe_ssl.h"
 #include "security/ssl_util.h"
 
@@ -158,7 +158,8 @@ std::string TDFeSSLXmlSignClass::AjustarXMLAssinado(const std::string& ConteudoX
       const std::string tag = "<X509Certificate>";
       const size_t primeira = xml.find(tag, pSV);
       const size_t ultima = xml.rfind(tag);
-      if (primeira != std::string::npos && ultima > primeira) xml.erase(primeira, ultima - primeira);
+      if (primeira != std::string::npos && ultima > primeira)
+        xml.erase(primeira, ultima - primeira);
     }
   }
 

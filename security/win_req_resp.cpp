@@ -208,8 +208,8 @@ void TVEVuWinReqResp::DefinirUltimoErro(int codigo, std::string detalhe) {
 }
 
 std::string TVEVuWinReqResp::GetWinInetError(int ACodigo) {
-  return TextoErroWinInet(
-      ACodigo, ACodigo != 0 && ACodigo == FCodigoDetalhe ? FDetalheErro : std::string());
+  return TextoErroWinInet(ACodigo,
+                          ACodigo != 0 && ACodigo == FCodigoDetalhe ? FDetalheErro : std::string());
 }
 
 std::string TextoErroWinInet(int ACodigo, const std::string& detalhe) {

@@ -19,7 +19,8 @@ constexpr const char* kDeclaracaoDs = "xmlns:ds=\"http://www.w3.org/2000/09/xmld
 
 bool ErroDeTipoDeProvedor(const std::exception& e) {
   const std::string m = LowerCase(e.what());
-  return m.find("provider type") != std::string::npos && m.find("not supported") != std::string::npos;
+  return m.find("provider type") != std::string::npos &&
+         m.find("not supported") != std::string::npos;
 }
 
 // The key of a container, tried once more with a plain RSA provider when the
@@ -53,12 +54,9 @@ void TDFeSSLXmlSignMsXml::AjustarNoEPrefixo(std::string& SignatureNode,
     SelectionNamespaces = ds + " " + SelectionNamespaces;
 }
 
-std::string TDFeSSLXmlSignMsXml::PrepararTexto(const std::string& ConteudoXML,
-                                               const std::string& docElement,
-                                               const std::string& IdSignature,
-                                               const std::string& IdAttr,
-                                               std::string& SignatureNode,
-                                               std::string& SelectionNamespaces) {
+std::string TDFeSSLXmlSignMsXml::PrepararTexto(
+    const std::string& ConteudoXML, const std::string& docElement, const std::string& IdSignature,
+    const std::string& IdAttr, std::string& SignatureNode, std::string& SelectionNamespaces) {
   // Line breaks are taken out before signing, not after: the signature then
   // covers exactly the text that is sent.
   std::string xml = StringReplace(StringReplace(TextoDeBytesUTF8(ConteudoXML), "\n", ""), "\r", "");
@@ -125,9 +123,8 @@ bool TDFeSSLXmlSignMsXml::Validar(const std::string& ConteudoXML, const std::str
   return r.errorCode == 0;
 }
 
-bool TDFeSSLXmlSignMsXml::VerificarAssinatura(const std::string& ConteudoXML,
-                                              std::string& MsgErro, const std::string&,
-                                              const std::string& SignatureNode,
+bool TDFeSSLXmlSignMsXml::VerificarAssinatura(const std::string& ConteudoXML, std::string& MsgErro,
+                                              const std::string&, const std::string& SignatureNode,
                                               const std::string& SelectionNamespaces,
                                               const std::string&, const std::string&) {
   MsgErro.clear();
@@ -175,8 +172,7 @@ std::string TDFeSSLXmlSignMsXmlCapicom::Assinar(const std::string& ConteudoXML,
                                                 const std::string& IdSignature,
                                                 const std::string& IdAttr) {
   auto* capicom = dynamic_cast<TDFeCapicom*>(&FpDFeSSL->SSLCryptClass());
-  if (!capicom)
-    throw RUROdUZiZarivadev("Erro de configuração. SSLCryptClass não é TDFeCapicom");
+  if (!capicom) throw RUROdUZiZarivadev("Erro de configuração. SSLCryptClass não é TDFeCapicom");
   TEscopoCOM com(false);
   FpDFeSSL->CarregarCertificadoSeNecessario();
   std::string no = SignatureNode, ns = SelectionNamespaces;
