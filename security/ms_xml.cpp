@@ -9,6 +9,7 @@
 #include <xmlsec/errors.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/openssl/x509.h>
+#include <xmlsec/transforms.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
@@ -111,8 +112,11 @@ bool GarantirXmlSecInicializado() {
     } catch (const EVEVuException&) {
       return;
     }
-    ok = xmlSecInit() == 0 && xmlSecCheckVersion() == 1 && xmlSecCryptoAppInit(nullptr) == 0 &&
-         xmlSecCryptoInit() == 0;
+    // Another part of the process (the authority stand-in in tests) may
+    // have set the library up already; a second set-up would lose the first.
+    const bool pronto = xmlSecPtrListGetSize(xmlSecTransformIdsGet()) > 0;
+    ok = pronto || (xmlSecInit() == 0 && xmlSecCheckVersion() == 1 &&
+                    xmlSecCryptoAppInit(nullptr) == 0 && xmlSecCryptoInit() == 0);
     // Values go in one line each: a line break added inside a digest of the
     // signed part would be taken out later and break the signature. (Some
     // writers refuse a length of 0, so the line is just never full.)
