@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "platform/xml_text.h"
 #include "security/capicom.h"
+#include "security/certificate_picker.h"
 #include "security/com.h"
 #include "security/dfe_ssl.h"
 #include "security/http_indy.h"
@@ -299,6 +300,39 @@ TEST_F(TrocaDeFamiliaTest, CapicomLoadsFromWhicheverSourceTheFacadeHolds) {
   ssl.DadosPFX(testing::LerArquivoTeste(pki.a1.pfx));
   EXPECT_EQ(ssl.CertNumeroSerie(), pki.a1.serie);
   EXPECT_EQ(Xmlsec(ssl.Assinar(nfce, "NFe", "infNFe"), "infNFe"), 0);
+}
+
+TEST_F(TrocaDeFamiliaTest, CapicomFindsAndSelectsInTheStoreAndSignsWithTheStoredKey) {
+  const std::string home = pki.pasta + "/xdg_capicom_" + std::to_string(getpid());
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  const std::string pasta = TCertStore::PastaDaStore(TSSLStoreLocation::slCurrentUser, "My");
+  testing::InstalarNaStore(pasta, "a1", pki.a1);
+  testing::InstalarNaStore(pasta, "sem_cnpj", pki.semCnpjNoCn);
+  ssl.SSLLib(TSSLLib::libCapicom);
+  ssl.Senha("");
+
+  std::string titulo;
+  SelecaoDeCertificado() = [&](const TListaCertificados& l, const std::string& t,
+                               const std::string&) {
+    titulo = t;
+    for (int i = 0; i < l.Count(); ++i)
+      if (l.Items(i).NumeroSerie() == pki.semCnpjNoCn.serie) return i;
+    return -1;
+  };
+  const std::string escolhido = ssl.SelecionarCertificado();
+  SelecaoDeCertificado() = nullptr;
+  EXPECT_EQ(titulo, "Certificado(s) Digital(is) disponível(is)");
+  EXPECT_EQ(escolhido, pki.semCnpjNoCn.serie);
+  EXPECT_EQ(ssl.NumeroSerie(), pki.semCnpjNoCn.serie);
+  EXPECT_EQ(ssl.CertCNPJ(), pki.cnpj);  // read from the extensions
+  // The key comes from its container in the store.
+  EXPECT_EQ(Xmlsec(ssl.Assinar(Fixture("inut_nfe.xml"), "inutNFe", "infInut"), "infInut"), 0);
+
+  ssl.NumeroSerie("ABCDEF");
+  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+            "Certificado Série: \"ABCDEF\", não encontrado!");
+  unsetenv("XDG_DATA_HOME");
+  std::filesystem::remove_all(home);
 }
 
 // --- each family's own rules ---------------------------------------------------------
