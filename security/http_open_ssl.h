@@ -28,7 +28,4 @@ class TDFeHttpOpenSSL : public TDFeSSLHttpClass {
   std::string FLastErrorMsg;
 };
 
-// The member's name as written in the enumeration ("LT_TLSv1_2").
-std::string NomeDoTipoSSL(TSSLType t);
-
 }  // namespace nfe

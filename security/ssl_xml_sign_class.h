@@ -36,8 +36,7 @@ class TDFeSSLXmlSignClass {
   // UTF-8 dropped, line breaks and the blanks of the signature value and
   // key information taken out, and the certificate given (or, with none
   // given, the last one written) left alone in KeyInfo.
-  std::string AjustarXMLAssinado(const std::string& ConteudoXML,
-                                 const std::string& X509DER = "");
+  std::string AjustarXMLAssinado(const std::string& ConteudoXML, const std::string& X509DER = "");
 
   TDFeSSL* FpDFeSSL;
 };

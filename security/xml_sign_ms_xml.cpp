@@ -39,9 +39,6 @@ IXMLDSigKeyPtr ChaveDoCSP(MXDigitalSignature50& dsig, int tipo, const std::strin
   }
 }
 
-// The signed document's text as it goes out.
-std::string TextoAssinado(const DOMDocument50& doc) { return doc.xml(); }
-
 }  // namespace
 
 void TDFeSSLXmlSignMsXml::AjustarNoEPrefixo(std::string& SignatureNode,
@@ -54,16 +51,24 @@ void TDFeSSLXmlSignMsXml::AjustarNoEPrefixo(std::string& SignatureNode,
     SelectionNamespaces = ds + " " + SelectionNamespaces;
 }
 
-std::string TDFeSSLXmlSignMsXml::PrepararTexto(
-    const std::string& ConteudoXML, const std::string& docElement, const std::string& IdSignature,
-    const std::string& IdAttr, std::string& SignatureNode, std::string& SelectionNamespaces) {
+std::string TDFeSSLXmlSignMsXml::CarregarParaAssinar(
+    DOMDocument50& doc, const std::string& ConteudoXML, const std::string& docElement,
+    const std::string& SignatureNode, const std::string& SelectionNamespaces,
+    const std::string& IdSignature, const std::string& IdAttr) {
+  FpDFeSSL->CarregarCertificadoSeNecessario();
+  std::string no = SignatureNode, ns = SelectionNamespaces;
+  AjustarNoEPrefixo(no, ns);
   // Line breaks are taken out before signing, not after: the signature then
   // covers exactly the text that is sent.
   std::string xml = StringReplace(StringReplace(TextoDeBytesUTF8(ConteudoXML), "\n", ""), "\r", "");
-  AjustarNoEPrefixo(SignatureNode, SelectionNamespaces);
-  if (!XmlContemAssinatura(xml) || SignatureNode != kNoPadrao)
+  if (!XmlContemAssinatura(xml) || no != kNoPadrao)
     xml = InserirModeloAssinatura(xml, false, docElement, IdAttr, IdSignature);
-  return xml;
+  doc.async = false;
+  doc.validateOnParse = false;
+  doc.preserveWhiteSpace = true;
+  if (!doc.loadXML(xml)) throw RUROdUZiZarivadev("Não foi possível carregar XML\r\n" + xml);
+  doc.setProperty("SelectionNamespaces", ns);
+  return no;
 }
 
 std::string TDFeSSLXmlSignMsXml::Assinar(const std::string& ConteudoXML,
@@ -73,17 +78,9 @@ std::string TDFeSSLXmlSignMsXml::Assinar(const std::string& ConteudoXML,
                                          const std::string& IdSignature,
                                          const std::string& IdAttr) {
   TEscopoCOM com;
-  FpDFeSSL->CarregarCertificadoSeNecessario();
-  std::string no = SignatureNode, ns = SelectionNamespaces;
-  const std::string xml = PrepararTexto(ConteudoXML, docElement, IdSignature, IdAttr, no, ns);
-
   DOMDocument50 doc;
-  doc.async = false;
-  doc.validateOnParse = false;
-  doc.preserveWhiteSpace = true;
-  if (!doc.loadXML(xml)) throw RUROdUZiZarivadev("Não foi possível carregar XML\r\n" + xml);
-  doc.setProperty("SelectionNamespaces", ns);
-
+  const std::string no = CarregarParaAssinar(doc, ConteudoXML, docElement, SignatureNode,
+                                             SelectionNamespaces, IdSignature, IdAttr);
   MXDigitalSignature50 dsig;
   dsig.signature(doc.selectSingleNode(no));
   if (!dsig.signature()) throw RUROdUZiZarivadev("Erro ao encontrar nó para Assinatura");
@@ -97,7 +94,7 @@ std::string TDFeSSLXmlSignMsXml::Assinar(const std::string& ConteudoXML,
     throw RUROdUZiZarivadev("Falha ao obter a Chave Privada do Certificado para Assinatura.");
   if (!dsig.sign(chave, 2)) throw RUROdUZiZarivadev("Assinatura Falhou.");
 
-  return AjustarXMLAssinado(TextoAssinado(doc), FpDFeSSL->DadosCertificado().DERBase64());
+  return AjustarXMLAssinado(doc.xml(), FpDFeSSL->DadosCertificado().DERBase64());
 }
 
 bool TDFeSSLXmlSignMsXml::Validar(const std::string& ConteudoXML, const std::string& ArqSchema,
@@ -174,17 +171,9 @@ std::string TDFeSSLXmlSignMsXmlCapicom::Assinar(const std::string& ConteudoXML,
   auto* capicom = dynamic_cast<TDFeCapicom*>(&FpDFeSSL->SSLCryptClass());
   if (!capicom) throw RUROdUZiZarivadev("Erro de configuração. SSLCryptClass não é TDFeCapicom");
   TEscopoCOM com(false);
-  FpDFeSSL->CarregarCertificadoSeNecessario();
-  std::string no = SignatureNode, ns = SelectionNamespaces;
-  const std::string xml = PrepararTexto(ConteudoXML, docElement, IdSignature, IdAttr, no, ns);
-
   DOMDocument50 doc;
-  doc.async = false;
-  doc.validateOnParse = false;
-  doc.preserveWhiteSpace = true;
-  if (!doc.loadXML(xml)) throw RUROdUZiZarivadev("Não foi possível carregar XML\r\n" + xml);
-  doc.setProperty("SelectionNamespaces", ns);
-
+  const std::string no = CarregarParaAssinar(doc, ConteudoXML, docElement, SignatureNode,
+                                             SelectionNamespaces, IdSignature, IdAttr);
   MXDigitalSignature50 dsig;
   dsig.signature(doc.selectSingleNode(no));
   if (!dsig.signature()) throw RUROdUZiZarivadev("É preciso carregar o template antes de assinar.");
@@ -197,7 +186,7 @@ std::string TDFeSSLXmlSignMsXmlCapicom::Assinar(const std::string& ConteudoXML,
   if (!chave) throw RUROdUZiZarivadev("Erro ao criar a chave do CSP.");
   if (!dsig.sign(chave, 2)) throw RUROdUZiZarivadev("Assinatura Falhou.");
 
-  return AjustarXMLAssinado(TextoAssinado(doc), "");
+  return AjustarXMLAssinado(doc.xml(), "");
 }
 
 }  // namespace nfe

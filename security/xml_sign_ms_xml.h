@@ -8,6 +8,8 @@
 
 namespace nfe {
 
+class DOMDocument50;
+
 class TDFeSSLXmlSignMsXml : public TDFeSSLXmlSignClass {
  public:
   using TDFeSSLXmlSignClass::TDFeSSLXmlSignClass;
@@ -29,11 +31,13 @@ class TDFeSSLXmlSignMsXml : public TDFeSSLXmlSignClass {
   static void AjustarNoEPrefixo(std::string& SignatureNode, std::string& SelectionNamespaces);
 
  protected:
-  // Steps shared by both signers: the text decoded, the node path and
-  // namespaces adjusted, the template inserted when needed.
-  std::string PrepararTexto(const std::string& ConteudoXML, const std::string& docElement,
-                            const std::string& IdSignature, const std::string& IdAttr,
-                            std::string& SignatureNode, std::string& SelectionNamespaces);
+  // Steps shared by both signers: the certificate loaded, the text decoded,
+  // the template inserted when needed and the document loaded with the
+  // selection namespaces; answers the node path of the signature.
+  std::string CarregarParaAssinar(DOMDocument50& doc, const std::string& ConteudoXML,
+                                  const std::string& docElement, const std::string& SignatureNode,
+                                  const std::string& SelectionNamespaces,
+                                  const std::string& IdSignature, const std::string& IdAttr);
 };
 
 class TDFeSSLXmlSignMsXmlCapicom : public TDFeSSLXmlSignMsXml {
