@@ -1,20 +1,20 @@
 #include "tools/authority/authority_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <list>
 #include <mutex>
 #include <set>
@@ -59,6 +59,10 @@ const std::map<std::string, TFaultKind>& FaultNames() {
   return nomes;
 }
 
+// A second path of each service, which answers as the service and is never
+// redirected: a redirect sent there is followed by an answer.
+std::string RedirectPath(const TServiceInfo& s) { return "/ws/desvio/" + s.operation + ".asmx"; }
+
 bool IsTransportFault(TFaultKind k) {
   switch (k) {
     case TFaultKind::Delay:
@@ -75,17 +79,28 @@ bool IsTransportFault(TFaultKind k) {
 
 std::string ReasonPhrase(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -169,6 +184,9 @@ struct AuthorityServer::Impl {
         SSL_CTX_use_PrivateKey_file(ctx.get(), cert.chavePem.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_check_private_key(ctx.get()) != 1)
       throw std::runtime_error("certificado do servidor ilegível: " + cert.certPem);
+    // Every test call is a new connection with a full handshake: no tickets
+    // to issue that nobody uses.
+    SSL_CTX_set_num_tickets(ctx.get(), 0);
     static const unsigned char contexto[] = "nfe-authority";
     SSL_CTX_set_session_id_context(ctx.get(), contexto, sizeof contexto - 1);
     if (options.requireClientCertificate) {
@@ -332,7 +350,7 @@ struct AuthorityServer::Impl {
   }
 
   static std::string ResponseHead(int status, const std::string& contentType, size_t length,
-                                   const std::string& extra = "") {
+                                  const std::string& extra = "") {
     std::string h = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
     if (!contentType.empty()) h += "Content-Type: " + contentType + "\r\n";
     h += "Content-Length: " + std::to_string(length) + "\r\n" + extra + "\r\n";
@@ -382,14 +400,21 @@ struct AuthorityServer::Impl {
     };
 
     const TServiceInfo* servico = nullptr;
-    for (const auto& [nome, info] : Services())
-      if (info.path == req.target) servico = &info;
+    // The query string does not choose the service; the redirect's
+    // destination path answers as the service's own.
+    const std::string caminho = req.target.substr(0, req.target.find('?'));
+    bool desviado = false;
+    for (const auto& [nome, info] : Services()) {
+      if (info.path == caminho) servico = &info;
+      if (RedirectPath(info) == caminho) servico = &info, desviado = true;
+    }
     if (!servico) return answer(404, "text/plain; charset=utf-8", "serviço desconhecido\n");
     ex.service = servico->operation;
     if (req.method != "POST")
       return answer(405, "text/plain; charset=utf-8", "use POST\n", "Allow: POST\r\n");
 
-    const TFault fault = NextFault(servico->operation);
+    TFault fault = NextFault(servico->operation);
+    if (desviado && fault.kind == TFaultKind::Redirect) fault = {};
     ex.fault = FaultKindName(fault.kind);
     switch (fault.kind) {
       case TFaultKind::Delay: {
@@ -411,8 +436,7 @@ struct AuthorityServer::Impl {
         return answer(500, soapType,
                       SoapFault("soap:Receiver", "Server was unable to process request."));
       case TFaultKind::Redirect: {
-        const std::string destino =
-            fault.redirectPath.empty() ? servico->path : fault.redirectPath;
+        const std::string destino = fault.redirectPath.empty() ? servico->path : fault.redirectPath;
         return answer(fault.redirectStatus, "text/html; charset=utf-8",
                       "<html><body>Object moved</body></html>",
                       "Location: " + Url(destino) + "\r\n");
@@ -469,7 +493,8 @@ void AuthorityServer::Start() {
   }();
   (void)semSigpipe;
   d.MakeContext();
-  d.services = std::make_unique<TAuthorityServices>(d.options);
+  // Started again after Stop(), it keeps what it remembered and its port.
+  if (!d.services) d.services = std::make_unique<TAuthorityServices>(d.options, d.pki.caPem);
   d.stopping = false;
   d.listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (d.listenFd < 0) throw std::runtime_error("socket falhou");
@@ -478,10 +503,11 @@ void AuthorityServer::Start() {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(d.options.port));
+  addr.sin_port = htons(static_cast<uint16_t>(d.port ? d.port : d.options.port));
   if (bind(d.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(d.listenFd, 128) != 0) {
-    const std::string erro = "não abriu a porta " + std::to_string(d.options.port) + " em 127.0.0.1";
+    const std::string erro =
+        "não abriu a porta " + std::to_string(d.options.port) + " em 127.0.0.1";
     close(d.listenFd);
     d.listenFd = -1;
     throw std::runtime_error(erro);

@@ -30,16 +30,16 @@ enum class TFaultKind {
   EmptyBody200,       // HTTP 200 with an empty body
   Redirect,           // 301/302 to `redirectPath` of the same server
   // content
-  NoResultElement,    // an envelope whose Body lacks the result element
-  NonXmlResult,       // the result element holds text that is not XML
-  WrongRoot,          // the result element holds a document of another root
-  Async103,           // a synchronous authorisation answered with 103 and a receipt
-  Denied110,          // authorisation denied: 110
-  Denied301,          // authorisation denied: 301 (issuer irregular)
-  Denied302,          // authorisation denied: 302 (recipient irregular)
+  NoResultElement,      // an envelope whose Body lacks the result element
+  NonXmlResult,         // the result element holds text that is not XML
+  WrongRoot,            // the result element holds a document of another root
+  Async103,             // a synchronous authorisation answered with 103 and a receipt
+  Denied110,            // authorisation denied: 110
+  Denied301,            // authorisation denied: 301 (issuer irregular)
+  Denied302,            // authorisation denied: 302 (recipient irregular)
   AuthorisedReplyLost,  // authorise and store, then drop the connection
-  Paralyzed108,       // status service: 108
-  Paralyzed109,       // status service: 109
+  Paralyzed108,         // status service: 108
+  Paralyzed109,         // status service: 109
 };
 
 // "delay", "drop", "close", "http500", "empty", "redirect", "no-result",
@@ -57,7 +57,9 @@ struct TFault {
   int call = 0;
   std::chrono::milliseconds delay{std::chrono::hours(1)};
   int redirectStatus = 302;
-  std::string redirectPath;  // "" sends to the service's own path on this server
+  // "" sends to the service's own path; "/ws/desvio/<operation>.asmx"
+  // answers as the service and is never redirected.
+  std::string redirectPath;
 };
 
 // How the replies are written; real authorities differ in each of these.
@@ -72,7 +74,7 @@ struct TEnvelopeForm {
 struct TExchange {
   std::string service;  // operation name, e.g. "NFeStatusServico4"; "" when none matched
   std::string path;
-  std::string action;   // the SOAP action (Content-Type's action, or SOAPAction)
+  std::string action;  // the SOAP action (Content-Type's action, or SOAPAction)
   std::string contentType;
   std::string request;  // the whole request body
   std::string reply;    // the whole reply body ("" when none was sent)
@@ -94,18 +96,28 @@ struct TAuthorityOptions {
   // it in memory only.
   std::string stateFile;
   TEnvelopeForm form;
-  int cUF = 35;                        // the authority's state
-  int tpAmb = 2;                       // 1 production, 2 homologation
+  int cUF = 35;   // the authority's state
+  int tpAmb = 2;  // 1 production, 2 homologation
   std::string verAplic = "SP_NFCE_PL009_V4";
-  int tMed = 1;                        // average processing time, seconds
-  std::string xObs;                    // observation of the status service
+  int tMed = 1;      // average processing time, seconds
+  std::string xObs;  // observation of the status service
   // The NFC-e token (CSC) and its id, to recompute the QR-code hash.
   std::string csc = "0123456789ABCDEF0123456789ABCDEF";
   std::string idCsc = "1";
+  // Where QR codes must point; "" takes the state's official address.
+  std::string qrCodeUrl;
   // Receipt queries answered with 105 before the batch is reported processed.
   int pendingQueries = 0;
-  // Business checks that need the merchant's data; empty accepts any.
-  std::vector<std::string> knownCnpjs;
+  // A cancellation later than this after the authorisation is homologated
+  // out of time (155).
+  int cancelDeadlineMinutes = 30;
+  // The registry answered by the taxpayer query; an IE or CNPJ named twice
+  // answers 112.
+  struct TTaxpayer {
+    std::string cnpj, ie, xNome, uf;
+  };
+  std::vector<TTaxpayer> taxpayers = {
+      {"11222333000181", "111222333444", "EMPRESA TESTE LTDA", "SP"}};
 };
 
 class AuthorityServer {
@@ -115,7 +127,9 @@ class AuthorityServer {
   AuthorityServer(const AuthorityServer&) = delete;
   AuthorityServer& operator=(const AuthorityServer&) = delete;
 
-  // Listens on 127.0.0.1; throws std::runtime_error when it cannot.
+  // Listens on 127.0.0.1; throws std::runtime_error when it cannot. Started
+  // again after Stop(), it listens on the same port and remembers what it
+  // authorised, cancelled and voided.
   void Start();
   // Closes the listening socket and every open connection and waits for the
   // connection threads; a delayed answer is cut short.
