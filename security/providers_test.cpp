@@ -131,11 +131,19 @@ TEST_P(FamiliasTest, SignsTheFiscalDocumentsValidatesThemAndTalksToTheAuthority)
     const char* docElement;
     const char* infElement;
     const char* schema;
+    const char* servico;
+    const char* cStat;     // the authority's answer once the signature holds
+    const char* cStatDoc;  // and the document's own, from checks made after it
   } documentos[] = {
-      {"nfce_10_itens.xml", "NFe", "infNFe", "nfe_v4.00.xsd"},
-      {"env_evento_cancelamento.xml", "evento", "infEvento", "envEventoCancNFe_v1.00.xsd"},
-      {"inut_nfe.xml", "inutNFe", "infInut", "inutNFe_v4.00.xsd"},
+      // The fixture's QR code was not made with the stand-in's CSC: 464.
+      {"nfce_10_itens.xml", "NFe", "infNFe", "nfe_v4.00.xsd", "NFeAutorizacao4", "104", "464"},
+      // It cancels an invoice the stand-in has never seen: 494.
+      {"env_evento_cancelamento.xml", "evento", "infEvento", "envEventoCancNFe_v1.00.xsd",
+       "NFeRecepcaoEvento4", "128", "494"},
+      {"inut_nfe.xml", "inutNFe", "infInut", "inutNFe_v4.00.xsd", "NFeInutilizacao4", "102", ""},
   };
+  AuthorityServer s;
+  s.Start();
   for (const auto& d : documentos) {
     SCOPED_TRACE(d.arquivo);
     const std::string original = Fixture(d.arquivo);
@@ -156,16 +164,30 @@ TEST_P(FamiliasTest, SignsTheFiscalDocumentsValidatesThemAndTalksToTheAuthority)
     EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, d.infElement)) << msg;
     EXPECT_TRUE(ssl.Validar(assinado, Schema(d.schema), msg)) << msg;
     EXPECT_EQ(msg, "");
+
+    // The authority checks the signature with libxmlsec1 against the test CA
+    // before anything else about the document.
+    std::string corpo = XmlSemDeclaracao(assinado);
+    if (std::string(d.docElement) == "NFe")
+      corpo = "<enviNFe xmlns=\"" + kNsNFe + "\" versao=\"4.00\"><idLote>1</idLote><indSinc>1" +
+              "</indSinc>" + corpo + "</enviNFe>";
+    std::string envelope = authority::RequestEnvelope(d.servico, corpo);
+    const std::string r = ssl.Enviar(envelope, s.ServiceUrl(d.servico), "");
+    const std::string cStat = s.Exchanges().back().cStat;
+    for (const char* recusa : {"225", "215", "291", "293", "297", "298", "213"})
+      EXPECT_EQ(r.find("<cStat>" + std::string(recusa) + "</cStat>"), std::string::npos) << r;
+    EXPECT_EQ(cStat, d.cStat) << r;
+    if (*d.cStatDoc) {
+      EXPECT_NE(r.find("<cStat>" + std::string(d.cStatDoc) + "</cStat>"), std::string::npos) << r;
+    }
   }
 
-  AuthorityServer s;
-  s.Start();
   std::string xml = EnvelopeStatus();
   const std::string r = ssl.Enviar(xml, s.ServiceUrl(kStatus), kStatusAction);
   EXPECT_EQ(ConteudoDaTag(r, "cStat"), "107") << r;
   EXPECT_EQ(ssl.HTTPResultCode(), 200);
-  ASSERT_EQ(s.Exchanges().size(), 1u);
-  EXPECT_EQ(s.Exchanges()[0].request, xml);
+  ASSERT_EQ(s.Exchanges().size(), 4u);
+  EXPECT_EQ(s.Exchanges().back().request, xml);
   EXPECT_EQ(NivelCOM(), 0);
 }
 
