@@ -188,7 +188,11 @@ void TDFeOpenSSL::AlimentarDigest(EVP_MD_CTX* ctx, std::istream& AStream, TSSLDg
 }
 
 std::string TDFeOpenSSL::CalcHash(std::istream& AStream, TSSLDgst Digest, bool Assina) {
-  if (Assina && !FPrivKey) CarregarCertificado();
+  if (Assina && !FPrivKey) {
+    CarregarCertificado();
+    // A PFX may carry the certificate alone.
+    if (!FPrivKey) throw RUROdUZiZarivadevNoPrivateKey("Certificado não possui Chave Privada");
+  }
   GarantirOpenSSL();
   EvpMdCtxPtr ctx(EVP_MD_CTX_new());
   if (!ctx) throw RUROdUZiZarivadev(kErroBibliotecas);

@@ -395,9 +395,14 @@ TEST(OpenSSLTest, DigestsCertificateFieldsVersionAndRefusals) {
     EXPECT_EQ(ssl.CertNumeroSerie(), c.cert->serie);
   }
 
-  ssl.Senha("errada");
-  EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
-            "Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada");
+  // OpenSSL picks the certificate by its key: a PFX without one reads as
+  // unreadable, as with a wrong password.
+  for (const std::string& senha : {pki.senha, std::string("errada")}) {
+    ssl.ArquivoPFX(senha == pki.senha ? pki.semChave.pfx : pki.a1.pfx);
+    ssl.Senha(senha);
+    EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
+              "Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada");
+  }
   ssl.NumeroSerie(pki.a1.serie);
   EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
             "\"CarregarCertificadoDeNumeroSerie\" não suportado em: TDFeOpenSSL");
