@@ -523,10 +523,13 @@ TEST(MsXmlTest, ValidationAndVerificationReportThroughTheMessage) {
   EXPECT_EQ(NivelCOM(), 0);
 
   // Indented input: the line breaks are out before the digest is taken, so
-  // what is sent verifies.
-  std::string indentado = StringReplace(inut, "><", ">\r\n  <");
+  // what is sent verifies; characters beyond Windows-1252 stay as they are.
+  std::string indentado =
+      StringReplace(StringReplace(inut, "><", ">\r\n  <"), "pulada", "pulada (n.º ≥ 10, Ōsaka)");
   const std::string assinado = ssl.Assinar(indentado, "inutNFe", "infInut");
   EXPECT_EQ(Xmlsec(assinado, "infInut"), 0);
+  EXPECT_NE(assinado.find("<xJust>Numeração pulada (n.º ≥ 10, Ōsaka) por falha"), std::string::npos)
+      << assinado;
   EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg)) << msg;
   // Signing again with the default path signs the element already there.
   EXPECT_EQ(ssl.Assinar(assinado, "inutNFe", "infInut"), assinado);
