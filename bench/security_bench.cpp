@@ -92,7 +92,7 @@ void PrepararFamilia(nfe::TDFeSSL& ssl, TSSLCryptLib crypt, TSSLXmlSignLib sign)
   ssl.SSLCryptLib(crypt);
   ssl.SSLXmlSignLib(sign);
   ssl.Senha("bench");
-  ssl.DadosPFX(PfxDeTeste());
+  ssl.DadosPFX(nfe::bench::PfxDeTeste());
   ssl.CarregarCertificado();
 }
 
