@@ -143,7 +143,7 @@ const TRegraNota RegrasGerais[] = {
     {228, "Rejeição: Data de Emissão muito atrasada",
      [](const TContexto& c) { return c.R - c.NFe.Ide.dEmi > 30; }},
     {253, "Rejeição: Digito Verificador da chave de acesso composta inválida",
-     [](const TContexto& c) { return !ChaveDeAcessoValida(SoDigitos(c.NFe.infNFe.ID)); }},
+     [](const TContexto& c) { return !ChaveDeAcessoValida(c.NFe.infNFe.ID); }},
     {270, "Rejeição: Código Município do Fato Gerador: dígito inválido",
      [](const TContexto& c) { return !CodigoMunicipioValido(c.NFe.Ide.cMunFG); }},
     {271, "Rejeição: Código Município do Fato Gerador: difere da UF do emitente",
