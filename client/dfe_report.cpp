@@ -182,7 +182,9 @@ void TVEVuDFeDANFeReport::ImprimirDANFEResumidoPDF(std::ostream&, const TNFe*) {
   ErroNaoImplementado("ImprimirDANFEResumidoPDF");
 }
 void TVEVuDFeDANFeReport::ImprimirEVENTO(const TNFe*) { ErroNaoImplementado("ImprimirEVENTO"); }
-void TVEVuDFeDANFeReport::ImprimirEVENTOPDF(const TNFe*) { ErroNaoImplementado("ImprimirEVENTOPDF"); }
+void TVEVuDFeDANFeReport::ImprimirEVENTOPDF(const TNFe*) {
+  ErroNaoImplementado("ImprimirEVENTOPDF");
+}
 void TVEVuDFeDANFeReport::ImprimirEVENTOPDF(std::ostream&, const TNFe*) {
   ErroNaoImplementado("ImprimirEVENTOPDF");
 }
@@ -211,7 +213,8 @@ std::string TVEVuDFeDANFeReport::ManterNomeImpresso(const std::string& sXNome,
   return FImprimeNomeFantasia && !sXFant.empty() ? sXFant : sXNome;
 }
 
-std::string TVEVuDFeDANFeReport::ManterUnidades(const std::string& sUCom, const std::string& sUTrib) {
+std::string TVEVuDFeDANFeReport::ManterUnidades(const std::string& sUCom,
+                                                const std::string& sUTrib) {
   std::string texto = Trim(sUCom);
   const std::string tributavel = Trim(sUTrib);
   if (!tributavel.empty()) texto += QuebraDeLinha + tributavel;

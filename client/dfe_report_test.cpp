@@ -136,8 +136,9 @@ TEST(DFeReportTest, NumbersFollowTheDecimalSettings) {
     bool forcar;
     const char* esperado;
   } const quantidades[] = {
-      {3, false, "3"},           {3, true, "3,00"},       {3.5, false, "3,50"},
-      {1234.5, false, "1.234,50"}, {0.125, true, "0,13"}, {-2.5, false, "-2,50"},
+      {3, false, "3"},       {3, true, "3,00"},
+      {3.5, false, "3,50"},  {1234.5, false, "1.234,50"},
+      {0.125, true, "0,13"}, {-2.5, false, "-2,50"},
   };
   for (const auto& q : quantidades)
     EXPECT_EQ(r.FormatarQuantidade(q.valor, q.forcar), q.esperado) << q.valor;
@@ -355,7 +356,8 @@ TEST(DFeReportTest, ItemDescriptionGathersItsDetails) {
        "Farinha de trigo 25 kg\r\nLote 12\r\nValidade 2027"},
       {false, false, TinfAdcProd::infDescricao, "Farinha de trigo 25 kg - Lote 12 - Validade 2027"},
       {false, false, TinfAdcProd::infSeparadamente, "Farinha de trigo 25 kg"},
-      {false, true, TinfAdcProd::infNenhum, "Farinha de trigo 25 kg - N.Pedido = PC-4471  N.Item = 1"},
+      {false, true, TinfAdcProd::infNenhum,
+       "Farinha de trigo 25 kg - N.Pedido = PC-4471  N.Item = 1"},
   };
   for (const auto& c : casos) {
     r.QuebraLinhaEmDetalhamentos(c.quebraLinha);

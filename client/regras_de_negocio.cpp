@@ -94,11 +94,15 @@ bool ItemDeServico(const TDetCollectionItem& det) {
 }
 bool GTINInformado(const std::string& gtin) { return !Vazio(gtin) && gtin != "SEM GTIN"; }
 bool SemGTIN(const std::string& gtin) { return Vazio(gtin) || Trim(gtin) == "SEM GTIN"; }
-bool Contingencia(const TContexto& c) { return Em(c.NFe.Ide.tpEmis, TE::teSCAN, TE::teSVCAN, TE::teSVCRS); }
+bool Contingencia(const TContexto& c) {
+  return Em(c.NFe.Ide.tpEmis, TE::teSCAN, TE::teSVCAN, TE::teSVCRS);
+}
 bool Modelo65(const TContexto& c) { return c.NFe.Ide.modelo == 65; }
 bool Modelo55(const TContexto& c) { return c.NFe.Ide.modelo == 55; }
 bool EntregaDomicilio(const TContexto& c) { return c.NFe.Ide.indPres == TP::pcEntregaDomicilio; }
-bool FaturaConferida(const TContexto& c) { return Em(c.NFe.Ide.finNFe, TF::fnNormal, TF::fnComplementar); }
+bool FaturaConferida(const TContexto& c) {
+  return Em(c.NFe.Ide.finNFe, TF::fnNormal, TF::fnComplementar);
+}
 // The recipient group goes into the document only for these (see the writer).
 bool ComDestinatario(const TNFe& n) {
   return !n.Dest.CNPJCPF.empty() || !n.Dest.idEstrangeiro.empty() || n.Dest.EnderDest.UF == "EX" ||
@@ -171,9 +175,11 @@ const TRegraNota RegrasGerais[] = {
                  TpcnProcessoEmissao::peAvulsaContribuinte) &&
               c.NFe.Ide.tpEmis != TE::teNormal;
      }},
-    {556, "Justificativa de entrada em contingência não deve ser informada para tipo de emissão normal",
+    {556,
+     "Justificativa de entrada em contingência não deve ser informada para tipo de emissão normal",
      [](const TContexto& c) {
-       return c.NFe.Ide.tpEmis == TE::teNormal && (!c.NFe.Ide.xJust.empty() || c.NFe.Ide.dhCont != 0);
+       return c.NFe.Ide.tpEmis == TE::teNormal &&
+              (!c.NFe.Ide.xJust.empty() || c.NFe.Ide.dhCont != 0);
      }},
     {557, "A Justificativa de entrada em contingência deve ser informada",
      [](const TContexto& c) {
@@ -200,13 +206,15 @@ const TRegraNota RegrasGerais[] = {
      [](const TContexto& c) {
        return QtdDigitos(c.NFe.Dest.CNPJCPF) > 13 && !CNPJValido(c.NFe.Dest.CNPJCPF);
      }},
-    {513, "Rejeição: Código Município do Local de Retirada deve ser 9999999 para UF retirada = \"EX\"",
+    {513,
+     "Rejeição: Código Município do Local de Retirada deve ser 9999999 para UF retirada = \"EX\"",
      [](const TContexto& c) { return MunicipioExteriorErrado(c.NFe.Retirada); }},
     {276, "Rejeição: Código Município do Local de Retirada: dígito inválido",
      [](const TContexto& c) { return MunicipioDigitoInvalido(c.NFe.Retirada); }},
     {277, "Rejeição: Código Município do Local de Retirada: difere da UF do Local de Retirada",
      [](const TContexto& c) { return MunicipioForaDaUF(c.NFe.Retirada); }},
-    {515, "Rejeição: Código Município do Local de Entrega deve ser 9999999 para UF entrega = \"EX\"",
+    {515,
+     "Rejeição: Código Município do Local de Entrega deve ser 9999999 para UF entrega = \"EX\"",
      [](const TContexto& c) { return MunicipioExteriorErrado(c.NFe.Entrega); }},
     {278, "Rejeição: Código Município do Local de Entrega: dígito inválido",
      [](const TContexto& c) { return MunicipioDigitoInvalido(c.NFe.Entrega); }},
@@ -264,9 +272,13 @@ const TRegraNota RegrasNFCe[] = {
     {716, "Rejeição: NFC-e em operação não destinada a consumidor final",
      [](const TContexto& c) { return c.NFe.Ide.indFinal == TpcnConsumidorFinal::cfNao; }},
     {717, "Rejeição: NFC-e em operação não presencial",
-     [](const TContexto& c) { return !Em(c.NFe.Ide.indPres, TP::pcPresencial, TP::pcEntregaDomicilio); }},
+     [](const TContexto& c) {
+       return !Em(c.NFe.Ide.indPres, TP::pcPresencial, TP::pcEntregaDomicilio);
+     }},
     {785, "Rejeição: NFC-e com entrega a domicílio não permitida pela UF",
-     [](const TContexto& c) { return EntregaDomicilio(c) && NaLista(c.UFEmit, UFsSemEntregaDomicilio); }},
+     [](const TContexto& c) {
+       return EntregaDomicilio(c) && NaLista(c.UFEmit, UFsSemEntregaDomicilio);
+     }},
     {708, "Rejeição: NFC-e não pode referenciar documento fiscal",
      [](const TContexto& c) { return c.NFe.Ide.NFref.Count() > 0; }},
     {718, "Rejeição: NFC-e não deve informar IE de Substituto Tributário",
@@ -317,7 +329,8 @@ const TRegraNota RegrasNFCe[] = {
     {760, "Rejeição: NFC-e com dados de cobrança (Fatura, Duplicata)",
      [](const TContexto& c) {
        const TFat& f = c.NFe.Cobr.Fat;
-       return !Vazio(f.nFat) || f.vOrig > 0 || f.vDesc > 0 || f.vLiq > 0 || c.NFe.Cobr.Dup.Count() > 0;
+       return !Vazio(f.nFat) || f.vOrig > 0 || f.vDesc > 0 || f.vLiq > 0 ||
+              c.NFe.Cobr.Dup.Count() > 0;
      }},
     {769, "Rejeição: NFC-e deve possuir o grupo de Formas de Pagamento",
      [](const TContexto& c) { return c.NFe.pag.Count() == 0; }},
@@ -340,7 +353,9 @@ const TRegraNota RegrasNFe[] = {
     {505, "Rejeição: Data de Entrada/Saída anterior ao permitido",
      [](const TContexto& c) { return c.NFe.Ide.dSaiEnt != 0 && c.R - c.NFe.Ide.dSaiEnt > 30; }},
     {506, "Rejeição: Data de Saída menor que a Data de Emissão",
-     [](const TContexto& c) { return c.NFe.Ide.dSaiEnt != 0 && c.NFe.Ide.dSaiEnt < c.NFe.Ide.dEmi; }},
+     [](const TContexto& c) {
+       return c.NFe.Ide.dSaiEnt != 0 && c.NFe.Ide.dSaiEnt < c.NFe.Ide.dEmi;
+     }},
     {710, "Rejeição: NF-e com formato de DANFE inválido",
      [](const TContexto& c) {
        return Em(c.NFe.Ide.tpImp, TpcnTipoImpressao::tiNFCe, TpcnTipoImpressao::tiMsgEletronica);
@@ -395,7 +410,9 @@ const TRegraNota RegrasNFe[] = {
     // The text speaks of an operation abroad: the recipient abroad with a
     // municipality other than the one kept for abroad, as for pick-up and
     // delivery places.
-    {509, "Rejeição: Informado código de município diferente de \"9999999\" para operação com o exterior",
+    {509,
+     "Rejeição: Informado código de município diferente de \"9999999\" para operação com o "
+     "exterior",
      [](const TContexto& c) { return MunicipioExteriorErrado(c.NFe.Dest.EnderDest); }},
     {727, "Rejeição: Operação com Exterior e UF diferente de EX",
      [](const TContexto& c) {
@@ -420,7 +437,8 @@ const TRegraNota RegrasNFe[] = {
     {768, "Rejeição: NF-e não deve possuir o grupo de Formas de Pagamento",
      [](const TContexto& c) { return !c.V4 && c.NFe.pag.Count() > 0; }},
     {864,
-     "Rejeição: NF-e com indicativo de Operação presencial, fora do estabelecimento e não informada "
+     "Rejeição: NF-e com indicativo de Operação presencial, fora do estabelecimento e não "
+     "informada "
      "NF referenciada",
      [](const TContexto& c) {
        return c.V4 && c.NFe.Ide.indPres == TP::pcPresencialForaEstabelecimento &&
@@ -447,11 +465,15 @@ const TRegra<TDupCollectionItem> RegrasParcela[] = {
     {857, "Rejeição: Número da parcela inválido ou não informado",
      [](const TContexto&, const TDupCollectionItem& d) { return d.nDup.empty(); }},
     {894, "Rejeição: Data de vencimento da parcela não informada ou menor que Data de Emissão",
-     [](const TContexto& c, const TDupCollectionItem& d) { return d.dVenc < DateOf(c.NFe.Ide.dEmi); }},
+     [](const TContexto& c, const TDupCollectionItem& d) {
+       return d.dVenc < DateOf(c.NFe.Ide.dEmi);
+     }},
     {867,
      "Rejeição: Data de vencimento da parcela não informada ou menor que a Data de vencimento da "
      "parcela anterior",
-     [](const TContexto& c, const TDupCollectionItem& d) { return d.dVenc < c.VencimentoAnterior; }},
+     [](const TContexto& c, const TDupCollectionItem& d) {
+       return d.dVenc < c.VencimentoAnterior;
+     }},
 };
 
 const TRegraNota RegrasSomaParcelas[] = {
@@ -572,13 +594,17 @@ const TRegraItem RegrasItem[] = {
 // From layout 4.00: product codes and fuel.
 const TRegraItem RegrasItemV4[] = {
     {611, "Rejeição: GTIN (cEAN) inválido",
-     [](const TContexto&, const I& d) { return GTINInformado(d.Prod.cEAN) && !GTINValido(d.Prod.cEAN); }},
+     [](const TContexto&, const I& d) {
+       return GTINInformado(d.Prod.cEAN) && !GTINValido(d.Prod.cEAN);
+     }},
     {882, "Rejeição: GTIN (cEAN) com prefixo inválido",
      [](const TContexto&, const I& d) {
        return GTINInformado(d.Prod.cEAN) && !PrefixoGTINValido(d.Prod.cEAN);
      }},
     {885, "Rejeição: GTIN informado, mas não informado o GTIN da unidade tributável",
-     [](const TContexto&, const I& d) { return GTINInformado(d.Prod.cEAN) && SemGTIN(d.Prod.cEANTrib); }},
+     [](const TContexto&, const I& d) {
+       return GTINInformado(d.Prod.cEAN) && SemGTIN(d.Prod.cEANTrib);
+     }},
     {612, "Rejeição: GTIN da unidade tributável (cEANTrib) inválido",
      [](const TContexto&, const I& d) {
        return GTINInformado(d.Prod.cEANTrib) && !GTINValido(d.Prod.cEANTrib);
@@ -588,16 +614,21 @@ const TRegraItem RegrasItemV4[] = {
        return GTINInformado(d.Prod.cEANTrib) && !PrefixoGTINValido(d.Prod.cEANTrib);
      }},
     {886, "Rejeição: GTIN da unidade tributável informado, mas não informado o GTIN",
-     [](const TContexto&, const I& d) { return GTINInformado(d.Prod.cEANTrib) && SemGTIN(d.Prod.cEAN); }},
+     [](const TContexto&, const I& d) {
+       return GTINInformado(d.Prod.cEANTrib) && SemGTIN(d.Prod.cEAN);
+     }},
     {889, "Rejeição: Obrigatória a informação do GTIN para o produto",
      [](const TContexto&, const I& d) { return Vazio(d.Prod.cEAN); }},
     {879,
-     "Rejeição: Informado item Produzido em Escala NÃO Relevante e não informado CNPJ do Fabricante",
+     "Rejeição: Informado item Produzido em Escala NÃO Relevante e não informado CNPJ do "
+     "Fabricante",
      [](const TContexto&, const I& d) {
        return d.Prod.indEscala == TpcnIndEscala::ieNaoRelevante && d.Prod.CNPJFab.empty();
      }},
     {489, "Rejeição: CNPJFab informado inválido (DV ou zeros)",
-     [](const TContexto&, const I& d) { return !d.Prod.CNPJFab.empty() && !CNPJValido(d.Prod.CNPJFab); }},
+     [](const TContexto&, const I& d) {
+       return !d.Prod.CNPJFab.empty() && !CNPJValido(d.Prod.CNPJFab);
+     }},
     {854, "Rejeição: Unidade Tributável (tag:uTrib) incompatível com produto informado",
      [](const TContexto&, const I& d) {
        return d.Prod.comb.cProdANP == ProdutoGLP && UpperCase(d.Prod.uTrib) != "KG";
@@ -606,7 +637,9 @@ const TRegraItem RegrasItemV4[] = {
 
 const TRegra<I, TRastroCollectionItem> RegrasRastro[] = {
     {877, "Rejeição: Data de fabricação maior que a data de processamento",
-     [](const TContexto& c, const I&, const TRastroCollectionItem& r) { return r.dFab > c.NFe.Ide.dEmi; }},
+     [](const TContexto& c, const I&, const TRastroCollectionItem& r) {
+       return r.dFab > c.NFe.Ide.dEmi;
+     }},
     {870, "Rejeição: Data de validade incompatível com data de fabricação",
      [](const TContexto&, const I&, const TRastroCollectionItem& r) { return r.dFab > r.dVal; }},
 };
@@ -645,7 +678,8 @@ const TRegraItem RegrasGLP[] = {
 Currency TotalCalculado(const TContexto& c) {
   const TSomasItens& s = c.Somas;
   const Currency vServ = c.NFe.Total.ISSQNtot.vServ;
-  Currency v = s.vProd + s.vFrete + s.vSeg + s.vOutro + s.vII + s.vIPI + vServ + s.vPISST + s.vCOFINSST;
+  Currency v =
+      s.vProd + s.vFrete + s.vSeg + s.vOutro + s.vII + s.vIPI + vServ + s.vPISST + s.vCOFINSST;
   if (!s.FaturamentoDireto) v += s.vICMSST + s.vFCPST + s.vIPIDevol;
   return v - (s.vDesc + s.vICMSDeson);
 }
@@ -696,7 +730,9 @@ const TRegraNota RegrasTotais[] = {
     {861, "Rejeição: Total do FCP difere do somatório dos itens",
      [](const TContexto& c) { return c.Somas.vFCP != c.NFe.Total.ICMSTot.vFCP; }},
     {862, "Rejeição: Total do FCP ST difere do somatório dos itens",
-     [](const TContexto& c) { return Modelo55(c) && c.Somas.vFCPST != c.NFe.Total.ICMSTot.vFCPST; }},
+     [](const TContexto& c) {
+       return Modelo55(c) && c.Somas.vFCPST != c.NFe.Total.ICMSTot.vFCPST;
+     }},
     {859,
      "Rejeição: Total do FCP retido anteriormente por Substituição Tributária difere do somatório "
      "dos itens",
@@ -739,7 +775,8 @@ const TRegraNota RegrasPagamento[] = {
        return PagamentoConferido(c) && Modelo65(c) && c.NFe.Total.ICMSTot.vNF > c.SomaPagamentos;
      }},
     {866,
-     "Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total da "
+     "Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total "
+     "da "
      "nota",
      [](const TContexto& c) {
        return PagamentoConferido(c) && c.NFe.pag.vTroco == 0 &&
@@ -771,12 +808,12 @@ class TColetor {
   void Aplicar(std::span<const std::type_identity_t<TRegra<Alvo...>>> Regras, const TContexto& c,
                const Alvo&... alvo) {
     for (const TRegra<Alvo...>& r : Regras)
-      if (r.Aplica(c, alvo...)) FLinhas.push_back(std::to_string(r.Codigo) + "-" + std::string(r.Mensagem));
+      if (r.Aplica(c, alvo...))
+        FLinhas.push_back(std::to_string(r.Codigo) + "-" + std::string(r.Mensagem));
   }
   template <class... Alvo>
   void AplicarNoItem(std::span<const std::type_identity_t<TRegra<Alvo...>>> Regras,
-                     const TContexto& c,
-                     const TDetCollectionItem& det, const Alvo&... alvo) {
+                     const TContexto& c, const TDetCollectionItem& det, const Alvo&... alvo) {
     const size_t antes = FLinhas.size();
     Aplicar(Regras, c, alvo...);
     for (size_t i = antes; i < FLinhas.size(); ++i)
@@ -826,8 +863,15 @@ void SomarItem(const TContexto& c, const TDetCollectionItem& det, TSomasItens& s
 std::vector<std::string> AplicarRegrasDeNegocio(const TNFe& NFe, const TConfiguracoesNFe& Conf,
                                                 TDateTime DataHoraRecebimento) {
   const double versao = NFe.infNFe.Versao();
-  TContexto c{NFe, Conf, DataHoraRecebimento, versao, versao >= 4.00, NFe.Emit.EnderEmit.UF,
-              CodigoDaSiglaUF(NFe.Emit.EnderEmit.UF), {}, {}};
+  TContexto c{NFe,
+              Conf,
+              DataHoraRecebimento,
+              versao,
+              versao >= 4.00,
+              NFe.Emit.EnderEmit.UF,
+              CodigoDaSiglaUF(NFe.Emit.EnderEmit.UF),
+              {},
+              {}};
   std::vector<std::string> linhas;
   TColetor coletor(linhas);
 
@@ -844,8 +888,7 @@ std::vector<std::string> AplicarRegrasDeNegocio(const TNFe& NFe, const TConfigur
     }
     coletor.Aplicar(RegrasSomaParcelas, c);
   }
-  for (const TautXMLCollectionItem& aut : NFe.autXML)
-    coletor.Aplicar(RegrasAutXML, c, aut);
+  for (const TautXMLCollectionItem& aut : NFe.autXML) coletor.Aplicar(RegrasAutXML, c, aut);
 
   for (const TDetCollectionItem& det : NFe.Det) {
     coletor.AplicarNoItem(RegrasItem, c, det, det);
@@ -863,8 +906,7 @@ std::vector<std::string> AplicarRegrasDeNegocio(const TNFe& NFe, const TConfigur
 
   for (const TpagCollectionItem& p : NFe.pag) c.SomaPagamentos += p.vPag;
   coletor.Aplicar(RegrasPagamento, c);
-  for (const TpagCollectionItem& p : NFe.pag)
-    coletor.Aplicar(RegrasFormaPagamento, c, p);
+  for (const TpagCollectionItem& p : NFe.pag) coletor.Aplicar(RegrasFormaPagamento, c, p);
   return linhas;
 }
 

@@ -91,8 +91,8 @@ class RegrasDeNegocioTest : public ::testing::Test {
 };
 
 TEST_F(RegrasDeNegocioTest, FixturesTheAuthorityAcceptsPassEveryRule) {
-  for (Preencher p : {PreencherNFCeUmItem, PreencherNFCeDezItens, PreencherNFCeCombustivel,
-                      PreencherNFe}) {
+  for (Preencher p :
+       {PreencherNFCeUmItem, PreencherNFCeDezItens, PreencherNFCeCombustivel, PreencherNFe}) {
     NotaFiscal& nota = Nota(p);
     EXPECT_TRUE(nota.ValidarRegrasdeNegocios()) << nota.ErroRegrasdeNegocios();
     EXPECT_EQ(nota.ErroRegrasdeNegocios(), "");
@@ -258,8 +258,7 @@ TEST_F(RegrasDeNegocioTest, InvoiceRules) {
          ref.cUF = 33;
        }},
       {321, nfe, [](TNFe& n, auto&) { n.Ide.finNFe = F::fnDevolucao; }},
-      {794, nfe,
-       [](TNFe& n, auto&) { n.Ide.indPres = TpcnPresencaComprador::pcEntregaDomicilio; }},
+      {794, nfe, [](TNFe& n, auto&) { n.Ide.indPres = TpcnPresencaComprador::pcEntregaDomicilio; }},
       {237, nfe, [](TNFe& n, auto&) { n.Dest.CNPJCPF = "12345678900"; }},
       {721, nfe,
        [](TNFe& n, auto&) {
@@ -322,8 +321,7 @@ TEST_F(RegrasDeNegocioTest, ItemRules) {
       {746, n1, [&](TNFe& n, auto&) { imp(n).PISST.qBCProd = Currency(1); }},
       {749, n1, [&](TNFe& n, auto&) { imp(n).COFINSST.pCOFINS = Currency(1); }},
       {856, nfe, [&](TNFe& n, auto&) { prod(n).comb.cProdANP = 210203001; }},
-      {528, PreencherNFCeDezItens,
-       [&](TNFe& n, auto&) { imp(n).ICMS.vICMS += Currency(0.02); }},
+      {528, PreencherNFCeDezItens, [&](TNFe& n, auto&) { imp(n).ICMS.vICMS += Currency(0.02); }},
       {625, n1,
        [&](TNFe& n, auto&) { imp(n).ICMS.motDesICMS = TpcnMotivoDesoneracaoICMS::mdiSuframa; }},
       {530, n1, [&](TNFe& n, auto&) { imp(n).ISSQN.cListServ = "14.01"; }},
