@@ -40,6 +40,7 @@ TVEVuNFe::TVEVuNFe() {
 }
 
 TVEVuNFe::~TVEVuNFe() {
+  DANFE(nullptr);  // the print-out must not keep a link to a component that is gone
   FNotasFiscais.reset();
   FWebServices.reset();
 }

@@ -13,6 +13,8 @@
 
 namespace nfe {
 
+class TVEVuDFeDANFeReport;
+
 class TVEVuNFe : public TVEVuDFe {
  public:
   TVEVuNFe();
@@ -23,6 +25,9 @@ class TVEVuNFe : public TVEVuDFe {
   }
   TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
   TWebServices& WebServices() { return *FWebServices; }
+  // The linked print-out component, not owned; its VEVuNFe follows this link.
+  TVEVuDFeDANFeReport* DANFE() const { return FDANFE; }
+  void DANFE(TVEVuDFeDANFeReport* AValue);
   TStatusVEVuNFe Status() const { return FStatus; }
   // Stores a new status and fires OnStatusChange.
   void SetStatus(TStatusVEVuNFe stNewStatus);
@@ -79,6 +84,7 @@ class TVEVuNFe : public TVEVuDFe {
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
   TStatusVEVuNFe FStatus = TStatusVEVuNFe::stIdle;
   std::unique_ptr<TWebServices> FWebServices;
+  TVEVuDFeDANFeReport* FDANFE = nullptr;
 };
 
 }  // namespace nfe
