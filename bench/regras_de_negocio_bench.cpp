@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "client/vevu_nfe.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/date_time.h"
 // The document builders are test-only code outside every library.
 #include "formats/testing/nfe_fixtures_full.cpp"  // NOLINT(bugprone-suspicious-include)
@@ -12,7 +13,7 @@ namespace {
 using namespace nfe;
 
 void BM_RegrasDeNegocioNFCeDezItens(benchmark::State& state) {
-  testing::FixarFusoHorario();
+  const testing::TFusoHorarioFixo fuso;
   TVEVuNFe componente;
   componente.Configuracoes().WebServices().UF("SP");
   NotaFiscal& nota = componente.NotasFiscais().Add();

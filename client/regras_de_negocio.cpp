@@ -935,19 +935,6 @@ bool ChaveConfereComCampos(const TNFe& NFe) {
   return true;
 }
 
-TDateTime DataHoraDaUF(TVEVuNFe& AVEVuNFe) {
-  const TWebServicesConf& ws = AVEVuNFe.Configuracoes().WebServices();
-  if (ws.TimeZoneConf().ModoDeteccao() == TTimeZoneModoDeteccao::tzSistema) return Now();
-  ConfiguracaoFusoHorario().Assign(ws.TimeZoneConf());
-  const TDateTime agora = Now();
-  const std::string deslocamento = DeslocamentoUTC(ws.UF(), agora);  // ±HH:MM
-  const int minutosUF = static_cast<int>(StrToIntDef(Copy(deslocamento, 2, 2), 0) * 60 +
-                                         StrToIntDef(Copy(deslocamento, 5, 2), 0)) *
-                        (StartsText("-", deslocamento) ? -1 : 1);
-  const TDateTime utc = IncMinute(agora, -DeslocamentoLocalMinutosEm(agora));
-  return IncMinute(utc, minutosUF);
-}
-
 // --- the invoice's and the collection's checks ------------------------------------------
 
 bool NotaFiscal::ChaveConfereComCampos() const { return nfe::ChaveConfereComCampos(*FNFe); }

@@ -14,10 +14,6 @@ namespace nfe {
 
 class TVEVuNFe;
 
-// The current date and time of the configured state: the local clock under
-// the system time-zone mode, otherwise now in UTC moved by the state's offset.
-TDateTime DataHoraDaUF(TVEVuNFe& AVEVuNFe);
-
 // True when the access key in infNFe.ID carries the document's own state,
 // year and month, issuer, model, series, number, emission type and numeric
 // code (the check digit is left to ChaveDeAcessoValida).

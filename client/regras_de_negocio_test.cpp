@@ -9,6 +9,7 @@
 #include "client/vevu_nfe.h"
 #include "formats/testing/nfe_fixtures_full.h"
 #include "model/document_validator.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 
@@ -34,7 +35,6 @@ std::string GTIN(const std::string& corpo, bool valido = true) {
 class RegrasDeNegocioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::FixarFusoHorario();
     TConfiguracoesNFe& c = componente.Configuracoes();
     c.WebServices().UF("SP");
     c.WebServices().Ambiente(TpcnTipoAmbiente::taHomologacao);
@@ -86,6 +86,7 @@ class RegrasDeNegocioTest : public ::testing::Test {
     }
   }
 
+  testing::TFusoHorarioFixo fuso;
   TVEVuNFe componente;
   TDateTime agora = 0;
 };
