@@ -15,26 +15,6 @@ namespace nfe {
 
 namespace {
 
-struct TPresetSSLLib {
-  TSSLLib Lib;
-  TSSLCryptLib Crypt;
-  TSSLHttpLib Http;
-  TSSLXmlSignLib XmlSign;
-};
-
-// The rows in the order the choices are matched back to a preset.
-constexpr TPresetSSLLib PresetsSSLLib[] = {
-    {TSSLLib::libOpenSSL, TSSLCryptLib::cryOpenSSL, TSSLHttpLib::httpOpenSSL,
-     TSSLXmlSignLib::xsLibXml2},
-    {TSSLLib::libNone, TSSLCryptLib::cryNone, TSSLHttpLib::httpNone, TSSLXmlSignLib::xsNone},
-    {TSSLLib::libCapicom, TSSLCryptLib::cryCapicom, TSSLHttpLib::httpWinINet,
-     TSSLXmlSignLib::xsMsXmlCapicom},
-    {TSSLLib::libCapicomSoap, TSSLCryptLib::cryCapicom, TSSLHttpLib::httpIndy,
-     TSSLXmlSignLib::xsMsXmlCapicom},
-    {TSSLLib::libWinCrypt, TSSLCryptLib::cryWinCrypt, TSSLHttpLib::httpWinHttp,
-     TSSLXmlSignLib::xsLibXml2},
-};
-
 int CodigoNumerico(const std::string& codigo) { return static_cast<int>(StrToIntDef(codigo, 0)); }
 
 // The extra trust folder reaches the facade once the facade offers it.
@@ -58,11 +38,11 @@ TGeralConf::TGeralConf(TConfiguracoes& AOwner) : TSecaoConfiguracoes(AOwner) {}
 void TGeralConf::SSLLib(TSSLLib v) {
   FCalcSSLLib = false;
   try {
-    for (const auto& p : PresetsSSLLib) {
-      if (p.Lib != v) continue;
-      SSLCryptLib(p.Crypt);
-      SSLHttpLib(p.Http);
-      SSLXmlSignLib(p.XmlSign);
+    TSSLLibEscolhas e{};
+    if (EscolhasDoSSLLib(v, e)) {
+      SSLCryptLib(e.Crypt);
+      SSLHttpLib(e.Http);
+      SSLXmlSignLib(e.XmlSign);
     }
   } catch (...) {
     FCalcSSLLib = true;
@@ -73,32 +53,28 @@ void TGeralConf::SSLLib(TSSLLib v) {
 }
 
 void TGeralConf::SSLCryptLib(TSSLCryptLib v) {
-  FSSLCryptLib = v;
+  // The facade first: a choice it refuses is not kept.
   if (TDFeSSL* ssl = SSLDoDono()) ssl->SSLCryptLib(v);
+  FSSLCryptLib = v;
   RecalcularSSLLib();
 }
 
 void TGeralConf::SSLHttpLib(TSSLHttpLib v) {
-  FSSLHttpLib = v;
+  // The facade first: a choice it refuses is not kept.
   if (TDFeSSL* ssl = SSLDoDono()) ssl->SSLHttpLib(v);
+  FSSLHttpLib = v;
   RecalcularSSLLib();
 }
 
 void TGeralConf::SSLXmlSignLib(TSSLXmlSignLib v) {
-  FSSLXmlSignLib = v;
+  // The facade first: a choice it refuses is not kept.
   if (TDFeSSL* ssl = SSLDoDono()) ssl->SSLXmlSignLib(v);
+  FSSLXmlSignLib = v;
   RecalcularSSLLib();
 }
 
 void TGeralConf::RecalcularSSLLib() {
-  if (!FCalcSSLLib) return;
-  for (const auto& p : PresetsSSLLib) {
-    if (p.Crypt == FSSLCryptLib && p.Http == FSSLHttpLib && p.XmlSign == FSSLXmlSignLib) {
-      FSSLLib = p.Lib;
-      return;
-    }
-  }
-  FSSLLib = TSSLLib::libCustom;
+  if (FCalcSSLLib) FSSLLib = SSLLibDasEscolhas(FSSLCryptLib, FSSLHttpLib, FSSLXmlSignLib);
 }
 
 int TGeralConf::FormaEmissaoCodigo() const {
@@ -190,21 +166,15 @@ int TWebServicesConf::AmbienteCodigo() const {
 }
 
 void TWebServicesConf::ProxyHost(const std::string& v) {
-  if (v == FProxyHost) return;
-  FProxyHost = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->ProxyHost(v);
+  Mudar(FProxyHost, v, [&](TDFeSSL& ssl) { ssl.ProxyHost(v); });
 }
 
 void TWebServicesConf::ProxyPort(const std::string& v) {
-  if (v == FProxyPort) return;
-  FProxyPort = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->ProxyPort(v);
+  Mudar(FProxyPort, v, [&](TDFeSSL& ssl) { ssl.ProxyPort(v); });
 }
 
 void TWebServicesConf::ProxyUser(const std::string& v) {
-  if (v == FProxyUser) return;
-  FProxyUser = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->ProxyUser(v);
+  Mudar(FProxyUser, v, [&](TDFeSSL& ssl) { ssl.ProxyUser(v); });
 }
 
 void TWebServicesConf::ProxyPass(const std::string& v) {
@@ -220,27 +190,19 @@ void TWebServicesConf::IntervaloTentativas(uint32_t v) {
 }
 
 void TWebServicesConf::TimeOut(int v) {
-  if (v == FTimeOut) return;
-  FTimeOut = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->TimeOut(v);
+  Mudar(FTimeOut, v, [&](TDFeSSL& ssl) { ssl.TimeOut(v); });
 }
 
 void TWebServicesConf::TimeOutPorThread(bool v) {
-  if (v == FTimeOutPorThread) return;
-  FTimeOutPorThread = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->TimeOutPorThread(v);
+  Mudar(FTimeOutPorThread, v, [&](TDFeSSL& ssl) { ssl.TimeOutPorThread(v); });
 }
 
 void TWebServicesConf::SSLType(TSSLType v) {
-  if (v == FSSLType) return;
-  FSSLType = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->SSLType(v);
+  Mudar(FSSLType, v, [&](TDFeSSL& ssl) { ssl.SSLType(v); });
 }
 
 void TWebServicesConf::PastaCertificadosConfiaveis(const std::string& v) {
-  if (v == FPastaCertificadosConfiaveis) return;
-  FPastaCertificadosConfiaveis = v;
-  if (TDFeSSL* ssl = SSLDoDono()) PassarPastaConfiavel(*ssl, v);
+  Mudar(FPastaCertificadosConfiaveis, v, [&](TDFeSSL& ssl) { PassarPastaConfiavel(ssl, v); });
 }
 
 std::string TWebServicesConf::LerParamsDoArquivo() {
@@ -288,21 +250,15 @@ void TWebServicesConf::Assign(const TWebServicesConf& Source) {
 TCertificadosConf::TCertificadosConf(TConfiguracoes& AOwner) : TSecaoConfiguracoes(AOwner) {}
 
 void TCertificadosConf::URLPFX(const std::string& v) {
-  if (v == FURLPFX) return;
-  FURLPFX = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->URLPFX(v);
+  Mudar(FURLPFX, v, [&](TDFeSSL& ssl) { ssl.URLPFX(v); });
 }
 
 void TCertificadosConf::ArquivoPFX(const std::string& v) {
-  if (v == FArquivoPFX) return;
-  FArquivoPFX = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->ArquivoPFX(v);
+  Mudar(FArquivoPFX, v, [&](TDFeSSL& ssl) { ssl.ArquivoPFX(v); });
 }
 
 void TCertificadosConf::DadosPFX(const std::string& v) {
-  if (v == FDadosPFX) return;
-  FDadosPFX = v;
-  if (TDFeSSL* ssl = SSLDoDono()) ssl->DadosPFX(v);
+  Mudar(FDadosPFX, v, [&](TDFeSSL& ssl) { ssl.DadosPFX(v); });
 }
 
 void TCertificadosConf::NumeroSerie(const std::string& v) {

@@ -48,6 +48,13 @@ class TSecaoConfiguracoes {
   // The facade of the owning component; nullptr when the configuration has
   // no owner (then a value stays in the configuration only).
   TDFeSSL* SSLDoDono() const;
+  // Stores a changed value and hands it to the facade, when there is one.
+  template <class T, class Passar>
+  void Mudar(T& campo, const T& valor, Passar passar) {
+    if (campo == valor) return;
+    campo = valor;
+    if (TDFeSSL* ssl = SSLDoDono()) passar(*ssl);
+  }
   TConfiguracoes* fpConfiguracoes;
 
  private:

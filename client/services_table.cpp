@@ -122,18 +122,16 @@ void TTabelaServicos::LerServicoDeParams(const std::string& ModeloDFe, const std
 double TTabelaServicos::LerVersaoDeParams(const std::string& ModeloDFe, const std::string& UF,
                                           TpcnTipoAmbiente TipoAmbiente,
                                           const std::string& NomeServico, double VersaoBase) {
-  double versao = VersaoBase;
   std::string url;
-  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, versao, url);
-  return versao;
+  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, VersaoBase, url);
+  return VersaoBase;
 }
 
 std::string TTabelaServicos::LerURLDeParams(const std::string& ModeloDFe, const std::string& UF,
                                             TpcnTipoAmbiente TipoAmbiente,
                                             const std::string& NomeServico, double VersaoBase) {
-  double versao = VersaoBase;
   std::string url;
-  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, versao, url);
+  LerServicoDeParams(ModeloDFe, UF, TipoAmbiente, NomeServico, VersaoBase, url);
   return url;
 }
 

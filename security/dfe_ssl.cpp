@@ -180,35 +180,11 @@ TDFeSSLXmlSignClass& TDFeSSL::SSLXmlSignClass() {
 }
 
 void TDFeSSL::SSLLib(TSSLLib v) {
-  switch (v) {
-    case TSSLLib::libNone:
-      SSLCryptLib(TSSLCryptLib::cryNone);
-      SSLHttpLib(TSSLHttpLib::httpNone);
-      SSLXmlSignLib(TSSLXmlSignLib::xsNone);
-      break;
-    case TSSLLib::libOpenSSL:
-      SSLCryptLib(TSSLCryptLib::cryOpenSSL);
-      SSLHttpLib(TSSLHttpLib::httpOpenSSL);
-      SSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-      break;
-    case TSSLLib::libCapicom:
-      SSLCryptLib(TSSLCryptLib::cryCapicom);
-      SSLHttpLib(TSSLHttpLib::httpWinINet);
-      SSLXmlSignLib(TSSLXmlSignLib::xsMsXmlCapicom);
-      break;
-    case TSSLLib::libCapicomSoap:
-      SSLCryptLib(TSSLCryptLib::cryCapicom);
-      SSLHttpLib(TSSLHttpLib::httpIndy);
-      SSLXmlSignLib(TSSLXmlSignLib::xsMsXmlCapicom);
-      break;
-    case TSSLLib::libWinCrypt:
-      SSLCryptLib(TSSLCryptLib::cryWinCrypt);
-      SSLHttpLib(TSSLHttpLib::httpWinHttp);
-      SSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-      break;
-    case TSSLLib::libCustom:
-      break;
-  }
+  TSSLLibEscolhas e{};
+  if (!EscolhasDoSSLLib(v, e)) return;
+  SSLCryptLib(e.Crypt);
+  SSLHttpLib(e.Http);
+  SSLXmlSignLib(e.XmlSign);
 }
 
 // --- certificate sources --------------------------------------------------------

@@ -2,6 +2,46 @@
 
 namespace nfe {
 
+namespace {
+
+struct TPresetSSLLib {
+  TSSLLib Lib;
+  TSSLLibEscolhas Escolhas;
+};
+
+// In the order the choices are matched back to a preset.
+constexpr TPresetSSLLib PresetsSSLLib[] = {
+    {TSSLLib::libOpenSSL,
+     {TSSLCryptLib::cryOpenSSL, TSSLHttpLib::httpOpenSSL, TSSLXmlSignLib::xsLibXml2}},
+    {TSSLLib::libNone, {TSSLCryptLib::cryNone, TSSLHttpLib::httpNone, TSSLXmlSignLib::xsNone}},
+    {TSSLLib::libCapicom,
+     {TSSLCryptLib::cryCapicom, TSSLHttpLib::httpWinINet, TSSLXmlSignLib::xsMsXmlCapicom}},
+    {TSSLLib::libCapicomSoap,
+     {TSSLCryptLib::cryCapicom, TSSLHttpLib::httpIndy, TSSLXmlSignLib::xsMsXmlCapicom}},
+    {TSSLLib::libWinCrypt,
+     {TSSLCryptLib::cryWinCrypt, TSSLHttpLib::httpWinHttp, TSSLXmlSignLib::xsLibXml2}},
+};
+
+}  // namespace
+
+bool EscolhasDoSSLLib(TSSLLib lib, TSSLLibEscolhas& escolhas) {
+  for (const auto& p : PresetsSSLLib) {
+    if (p.Lib == lib) {
+      escolhas = p.Escolhas;
+      return true;
+    }
+  }
+  return false;
+}
+
+TSSLLib SSLLibDasEscolhas(TSSLCryptLib crypt, TSSLHttpLib http, TSSLXmlSignLib xmlSign) {
+  for (const auto& p : PresetsSSLLib) {
+    if (p.Escolhas.Crypt == crypt && p.Escolhas.Http == http && p.Escolhas.XmlSign == xmlSign)
+      return p.Lib;
+  }
+  return TSSLLib::libCustom;
+}
+
 std::string NomeDoDigest(TSSLDgst d) {
   switch (d) {
     case TSSLDgst::dgstMD2:

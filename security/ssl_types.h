@@ -38,6 +38,17 @@ enum class TSSLType {
   LT_SSHv2
 };
 
+// The three provider choices a library preset stands for.
+struct TSSLLibEscolhas {
+  TSSLCryptLib Crypt;
+  TSSLHttpLib Http;
+  TSSLXmlSignLib XmlSign;
+};
+// False for libCustom, which stands for no fixed choices.
+bool EscolhasDoSSLLib(TSSLLib lib, TSSLLibEscolhas& escolhas);
+// The preset whose choices these are; libCustom when none is.
+TSSLLib SSLLibDasEscolhas(TSSLCryptLib crypt, TSSLHttpLib http, TSSLXmlSignLib xmlSign);
+
 // The member's name as written in the enumeration ("dgstRMD160"), used in messages.
 std::string NomeDoDigest(TSSLDgst d);
 
