@@ -1,8 +1,12 @@
 # One library per folder: every .cpp of the folder except *_test.cpp goes into
 # the library, every *_test.cpp into one test program whose cases ctest runs.
-#   nfe_folder_library(NAME <lib> [DEPS <libs...>] [TEST_DEPS <libs...>])
+#   nfe_folder_library(NAME <lib> [DEPS <libs...>] [TEST_DEPS <libs...>]
+#                      [TESTING_LIB <name>])
+# The helpers under testing/ are compiled into the test program, or, with
+# TESTING_LIB, into a library of that name that test programs of other
+# folders can link as well.
 function(nfe_folder_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TESTING_LIB" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(lib_sources "")
@@ -30,6 +34,16 @@ function(nfe_folder_library)
       NFE_VERSION="${PROJECT_VERSION}")
   if(ARG_DEPS)
     target_link_libraries(${ARG_NAME} ${scope} ${ARG_DEPS})
+  endif()
+
+  if(ARG_TESTING_LIB AND testing_sources)
+    add_library(${ARG_TESTING_LIB} STATIC ${testing_sources})
+    target_link_libraries(${ARG_TESTING_LIB} PUBLIC ${ARG_NAME} ${ARG_TEST_DEPS})
+    target_compile_definitions(${ARG_TESTING_LIB} PRIVATE
+        NFE_SCHEMAS_DIR="${NFE_SCHEMAS_DIR}"
+        NFE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    set(testing_sources "")
+    list(APPEND ARG_TEST_DEPS ${ARG_TESTING_LIB})
   endif()
 
   if(test_sources)

@@ -13,6 +13,7 @@
 #include "platform/exceptions.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
+#include "security/http_win_http.h"
 #include "security/win_crypt.h"
 #include "security/xml_sign_libxml2.h"
 
@@ -87,6 +88,7 @@ void TDFeSSL::Clear() {
   FProxyPass.clear();
   FProxyPort.clear();
   FProxyUser.clear();
+  FPastaCertificadosConfiaveis.clear();
   FSenha.Limpar();
   FK.clear();
   FSSLCryptLib = TSSLCryptLib::cryNone;
@@ -124,9 +126,17 @@ std::unique_ptr<TDFeSSLCryptClass> TDFeSSL::CriarCryptClass(TSSLCryptLib v) {
   return std::make_unique<TDFeSSLCryptClass>(*this);
 }
 
-std::unique_ptr<TDFeSSLHttpClass> TDFeSSL::CriarHttpClass(TSSLHttpLib) {
-  // The transports arrive with their own work; until then every choice
-  // behaves as the base transport, which sends nothing.
+std::unique_ptr<TDFeSSLHttpClass> TDFeSSL::CriarHttpClass(TSSLHttpLib v) {
+  switch (v) {
+    case TSSLHttpLib::httpWinHttp:
+    case TSSLHttpLib::httpWinINet:
+      return std::make_unique<TDFeHttpWinHttp>(*this);
+    case TSSLHttpLib::httpOpenSSL:
+    case TSSLHttpLib::httpIndy:
+    case TSSLHttpLib::httpNone:
+      break;
+  }
+  // The other transports are not built yet: they send nothing.
   return std::make_unique<TDFeSSLHttpClass>(*this);
 }
 

@@ -71,6 +71,10 @@ class TDFeSSL {
   void NameSpaceURI(const std::string& v) { FNameSpaceURI = v; }
   bool UseCertificateHTTP() const { return FUseCertificateHTTP; }
   void UseCertificateHTTP(bool v) { FUseCertificateHTTP = v; }
+  // Folder of further trusted certificates for HTTPS servers, besides the
+  // system's and the program's own ICP-Brasil roots.
+  const std::string& PastaCertificadosConfiaveis() const { return FPastaCertificadosConfiaveis; }
+  void PastaCertificadosConfiaveis(const std::string& v) { FPastaCertificadosConfiaveis = v; }
   TDFeSSLAntesDeAssinar AntesDeAssinar;
 
   // --- certificate sources
@@ -162,6 +166,7 @@ class TDFeSSL {
   std::string FNameSpaceURI;
   std::string FNumeroSerie;
   std::string FProxyHost, FProxyPass, FProxyPort, FProxyUser;
+  std::string FPastaCertificadosConfiaveis;
   TBytesSeguros FSenha;
   std::string FK;
   std::unique_ptr<TDFeSSLCryptClass> FSSLCryptClass;

@@ -35,15 +35,32 @@ void TDFeSSLHttpClass::HTTPMethod(const std::string& AMethod, const std::string&
 
 std::string TDFeSSLHttpClass::Enviar(const std::string& ConteudoXML, const std::string& AURL,
                                      const std::string& ASoapAction, const std::string& AMimeType,
-                                     const std::string&, bool AValidateReturnCode) {
-  Clear();
-  FDataReq = ConteudoXML;
+                                     const std::string& AAuthorizationHeader,
+                                     bool AValidateReturnCode) {
+  FDataReq.clear();
+  std::string metodo = "GET";
+  if (!ConteudoXML.empty()) {
+    metodo = "POST";
+    FDataReq = ConteudoXML;  // already the document's bytes
+  }
+  FHeaderReq.Clear();
+  if (!AAuthorizationHeader.empty()) FHeaderReq.AddHeader("Authorization", AAuthorizationHeader);
   SoapAction = ASoapAction;
   MimeType = AMimeType;
-  HTTPMethod("POST", AURL);
-  if (AValidateReturnCode && (FpHTTPResultCode < 200 || FpHTTPResultCode > 299))
-    throw RUROdUZiZarivadev("Erro HTTP: " + std::to_string(FpHTTPResultCode));
-  return FDataResp;
+  std::string resultado;
+  try {
+    HTTPMethod(metodo, AURL);
+    resultado = FDataResp;
+    if (AValidateReturnCode && (FpHTTPResultCode < 200 || FpHTTPResultCode > 202))
+      throw EVEVuException("");
+  } catch (const std::exception&) {
+    // The failure's own text stays out: the block tells the codes, the
+    // transport's description and whatever the server answered.
+    throw RUROdUZiZarivadev("Erro Interno: " + std::to_string(FpInternalErrorCode) +
+                            "\r\nErro HTTP: " + std::to_string(FpHTTPResultCode) +
+                            "\r\nURL: " + AURL + "\r\n" + LastErrorDesc() + "\r\n" + resultado);
+  }
+  return resultado;
 }
 
 }  // namespace nfe

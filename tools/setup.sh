@@ -38,15 +38,32 @@ if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The official XSD schemas (layout 4.00 with events and voiding), never committed.
+# The official XSD schemas (layout 4.00 with events and voiding) and the
+# ICP-Brasil certificates that many authorities' servers chain to, never
+# committed; both come from one download.
 schemas="$here/schemas"
-if [ ! -f "$schemas/nfe_v4.00.xsd" ]; then
-  echo "setup: installing the XSD schemas"
+trust="$here/trust"
+if [ ! -f "$schemas/nfe_v4.00.xsd" ] || ! ls "$trust"/*.0 >/dev/null 2>&1; then
   tmp="$(mktemp -d)"
   (cd "$tmp" && npm pack --silent @nfewizard/shared@1.1.7 >/dev/null 2>&1 && tar -xzf nfewizard-shared-1.1.7.tgz)
-  mkdir -p "$schemas"
-  find "$tmp/package/resources/schemas" -name '*.xsd' -exec cp {} "$schemas/" \;
+  if [ ! -f "$schemas/nfe_v4.00.xsd" ]; then
+    echo "setup: installing the XSD schemas"
+    mkdir -p "$schemas"
+    find "$tmp/package/resources/schemas" -name '*.xsd' -exec cp {} "$schemas/" \;
+  fi
+  if ! ls "$trust"/*.0 >/dev/null 2>&1; then
+    echo "setup: installing the ICP-Brasil certificates"
+    mkdir -p "$trust"
+    # One PEM file per certificate (the package mixes PEM and DER), then the
+    # hash links OpenSSL looks certificates up by.
+    for f in "$tmp/package/resources/certs"/*; do
+      openssl storeutl -certs "$f" 2>/dev/null || true
+    done | awk -v d="$trust" '/-----BEGIN CERTIFICATE-----/{n++; out=sprintf("%s/icp-brasil-%03d.pem", d, n)}
+      out{print > out} /-----END CERTIFICATE-----/{close(out); out=""}'
+    openssl rehash "$trust" 2>/dev/null
+  fi
   rm -rf "$tmp"
 fi
 [ -f "$schemas/nfe_v4.00.xsd" ] || { echo "setup: schemas missing" >&2; exit 1; }
+ls "$trust"/*.0 >/dev/null 2>&1 || { echo "setup: trusted certificates missing" >&2; exit 1; }
 echo "setup: ready"

@@ -204,6 +204,11 @@ TCertificadosDeTeste Caminhos(const std::string& pasta) {
   r.semChave = item("sem_chave", "8A1B2C3D");
   r.outro = item("outro", "4567");
   r.rsa4096 = item("rsa4096", "5678");
+  r.caDesconhecidaPem = pasta + "/ca_desconhecida.crt.pem";
+  r.servidor = item("servidor", "6789");
+  r.servidorOutraCa = item("servidor_outra_ca", "789A");
+  r.servidorOutroHost = item("servidor_outro_host", "89AB");
+  r.clienteOutraCa = item("cliente_outra_ca", "9ABC");
   return r;
 }
 
@@ -258,6 +263,34 @@ void Gerar(const std::string& pasta) {
       Emitir({"EMPRESA GRANDE LTDA:" + r.cnpj, 0x5678, agora - dia, agora + 365 * dia, pj},
              chave4096.get(), ca.get(), chaveCa.get());
   Gravar(pasta, "rsa4096", c4096.get(), chave4096.get(), ca.get(), r.senha, false);
+
+  // HTTPS: server certificates for the loopback stand-in, right and wrong.
+  EvpPkeyPtr chaveCaDesconhecida = NovaChave(2048);
+  X509Ptr caDesconhecida =
+      Emitir({"AC DESCONHECIDA", 2, agora - 10 * dia, agora + 3650 * dia, "", true},
+             chaveCaDesconhecida.get(), nullptr, chaveCaDesconhecida.get());
+  GravarArquivoTeste(r.caDesconhecidaPem, PemDoCert(caDesconhecida.get()));
+  const std::string loopback = "IP.1 = 127.0.0.1\nDNS.1 = localhost\n";
+  EvpPkeyPtr chaveServidor = NovaChave(2048);
+  X509Ptr servidor = Emitir({"localhost", 0x6789, agora - dia, agora + 365 * dia, loopback},
+                            chaveServidor.get(), ca.get(), chaveCa.get());
+  Gravar(pasta, "servidor", servidor.get(), chaveServidor.get(), ca.get(), r.senha, false);
+  X509Ptr servidorOutraCa =
+      Emitir({"localhost", 0x789A, agora - dia, agora + 365 * dia, loopback},
+             chaveServidor.get(), caDesconhecida.get(), chaveCaDesconhecida.get());
+  Gravar(pasta, "servidor_outra_ca", servidorOutraCa.get(), chaveServidor.get(),
+         caDesconhecida.get(), r.senha, false);
+  X509Ptr servidorOutroHost =
+      Emitir({"outro.host.invalid", 0x89AB, agora - dia, agora + 365 * dia,
+              "DNS.1 = outro.host.invalid\n"},
+             chaveServidor.get(), ca.get(), chaveCa.get());
+  Gravar(pasta, "servidor_outro_host", servidorOutroHost.get(), chaveServidor.get(), ca.get(),
+         r.senha, false);
+  X509Ptr clienteOutraCa =
+      Emitir({"EMPRESA TESTE LTDA:" + r.cnpj, 0x9ABC, agora - dia, agora + 365 * dia, pj},
+             chaveOutra.get(), caDesconhecida.get(), chaveCaDesconhecida.get());
+  Gravar(pasta, "cliente_outra_ca", clienteOutraCa.get(), chaveOutra.get(), caDesconhecida.get(),
+         r.senha, false);
 }
 
 }  // namespace
@@ -269,7 +302,7 @@ const TCertificadosDeTeste& CertificadosDeTeste() {
   static const TCertificadosDeTeste certs = [] {
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = std::string(tmp && *tmp ? tmp : "/tmp") +
-                             "/nfe_certificados_teste_v1_" + std::to_string(getuid());
+                             "/nfe_certificados_teste_v2_" + std::to_string(getuid());
     std::error_code ec;
     const auto marca = fs::path(base) / "pronto";
     if (fs::exists(marca, ec) && fs::last_write_time(marca, ec) <
@@ -290,6 +323,18 @@ const TCertificadosDeTeste& CertificadosDeTeste() {
     return r;
   }();
   return certs;
+}
+
+TCertificadosDeTeste CertificadosDeTesteEm(const std::string& pasta) {
+  std::error_code ec;
+  fs::create_directories(pasta, ec);
+  if (!fs::exists(fs::path(pasta) / "pronto", ec)) {
+    Gerar(pasta);
+    GravarArquivoTeste(pasta + "/pronto", "");
+  }
+  TCertificadosDeTeste r = Caminhos(pasta);
+  r.pasta = pasta;
+  return r;
 }
 
 void InstalarNaStore(const std::string& pastaStore, const std::string& nome,

@@ -27,9 +27,20 @@ struct TCertificadosDeTeste {
   TCertificadoDeTeste semChave;     // PFX holding the certificate only
   TCertificadoDeTeste outro;        // self-signed, another key, same CNPJ
   TCertificadoDeTeste rsa4096;      // 4096-bit key (512-byte signatures)
+
+  // For HTTPS tests against the local stand-in of the tax authority.
+  std::string caDesconhecidaPem;       // a CA that nobody trusts
+  TCertificadoDeTeste servidor;        // 127.0.0.1 and localhost, signed by the test CA
+  TCertificadoDeTeste servidorOutraCa; // 127.0.0.1 and localhost, signed by the unknown CA
+  TCertificadoDeTeste servidorOutroHost;  // only "outro.host.invalid", signed by the test CA
+  TCertificadoDeTeste clienteOutraCa;  // "NAME:CNPJ" merchant certificate from the unknown CA
 };
 
+// The set made once per user in the temporary folder.
 const TCertificadosDeTeste& CertificadosDeTeste();
+// The set in a folder of the caller's (made there unless it is already
+// complete); `pasta` of the result is the folder itself.
+TCertificadosDeTeste CertificadosDeTesteEm(const std::string& pasta);
 
 // Installs a certificate in a store folder as the store expects it: the
 // certificate and either its key (mode 0600) or a PKCS#11 address.

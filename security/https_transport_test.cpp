@@ -1,0 +1,481 @@
+// The facade's send over the default transport, against the tax-authority
+// stand-in on loopback: real HTTPS, the merchant's certificate, faults.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/encoding.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
+#include "security/dfe_ssl.h"
+#include "security/http_win_http.h"
+#include "security/testing/test_certificates.h"
+#include "tools/authority/authority_server.h"
+#include "tools/authority/testing_client.h"
+
+namespace nfe {
+namespace {
+
+using authority::AuthorityServer;
+using authority::TAuthorityOptions;
+using authority::TFault;
+using authority::TFaultKind;
+using authority::TServerCertificate;
+
+const std::string kStatus = "NFeStatusServico4";
+const std::string kStatusAction =
+    "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF";
+
+// The monitor's rule for "sent, no reply" (follow-up instead of rejection).
+bool ContaComoSemResposta(const std::string& msg) {
+  const std::string m = UpperCase(msg);
+  for (const char* t : {"12007 - ", "12002 - ", "12029 - ", "ERRO HTTP:", "ERRO NAO CATALOGADO"})
+    if (m.find(t) != std::string::npos) return true;
+  return false;
+}
+
+// A TCP socket bound to a free port of 127.0.0.1 (not listening yet).
+int SocketNoLoopback(int& porta) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  porta = ntohs(a.sin_port);
+  return fd;
+}
+
+// A port on which nobody listens: bound, never listening, so it stays ours.
+struct TPortaFechada {
+  int porta = 0;
+  int fd = SocketNoLoopback(porta);
+  ~TPortaFechada() { close(fd); }
+};
+
+// A small HTTP proxy on loopback that opens CONNECT tunnels to 127.0.0.1 only
+// and keeps each request head it was sent.
+class TProxyDeTeste {
+ public:
+  TProxyDeTeste() {
+    escuta_ = SocketNoLoopback(porta_);
+    listen(escuta_, 8);
+    thread_ = std::thread([this] { Atender(); });
+  }
+  ~TProxyDeTeste() {
+    shutdown(escuta_, SHUT_RDWR);
+    close(escuta_);
+    thread_.join();
+  }
+  int Porta() const { return porta_; }
+  std::vector<std::string> Pedidos() {
+    std::lock_guard<std::mutex> l(m_);
+    return pedidos_;
+  }
+
+ private:
+  void Atender() {
+    for (;;) {
+      const int c = accept(escuta_, nullptr, nullptr);
+      if (c < 0) return;
+      Tunel(c);
+      close(c);
+    }
+  }
+  void Tunel(int c) {
+    std::string cabeca;
+    char b[4096];
+    while (cabeca.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = read(c, b, sizeof b);
+      if (n <= 0) return;
+      cabeca.append(b, static_cast<size_t>(n));
+    }
+    {
+      std::lock_guard<std::mutex> l(m_);
+      pedidos_.push_back(cabeca);
+    }
+    if (cabeca.rfind("CONNECT 127.0.0.1:", 0) != 0) return;
+    const int porta = std::stoi(cabeca.substr(18));
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
+      if (write(c, ok.data(), ok.size()) == static_cast<ssize_t>(ok.size())) {
+        pollfd fds[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
+        for (bool aberto = true; aberto && poll(fds, 2, -1) > 0;) {
+          for (int i = 0; i < 2 && aberto; ++i) {
+            if (!fds[i].revents) continue;
+            const ssize_t n = read(fds[i].fd, b, sizeof b);
+            aberto = n > 0 && write(fds[1 - i].fd, b, static_cast<size_t>(n)) == n;
+          }
+        }
+      }
+    }
+    close(s);
+  }
+
+  int escuta_ = -1;
+  int porta_ = 0;
+  std::thread thread_;
+  std::mutex m_;
+  std::vector<std::string> pedidos_;
+};
+
+class HttpsTransportTest : public ::testing::TestWithParam<TSSLHttpLib> {
+ protected:
+  const testing::TCertificadosDeTeste& pki = testing::CertificadosDeTeste();
+  std::string pastaConfianca;
+
+  void SetUp() override {
+    // The user's proxy setting must not reach the loopback server.
+    for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) unsetenv(v);
+    char modelo[] = "/tmp/nfe-confianca-XXXXXX";
+    pastaConfianca = mkdtemp(modelo);
+    std::filesystem::copy_file(pki.caPem, pastaConfianca + "/ca-de-teste.pem");
+  }
+  void TearDown() override { std::filesystem::remove_all(pastaConfianca); }
+
+  // The facade as the component sets it up: the merchant's A1 from its PFX.
+  std::unique_ptr<TDFeSSL> Facade(TSSLHttpLib lib = TSSLHttpLib::httpWinHttp) {
+    auto ssl = std::make_unique<TDFeSSL>();
+    ssl->SSLCryptLib(TSSLCryptLib::cryWinCrypt);
+    ssl->SSLHttpLib(lib);
+    ssl->ArquivoPFX(pki.a1.pfx);
+    ssl->Senha(pki.senha);
+    ssl->PastaCertificadosConfiaveis(pastaConfianca);
+    return ssl;
+  }
+
+  static std::string Envelope() {
+    return authority::RequestEnvelope(
+        kStatus,
+        "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
+        "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>");
+  }
+
+  static std::string Falha(TDFeSSL& ssl, const std::string& url, bool validar = true) {
+    std::string xml = Envelope();
+    try {
+      ssl.Enviar(xml, url, kStatusAction, "", "", validar);
+    } catch (const RUROdUZiZarivadev& e) {
+      return e.what();
+    }
+    return "(sem falha)";
+  }
+};
+
+TEST_P(HttpsTransportTest, FailuresBeforeAnyReplyGiveTheErrorBlockWithTheirCode) {
+  TPortaFechada fechada;
+  // A name that the resolver refuses by itself (a label over 63 characters),
+  // so no query leaves this machine.
+  const std::string semNome = "https://" + std::string(70, 'a') + ".teste/ws";
+  const std::string portaFechada = "https://127.0.0.1:" + std::to_string(fechada.porta) + "/ws";
+  const struct {
+    std::string url;
+    const char* codigo;
+  } casos[] = {
+      {portaFechada, "12029 - Conexão com o Servidor falhou"},
+      {semNome, "12007 - O nome do servidor não pode ser resolvido"},
+  };
+  for (const auto& c : casos) {
+    auto ssl = Facade(GetParam());
+    const std::string msg = Falha(*ssl, c.url);
+    const std::string codigo = std::string(c.codigo).substr(0, 5);
+    EXPECT_EQ(msg, "Erro Interno: " + codigo + "\r\nErro HTTP: 0\r\nURL: " + c.url +
+                       "\r\nErro: " + c.codigo + "\r\n");
+    EXPECT_TRUE(ContaComoSemResposta(msg));
+    EXPECT_EQ(ssl->InternalErrorCode(), std::stoi(codigo));
+  }
+}
+
+TEST_P(HttpsTransportTest, OutdatedProtocolsAreRefusedInsteadOfOfferingAWeakerConnection) {
+  TPortaFechada fechada;
+  const std::string url = "https://127.0.0.1:" + std::to_string(fechada.porta) + "/ws";
+  for (TSSLType tipo :
+       {TSSLType::LT_SSLv2, TSSLType::LT_SSLv3, TSSLType::LT_TLSv1, TSSLType::LT_TLSv1_1}) {
+    auto ssl = Facade(GetParam());
+    ssl->SSLType(tipo);
+    const std::string msg = Falha(*ssl, url);
+    if (GetParam() == TSSLHttpLib::httpWinINet) {
+      // WinINet takes no protocol choice: it connects (here: tries to) with
+      // what the system offers.
+      EXPECT_NE(msg.find("\r\nErro: 12029 - "), std::string::npos) << msg;
+      continue;
+    }
+    EXPECT_NE(msg.find("\r\nErro: 12009 - Protocolo "), std::string::npos) << msg;
+    EXPECT_NE(msg.find(" recusado por ser inseguro; escolha TLS 1.2 ou superior"),
+              std::string::npos)
+        << msg;
+  }
+}
+
+TEST_P(HttpsTransportTest, PostsTheStatusRequestWithTheClientCertificate) {
+  AuthorityServer s;
+  s.Start();
+  auto ssl = Facade(GetParam());
+  std::string xml = Envelope();
+  const std::string r = ssl->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction, "", "Bearer abc");
+  EXPECT_EQ(ConteudoDaTag(r, "cStat"), "107") << r;
+  EXPECT_EQ(ssl->HTTPResultCode(), 200);
+  EXPECT_EQ(ssl->InternalErrorCode(), 0);
+  EXPECT_EQ(ssl->SSLHttpClass().HeaderResp().GetHeaderValue("Content-Type"),
+            "application/soap+xml; charset=utf-8");
+
+  const auto trocas = s.Exchanges();
+  ASSERT_EQ(trocas.size(), 1u);
+  EXPECT_EQ(trocas[0].request, xml);
+  EXPECT_EQ(trocas[0].action, kStatusAction);
+  EXPECT_EQ(trocas[0].contentType, "application/soap+xml; charset=utf-8; charset=utf-8");
+
+  // The same transport serves the next exchange, and a plain GET.
+  EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction), "cStat"), "107");
+  EXPECT_EQ(ssl->HTTPGet(s.ServiceUrl(kStatus)), "use POST\n");
+  EXPECT_EQ(ssl->HTTPResultCode(), 405);
+}
+
+TEST_P(HttpsTransportTest, RepliesOutsideSuccessEndTheErrorBlockWithWhatTheServerSaid) {
+  AuthorityServer s;
+  s.Start();
+  auto ssl = Facade(GetParam());
+  const std::string url = s.ServiceUrl(kStatus);
+
+  s.SetFault(kStatus, {TFaultKind::Http500SoapFault});
+  const std::string msg = Falha(*ssl, url);
+  const std::string bloco = "Erro Interno: 0\r\nErro HTTP: 500\r\nURL: " + url + "\r\n\r\n";
+  ASSERT_EQ(msg.substr(0, bloco.size()), bloco);
+  EXPECT_EQ(msg.substr(bloco.size()), s.Exchanges().back().reply);
+  EXPECT_NE(msg.find("Server was unable to process request."), std::string::npos);
+  EXPECT_TRUE(ContaComoSemResposta(msg));
+  // Without the check the fault is the reply.
+  EXPECT_EQ(Falha(*ssl, url, false), "(sem falha)");
+  std::string xml = Envelope();
+  EXPECT_NE(ssl->Enviar(xml, url, kStatusAction, "", "", false).find("<soap:Fault>"),
+            std::string::npos);
+
+  s.ClearFaults();
+  s.SetFault(kStatus, {TFaultKind::EmptyBody200});
+  EXPECT_EQ(ssl->Enviar(xml, url, kStatusAction), "");
+  EXPECT_EQ(ssl->HTTPResultCode(), 200);
+}
+
+// Failures after the request may have reached the authority: each must read
+// as "sent, no reply" so the invoice goes to follow-up.
+TEST_P(HttpsTransportTest, LostRepliesReadAsSentWithoutReply) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  const struct {
+    TFaultKind falha;
+    const char* texto;
+    const char* status;
+  } casos[] = {
+      {TFaultKind::Delay, "Erro: 12002 - TimeOut de Requisição", "0"},
+      {TFaultKind::CloseBeforeAnswer, "Erro: 12030 - ", "0"},
+      {TFaultKind::DropMidReply, "Erro: 12030 - ", "200"},
+  };
+  for (const auto& c : casos) {
+    s.ClearFaults();
+    s.SetFault(kStatus, {c.falha});
+    auto ssl = Facade(GetParam());
+    ssl->TimeOut(200);
+    const std::string msg = Falha(*ssl, url);
+    EXPECT_EQ(msg.rfind("Erro Interno: " + std::string(c.texto).substr(6, 5) + "\r\n", 0), 0u)
+        << msg;
+    EXPECT_NE(msg.find(std::string("\r\nErro HTTP: ") + c.status + "\r\n"), std::string::npos)
+        << msg;
+    EXPECT_NE(msg.find(std::string("\r\n") + c.texto), std::string::npos) << msg;
+    EXPECT_TRUE(ContaComoSemResposta(msg)) << msg;
+  }
+}
+
+TEST_P(HttpsTransportTest, UntrustedServersAreRefusedWithTheReason) {
+  const struct {
+    TServerCertificate cert;
+    bool confiarNaCa;
+    const char* texto;
+  } casos[] = {
+      {TServerCertificate::UnknownCa, true,
+       "Erro: 12045 - certificado do servidor não confiável: emitido por autoridade desconhecida"},
+      {TServerCertificate::Trusted, false,
+       "Erro: 12045 - certificado do servidor não confiável: emitido por autoridade desconhecida"},
+      {TServerCertificate::WrongHost, true,
+       "Erro: 12038 - certificado do servidor não confiável: o nome do servidor não confere com o "
+       "certificado"},
+  };
+  for (const auto& c : casos) {
+    TAuthorityOptions o;
+    o.certificate = c.cert;
+    AuthorityServer s(o);
+    s.Start();
+    auto ssl = Facade(GetParam());
+    if (!c.confiarNaCa) ssl->PastaCertificadosConfiaveis("");
+    const std::string msg = Falha(*ssl, s.ServiceUrl(kStatus));
+    EXPECT_NE(msg.find(std::string("\r\n") + c.texto), std::string::npos)
+        << static_cast<int>(c.cert) << " " << msg;
+    EXPECT_EQ(msg.find("12002 - "), std::string::npos);
+    EXPECT_TRUE(s.Exchanges().empty());
+  }
+}
+
+TEST_P(HttpsTransportTest, TheServerRefusesAMissingOrForeignClientCertificate) {
+  AuthorityServer s;
+  s.Start();
+  auto semCertificado = Facade(GetParam());
+  semCertificado->UseCertificateHTTP(false);
+  EXPECT_NE(Falha(*semCertificado, s.ServiceUrl(kStatus))
+                .find("\r\nErro: 12044 - O servidor exige o certificado digital do cliente"),
+            std::string::npos);
+
+  auto outraCa = Facade(GetParam());
+  outraCa->ArquivoPFX(pki.clienteOutraCa.pfx);
+  EXPECT_NE(Falha(*outraCa, s.ServiceUrl(kStatus))
+                .find("\r\nErro: 12157 - Certificado digital recusado pelo servidor (alerta TLS: "),
+            std::string::npos);
+  EXPECT_TRUE(s.Exchanges().empty());
+}
+
+TEST_P(HttpsTransportTest, RedirectionsAreFollowedAsANewExchange) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  auto ssl = Facade(GetParam());
+  std::string xml = Envelope();
+
+  // 302 after a POST: the next exchange is a GET without body.
+  TFault f{TFaultKind::Redirect, 1};
+  s.SetFault(kStatus, f);
+  EXPECT_EQ(ssl->Enviar(xml, url, kStatusAction, "", "", false), "use POST\n");
+  EXPECT_EQ(ssl->HTTPResultCode(), 405);
+
+  // 307 keeps the method; the body and the headers stay behind.
+  s.ClearFaults();
+  s.ResetCallCounts();
+  s.ClearExchanges();
+  f.redirectStatus = 307;
+  s.SetFault(kStatus, f);
+  const std::string r = ssl->Enviar(xml, url, kStatusAction, "", "", false);
+  const auto trocas = s.Exchanges();
+  ASSERT_EQ(trocas.size(), 2u);
+  EXPECT_EQ(trocas[0].fault, "redirect");
+  EXPECT_EQ(trocas[1].path, trocas[0].path);
+  EXPECT_EQ(trocas[1].request, "");
+  EXPECT_EQ(trocas[1].contentType, "text/html; charset=utf-8");
+  // Only the last reply is returned, not the redirection's page before it.
+  EXPECT_EQ(r, trocas[1].reply);
+}
+
+TEST_P(HttpsTransportTest, GoesThroughTheProxyWithItsCredentialsForTheProxyOnly) {
+  AuthorityServer s;
+  s.Start();
+  TProxyDeTeste proxy;
+  const std::string destino = "CONNECT 127.0.0.1:" + std::to_string(s.Port()) + " HTTP/1.1\r\n";
+  std::string xml = Envelope();
+
+  auto ssl = Facade(GetParam());
+  ssl->ProxyHost("127.0.0.1");
+  ssl->ProxyPort(std::to_string(proxy.Porta()));
+  ssl->ProxyUser("loja");
+  ssl->ProxyPass("segredo");
+  EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction), "cStat"), "107");
+  ASSERT_EQ(proxy.Pedidos().size(), 1u);
+  EXPECT_EQ(proxy.Pedidos()[0].rfind(destino, 0), 0u) << proxy.Pedidos()[0];
+  EXPECT_NE(proxy.Pedidos()[0].find("Proxy-Authorization: Basic " +
+                                    CodificarBase64("loja:segredo") + "\r\n"),
+            std::string::npos)
+      << proxy.Pedidos()[0];
+
+  // Without a configured proxy, the user's own setting is used.
+  const std::string ambiente = "http://127.0.0.1:" + std::to_string(proxy.Porta()) + "/";
+  setenv("https_proxy", ambiente.c_str(), 1);
+  auto semProxy = Facade(GetParam());
+  const std::string r = semProxy->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction);
+  unsetenv("https_proxy");
+  EXPECT_EQ(ConteudoDaTag(r, "cStat"), "107");
+  ASSERT_EQ(proxy.Pedidos().size(), 2u);
+  EXPECT_EQ(proxy.Pedidos()[1].rfind(destino, 0), 0u);
+  EXPECT_EQ(proxy.Pedidos()[1].find("Proxy-Authorization"), std::string::npos);
+}
+
+TEST_P(HttpsTransportTest, AbortingFromAnotherThreadEndsTheExchangeAsCancelled) {
+  AuthorityServer s;
+  s.Start();
+  s.SetFault(kStatus, {TFaultKind::Delay});  // an hour
+  auto ssl = Facade(GetParam());
+  ssl->TimeOut(0);  // the transport's own time-outs: far longer than this test
+  ssl->CarregarCertificado();
+  std::atomic<bool> terminou{false};
+  std::string msg;
+  std::thread envio([&] {
+    msg = Falha(*ssl, s.ServiceUrl(kStatus));
+    terminou = true;
+  });
+  // Until the send is under way an abort has nothing to end; keep asking.
+  while (!terminou) {
+    ssl->SSLHttpClass().Abortar();
+    std::this_thread::yield();
+  }
+  envio.join();
+  EXPECT_NE(msg.find("\r\nErro: 12017 - A operação foi cancelada\r\n"), std::string::npos) << msg;
+  EXPECT_TRUE(ContaComoSemResposta(msg));
+}
+
+TEST_P(HttpsTransportTest, TheCertificateDownloadGoesThroughTheTransport) {
+  TAuthorityOptions o;
+  o.requireClientCertificate = false;  // the download sends no certificate
+  AuthorityServer s(o);
+  s.Start();
+  auto ssl = Facade(GetParam());
+  ssl->ArquivoPFX("");
+  ssl->URLPFX(s.ServiceUrl(kStatus));
+  std::string msg;
+  try {
+    ssl->CarregarCertificado();
+  } catch (const RUROdUZiZarivadev& e) {
+    msg = e.what();
+  }
+  // The stand-in serves no certificate: its answer to a GET is 405.
+  EXPECT_EQ(msg, "Http erro 405, baixando Certificado de " + s.ServiceUrl(kStatus));
+  EXPECT_EQ(s.Exchanges().size(), 1u);
+}
+
+TEST_P(HttpsTransportTest, TheTraceFollowsTheStepsAndKeepsCredentialsOut) {
+  AuthorityServer s;
+  s.Start();
+  auto ssl = Facade(GetParam());
+  const std::string rastro = pastaConfianca + "/rastro.log";
+  dynamic_cast<TDFeHttpWinHttp&>(ssl->SSLHttpClass()).WinHTTPReqResp().LogFile = rastro;
+  std::string xml = Envelope();
+  ssl->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction, "", "Bearer segredo");
+  const std::string t = testing::LerArquivoTeste(rastro);
+  for (const std::string& passo :
+       {" - OpenSession, URL: " + s.ServiceUrl(kStatus) + ", Proxy: ",
+        std::string(" - OpenConnection, Port: ") + std::to_string(s.Port()) + ", Host: 127.0.0.1",
+        std::string(" - OpenRequest, Method: POST, URI: /ws/NFeStatusServico4.asmx, UseSSL: True"),
+        std::string(" - Send\r\n"), std::string("Authorization: ***"),
+        std::string(" - Receive\r\n"), std::string(" -   BytesRead: 0\r\n")})
+    EXPECT_NE(t.find(passo), std::string::npos) << passo << "\n" << t;
+  EXPECT_EQ(t.find("segredo"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transportes, HttpsTransportTest,
+                         ::testing::Values(TSSLHttpLib::httpWinHttp, TSSLHttpLib::httpWinINet),
+                         [](const auto& info) {
+                           return info.param == TSSLHttpLib::httpWinHttp ? "WinHttp" : "WinINet";
+                         });
+
+}  // namespace
+}  // namespace nfe
