@@ -113,8 +113,9 @@ void TGeralConfNFe::ModeloDF(TpcnModeloDF v) {
 
 void TGeralConfNFe::IdCSC(const std::string& v) {
   if (v == FIdCSC) return;
+  // An identifier is never negative: "-5" would put "-00005" in the QR code.
   int64_t numero = 0;
-  if (!TryStrToInt(v, numero)) numero = 0;
+  if (!TryStrToInt(v, numero) || numero < 0) numero = 0;
   FIdCSC = InteiroComZeros(numero, 6);
 }
 

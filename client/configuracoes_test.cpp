@@ -180,7 +180,8 @@ TEST(Configuracoes, SettersNormaliseTheirValues) {
 
   TGeralConfNFe& g = conf.Geral();
   const std::pair<const char*, const char*> ids[] = {
-      {"12", "000012"}, {"abc", "000000"}, {"12345678", "123456"}, {"000001", "000001"}};
+      {"12", "000012"}, {"abc", "000000"}, {"12345678", "123456"}, {"000001", "000001"},
+      {"-5", "000000"}};
   for (const auto& [entrada, esperado] : ids) {
     g.IdCSC(entrada);
     EXPECT_EQ(g.IdCSC(), esperado) << entrada;
