@@ -143,6 +143,7 @@ void TWebServicesConf::GravarIni(TMemIniFile& AIni) {
   AIni.WriteInteger(secao, "AguardarConsultaRet", FAguardarConsultaRet);
   AIni.WriteInteger(secao, "IntervaloTentativas", FIntervaloTentativas);
   AIni.WriteInteger(secao, "Tentativas", FTentativas);
+  AIni.WriteInteger(secao, "MaximoRetentativas", FMaximoRetentativas);
   GravarEnum(AIni, secao, "SSLType", FSSLType);
   AIni.WriteString(secao, "QuebradeLinha", FQuebradeLinha);
 }
@@ -181,6 +182,8 @@ void TWebServicesConf::LerIni(const TMemIniFile& AIni) {
   IntervaloTentativas(
       static_cast<uint32_t>(AIni.ReadInteger(secao, "IntervaloTentativas", FIntervaloTentativas)));
   Tentativas(static_cast<int>(AIni.ReadInteger(secao, "Tentativas", FTentativas)));
+  MaximoRetentativas(
+      static_cast<int>(AIni.ReadInteger(secao, "MaximoRetentativas", FMaximoRetentativas)));
   SSLType(LerEnum(AIni, secao, "SSLType", FSSLType, TSSLType::LT_SSHv2));
   FQuebradeLinha = AIni.ReadString(secao, "QuebradeLinha", FQuebradeLinha);
 }
