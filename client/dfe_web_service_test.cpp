@@ -18,6 +18,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/ui_hooks.h"
 #include "security/testing/integrador_simulado.h"
 #include "security/testing/test_certificates.h"
 
@@ -308,6 +309,40 @@ TEST_F(WebServiceTest, OlderLayoutsSendTheHeaderAndTheTableMayDropTheAction) {
   EXPECT_EQ(outro.WebServices().StatusServico().VersaoServico(), "4.00");
   EXPECT_EQ(autoridade.Exchanges().back().action, "");
   EXPECT_EQ(autoridade.Exchanges().back().cStat, "107");
+}
+
+TEST_F(WebServiceTest, TheSummaryIsShownOnlyWhenAskedForAndNotTakenByTheLog) {
+  std::vector<std::string> mostrado;
+  UiHooks().MostrarMensagem = [&](const std::string& texto) { mostrado.push_back(texto); };
+  bool tratar = false;
+  componente.OnGerarLog = [&](const std::string&, bool& Tratado) { Tratado = tratar; };
+  TWebServicesConf& ws = componente.Configuracoes().WebServices();
+  const struct {
+    bool visualizar, tratar;
+    size_t mostrados;
+  } casos[] = {{false, false, 0}, {true, true, 0}, {true, false, 1}};
+  for (const auto& c : casos) {
+    mostrado.clear();
+    ws.Visualizar(c.visualizar);
+    tratar = c.tratar;
+    ASSERT_TRUE(Status().Executar());
+    ASSERT_EQ(mostrado.size(), c.mostrados);
+    if (c.mostrados) EXPECT_EQ(mostrado[0].rfind("Versão Layout: 4.00 \r\n", 0), 0u);
+  }
+  UiHooks().MostrarMensagem = nullptr;
+}
+
+TEST_F(WebServiceTest, ModelOfAKeyOrTheConfiguredOne) {
+  const struct {
+    const char* chave;
+    TpcnModeloDF modelo;
+  } casos[] = {
+      {" 35261212345678000195550010000000011000000015 ", TpcnModeloDF::moNFe},
+      {"35261212345678000195650010000000011000000015", TpcnModeloDF::moNFCe},
+      {"35261212345678000195570010000000011000000015", TpcnModeloDF::moNFCe},  // a CT-e
+      {"", TpcnModeloDF::moNFCe},
+  };
+  for (const auto& c : casos) EXPECT_EQ(Status().ModeloDaChaveOuPadrao(c.chave), c.modelo) << c.chave;
 }
 
 TEST_F(WebServiceTest, PreparationFailuresLeaveAfterTheStartLineWithoutSending) {
