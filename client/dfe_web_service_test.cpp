@@ -4,10 +4,7 @@
 // fiscal integrator.
 #include "client/dfe_web_service.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,44 +13,26 @@
 #include "client/nfe_status_servico.h"
 #include "client/testing/autoridade_de_teste.h"
 #include "platform/encoding.h"
+#include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/ui_hooks.h"
 #include "security/testing/integrador_simulado.h"
+#include "security/testing/porta_loopback.h"
 #include "security/testing/test_certificates.h"
 
 namespace nfe {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MensagemDe;
 using authority::TFaultKind;
-using testing::ErroDe;
+using testing::TPortaFechada;
 using testing::TRelogioParado;
 
 const std::string kStatus = "NFeStatusServico4";
 const std::string kErroStatus =
     "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n";
-
-// A port of 127.0.0.1 that is bound and never listens, so nobody answers.
-class TPortaFechada {
- public:
-  TPortaFechada() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    porta_ = ntohs(a.sin_port);
-  }
-  ~TPortaFechada() { close(fd_); }
-  std::string Url() const { return "https://127.0.0.1:" + std::to_string(porta_) + "/ws"; }
-
- private:
-  int fd_ = -1;
-  int porta_ = 0;
-};
 
 class WebServiceTest : public testing::AutoridadeTest {
  protected:
@@ -125,7 +104,7 @@ TEST_F(WebServiceTest, UnreadableRepliesRaiseTheServiceErrorWithTheRawReply) {
     autoridade.ClearExchanges();
     autoridade.SetFault(kStatus, {falha});
     log.clear();
-    const std::string erro = ErroDe([&] { Status().Executar(); });
+    const std::string erro = MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); });
     const std::string bruta = autoridade.Exchanges().at(0).reply;
     const std::string nome = authority::FaultKindName(falha);
     EXPECT_EQ(erro, kErroStatus + "Erro ao obter resposta do webservice." +
@@ -148,7 +127,7 @@ TEST_F(WebServiceTest, UnreadableRepliesRaiseTheServiceErrorWithTheRawReply) {
 TEST_F(WebServiceTest, TransportFailuresReachTheCallerUnchangedInsideTheServiceError) {
   TPortaFechada fechada;
   EscreverArquivoServicos({"[NFCe_SP_H]", "NfeStatusServico_4.00=" + fechada.Url()});
-  EXPECT_EQ(ErroDe([&] { Status().Executar(); }),
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); }),
             kErroStatus + "Erro Interno: 12029\r\nErro HTTP: 0\r\nURL: " + fechada.Url() +
                 "\r\nErro: 12029 - Conexão com o Servidor falhou\r\n");
   EXPECT_EQ(log.back().rfind("ERRO: " + kErroStatus + "Erro Interno: 12029\r\n", 0), 0u);
@@ -157,7 +136,7 @@ TEST_F(WebServiceTest, TransportFailuresReachTheCallerUnchangedInsideTheServiceE
 TEST_F(WebServiceTest, ATimeOutReachesTheCallerInsideTheServiceError) {
   componente.Configuracoes().WebServices().TimeOut(300);
   autoridade.SetFault(kStatus, {TFaultKind::Delay});
-  const std::string erro = ErroDe([&] { Status().Executar(); });
+  const std::string erro = MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); });
   EXPECT_EQ(erro.rfind(kErroStatus + "Erro Interno: 12002\r\n", 0), 0u) << erro;
   EXPECT_NE(erro.find("\r\nErro: 12002 - TimeOut de Requisição"), std::string::npos) << erro;
 }
@@ -168,7 +147,7 @@ TEST_F(WebServiceTest, AnExpiredCertificateStopsTheCallBeforeAnythingIsSent) {
   componente.OnTransmitError = [&](int, int, const std::string&, const std::string&,
                                    const std::string&, bool&, bool&) { ++chamadasDoErro; };
   TRelogioParado relogio(vencimento + 1);
-  const std::string erro = ErroDe([&] { Status().Executar(); });
+  const std::string erro = MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); });
   EXPECT_EQ(erro, kErroStatus + "Data de Validade do Certificado já expirou: " +
                       FormatDateTime("dd/mm/yyyy", vencimento));
   EXPECT_TRUE(autoridade.Exchanges().empty());
@@ -225,7 +204,7 @@ TEST_F(WebServiceTest, OnTransmitErrorMayResendABoundedNumberOfTimesOrTakeTheFai
     h.retentar = k.retentar;
     h.tratado = k.tratado;
     bool sucesso = false;
-    const std::string erro = ErroDe([&] { sucesso = Status().Executar(); });
+    const std::string erro = MensagemDe<RUROdUZiZarivadev>([&] { sucesso = Status().Executar(); });
     EXPECT_EQ(autoridade.Exchanges().size(), static_cast<size_t>(k.envios)) << k.maximo;
     EXPECT_EQ(sucesso, k.sucesso);
     if (k.sucesso) {
@@ -264,7 +243,7 @@ TEST_F(WebServiceTest, TheApplicationsTransportTakesThePlaceOfHttps) {
   EXPECT_TRUE(autoridade.Exchanges().empty());
 
   interno = 5;
-  EXPECT_EQ(ErroDe([&] { Status().Executar(); }), kErroStatus + "Erro ao Transmitir");
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); }), kErroStatus + "Erro ao Transmitir");
 }
 
 TEST_F(WebServiceTest, OlderLayoutsSendTheHeaderAndTheTableMayDropTheAction) {
@@ -327,7 +306,9 @@ TEST_F(WebServiceTest, TheSummaryIsShownOnlyWhenAskedForAndNotTakenByTheLog) {
     tratar = c.tratar;
     ASSERT_TRUE(Status().Executar());
     ASSERT_EQ(mostrado.size(), c.mostrados);
-    if (c.mostrados) EXPECT_EQ(mostrado[0].rfind("Versão Layout: 4.00 \r\n", 0), 0u);
+    if (c.mostrados) {
+      EXPECT_EQ(mostrado[0].rfind("Versão Layout: 4.00 \r\n", 0), 0u);
+    }
   }
   UiHooks().MostrarMensagem = nullptr;
 }
@@ -347,7 +328,7 @@ TEST_F(WebServiceTest, ModelOfAKeyOrTheConfiguredOne) {
 
 TEST_F(WebServiceTest, PreparationFailuresLeaveAfterTheStartLineWithoutSending) {
   EscreverArquivoServicos({"[NFCe_SP_H]", "NfeConsultaProtocolo_4.00=https://127.0.0.1:1/x"});
-  const std::string erro = ErroDe([&] { Status().Executar(); });
+  const std::string erro = MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); });
   EXPECT_EQ(erro.rfind("URL para o serviço \"NfeStatusServico\" não encontrada", 0), 0u) << erro;
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "Inicio TNFeStatusServico");
@@ -388,9 +369,9 @@ TEST_F(WebServiceTest, TheFiscalIntegratorCarriesNFCeCalls) {
             std::string::npos);
 
   retorno = "a|b|Sessão expirada";
-  EXPECT_EQ(ErroDe([&] { Status().Executar(); }), kErroStatus + "Sessão expirada");
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); }), kErroStatus + "Sessão expirada");
   retorno = "a|b";
-  EXPECT_EQ(ErroDe([&] { Status().Executar(); }), kErroStatus + "Resposta do Integrador inválida");
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); }), kErroStatus + "Resposta do Integrador inválida");
 
   // An NF-e never goes through it.
   componente.Configuracoes().Geral().ModeloDF(TpcnModeloDF::moNFe);

@@ -14,16 +14,7 @@ namespace nfe {
 namespace {
 
 using testing::ComponenteTest;
-
-template <class E>
-std::string MensagemDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "(nada)";
-}
+using testing::MensagemDe;
 
 int Contar(const std::vector<std::string>& linhas, const std::string& trecho) {
   int n = 0;

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "platform/date_time.h"
-#include "platform/exceptions.h"
 #include "platform/text.h"
 #include "security/testing/test_certificates.h"
 
@@ -34,15 +33,6 @@ std::vector<std::string> AutoridadeTest::ServicosDaAutoridade() const {
 
 void AutoridadeTest::EscreverArquivoServicos(const std::vector<std::string>& linhas) {
   GravarArquivoTeste(pasta + "VEVuNFeServicos.ini", JoinLines(linhas) + "\r\n");
-}
-
-std::string ErroDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RUROdUZiZarivadev& e) {
-    return e.what();
-  }
-  return "(nada)";
 }
 
 TRelogioParado::TRelogioParado(TDateTime momento) {

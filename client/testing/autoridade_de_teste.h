@@ -2,7 +2,6 @@
 // The component of ComponenteTest talking HTTPS to the tax-authority
 // stand-in on loopback: its test CA trusted through the extra trust folder
 // and the services file "VEVuNFeServicos.ini" pointing at it.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +23,6 @@ class AutoridadeTest : public ComponenteTest {
 
   authority::AuthorityServer autoridade;
 };
-
-// The text of the RUROdUZiZarivadev that f raises; "(nada)" when none.
-std::string ErroDe(const std::function<void()>& f);
 
 // Holds the program's clock at one moment while it lives.
 class TRelogioParado {
