@@ -31,8 +31,8 @@ void BM_LerServicoComRedirecionamento(benchmark::State& state) {
   for (auto _ : state) {
     double versao = 4.00;
     std::string url, ns, acao;
-    tabela.LerServicoDeParams("NFCe", "AC", TpcnTipoAmbiente::taProducao, "NfeAutorizacao",
-                              versao, url, ns, acao);
+    tabela.LerServicoDeParams("NFCe", "AC", TpcnTipoAmbiente::taProducao, "NfeAutorizacao", versao,
+                              url, ns, acao);
     benchmark::DoNotOptimize(url);
   }
 }

@@ -362,7 +362,7 @@ void TConfiguracoes::Assign(const TConfiguracoes& Source) {
 void TConfiguracoes::LerParams(const std::string& NomeArqParams) {
   if (!ArquivoExiste(NomeArqParams))
     throw RUROdUZiZarivadev("Arquivo de Parâmetro não encontrado: " + NomeArqParams);
-  FPWebServices->Params(SplitLines(LerArquivo(NomeArqParams)));
+  FPWebServices->Params(SplitLines(CorrigirUtf8(LerArquivo(NomeArqParams))));
 }
 
 TConfiguracoesNFe::TConfiguracoesNFe(TDonoConfiguracoes* AOwner)

@@ -73,8 +73,8 @@ std::string TArquivosConf::AnexarSubPasta(const std::string& pasta, const std::s
 }
 
 std::string TArquivosConf::GetPath(const std::string& APath, const std::string& ALiteral,
-                                   const std::string& CNPJ, const std::string& IE,
-                                   TDateTime Data, const std::string& ModeloDescr) {
+                                   const std::string& CNPJ, const std::string& IE, TDateTime Data,
+                                   const std::string& ModeloDescr) {
   std::string pasta = APath.empty() ? PathSalvar() : APath;
   RecusarSaidaDaPasta(pasta);
   pasta = SemBarraFinal(pasta);
@@ -139,10 +139,9 @@ std::string TArquivosConf::GetPathDownload(const std::string& xNome, const std::
   return GetPath(base, "Down", CNPJ, IE, Data);
 }
 
-std::string TArquivosConf::GetPathDownloadEvento(TpcnTpEvento tipoEvento,
-                                                 const std::string& xNome,
-                                                 const std::string& CNPJ,
-                                                 const std::string& IE, TDateTime Data) {
+std::string TArquivosConf::GetPathDownloadEvento(TpcnTpEvento tipoEvento, const std::string& xNome,
+                                                 const std::string& CNPJ, const std::string& IE,
+                                                 TDateTime Data) {
   if (FDownloadDFe.PathDownload().empty()) FDownloadDFe.PathDownload(PathSalvar());
   std::string base = FDownloadDFe.PathDownload();
   if (FDownloadDFe.SepararPorNome() && !xNome.empty())

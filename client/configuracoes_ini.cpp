@@ -1,6 +1,7 @@
 // Writing the configuration to an INI file and reading it back. Secrets are
 // sealed (see ini_secrets.h); the older scrambled forms are still read, so an
 // existing file loads.
+#include <cstdint>
 #include <string_view>
 
 #include "client/configuracoes.h"
@@ -29,6 +30,13 @@ E LerEnum(const TMemIniFile& ini, std::string_view secao, std::string_view chave
   const int64_t v = ini.ReadInteger(secao, chave, static_cast<int64_t>(atual));
   if (v < 0 || v > static_cast<int64_t>(ultimo)) return atual;
   return static_cast<E>(v);
+}
+
+// A negative wait would become days of waiting: it keeps the current value.
+uint32_t LerMilissegundos(const TMemIniFile& ini, std::string_view secao, std::string_view chave,
+                          uint32_t atual) {
+  const int64_t v = ini.ReadInteger(secao, chave, atual);
+  return v < 0 || v > UINT32_MAX ? atual : static_cast<uint32_t>(v);
 }
 
 std::string ChaveDoIni(const TConfiguracoes& conf) { return Trim(conf.ChaveCryptINI()); }
@@ -78,8 +86,7 @@ void TGeralConf::LerIni(const TMemIniFile& AIni) {
       LerEnum(AIni, SecaoDFe, "SSLXmlSignLib", FSSLXmlSignLib, TSSLXmlSignLib::xsLibXml2));
   const std::string& secao = fpConfiguracoes->SessaoIni();
   if (secao.empty()) return;
-  FFormaEmissao =
-      LerEnum(AIni, secao, "FormaEmissao", FFormaEmissao, TpcnTipoEmissao::teOffLine);
+  FFormaEmissao = LerEnum(AIni, secao, "FormaEmissao", FFormaEmissao, TpcnTipoEmissao::teOffLine);
   FSalvar = AIni.ReadBool(secao, "SalvarGer", FSalvar);
   FExibirErroSchema = AIni.ReadBool(secao, "ExibirErroSchema", FExibirErroSchema);
   FFormatoAlerta = AIni.ReadString(secao, "FormatoAlerta", FFormatoAlerta);
@@ -111,14 +118,12 @@ void TGeralConfNFe::LerIni(const TMemIniFile& AIni) {
   ModeloDF(LerEnum(AIni, secao, "ModeloDF", FModeloDF, TpcnModeloDF::moNFCe));
   VersaoDF(LerEnum(AIni, secao, "VersaoDF", FVersaoDF, TpcnVersaoDF::ve400));
   FAtualizarXMLCancelado = AIni.ReadBool(secao, "AtualizarXMLCancelado", FAtualizarXMLCancelado);
-  FVersaoQRCode =
-      LerEnum(AIni, secao, "VersaoQRCode", FVersaoQRCode, TpcnVersaoQrCode::veqr200);
+  FVersaoQRCode = LerEnum(AIni, secao, "VersaoQRCode", FVersaoQRCode, TpcnVersaoQrCode::veqr200);
   FCamposFatObrigatorios = AIni.ReadBool(secao, "CamposFatObrigatorios", FCamposFatObrigatorios);
   FForcarGerarTagRejeicao938 = LerEnum(AIni, secao, "TagNT2018005", FForcarGerarTagRejeicao938,
                                        TForcarGeracaoTag::fgtSempre);
-  FForcarGerarTagRejeicao906 =
-      LerEnum(AIni, secao, "ForcarGerarTagRejeicao906", FForcarGerarTagRejeicao906,
-              TForcarGeracaoTag::fgtSempre);
+  FForcarGerarTagRejeicao906 = LerEnum(AIni, secao, "ForcarGerarTagRejeicao906",
+                                       FForcarGerarTagRejeicao906, TForcarGeracaoTag::fgtSempre);
 }
 
 // --- web services ----------------------------------------------------------------
@@ -153,7 +158,8 @@ void TWebServicesConf::LerIni(const TMemIniFile& AIni) {
   FTimeZoneConf.SetModoDeteccao(LerEnum(AIni, SecaoDFe, "TimeZone.Modo",
                                         FTimeZoneConf.ModoDeteccao(),
                                         TTimeZoneModoDeteccao::tzManual));
-  FTimeZoneConf.SetTimeZoneStr(AIni.ReadString(SecaoDFe, "TimeZone.Str", FTimeZoneConf.TimeZoneStr()));
+  FTimeZoneConf.SetTimeZoneStr(
+      AIni.ReadString(SecaoDFe, "TimeZone.Str", FTimeZoneConf.TimeZoneStr()));
   PastaCertificadosConfiaveis(
       AIni.ReadString(SecaoDFe, "PastaCertificadosConfiaveis", FPastaCertificadosConfiaveis));
   ProxyHost(AIni.ReadString(SecaoProxy, "Servidor", FProxyHost));
@@ -161,8 +167,9 @@ void TWebServicesConf::LerIni(const TMemIniFile& AIni) {
   ProxyUser(AIni.ReadString(SecaoProxy, "Usuario", FProxyUser));
   // The older form: Base64 of the password scrambled with the INI key, or
   // with the proxy host (just read) when there is no key.
-  const std::string chaveAntiga =
-      Trim(fpConfiguracoes->ChaveCryptINI()).empty() ? FProxyHost : fpConfiguracoes->ChaveCryptINI();
+  const std::string chaveAntiga = Trim(fpConfiguracoes->ChaveCryptINI()).empty()
+                                      ? FProxyHost
+                                      : fpConfiguracoes->ChaveCryptINI();
   ProxyPass(LerSegredo(AIni, SecaoProxy, "Senha", FProxyPass.str(), *fpConfiguracoes,
                        [&](const std::string& v) {
                          const std::string bytes = EhBase64(v) ? DecodificarBase64(v) : v;
@@ -177,10 +184,8 @@ void TWebServicesConf::LerIni(const TMemIniFile& AIni) {
   FVisualizar = AIni.ReadBool(secao, "Visualizar", FVisualizar);
   FAjustaAguardaConsultaRet =
       AIni.ReadBool(secao, "AjustaAguardaConsultaRet", FAjustaAguardaConsultaRet);
-  FAguardarConsultaRet =
-      static_cast<uint32_t>(AIni.ReadInteger(secao, "AguardarConsultaRet", FAguardarConsultaRet));
-  IntervaloTentativas(
-      static_cast<uint32_t>(AIni.ReadInteger(secao, "IntervaloTentativas", FIntervaloTentativas)));
+  FAguardarConsultaRet = LerMilissegundos(AIni, secao, "AguardarConsultaRet", FAguardarConsultaRet);
+  IntervaloTentativas(LerMilissegundos(AIni, secao, "IntervaloTentativas", FIntervaloTentativas));
   Tentativas(static_cast<int>(AIni.ReadInteger(secao, "Tentativas", FTentativas)));
   MaximoRetentativas(
       static_cast<int>(AIni.ReadInteger(secao, "MaximoRetentativas", FMaximoRetentativas)));
@@ -208,11 +213,11 @@ void TCertificadosConf::LerIni(const TMemIniFile& AIni) {
   // one is set.
   const std::string chave = fpConfiguracoes->ChaveCryptINI();
   const TBytesSeguros atual = Senha();
-  TBytesSeguros senha(LerSegredo(AIni, SecaoDFe, "Senha", atual.str(), *fpConfiguracoes,
-                                 [&](const std::string& v) {
-                                   const std::string bytes = DecodificarBase64(v);
-                                   return chave.empty() ? bytes : EmbaralharComChave(bytes, chave);
-                                 }));
+  TBytesSeguros senha(
+      LerSegredo(AIni, SecaoDFe, "Senha", atual.str(), *fpConfiguracoes, [&](const std::string& v) {
+        const std::string bytes = DecodificarBase64(v);
+        return chave.empty() ? bytes : EmbaralharComChave(bytes, chave);
+      }));
   Senha(senha.str());
   NumeroSerie(AIni.ReadString(SecaoDFe, "NumeroSerie", FNumeroSerie));
   FVerificarValidade = AIni.ReadBool(SecaoDFe, "VerificarValidade", FVerificarValidade);

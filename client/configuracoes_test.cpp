@@ -81,8 +81,7 @@ TEST(Configuracoes, DefaultsOfEverySection) {
   EXPECT_EQ(a.IniServicos(), PastaDoPrograma() + "VEVuNFeServicos.ini");
   EXPECT_TRUE(a.Salvar());
   EXPECT_FALSE(a.AdicionarLiteral() || a.SepararPorCNPJ() || a.SepararPorIE() ||
-               a.SepararPorModelo() || a.SepararPorAno() || a.SepararPorMes() ||
-               a.SepararPorDia());
+               a.SepararPorModelo() || a.SepararPorAno() || a.SepararPorMes() || a.SepararPorDia());
   EXPECT_TRUE(a.OrdenacaoPath().Empty());
   EXPECT_EQ(a.DownloadDFe().PathDownload(), "");
   EXPECT_FALSE(a.DownloadDFe().SepararPorNome());
@@ -182,9 +181,11 @@ TEST(Configuracoes, SettersNormaliseTheirValues) {
   EXPECT_EQ(w.MaximoRetentativas(), 0);
 
   TGeralConfNFe& g = conf.Geral();
-  const std::pair<const char*, const char*> ids[] = {
-      {"12", "000012"}, {"abc", "000000"}, {"12345678", "123456"}, {"000001", "000001"},
-      {"-5", "000000"}};
+  const std::pair<const char*, const char*> ids[] = {{"12", "000012"},
+                                                     {"abc", "000000"},
+                                                     {"12345678", "123456"},
+                                                     {"000001", "000001"},
+                                                     {"-5", "000000"}};
   for (const auto& [entrada, esperado] : ids) {
     g.IdCSC(entrada);
     EXPECT_EQ(g.IdCSC(), esperado) << entrada;
@@ -536,10 +537,10 @@ TEST_F(IniConfiguracoes, SecretsSealedUnderAnotherKeyAreNotTakenForTheRealOnes) 
 TEST_F(IniConfiguracoes, FilesInTheOlderFormStillLoad) {
   // Base64 of the plain password without a key; proxy password scrambled
   // with the host; CSC in the clear.
-  const std::string semChave =
-      "[DFe]\nSenha=" + CodificarBase64("senha antiga") + "\nUF=PR\n[Proxy]\nServidor=proxy.loja\n" +
-      "Senha=" + CodificarBase64(EmbaralharComChave("px", "proxy.loja")) +
-      "\n[NFe]\nCSC=CSC-ANTIGO\nIdCSC=2\n";
+  const std::string semChave = "[DFe]\nSenha=" + CodificarBase64("senha antiga") +
+                               "\nUF=PR\n[Proxy]\nServidor=proxy.loja\n" +
+                               "Senha=" + CodificarBase64(EmbaralharComChave("px", "proxy.loja")) +
+                               "\n[NFe]\nCSC=CSC-ANTIGO\nIdCSC=2\n";
   GravarArquivo(Arquivo(), semChave);
   TConfiguracoesNFe conf;
   conf.LerIni(Arquivo());
@@ -568,7 +569,8 @@ TEST_F(IniConfiguracoes, FilesInTheOlderFormStillLoad) {
 }
 
 TEST_F(IniConfiguracoes, ReadingKeepsCurrentValuesForAbsentKeysAndIgnoresBadOrdinals) {
-  GravarArquivo(Arquivo(), "[DFe]\nSSLCryptLib=99\n[NFe]\nAmbiente=7\nTentativas=0\n");
+  GravarArquivo(Arquivo(),
+                "[DFe]\nSSLCryptLib=99\n[NFe]\nAmbiente=7\nTentativas=0\nAguardarConsultaRet=-1\n");
   TConfiguracoesNFe conf;
   conf.Geral().SSLLib(TSSLLib::libOpenSSL);
   conf.WebServices().Ambiente(TpcnTipoAmbiente::taProducao);
@@ -577,6 +579,7 @@ TEST_F(IniConfiguracoes, ReadingKeepsCurrentValuesForAbsentKeysAndIgnoresBadOrdi
   EXPECT_EQ(conf.Geral().SSLCryptLib(), TSSLCryptLib::cryOpenSSL);
   EXPECT_EQ(conf.WebServices().Ambiente(), TpcnTipoAmbiente::taProducao);
   EXPECT_EQ(conf.WebServices().Tentativas(), 5);
+  EXPECT_EQ(conf.WebServices().AguardarConsultaRet(), 0u);
   EXPECT_EQ(conf.Certificados().Senha().str(), "atual");
   EXPECT_THROW(conf.LerIni(pasta.Caminho() + "nao_existe.ini"), RUROdUZiZarivadev);
 }

@@ -51,10 +51,10 @@ TBytesSeguros ChaveDoUsuario() {
     if (fd < 0)
       throw RUROdUZiZarivadev("Não foi possível criar a chave da configuração: " + arquivo);
     TBytesSeguros chave(Aleatorios(TamChave));
-    const bool gravou = ::fchmod(fd, 0600) == 0 &&
-                        ::write(fd, chave.str().data(), TamChave) ==
-                            static_cast<ssize_t>(TamChave) &&
-                        ::fsync(fd) == 0;
+    const bool gravou =
+        ::fchmod(fd, 0600) == 0 &&
+        ::write(fd, chave.str().data(), TamChave) == static_cast<ssize_t>(TamChave) &&
+        ::fsync(fd) == 0;
     ::close(fd);
     const bool ligou = gravou && (::link(nome.data(), arquivo.c_str()) == 0 || errno == EEXIST);
     ::unlink(nome.data());
@@ -112,8 +112,8 @@ std::string SelarSegredo(std::string_view segredo, std::string_view chave) {
                         static_cast<int>(segredo.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(selado.data()) + n, &fim) !=
           1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TamTag),
-                          tag.data()) != 1)
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TamTag), tag.data()) !=
+          1)
     throw RUROdUZiZarivadev("Falha ao proteger um valor da configuração");
   return std::string(Prefixo) + CodificarBase64(sal + nonce + selado + tag);
 }
@@ -127,8 +127,8 @@ std::string AbrirSegredo(std::string_view valor, std::string_view chave) {
   if (bytes.size() < TamSal + TamNonce + TamTag) throw RUROdUZiZarivadev(erro);
   const std::string sal = bytes.substr(0, TamSal);
   const std::string nonce = bytes.substr(TamSal, TamNonce);
-  const std::string selado = bytes.substr(TamSal + TamNonce,
-                                          bytes.size() - TamSal - TamNonce - TamTag);
+  const std::string selado =
+      bytes.substr(TamSal + TamNonce, bytes.size() - TamSal - TamNonce - TamTag);
   std::string tag = bytes.substr(bytes.size() - TamTag);
   const TBytesSeguros k = DerivarChave(chave, sal);
   CipherCtx ctx(EVP_CIPHER_CTX_new());
@@ -141,8 +141,8 @@ std::string AbrirSegredo(std::string_view valor, std::string_view chave) {
       EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(aberto.str().data()), &n,
                         reinterpret_cast<const unsigned char*>(selado.data()),
                         static_cast<int>(selado.size())) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(TamTag),
-                          tag.data()) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(TamTag), tag.data()) !=
+          1 ||
       EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(aberto.str().data()) + n,
                           &fim) != 1)
     throw RUROdUZiZarivadev(erro);

@@ -14,8 +14,7 @@ std::string EntreAspas(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
-TTabelaServicos::TTabelaServicos(TConfiguracoes& AConfiguracoes)
-    : FConfiguracoes(AConfiguracoes) {}
+TTabelaServicos::TTabelaServicos(TConfiguracoes& AConfiguracoes) : FConfiguracoes(AConfiguracoes) {}
 
 void TTabelaServicos::CarregarParametrosServicos(bool ApenasSeNaoLido) {
   if (ApenasSeNaoLido && FPIniParamsCarregado) return;
@@ -73,8 +72,7 @@ void TTabelaServicos::LerServicoDeParams(const std::string& ModeloDFe, const std
   auto lerNaSessao = [&] {
     LerServicoChaveDeParams(sessao, NomeServico, versao, URL);
     LerDeParams(FPIniParams.ReadString(sessao, "WSDL", ""), NomeServico, versao, Servico);
-    LerDeParams(FPIniParams.ReadString(sessao, "SoapAction", ""), NomeServico, versao,
-                SoapAction);
+    LerDeParams(FPIniParams.ReadString(sessao, "SoapAction", ""), NomeServico, versao, SoapAction);
   };
   lerNaSessao();
 
@@ -93,8 +91,8 @@ void TTabelaServicos::LerServicoDeParams(const std::string& ModeloDFe, const std
     const std::string usar = FPIniParams.ReadString(sessao, "Usar", "");
     if (usar.empty())
       throw RUROdUZiZarivadev("URL para o serviço " + EntreAspas(NomeServico) +
-                              " não encontrada na sessão " + EntreAspas(sessao) +
-                              " no arquivo " + EntreAspas(arquivo));
+                              " não encontrada na sessão " + EntreAspas(sessao) + " no arquivo " +
+                              EntreAspas(arquivo));
     sessao = usar;
     versao = Versao;
     lerNaSessao();
@@ -144,9 +142,8 @@ std::string TTabelaServicosNFe::GetNomeModeloDFe() const {
   return ModeloDFToName(ConfNFe().Geral().ModeloDF());
 }
 
-void TTabelaServicosNFe::LerServicoDeParams(TLayOut LayOutServico, double& Versao,
-                                            std::string& URL, std::string& Servico,
-                                            std::string& SoapAction) {
+void TTabelaServicosNFe::LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL,
+                                            std::string& Servico, std::string& SoapAction) {
   const TConfiguracoesNFe& conf = ConfNFe();
   std::string uf;
   switch (conf.Geral().FormaEmissao()) {
