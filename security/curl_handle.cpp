@@ -333,6 +333,9 @@ TCurlResultado TCurlHandle::Executar(long conexaoMs, long inatividadeMs) {
   if (fim == CURLE_OPERATION_TIMEDOUT) r.tempoEsgotado = true;
   curl_easy_getinfo(e, CURLINFO_SSL_VERIFYRESULT, &r.verificacao);
   curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &r.erroSO);
+  curl_off_t pronto = 0;
+  curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &pronto);
+  r.requisicaoIniciada = pronto > 0;
   if (!falhaConfianca_.empty())
     r.mensagem = falhaConfianca_;
   else if (erro_[0] != '\0')

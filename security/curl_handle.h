@@ -28,13 +28,14 @@ std::string PastaConfiancaDoPrograma();
 // What one transfer ended with, in the terms the request objects need.
 struct TCurlResultado {
   CURLcode codigo = CURLE_OK;
-  long verificacao = 0;         // the server certificate's X509 verification result
-  int alertaRecebido = -1;      // fatal TLS alert sent by the server, -1 none
-  std::string alertaTexto;      // its description
-  long erroSO = 0;              // errno of the failing socket call
-  bool tempoEsgotado = false;   // nothing moved for longer than the time-out
-  bool abortado = false;        // Abortar was called during the transfer
-  bool statusRecebido = false;  // an HTTP status line arrived
+  long verificacao = 0;             // the server certificate's X509 verification result
+  int alertaRecebido = -1;          // fatal TLS alert sent by the server, -1 none
+  std::string alertaTexto;          // its description
+  long erroSO = 0;                  // errno of the failing socket call
+  bool tempoEsgotado = false;       // nothing moved for longer than the time-out
+  bool abortado = false;            // Abortar was called during the transfer
+  bool requisicaoIniciada = false;  // connected: the request began to go out
+  bool statusRecebido = false;      // an HTTP status line arrived
   bool cabecalhosCompletos = false;
   bool certificadoClienteEnviado = false;
   std::string mensagem;  // libcurl's error text

@@ -47,6 +47,38 @@ bool ContaComoSemResposta(const std::string& msg) {
   return false;
 }
 
+// A plain-HTTP peer on loopback that answers one request with fixed bytes.
+class TRespostaCrua {
+ public:
+  explicit TRespostaCrua(std::string resposta) : resposta_(std::move(resposta)) {
+    escuta_ = SocketNoLoopback(porta_);
+    listen(escuta_, 1);
+    thread_ = std::thread([this] {
+      const int c = accept(escuta_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string pedido;
+      char b[4096];
+      ssize_t n = 0;
+      while (pedido.find("\r\n\r\n") == std::string::npos && (n = read(c, b, sizeof b)) > 0)
+        pedido.append(b, static_cast<size_t>(n));
+      if (write(c, resposta_.data(), resposta_.size()) < 0) pedido.clear();
+      close(c);
+    });
+  }
+  ~TRespostaCrua() {
+    shutdown(escuta_, SHUT_RDWR);
+    close(escuta_);
+    thread_.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(porta_) + "/ws"; }
+
+ private:
+  std::string resposta_;
+  int escuta_ = -1;
+  int porta_ = 0;
+  std::thread thread_;
+};
+
 // A small HTTP proxy on loopback that opens CONNECT tunnels to 127.0.0.1 only
 // and keeps each request head it was sent.
 class TProxyDeTeste {
@@ -167,12 +199,15 @@ TEST_P(HttpsTransportTest, FailuresBeforeAnyReplyGiveTheErrorBlockWithTheirCode)
   // so no query leaves this machine.
   const std::string semNome = "https://" + std::string(70, 'a') + ".teste/ws";
   const std::string portaFechada = "https://127.0.0.1:" + std::to_string(fechada.porta) + "/ws";
+  TRespostaCrua ilegivel("isto não é HTTP\r\n\r\n");
   const struct {
     std::string url;
     const char* codigo;
   } casos[] = {
       {portaFechada, "12029 - Conexão com o Servidor falhou"},
       {semNome, "12007 - O nome do servidor não pode ser resolvido"},
+      {ilegivel.Url(), "12152 - A resposta do servidor é inválida"},
+      {"ftp://127.0.0.1/nfe.xml", "12006 - O protocolo da URL não é reconhecido"},
   };
   for (const auto& c : casos) {
     auto ssl = Facade(GetParam());

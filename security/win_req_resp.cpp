@@ -706,7 +706,9 @@ void TVEVuCurlReqResp::RegistrarFalha(const TCurlResultado& r) {
     case CURLE_URL_MALFORMAT:
       return DefinirUltimoErro(C::URLInvalida);
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return DefinirUltimoErro(C::ProtocoloDesconhecido);
+      // After the request went out, this is a reply that is not HTTP.
+      return DefinirUltimoErro(r.requisicaoIniciada ? C::RespostaInvalida
+                                                    : C::ProtocoloDesconhecido);
     case CURLE_PEER_FAILED_VERIFICATION: {
       const long v = r.verificacao;
       if (v == X509_V_OK || ErroDeNome(v))
