@@ -58,7 +58,9 @@ struct TFault {
   int call = 0;
   std::chrono::milliseconds delay{std::chrono::hours(1)};
   int redirectStatus = 302;
-  std::string redirectPath;  // "" sends to the service's own path on this server
+  // "" sends to the service's own path; "/ws/desvio/<operation>.asmx"
+  // answers as the service and is never redirected.
+  std::string redirectPath;
 };
 
 // How the replies are written; real authorities differ in each of these.
@@ -103,10 +105,20 @@ struct TAuthorityOptions {
   // The NFC-e token (CSC) and its id, to recompute the QR-code hash.
   std::string csc = "0123456789ABCDEF0123456789ABCDEF";
   std::string idCsc = "1";
+  // Where QR codes must point; "" takes the state's official address.
+  std::string qrCodeUrl;
   // Receipt queries answered with 105 before the batch is reported processed.
   int pendingQueries = 0;
-  // Business checks that need the merchant's data; empty accepts any.
-  std::vector<std::string> knownCnpjs;
+  // A cancellation later than this after the authorisation is homologated
+  // out of time (155).
+  int cancelDeadlineMinutes = 30;
+  // The registry answered by the taxpayer query; an IE or CNPJ named twice
+  // answers 112.
+  struct TTaxpayer {
+    std::string cnpj, ie, xNome, uf;
+  };
+  std::vector<TTaxpayer> taxpayers = {
+      {"11222333000181", "111222333444", "EMPRESA TESTE LTDA", "SP"}};
 };
 
 class AuthorityServer {
