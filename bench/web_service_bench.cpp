@@ -87,8 +87,7 @@ void BM_StatusExchangeThroughTheTransport(benchmark::State& state) {
   const std::string envelope = status.EnvelopeSoap();
   for (auto _ : state) {
     std::string xml = envelope;
-    benchmark::DoNotOptimize(
-        a.componente->SSL().Enviar(xml, status.URL(), status.SoapAction()));
+    benchmark::DoNotOptimize(a.componente->SSL().Enviar(xml, status.URL(), status.SoapAction()));
   }
   a.servidor.ClearExchanges();
 }
@@ -103,9 +102,8 @@ void BM_StatusCallFrameOnly(benchmark::State& state) {
   Ambiente& a = Amb();
   a.componente->Configuracoes().Geral().Salvar(state.range(0) != 0);
   a.componente->OnTransmit = [&a](const std::string&, const std::string&, const std::string&,
-                                  const std::string&, std::string& Resposta, int&, int&) {
-    Resposta = a.resposta;
-  };
+                                  const std::string&, std::string& Resposta, int&,
+                                  int&) { Resposta = a.resposta; };
   TNFeStatusServico& status = a.componente->WebServices().StatusServico();
   for (auto _ : state) {
     if (!status.Executar()) state.SkipWithError(status.Msg().c_str());

@@ -146,8 +146,8 @@ void TDFeWebService::MontarEnvelopeSoap() {
     env += "<" + p + ":Header><" + FPHeaderElement + " xmlns=\"" + FPServico + "\">" +
            ConteudoCabecalho() + "</" + FPHeaderElement + "></" + p + ":Header>";
   }
-  env += "<" + p + ":Body><" + FPBodyElement + " xmlns=\"" + FPServico + "\">" + FPDadosMsg +
-         "</" + FPBodyElement + "></" + p + ":Body></" + p + ":Envelope>";
+  env += "<" + p + ":Body><" + FPBodyElement + " xmlns=\"" + FPServico + "\">" + FPDadosMsg + "</" +
+         FPBodyElement + "></" + p + ":Body></" + p + ":Envelope>";
   FPEnvelopeSoap = std::move(env);
 }
 
@@ -246,8 +246,8 @@ void TDFeWebService::TransmitirEnvelope() {
 
 void TDFeWebService::Transmitir() {
   TDFeSSL& ssl = FPDFeOwner->SSL();
-  FPRetornoWS = ssl.Enviar(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType,
-                           FPAuthorizationHeader, FPValidateReturnCode);
+  FPRetornoWS = ssl.Enviar(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType, FPAuthorizationHeader,
+                           FPValidateReturnCode);
 }
 
 bool TDFeWebService::TratarResposta() {
@@ -265,9 +265,7 @@ void TDFeWebService::RespostaIlegivel() {
   throw RUROdUZiZarivadev(texto);
 }
 
-std::string TDFeWebService::RaizServicoWsdl() {
-  return FPDFeOwner->GetNameSpaceURI() + "/wsdl/";
-}
+std::string TDFeWebService::RaizServicoWsdl() { return FPDFeOwner->GetNameSpaceURI() + "/wsdl/"; }
 
 void TDFeWebService::AssinarDadosMsg(const std::string& ConteudoXML, const std::string& docElement,
                                      const std::string& infElement, const std::string& MsgErro,
@@ -276,7 +274,7 @@ void TDFeWebService::AssinarDadosMsg(const std::string& ConteudoXML, const std::
                                      const std::string& IdSignature) {
   try {
     FPDadosMsg = FPDFeOwner->SSL().Assinar(ConteudoXML, docElement, infElement, SignatureNode,
-                                            SelectionNamespaces, IdSignature, "");
+                                           SelectionNamespaces, IdSignature, "");
   } catch (const std::exception& e) {
     GerarException(MsgErro + (MsgErro.empty() ? "" : "\r\n") + e.what());
   }

@@ -25,8 +25,8 @@ namespace nfe {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::MensagemDe;
 using authority::TFaultKind;
+using testing::MensagemDe;
 using testing::TPortaFechada;
 using testing::TRelogioParado;
 
@@ -97,9 +97,9 @@ TEST_F(WebServiceTest, ARelativeSaveFolderIsTheProgramsNotTheCurrentOne) {
 
 TEST_F(WebServiceTest, UnreadableRepliesRaiseTheServiceErrorWithTheRawReply) {
   componente.Configuracoes().WebServices().Salvar(true);
-  for (TFaultKind falha : {TFaultKind::NoResultElement, TFaultKind::NonXmlResult,
-                           TFaultKind::WrongRoot, TFaultKind::HtmlPage200,
-                           TFaultKind::EmptyBody200}) {
+  for (TFaultKind falha :
+       {TFaultKind::NoResultElement, TFaultKind::NonXmlResult, TFaultKind::WrongRoot,
+        TFaultKind::HtmlPage200, TFaultKind::EmptyBody200}) {
     autoridade.ClearFaults();
     autoridade.ClearExchanges();
     autoridade.SetFault(kStatus, {falha});
@@ -119,8 +119,8 @@ TEST_F(WebServiceTest, UnreadableRepliesRaiseTheServiceErrorWithTheRawReply) {
     EXPECT_EQ(componente.Status(), TStatusVEVuNFe::stIdle);
   }
   // The raw reply of the last one was kept for support.
-  const auto soap = ListarArquivos(componente.Configuracoes().Arquivos().PathSalvar() +
-                                   "*-sta-soap.xml");
+  const auto soap =
+      ListarArquivos(componente.Configuracoes().Arquivos().PathSalvar() + "*-sta-soap.xml");
   EXPECT_FALSE(soap.empty());
 }
 
@@ -224,13 +224,13 @@ TEST_F(WebServiceTest, TheApplicationsTransportTakesThePlaceOfHttps) {
   int interno = 0;
   componente.OnTransmit = [&](const std::string& Dados, const std::string& URL,
                               const std::string& Acao, const std::string& Mime,
-                              std::string& Resposta, int& HTTPResultCode,
-                              int& InternalErrorCode) {
+                              std::string& Resposta, int& HTTPResultCode, int& InternalErrorCode) {
     visto = {Dados, URL, Acao, Mime};
-    Resposta = "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body>"
-               "<nfeResultMsg><retConsStatServ versao=\"4.00\"><tpAmb>2</tpAmb><cStat>107"
-               "</cStat><xMotivo>Servi&#231;o em Opera&#231;&#227;o</xMotivo><cUF>35</cUF>"
-               "</retConsStatServ></nfeResultMsg></env:Body></env:Envelope>";
+    Resposta =
+        "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body>"
+        "<nfeResultMsg><retConsStatServ versao=\"4.00\"><tpAmb>2</tpAmb><cStat>107"
+        "</cStat><xMotivo>Servi&#231;o em Opera&#231;&#227;o</xMotivo><cUF>35</cUF>"
+        "</retConsStatServ></nfeResultMsg></env:Body></env:Envelope>";
     HTTPResultCode = 200;
     InternalErrorCode = interno;
   };
@@ -243,15 +243,15 @@ TEST_F(WebServiceTest, TheApplicationsTransportTakesThePlaceOfHttps) {
   EXPECT_TRUE(autoridade.Exchanges().empty());
 
   interno = 5;
-  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); }), kErroStatus + "Erro ao Transmitir");
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); }),
+            kErroStatus + "Erro ao Transmitir");
 }
 
 TEST_F(WebServiceTest, OlderLayoutsSendTheHeaderAndTheTableMayDropTheAction) {
   std::string envelope;
   std::string acao = "(nenhuma)";
-  componente.OnTransmit = [&](const std::string& Dados, const std::string&,
-                              const std::string& Acao, const std::string&, std::string& Resposta,
-                              int&, int&) {
+  componente.OnTransmit = [&](const std::string& Dados, const std::string&, const std::string& Acao,
+                              const std::string&, std::string& Resposta, int&, int&) {
     envelope = Dados;
     acao = Acao;
     Resposta = "<nfeResultMsg><retConsStatServ><cStat>107</cStat></retConsStatServ></nfeResultMsg>";
@@ -264,7 +264,8 @@ TEST_F(WebServiceTest, OlderLayoutsSendTheHeaderAndTheTableMayDropTheAction) {
   const std::string servico = "http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico2";
   EXPECT_NE(envelope.find("<soap12:Header><nfeCabecMsg xmlns=\"" + servico +
                           "\"><cUF>35</cUF><versaoDados>3.10</versaoDados></nfeCabecMsg>"
-                          "</soap12:Header><soap12:Body><nfeDadosMsg xmlns=\"" + servico + "\">"),
+                          "</soap12:Header><soap12:Body><nfeDadosMsg xmlns=\"" +
+                          servico + "\">"),
             std::string::npos)
       << envelope;
   // Below 4.00 the action is the namespace itself, whatever the table says.
@@ -280,9 +281,11 @@ TEST_F(WebServiceTest, OlderLayoutsSendTheHeaderAndTheTableMayDropTheAction) {
   c.WebServices().Params({});
   c.Geral().VersaoDF(TpcnVersaoDF::ve400);
   const std::string arquivo = pasta + "outro.ini";
-  testing::GravarArquivoTeste(arquivo, "[NFCe_SP_H]\r\nSoapAction=SOAP_TESTE\r\n"
-                                       "NfeStatusServico_4.00=" + autoridade.ServiceUrl(kStatus) +
-                                           "\r\n[SOAP_TESTE]\r\nNfeStatusServico_4.00=*\r\n");
+  testing::GravarArquivoTeste(arquivo,
+                              "[NFCe_SP_H]\r\nSoapAction=SOAP_TESTE\r\n"
+                              "NfeStatusServico_4.00=" +
+                                  autoridade.ServiceUrl(kStatus) +
+                                  "\r\n[SOAP_TESTE]\r\nNfeStatusServico_4.00=*\r\n");
   c.Arquivos().IniServicos(arquivo);
   ASSERT_TRUE(outro.WebServices().StatusServico().Executar());
   EXPECT_EQ(outro.WebServices().StatusServico().VersaoServico(), "4.00");
@@ -323,7 +326,8 @@ TEST_F(WebServiceTest, ModelOfAKeyOrTheConfiguredOne) {
       {"35261212345678000195570010000000011000000015", TpcnModeloDF::moNFCe},  // a CT-e
       {"", TpcnModeloDF::moNFCe},
   };
-  for (const auto& c : casos) EXPECT_EQ(Status().ModeloDaChaveOuPadrao(c.chave), c.modelo) << c.chave;
+  for (const auto& c : casos)
+    EXPECT_EQ(Status().ModeloDaChaveOuPadrao(c.chave), c.modelo) << c.chave;
 }
 
 TEST_F(WebServiceTest, PreparationFailuresLeaveAfterTheStartLineWithoutSending) {
@@ -350,9 +354,9 @@ TEST_F(WebServiceTest, TheFiscalIntegratorCarriesNFCeCalls) {
   testing::TIntegradorSimulado simulado(
       integrador.ComandoIntegrador(),
       [&](const std::string& comando) {
-        return testing::RespostaDoIntegrador(testing::SessaoDoComando(comando), "AP",
-                                             "<Resposta><retorno>" + retorno +
-                                                 "</retorno></Resposta>");
+        return testing::RespostaDoIntegrador(
+            testing::SessaoDoComando(comando), "AP",
+            "<Resposta><retorno>" + retorno + "</retorno></Resposta>");
       },
       EncodeDateTime(2026, 12, 12, 15, 30, 45, 0));
 
@@ -369,13 +373,16 @@ TEST_F(WebServiceTest, TheFiscalIntegratorCarriesNFCeCalls) {
             std::string::npos);
 
   retorno = "a|b|Sessão expirada";
-  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); }), kErroStatus + "Sessão expirada");
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); }),
+            kErroStatus + "Sessão expirada");
   retorno = "a|b";
-  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); }), kErroStatus + "Resposta do Integrador inválida");
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); }),
+            kErroStatus + "Resposta do Integrador inválida");
 
   // An NF-e never goes through it.
   componente.Configuracoes().Geral().ModeloDF(TpcnModeloDF::moNFe);
-  EscreverArquivoServicos({"[NFe_SP_H]", "NfeStatusServico_4.00=" + autoridade.ServiceUrl(kStatus)});
+  EscreverArquivoServicos(
+      {"[NFe_SP_H]", "NfeStatusServico_4.00=" + autoridade.ServiceUrl(kStatus)});
   componente.Integrador(nullptr);
   TVEVuNFe nfe;
   nfe.Configuracoes().Assign(componente.Configuracoes());

@@ -1,6 +1,7 @@
 #include "client/nfe_status_servico.h"
 
 #include <cmath>
+#include <utility>
 
 #include "client/cons_stat_serv.h"
 #include "client/vevu_nfe.h"
@@ -53,9 +54,8 @@ void TNFeStatusServico::PrepararIntegrador() {
   TNFeWebService::PrepararIntegrador();
   TVEVuIntegrador& integrador = *Owner().Integrador();
   integrador.Parametro("versaoDados", VersaoDFToCode(FPConfiguracoesNFe->Geral().VersaoDF()));
-  integrador.SetNomeMetodo(
-      "NfeStatusServico2Soap12",
-      FPConfiguracoes->WebServices().Ambiente() == TpcnTipoAmbiente::taHomologacao);
+  integrador.SetNomeMetodo("NfeStatusServico2Soap12", FPConfiguracoes->WebServices().Ambiente() ==
+                                                          TpcnTipoAmbiente::taHomologacao);
 }
 
 void TNFeStatusServico::DefinirDadosMsg() {
@@ -71,8 +71,8 @@ void TNFeStatusServico::DefinirDadosMsg() {
 
 bool TNFeStatusServico::TratarResposta() {
   FPRetWS = ConteudoDeTags(
-      FPRetornoWS, {"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"},
-      false, true, true);
+      FPRetornoWS, {"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"}, false,
+      true, true);
   ExigirRetorno();
 
   TRetConsStatServ retorno;
@@ -106,16 +106,17 @@ bool TNFeStatusServico::TratarResposta() {
 
 std::string TNFeStatusServico::TextoResumo() {
   auto dataHora = [](TDateTime d) { return d == 0 ? std::string() : FormatarDataHoraBr(d); };
-  return "Versão Layout: " + Fversao + " \r\n" +
-         "Ambiente: " + TipoAmbienteToCode(FtpAmb) + "\r\n" +
-         "Versão Aplicativo: " + FverAplic + " \r\n" +
-         "Status Código: " + std::to_string(FcStat) + "\r\n" +
-         "Status Descrição: " + FxMotivo + "\r\n" +
-         "UF: " + SiglaUFDoCodigo(FcUF) + "\r\n" +
-         "Recebimento: " + dataHora(FdhRecbto) + "\r\n" +
-         "Tempo Médio: " + std::to_string(FTMed) + "\r\n" +
-         "Retorno: " + dataHora(FdhRetorno) + "\r\n" +
-         "Observação: " + FxObs + "\r\n";
+  // The monitor's log reads these lines back: keep them as they are.
+  const std::pair<const char*, std::string> linhas[] = {
+      {"Versão Layout: ", Fversao + " "},       {"Ambiente: ", TipoAmbienteToCode(FtpAmb)},
+      {"Versão Aplicativo: ", FverAplic + " "}, {"Status Código: ", std::to_string(FcStat)},
+      {"Status Descrição: ", FxMotivo},         {"UF: ", SiglaUFDoCodigo(FcUF)},
+      {"Recebimento: ", dataHora(FdhRecbto)},   {"Tempo Médio: ", std::to_string(FTMed)},
+      {"Retorno: ", dataHora(FdhRetorno)},      {"Observação: ", FxObs},
+  };
+  std::string texto;
+  for (const auto& [rotulo, valor] : linhas) texto += rotulo + valor + "\r\n";
+  return texto;
 }
 
 std::string TNFeStatusServico::TextoErro(const std::exception&) {

@@ -52,7 +52,8 @@ TEST_F(StatusServicoTest, AnsweredServiceSendsTheRequestLogsTheSummaryAndSetsThe
             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
             "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
-            "<nfeDadosMsg xmlns=\"" + kWsdl + "\"><consStatServ xmlns=\"" + kNfe +
+            "<nfeDadosMsg xmlns=\"" +
+                kWsdl + "\"><consStatServ xmlns=\"" + kNfe +
                 "\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ>"
                 "</consStatServ></nfeDadosMsg></soap12:Body></soap12:Envelope>");
   EXPECT_EQ(trocas[0].action, kWsdl + "/nfeStatusServicoNF");
@@ -69,14 +70,13 @@ TEST_F(StatusServicoTest, AnsweredServiceSendsTheRequestLogsTheSummaryAndSetsThe
 
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "Inicio TNFeStatusServico");
-  EXPECT_EQ(log[1], "Versão Layout: 4.00 \r\nAmbiente: 2\r\nVersão Aplicativo: SP_NFCE_PL009_V4 "
-                    "\r\nStatus Código: 107\r\nStatus Descrição: " +
-                        authority::MotivoDoStatus(107) + "\r\nUF: SP\r\nRecebimento: " +
-                        FormatarDataHoraBr(agora) +
-                        "\r\nTempo Médio: 3\r\nRetorno: \r\nObservação: \r\n");
-  EXPECT_EQ(estados,
-            (std::vector<TStatusVEVuNFe>{TStatusVEVuNFe::stNFeStatusServico,
-                                         TStatusVEVuNFe::stIdle}));
+  EXPECT_EQ(log[1],
+            "Versão Layout: 4.00 \r\nAmbiente: 2\r\nVersão Aplicativo: SP_NFCE_PL009_V4 "
+            "\r\nStatus Código: 107\r\nStatus Descrição: " +
+                authority::MotivoDoStatus(107) + "\r\nUF: SP\r\nRecebimento: " +
+                FormatarDataHoraBr(agora) + "\r\nTempo Médio: 3\r\nRetorno: \r\nObservação: \r\n");
+  EXPECT_EQ(estados, (std::vector<TStatusVEVuNFe>{TStatusVEVuNFe::stNFeStatusServico,
+                                                  TStatusVEVuNFe::stIdle}));
 
   // Without the adjustment the wait stays as configured.
   componente.Configuracoes().WebServices().AjustaAguardaConsultaRet(false);
@@ -132,15 +132,18 @@ class StatusServicoRespostasTest : public StatusServicoTest {
   void SetUp() override {
     StatusServicoTest::SetUp();
     componente.OnTransmit = [this](const std::string&, const std::string&, const std::string&,
-                                   const std::string&, std::string& Resposta, int&, int&) {
-      Resposta = resposta;
-    };
+                                   const std::string&, std::string& Resposta, int&,
+                                   int&) { Resposta = resposta; };
   }
 
   static std::string Resposta(const std::string& elemento, const std::string& dhRecbto) {
     return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
-           "<" + elemento + " xmlns:ns=\"" + kWsdl + "\"><retConsStatServ versao=\"4.00\" "
-           "xmlns=\"" + kNfe + "\"><tpAmb>2</tpAmb><verAplic>SVRS202401</verAplic>"
+           "<" +
+           elemento + " xmlns:ns=\"" + kWsdl +
+           "\"><retConsStatServ versao=\"4.00\" "
+           "xmlns=\"" +
+           kNfe +
+           "\"><tpAmb>2</tpAmb><verAplic>SVRS202401</verAplic>"
            "<cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo><cUF>43</cUF><dhRecbto>" +
            dhRecbto + "</dhRecbto><tMed>1</tMed></retConsStatServ></" + elemento +
            "></soap:Body></soap:Envelope>";
@@ -173,8 +176,8 @@ TEST_F(StatusServicoRespostasTest, VirtualAuthorityReceiptOffByAnHourIsCorrected
   for (const auto& c : casos) {
     Status().HostAutoridadeVirtual(c.host);
     const TDateTime enviado = IncMinute(agora, c.minutos);
-    resposta = Resposta("nfeResultMsg", FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", enviado) +
-                                            "-03:00");
+    resposta =
+        Resposta("nfeResultMsg", FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", enviado) + "-03:00");
     ASSERT_TRUE(Status().Executar());
     EXPECT_NEAR(Status().dhRecbto(), enviado + c.correcaoHoras / 24, 1e-6)
         << c.host << " " << c.minutos;

@@ -55,8 +55,7 @@ class TVEVuDFe : public TDonoConfiguracoes {
   // readable by its owner only. False only when the log handler took the
   // failure as handled.
   bool Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML,
-              const std::string& aPath = "", bool ConteudoEhUTF8 = true,
-              bool SomenteDono = false);
+              const std::string& aPath = "", bool ConteudoEhUTF8 = true, bool SomenteDono = false);
   void FazerLog(const std::string& Msg, bool& Tratado);
   // Logs "ERRO: " and the text (with E's message on a new line) and raises
   // RUROdUZiZarivadev with the text unless the log handler handled it.

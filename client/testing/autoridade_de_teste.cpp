@@ -27,8 +27,7 @@ void AutoridadeTest::SetUp() {
 }
 
 std::vector<std::string> AutoridadeTest::ServicosDaAutoridade() const {
-  return {"[NFCe_SP_H]",
-          "NfeStatusServico_4.00=" + autoridade.ServiceUrl("NFeStatusServico4")};
+  return {"[NFCe_SP_H]", "NfeStatusServico_4.00=" + autoridade.ServiceUrl("NFeStatusServico4")};
 }
 
 void AutoridadeTest::EscreverArquivoServicos(const std::vector<std::string>& linhas) {
