@@ -174,7 +174,8 @@ TEST_F(WebServiceTest, OnTransmitErrorMayResendABoundedNumberOfTimesOrTakeTheFai
     EXPECT_EQ(URL, autoridade.ServiceUrl(kStatus));
     EXPECT_EQ(Dados, Status().EnvelopeSoap());
     EXPECT_EQ(Acao, Status().SoapAction());
-    Retentar = h.retentar;
+    // Gives up by itself after ten, so a missing limit fails instead of hanging.
+    Retentar = h.retentar && h.chamadas <= 10;
     Tratado = h.tratado;
   };
   TConfiguracoesNFe& c = componente.Configuracoes();
@@ -296,6 +297,9 @@ TEST_F(WebServiceTest, OlderLayoutsSendTheHeaderAndTheTableMayDropTheAction) {
 TEST_F(WebServiceTest, TheSummaryIsShownOnlyWhenAskedForAndNotTakenByTheLog) {
   std::vector<std::string> mostrado;
   UiHooks().MostrarMensagem = [&](const std::string& texto) { mostrado.push_back(texto); };
+  struct TSemCaixa {
+    ~TSemCaixa() { UiHooks().MostrarMensagem = nullptr; }
+  } semCaixa;
   bool tratar = false;
   componente.OnGerarLog = [&](const std::string&, bool& Tratado) { Tratado = tratar; };
   TWebServicesConf& ws = componente.Configuracoes().WebServices();
@@ -313,7 +317,6 @@ TEST_F(WebServiceTest, TheSummaryIsShownOnlyWhenAskedForAndNotTakenByTheLog) {
       EXPECT_EQ(mostrado[0].rfind("Versão Layout: 4.00 \r\n", 0), 0u);
     }
   }
-  UiHooks().MostrarMensagem = nullptr;
 }
 
 TEST_F(WebServiceTest, ModelOfAKeyOrTheConfiguredOne) {
