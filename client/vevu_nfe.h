@@ -32,6 +32,16 @@ class TVEVuNFe : public TVEVuDFe {
   // Stores a new status and fires OnStatusChange.
   void SetStatus(TStatusVEVuNFe stNewStatus);
 
+  // The services-table lookups by service kind for the configured document
+  // kind, state (or contingency authority) and environment.
+  void LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL,
+                          std::string& Servico, std::string& SoapAction) {
+    TabelaServicosNFe().LerServicoDeParams(LayOutServico, Versao, URL, Servico, SoapAction);
+  }
+  std::string LerVersaoDeParams(TLayOut LayOutServico) {
+    return TabelaServicosNFe().LerVersaoDeParams(LayOutServico);
+  }
+
   std::string GetNomeModeloDFe() override;
   std::string GetNameSpaceURI() override;
   std::string NomeServicoParaNomeSchema(const std::string& NomeServico) override;
@@ -56,16 +66,6 @@ class TVEVuNFe : public TVEVuDFe {
   static bool CstatProcessado(int AValue);
   static bool CstatCancelada(int AValue);
   static bool EhAutorizacao(TpcnVersaoDF AVersao, TpcnModeloDF AModelo, int AUFCodigo);
-
-  // The services-table lookups of a service of the configured kind, state
-  // and environment.
-  void LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL,
-                          std::string& Servico, std::string& SoapAction) {
-    TabelaServicosNFe().LerServicoDeParams(LayOutServico, Versao, URL, Servico, SoapAction);
-  }
-  std::string LerVersaoDeParams(TLayOut LayOutServico) {
-    return TabelaServicosNFe().LerVersaoDeParams(LayOutServico);
-  }
 
   std::string GerarChaveContingencia(const TNFe& FNFe);
   TSchemaNFe IdentificaSchema(const std::string& AXML);
