@@ -11,7 +11,12 @@ namespace {
 }  // namespace
 
 TWebServices::TWebServices(TVEVuNFe& AOwner)
-    : FVEVuNFe(&AOwner), FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)) {}
+    : FVEVuNFe(&AOwner), FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)) {
+  FConsultaCadastro = std::make_unique<TNFeConsultaCadastro>(AOwner);
+  FAdministrarCSCNFCe = std::make_unique<TAdministrarCSCNFCe>(AOwner);
+  FDistribuicaoDFe = std::make_unique<TDistribuicaoDFe>(AOwner);
+  FEnvioWebService = std::make_unique<TNFeEnvioWebService>(AOwner);
+}
 
 bool TWebServices::Envia(const std::string&, bool, bool) { ServicoIndisponivel("NFeAutorizacao"); }
 

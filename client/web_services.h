@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "client/administrar_csc.h"
+#include "client/consulta_cadastro.h"
+#include "client/distribuicao_dfe.h"
+#include "client/envio_web_service.h"
 #include "client/nfe_status_servico.h"
 
 namespace nfe {
@@ -23,6 +27,13 @@ class TWebServices {
   TVEVuNFe& VEVuNFe() const { return *FVEVuNFe; }
   TNFeStatusServico& StatusServico() { return *FStatusServico; }
 
+  // Services the component offers beside issuing: registry query, CSC
+  // administration, document distribution and a free-form call.
+  TNFeConsultaCadastro& ConsultaCadastro() { return *FConsultaCadastro; }
+  TAdministrarCSCNFCe& AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
+  TDistribuicaoDFe& DistribuicaoDFe() { return *FDistribuicaoDFe; }
+  TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
+
   // Clears the batch and polling services before a new batch.
   virtual void LimparEnvio() {}
   // Submits the component's invoices as batch ALote and, when needed, polls
@@ -36,6 +47,11 @@ class TWebServices {
  private:
   TVEVuNFe* FVEVuNFe;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
+
+  std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+  std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
+  std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
+  std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
 };
 
 }  // namespace nfe
