@@ -7,6 +7,16 @@
 
 namespace nfe {
 
+std::string TNFeEnvioWebService::NamespaceDaAcao(const std::string& Acao) {
+  // The authorities' actions are "<namespace>/<operation>" with the
+  // namespace ".../wsdl/<Service>"; older services use the namespace itself
+  // as the action.
+  const std::string::size_type wsdl = Acao.find("/wsdl/");
+  if (wsdl == std::string::npos) return Acao;
+  const std::string::size_type operacao = Acao.find('/', wsdl + 6);
+  return operacao == std::string::npos ? Acao : Acao.substr(0, operacao);
+}
+
 TNFeEnvioWebService::TNFeEnvioWebService(TVEVuNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
 
 void TNFeEnvioWebService::Clear() {
@@ -18,10 +28,8 @@ void TNFeEnvioWebService::Clear() {
 void TNFeEnvioWebService::DefinirURL() { FPURL = FPURLEnvio; }
 
 void TNFeEnvioWebService::DefinirServicoEAction() {
-  // The caller's action names the call; it is also the namespace of the
-  // body element.
   FPSoapAction = FSoapActionEnvio;
-  FPServico = FPSoapAction;
+  FPServico = NamespaceDaAcao(FPSoapAction);
 }
 
 void TNFeEnvioWebService::DefinirDadosMsg() {

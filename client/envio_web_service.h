@@ -27,6 +27,10 @@ class TNFeEnvioWebService : public TNFeWebService {
   // The versao attribute of the request's first element that has one.
   const std::string& Versao() const { return FVersao; }
 
+  // The namespace of the body element for a SOAP action: the action up to
+  // its operation, or the whole action when it names none.
+  static std::string NamespaceDaAcao(const std::string& Acao);
+
  protected:
   void DefinirServicoEAction() override;
   void DefinirURL() override;
