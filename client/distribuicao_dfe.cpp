@@ -3,6 +3,7 @@
 #include <climits>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "client/vevu_nfe.h"
 #include "model/access_key.h"
@@ -108,7 +109,18 @@ bool TRetDistDFeInt::LerXml() {
     item.NSU = l.rAtributo("NSU", "docZip");
     item.schema = NameToSchemaDFe(l.rAtributo("schema", "docZip"));
     item.InfZip = TextoEntreMarcas(grupo, ">", "</docZip");
-    LerDocumento(item);
+    try {
+      LerDocumento(item);
+    } catch (const std::exception& e) {
+      // A document that cannot be read is left out like one that cannot
+      // be unpacked.
+      TdocZipCollectionItem lido;
+      lido.NSU = item.NSU;
+      lido.schema = item.schema;
+      lido.InfZip = item.InfZip;
+      lido.Erro = "Documento do NSU " + item.NSU + " ignorado: " + e.what();
+      item = std::move(lido);
+    }
   }
   return true;
 }

@@ -289,6 +289,27 @@ TEST(DistDFeIntTest, RequestAsksByNsuThenKeyThenLastNsu) {
   }
 }
 
+TEST(RetDistDFeIntTest, UnreadableDocumentIsLeftOutAndTheRestRead) {
+  auto docZip = [](const std::string& nsu, const std::string& xml) {
+    return "<docZip NSU=\"" + nsu + "\" schema=\"resNFe_v1.01\">" +
+           CodificarBase64(CompactarGZip(xml)) + "</docZip>";
+  };
+  TRetDistDFeInt r("NFe");
+  r.Leitor().SetArquivo(
+      "<retDistDFeInt versao=\"1.01\"><cStat>138</cStat><ultNSU>000000000000002</ultNSU>"
+      "<loteDistDFeInt>" +
+      docZip("000000000000001", StringReplace(ResNFe(Chave(1)), "2026-12-01T10:00:00",
+                                              "2026-19-41T10:00:00")) +
+      docZip("000000000000002", ResNFe(Chave(2))) + "</loteDistDFeInt></retDistDFeInt>");
+  ASSERT_TRUE(r.LerXml());
+  ASSERT_EQ(r.docZip().Count(), 2);
+  EXPECT_EQ(r.docZip()[0].XML, "");
+  EXPECT_EQ(r.docZip()[0].resDFe.chDFe, "");
+  EXPECT_EQ(r.docZip()[0].Erro.rfind("Documento do NSU 000000000000001 ignorado: ", 0), 0u);
+  EXPECT_EQ(r.docZip()[1].resDFe.chDFe, Chave(2));
+  EXPECT_EQ(r.docZip()[1].Erro, "");
+}
+
 TEST(RetDistDFeIntTest, UnknownSchemaFailsTheWholeReading) {
   TRetDistDFeInt r("NFe");
   r.Leitor().SetArquivo("<retDistDFeInt versao=\"1.01\"><cStat>138</cStat><loteDistDFeInt>"
