@@ -108,9 +108,8 @@ TEST_F(AdministrarCSCTest, RejectionIsAFalseResultAndTheComponentRaisesItsReason
   EXPECT_EQ(Csc().retAdmCSCNFCe().cStat(), 462);
   EXPECT_NE(Csc().DadosMsg().find("<idCsc>000002</idCsc>"), std::string::npos);
 
-  const std::string erro = MensagemDe<RUROdUZiZarivadev>([&] {
-    componente.AdministrarCSC("99888777", TpcnIndOperacao::ioConsultaCSC, 0, "");
-  });
+  const std::string erro = MensagemDe<RUROdUZiZarivadev>(
+      [&] { componente.AdministrarCSC("99888777", TpcnIndOperacao::ioConsultaCSC, 0, ""); });
   EXPECT_EQ(Csc().retAdmCSCNFCe().cStat(), 593);
   EXPECT_EQ(erro, Csc().Msg());
   EXPECT_EQ(log.back(), "ERRO: " + Csc().Msg());

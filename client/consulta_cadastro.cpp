@@ -186,14 +186,15 @@ void TNFeConsultaCadastro::PrepararIntegrador() {
   TNFeWebService::PrepararIntegrador();
   TVEVuIntegrador& integrador = *Owner().Integrador();
   integrador.Parametro("versaoDados", VersaoDFToCode(FPConfiguracoesNFe->Geral().VersaoDF()));
-  integrador.SetNomeMetodo("CadConsultaCadastro2Soap12", FPConfiguracoes->WebServices().Ambiente() ==
-                                                             TpcnTipoAmbiente::taHomologacao);
+  integrador.SetNomeMetodo(
+      "CadConsultaCadastro2Soap12",
+      FPConfiguracoes->WebServices().Ambiente() == TpcnTipoAmbiente::taHomologacao);
 }
 
 bool TNFeConsultaCadastro::TratarResposta() {
-  FPRetWS = ConteudoDeTags(
-      FPRetornoWS, {"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"}, false,
-      true, true);
+  FPRetWS = ConteudoDeTags(FPRetornoWS,
+                           {"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"},
+                           false, true, true);
   ExigirRetorno();
 
   FRetConsCad->Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));

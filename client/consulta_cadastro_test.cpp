@@ -10,7 +10,6 @@
 namespace nfe {
 namespace {
 
-
 class ConsultaCadastroTest : public testing::AutoridadeTest {
  protected:
   void SetUp() override {
@@ -110,9 +109,10 @@ TEST_F(ConsultaCadastroTest, MatoGrossoTakesItsOwnBodyElementAndWrapper) {
   componente.OnTransmit = [&](const std::string& dados, const std::string&, const std::string&,
                               const std::string&, std::string& resposta, int&, int&) {
     envelope = dados;
-    resposta = "<soap:Envelope><soap:Body><consultaCadastro4Result><retConsCad versao=\"2.00\">"
-               "<infCons><cStat>111</cStat><xMotivo>ok</xMotivo><UF>MT</UF></infCons>"
-               "</retConsCad></consultaCadastro4Result></soap:Body></soap:Envelope>";
+    resposta =
+        "<soap:Envelope><soap:Body><consultaCadastro4Result><retConsCad versao=\"2.00\">"
+        "<infCons><cStat>111</cStat><xMotivo>ok</xMotivo><UF>MT</UF></infCons>"
+        "</retConsCad></consultaCadastro4Result></soap:Body></soap:Envelope>";
   };
   EscreverArquivoServicos({"[NFCe_MT_H]", "NfeConsultaCadastro_4.00=https://127.0.0.1:1/cad",
                            "[NFCe_SP_H]", "NfeConsultaCadastro_4.00=https://127.0.0.1:1/cad"});

@@ -131,8 +131,7 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item) {
   const std::string documento =
       Descompactar(DecodificarBase64(item.InfZip), kTamanhoMaximoDocumento);
   if (documento.empty()) {
-    item.Erro = "Documento do NSU " + item.NSU +
-                " ignorado: docZip corrompido ou acima de " +
+    item.Erro = "Documento do NSU " + item.NSU + " ignorado: docZip corrompido ou acima de " +
                 std::to_string(kTamanhoMaximoDocumento) + " bytes descompactado.";
     return;
   }
@@ -142,7 +141,9 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item) {
   l.SetGrupo(documento);
   const std::string kind = FtpDFe;
   const std::string kindMin = LowerCase(kind);
-  auto texto = [&l](std::string_view tag) { return l.rCampo(TpcnTipoCampo::tcStr, tag).AsString(); };
+  auto texto = [&l](std::string_view tag) {
+    return l.rCampo(TpcnTipoCampo::tcStr, tag).AsString();
+  };
   auto inteiro = [&l](std::string_view tag) {
     return l.rCampo(TpcnTipoCampo::tcInt, tag).AsInteger();
   };
@@ -244,7 +245,9 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item) {
 
 void TRetDistDFeInt::LerProcEvento(TLeitor& l, TdocZipCollectionItem& item) {
   const std::string kind = FtpDFe;
-  auto texto = [&l](std::string_view tag) { return l.rCampo(TpcnTipoCampo::tcStr, tag).AsString(); };
+  auto texto = [&l](std::string_view tag) {
+    return l.rCampo(TpcnTipoCampo::tcStr, tag).AsString();
+  };
   auto inteiro = [&l](std::string_view tag) {
     return l.rCampo(TpcnTipoCampo::tcInt, tag).AsInteger();
   };
@@ -340,9 +343,10 @@ void TDistribuicaoDFe::DefinirURL() {
   FPVersaoServico.clear();
   FPURL.clear();
   double versao = VersaoDFToNumber(FPConfiguracoesNFe->Geral().VersaoDF());
-  Owner().TabelaServicos().LerServicoDeParams(
-      ModeloDFToName(ModeloDaChaveOuPadrao(FchNFe)), "AN", FPConfiguracoes->WebServices().Ambiente(),
-      LayOutToServiceName(FPLayout), versao, FPURL, FPServico, FPSoapAction);
+  Owner().TabelaServicos().LerServicoDeParams(ModeloDFToName(ModeloDaChaveOuPadrao(FchNFe)), "AN",
+                                              FPConfiguracoes->WebServices().Ambiente(),
+                                              LayOutToServiceName(FPLayout), versao, FPURL,
+                                              FPServico, FPSoapAction);
   FPVersaoServico = RealParaTexto(versao, '.', "0.00");
 }
 
@@ -366,8 +370,8 @@ void TDistribuicaoDFe::DefinirDadosMsg() {
 }
 
 bool TDistribuicaoDFe::TratarResposta() {
-  FPRetWS = ConteudoDeTags(FPRetornoWS, {"nfeDistDFeInteresseResult", "nfeResultMsg"}, false,
-                           true, true);
+  FPRetWS =
+      ConteudoDeTags(FPRetornoWS, {"nfeDistDFeInteresseResult", "nfeResultMsg"}, false, true, true);
   ExigirRetorno();
 
   FretDistDFeInt->Leitor().SetArquivo(FPRetWS);
@@ -417,8 +421,8 @@ void TDistribuicaoDFe::SalvarDocumentos() {
     item.NomeArq = FNomeArq;
     FlistaArqs.push_back(FNomeArq);
 
-    const bool ehEvento = item.schema == TSchemaDFe::schresEvento ||
-                          item.schema == TSchemaDFe::schprocEventoNFe;
+    const bool ehEvento =
+        item.schema == TSchemaDFe::schresEvento || item.schema == TSchemaDFe::schprocEventoNFe;
     if (!arquivos.Salvar() || (ehEvento && !arquivos.SalvarEvento())) continue;
 
     TDateTime data = Now();
@@ -435,8 +439,8 @@ void TDistribuicaoDFe::SalvarDocumentos() {
       pasta = arquivos.GetPathDownloadEvento(item.procEvento.tpEvento, item.resDFe.xNome,
                                              item.procEvento.CNPJ, item.resDFe.IE, data);
     else
-      pasta = arquivos.GetPathDownload(item.resDFe.xNome, item.resDFe.CNPJCPF, item.resDFe.IE,
-                                       data);
+      pasta =
+          arquivos.GetPathDownload(item.resDFe.xNome, item.resDFe.CNPJCPF, item.resDFe.IE, data);
     Owner().Gravar(FNomeArq, item.XML, pasta, true);
   }
 }
@@ -444,8 +448,9 @@ void TDistribuicaoDFe::SalvarDocumentos() {
 std::string TDistribuicaoDFe::TextoResumo() {
   const TRetDistDFeInt& r = *FretDistDFeInt;
   return "Versão Layout: " + r.versao() + " \r\nAmbiente: " + TipoAmbienteToCode(r.tpAmb()) +
-         " \r\nVersão Aplicativo: " + r.verAplic() + " \r\nStatus Código: " +
-         std::to_string(r.cStat()) + " \r\nStatus Descrição: " + r.xMotivo() +
+         " \r\nVersão Aplicativo: " + r.verAplic() +
+         " \r\nStatus Código: " + std::to_string(r.cStat()) +
+         " \r\nStatus Descrição: " + r.xMotivo() +
          " \r\nResposta: " + (r.dhResp() == 0 ? "" : FormatarDataHoraBr(r.dhResp())) +
          " \r\nÚltimo NSU: " + r.ultNSU() + " \r\nMáximo NSU: " + r.maxNSU() + " \r\n";
 }

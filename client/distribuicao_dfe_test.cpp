@@ -47,8 +47,7 @@ std::string ProcNFe(const std::string& chave) {
   return "<nfeProc " + kNs + " versao=\"4.00\"><NFe><infNFe Id=\"NFe" + chave +
          "\" versao=\"4.00\"><ide><tpNF>0</tpNF><dhEmi>2026-12-02T11:00:00-03:00</dhEmi></ide>"
          "<emit><CNPJ>" +
-         kFornecedor +
-         "</CNPJ><xNome>FORNECEDOR</xNome><IE>456</IE></emit><dest><CNPJ>" + kLoja +
+         kFornecedor + "</CNPJ><xNome>FORNECEDOR</xNome><IE>456</IE></emit><dest><CNPJ>" + kLoja +
          "</CNPJ></dest><total><ICMSTot><vNF>99.90</vNF></ICMSTot></total></infNFe></NFe>"
          "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>" +
          chave +
@@ -66,9 +65,9 @@ std::string ResEvento(const std::string& chave) {
 }
 
 std::string ProcEvento(const std::string& chave) {
-  return "<procEventoNFe " + kNs + " versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID110111" +
-         chave + "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + kFornecedor +
-         "</CNPJ><chNFe>" + chave +
+  return "<procEventoNFe " + kNs +
+         " versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID110111" + chave +
+         "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + kFornecedor + "</CNPJ><chNFe>" + chave +
          "</chNFe><dhEvento>2026-12-02T12:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
          "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
          "<descEvento>Cancelamento</descEvento><nProt>135260000000002</nProt>"
@@ -160,14 +159,15 @@ TEST_F(DistribuicaoDFeTest, BatchOfSummariesDocumentsAndEventsIsReadSavedAndCont
   EXPECT_EQ(ev.RetinfEvento.cStat, 135);
   EXPECT_EQ(ev.RetinfEvento.nProt, "135260000000004");
 
-  const std::vector<std::string> nomes = {
-      Chave(1) + "-resNFe.xml", Chave(2) + "-nfe.xml", "110111" + Chave(1) + "01-resEventoNFe.xml",
-      "110111" + Chave(2) + "01-procEventoNFe.xml"};
+  const std::vector<std::string> nomes = {Chave(1) + "-resNFe.xml", Chave(2) + "-nfe.xml",
+                                          "110111" + Chave(1) + "01-resEventoNFe.xml",
+                                          "110111" + Chave(2) + "01-procEventoNFe.xml"};
   EXPECT_EQ(Dist().ListaArqs(), nomes);
   EXPECT_EQ(Dist().NomeArq(), nomes.back());
   const auto arquivos = ArquivosEm(pasta + "download/");
   ASSERT_EQ(arquivos.size(), 4u);
-  EXPECT_EQ(arquivos.at(nomes[1]), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ProcNFe(Chave(2)));
+  EXPECT_EQ(arquivos.at(nomes[1]),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ProcNFe(Chave(2)));
 
   EXPECT_NE(log[1].find("Status Código: 138 \r\n"), std::string::npos);
   EXPECT_NE(log[1].find("Último NSU: 000000000000004 \r\n"), std::string::npos);
@@ -202,8 +202,8 @@ TEST_F(DistribuicaoDFeTest, OneNsuOrOneKeyAndTheirRejection) {
   ASSERT_EQ(Dist().retDistDFeInt().docZip().Count(), 1);
   EXPECT_EQ(Dist().retDistDFeInt().docZip()[0].resDFe.chDFe, Chave(2));
 
-  const std::string erro = MensagemDe<RUROdUZiZarivadev>(
-      [&] { componente.DistribuicaoDFePorNSU(35, kLoja, "99"); });
+  const std::string erro =
+      MensagemDe<RUROdUZiZarivadev>([&] { componente.DistribuicaoDFePorNSU(35, kLoja, "99"); });
   EXPECT_EQ(Dist().retDistDFeInt().cStat(), 589);
   EXPECT_EQ(erro, Dist().Msg());
 
@@ -217,8 +217,8 @@ TEST_F(DistribuicaoDFeTest, OneNsuOrOneKeyAndTheirRejection) {
 }
 
 TEST_F(DistribuicaoDFeTest, CorruptedOrOversizedDocumentIsLeftOutAndTheRestKept) {
-  const std::string bomba = CodificarBase64(
-      CompactarGZip(std::string(TRetDistDFeInt::kTamanhoMaximoDocumento + 1, ' ')));
+  const std::string bomba =
+      CodificarBase64(CompactarGZip(std::string(TRetDistDFeInt::kTamanhoMaximoDocumento + 1, ' ')));
   // The stand-in's real answer, with its second document spoilt in transit
   // and a document that unpacks past the bound added.
   componente.OnTransmit = [&](const std::string& dados, const std::string& url,
@@ -230,9 +230,9 @@ TEST_F(DistribuicaoDFeTest, CorruptedOrOversizedDocumentIsLeftOutAndTheRestKept)
     const size_t inicio = resposta.find('>', segundo) + 1;
     resposta.replace(inicio, resposta.find("</docZip>", inicio) - inicio,
                      CodificarBase64("H4sI isto não é gzip"));
-    resposta.insert(resposta.find("</loteDistDFeInt>"),
-                    "<docZip NSU=\"000000000000005\" schema=\"resNFe_v1.01\">" + bomba +
-                        "</docZip>");
+    resposta.insert(
+        resposta.find("</loteDistDFeInt>"),
+        "<docZip NSU=\"000000000000005\" schema=\"resNFe_v1.01\">" + bomba + "</docZip>");
   };
   Pedir("", "", "");
   ASSERT_TRUE(Dist().Executar()) << Dist().Msg();
@@ -244,8 +244,7 @@ TEST_F(DistribuicaoDFeTest, CorruptedOrOversizedDocumentIsLeftOutAndTheRestKept)
   }
   for (int i : {1, 4}) {
     EXPECT_EQ(docs[i].XML, "") << i;
-    EXPECT_NE(docs[i].Erro.find("Documento do NSU " + docs[i].NSU + " ignorado"),
-              std::string::npos)
+    EXPECT_NE(docs[i].Erro.find("Documento do NSU " + docs[i].NSU + " ignorado"), std::string::npos)
         << i;
     EXPECT_NE(std::find(log.begin(), log.end(), docs[i].Erro), log.end()) << i;
   }
@@ -267,8 +266,8 @@ TEST(DistDFeIntTest, RequestAsksByNsuThenKeyThenLastNsu) {
        "<cUFAutor>35</cUFAutor><CNPJ>11222333000181</CNPJ><consNSU><NSU>000000000000123</NSU>"
        "</consNSU>",
        true},
-      {0, "", "", "", "</tpAmb><CNPJ>11222333000181</CNPJ><distNSU><ultNSU>000000000000000</ultNSU>",
-       true},
+      {0, "", "", "",
+       "</tpAmb><CNPJ>11222333000181</CNPJ><distNSU><ultNSU>000000000000000</ultNSU>", true},
       {0, "abc", "", "", "<ultNSU>000000000000000</ultNSU>", true},
       {0, "99999999999", "", "", "<ultNSU>000000000000000</ultNSU>", true},
       {0, "", "", ChaveComDigitoErrado(), "<consChNFe><chNFe>", false},
@@ -285,7 +284,8 @@ TEST(DistDFeIntTest, RequestAsksByNsuThenKeyThenLastNsu) {
     const std::string& xml = d.Gerador().ArquivoFormatoXML;
     EXPECT_EQ(xml.rfind("<nfeDadosMsg><distDFeInt " + kNs + " versao=\"1.01\">", 0), 0u) << xml;
     EXPECT_NE(xml.find(c.consulta), std::string::npos) << xml;
-    EXPECT_EQ(xml.find("consChNFe") != std::string::npos, c.consulta.find("consChNFe") != std::string::npos);
+    EXPECT_EQ(xml.find("consChNFe") != std::string::npos,
+              c.consulta.find("consChNFe") != std::string::npos);
   }
 }
 
@@ -298,8 +298,8 @@ TEST(RetDistDFeIntTest, UnreadableDocumentIsLeftOutAndTheRestRead) {
   r.Leitor().SetArquivo(
       "<retDistDFeInt versao=\"1.01\"><cStat>138</cStat><ultNSU>000000000000002</ultNSU>"
       "<loteDistDFeInt>" +
-      docZip("000000000000001", StringReplace(ResNFe(Chave(1)), "2026-12-01T10:00:00",
-                                              "2026-19-41T10:00:00")) +
+      docZip("000000000000001",
+             StringReplace(ResNFe(Chave(1)), "2026-12-01T10:00:00", "2026-19-41T10:00:00")) +
       docZip("000000000000002", ResNFe(Chave(2))) + "</loteDistDFeInt></retDistDFeInt>");
   ASSERT_TRUE(r.LerXml());
   ASSERT_EQ(r.docZip().Count(), 2);
@@ -312,13 +312,14 @@ TEST(RetDistDFeIntTest, UnreadableDocumentIsLeftOutAndTheRestRead) {
 
 TEST(RetDistDFeIntTest, UnknownSchemaFailsTheWholeReading) {
   TRetDistDFeInt r("NFe");
-  r.Leitor().SetArquivo("<retDistDFeInt versao=\"1.01\"><cStat>138</cStat><loteDistDFeInt>"
-                        "<docZip NSU=\"1\" schema=\"xyz_v1\">" +
-                        CodificarBase64(CompactarGZip(ResNFe(Chave(1)))) +
-                        "</docZip></loteDistDFeInt></retDistDFeInt>");
-  EXPECT_NE(MensagemDe<EVEVuException>([&] { r.LerXml(); }).find(
-                "\" não é um valor TSchemaDFe válido."),
-            std::string::npos);
+  r.Leitor().SetArquivo(
+      "<retDistDFeInt versao=\"1.01\"><cStat>138</cStat><loteDistDFeInt>"
+      "<docZip NSU=\"1\" schema=\"xyz_v1\">" +
+      CodificarBase64(CompactarGZip(ResNFe(Chave(1)))) +
+      "</docZip></loteDistDFeInt></retDistDFeInt>");
+  EXPECT_NE(
+      MensagemDe<EVEVuException>([&] { r.LerXml(); }).find("\" não é um valor TSchemaDFe válido."),
+      std::string::npos);
 
   TRetDistDFeInt vazio("NFe");
   vazio.Leitor().SetArquivo("<outro/>");

@@ -68,8 +68,9 @@ TEST_F(EnvioWebServiceTest, MissingAddressActionOrBodyAreErrors) {
   // A Body without content.
   componente.OnTransmit = [](const std::string&, const std::string&, const std::string&,
                              const std::string&, std::string& resposta, int&, int&) {
-    resposta = "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
-               "<soap:Body></soap:Body></soap:Envelope>";
+    resposta =
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+        "<soap:Body></soap:Body></soap:Envelope>";
   };
   Envio().SoapActionEnvio(kWsdl + "/nfeStatusServicoNF");
   const std::string erro = MensagemDe<RUROdUZiZarivadev>([&] { Envio().Executar(); });
