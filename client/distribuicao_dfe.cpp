@@ -27,6 +27,36 @@ std::string NSUComZeros(const std::string& nsu) {
   return NumeroComZeros(n, 15);
 }
 
+// Reads the fields of the current group of a distributed document.
+class TCampos {
+ public:
+  TCampos(TLeitor& leitor, std::string kind) : l(leitor), kind_(std::move(kind)) {}
+
+  std::string Texto(std::string_view tag) const {
+    return l.rCampo(TpcnTipoCampo::tcStr, tag).AsString();
+  }
+  int Inteiro(std::string_view tag) const {
+    return l.rCampo(TpcnTipoCampo::tcInt, tag).AsInteger();
+  }
+  TDateTime DataHora(std::string_view tag) const {
+    return l.rCampo(TpcnTipoCampo::tcDatHor, tag).AsDateTime();
+  }
+  std::string CNPJCPF() const {
+    const std::string cnpj = Texto("CNPJ");
+    return cnpj.empty() ? Texto("CPF") : cnpj;
+  }
+  // Event codes are read by the converter of the document kind.
+  TpcnTpEvento TipoEvento(std::string_view tag) const {
+    bool ok = false;
+    return CodeToTpEventoByDFe(Texto(tag), kind_, ok);
+  }
+
+  TLeitor& l;
+
+ private:
+  std::string kind_;
+};
+
 }  // namespace
 
 // --- request ---------------------------------------------------------------------
@@ -141,53 +171,37 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item) {
   l.SetGrupo(documento);
   const std::string kind = FtpDFe;
   const std::string kindMin = LowerCase(kind);
-  auto texto = [&l](std::string_view tag) {
-    return l.rCampo(TpcnTipoCampo::tcStr, tag).AsString();
-  };
-  auto inteiro = [&l](std::string_view tag) {
-    return l.rCampo(TpcnTipoCampo::tcInt, tag).AsInteger();
-  };
-  auto dataHora = [&l](std::string_view tag) {
-    return l.rCampo(TpcnTipoCampo::tcDatHor, tag).AsDateTime();
-  };
-  auto cnpjCpf = [&texto] {
-    const std::string cnpj = texto("CNPJ");
-    return cnpj.empty() ? texto("CPF") : cnpj;
-  };
-  auto tipoEvento = [&](std::string_view tag) {
-    bool ok = false;
-    return CodeToTpEventoByDFe(texto(tag), kind, ok);
-  };
+  const TCampos c(l, kind);
   bool ok = false;
 
   if (std::string g = l.rExtrai(1, "res" + kind); !g.empty()) {
     item.XML = XmlComDeclaracao(g);
     TresDFe& r = item.resDFe;
-    r.chDFe = texto("ch" + kind);
-    r.CNPJCPF = cnpjCpf();
-    r.xNome = texto("xNome");
-    r.IE = texto("IE");
-    r.dhEmi = dataHora("dhEmi");
-    r.tpNF = CodeToTipoNFe(texto("tpNF"), ok);
+    r.chDFe = c.Texto("ch" + kind);
+    r.CNPJCPF = c.CNPJCPF();
+    r.xNome = c.Texto("xNome");
+    r.IE = c.Texto("IE");
+    r.dhEmi = c.DataHora("dhEmi");
+    r.tpNF = CodeToTipoNFe(c.Texto("tpNF"), ok);
     r.vNF = l.rCampo(TpcnTipoCampo::tcDe2, "vNF").AsCurrency();
-    r.digVal = texto("digVal");
-    r.dhRecbto = dataHora("dhRecbto");
-    r.nProt = texto("nProt");
-    r.cSitDFe = CodeToSituacaoDFe(texto("cSitNFe"), ok);
+    r.digVal = c.Texto("digVal");
+    r.dhRecbto = c.DataHora("dhRecbto");
+    r.nProt = c.Texto("nProt");
+    r.cSitDFe = CodeToSituacaoDFe(c.Texto("cSitNFe"), ok);
   }
 
   if (std::string g = l.rExtrai(1, "resEvento"); !g.empty()) {
     item.XML = XmlComDeclaracao(g);
     TresEvento& r = item.resEvento;
-    r.cOrgao = inteiro("cOrgao");
-    r.CNPJCPF = cnpjCpf();
-    r.chDFe = texto("ch" + kind);
-    r.dhEvento = dataHora("dhEvento");
-    r.tpEvento = tipoEvento("tpEvento");
-    r.nSeqEvento = static_cast<int8_t>(inteiro("nSeqEvento"));
-    r.xEvento = texto("xEvento");
-    r.dhRecbto = dataHora("dhRecbto");
-    r.nProt = texto("nProt");
+    r.cOrgao = c.Inteiro("cOrgao");
+    r.CNPJCPF = c.CNPJCPF();
+    r.chDFe = c.Texto("ch" + kind);
+    r.dhEvento = c.DataHora("dhEvento");
+    r.tpEvento = c.TipoEvento("tpEvento");
+    r.nSeqEvento = static_cast<int8_t>(c.Inteiro("nSeqEvento"));
+    r.xEvento = c.Texto("xEvento");
+    r.dhRecbto = c.DataHora("dhRecbto");
+    r.nProt = c.Texto("nProt");
   }
 
   std::string proc = l.rExtrai(1, kindMin + "Proc");
@@ -201,23 +215,23 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item) {
     if (const size_t p = inf.find(marca); p != std::string::npos)
       r.chDFe = inf.substr(p + marca.size(), 44);
     l.rExtrai(3, "emit");
-    r.CNPJCPF = cnpjCpf();
-    r.xNome = texto("xNome");
-    r.IE = texto("IE");
+    r.CNPJCPF = c.CNPJCPF();
+    r.xNome = c.Texto("xNome");
+    r.IE = c.Texto("IE");
     l.rExtrai(3, "ide");
-    r.dhEmi = dataHora("dhEmi");
+    r.dhEmi = c.DataHora("dhEmi");
     if (r.dhEmi == 0) r.dhEmi = l.rCampo(TpcnTipoCampo::tcDat, "dEmi").AsDateTime();
-    r.tpNF = CodeToTipoNFe(texto("tpNF"), ok);
+    r.tpNF = CodeToTipoNFe(c.Texto("tpNF"), ok);
     l.rExtrai(3, "total");
     r.vNF = l.rCampo(TpcnTipoCampo::tcDe2, "vNF").AsCurrency();
     if (r.vNF == Currency(0) && !l.rExtrai(3, "vPrest").empty())
       r.vNF = l.rCampo(TpcnTipoCampo::tcDe2, "vTPrest").AsCurrency();
     l.SetGrupo(proc);
     if (!l.rExtrai(2, "infProt").empty()) {
-      r.digVal = texto("digVal");
-      r.dhRecbto = dataHora("dhRecbto");
-      r.nProt = texto("nProt");
-      switch (inteiro("cStat")) {
+      r.digVal = c.Texto("digVal");
+      r.dhRecbto = c.DataHora("dhRecbto");
+      r.nProt = c.Texto("nProt");
+      switch (c.Inteiro("cStat")) {
         case 100:
           r.cSitDFe = TSituacaoDFe::snAutorizado;
           break;
@@ -245,81 +259,69 @@ void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item) {
 
 void TRetDistDFeInt::LerProcEvento(TLeitor& l, TdocZipCollectionItem& item) {
   const std::string kind = FtpDFe;
-  auto texto = [&l](std::string_view tag) {
-    return l.rCampo(TpcnTipoCampo::tcStr, tag).AsString();
-  };
-  auto inteiro = [&l](std::string_view tag) {
-    return l.rCampo(TpcnTipoCampo::tcInt, tag).AsInteger();
-  };
-  auto dataHora = [&l](std::string_view tag) {
-    return l.rCampo(TpcnTipoCampo::tcDatHor, tag).AsDateTime();
-  };
-  auto tipoEvento = [&](std::string_view tag) {
-    bool ok = false;
-    return CodeToTpEventoByDFe(texto(tag), kind, ok);
-  };
+  const TCampos c(l, kind);
   bool ok = false;
 
   TprocEvento& p = item.procEvento;
   p.Id = l.rAtributo("Id");
-  p.cOrgao = inteiro("cOrgao");
-  p.tpAmb = texto("tpAmb");
-  p.CNPJ = texto("CNPJ");
-  p.chDFe = texto("ch" + kind);
-  p.dhEvento = dataHora("dhEvento");
-  p.tpEvento = tipoEvento("tpEvento");
-  p.nSeqEvento = inteiro("nSeqEvento");
-  p.verEvento = texto("verEvento");
+  p.cOrgao = c.Inteiro("cOrgao");
+  p.tpAmb = c.Texto("tpAmb");
+  p.CNPJ = c.Texto("CNPJ");
+  p.chDFe = c.Texto("ch" + kind);
+  p.dhEvento = c.DataHora("dhEvento");
+  p.tpEvento = c.TipoEvento("tpEvento");
+  p.nSeqEvento = c.Inteiro("nSeqEvento");
+  p.verEvento = c.Texto("verEvento");
 
   if (!l.rExtrai(2, "detEvento").empty()) {
     TprocEvento_DetEvento& d = p.detEvento;
     d.versao = l.rAtributo("versao", "detEvento");
-    d.nProt = texto("nProt");
-    d.xJust = texto("xJust");
-    d.xCorrecao = texto("xCorrecao");
-    d.descEvento = texto("descEvento");
-    d.tpAutor = inteiro("tpAutor");
-    d.verAplic = texto("verAplic");
+    d.nProt = c.Texto("nProt");
+    d.xJust = c.Texto("xJust");
+    d.xCorrecao = c.Texto("xCorrecao");
+    d.descEvento = c.Texto("descEvento");
+    d.tpAutor = c.Inteiro("tpAutor");
+    d.verAplic = c.Texto("verAplic");
     if (!l.rExtrai(3, "CTe").empty()) {
-      d.CTe.chCTe = texto("chCTe");
-      d.CTe.modal = CodeToModal(texto("modal"), ok);
-      d.CTe.dhEmi = dataHora("dhEmi");
-      d.CTe.nProt = texto("nProt");
-      d.CTe.dhRecbto = dataHora("dhRecbto");
+      d.CTe.chCTe = c.Texto("chCTe");
+      d.CTe.modal = CodeToModal(c.Texto("modal"), ok);
+      d.CTe.dhEmi = c.DataHora("dhEmi");
+      d.CTe.nProt = c.Texto("nProt");
+      d.CTe.dhRecbto = c.DataHora("dhRecbto");
     }
     l.rExtrai(2, "detEvento");
     if (!l.rExtrai(3, "emit").empty()) {
-      d.emit.CNPJ = texto("CNPJ");
-      d.emit.IE = texto("IE");
-      d.emit.xNome = texto("xNome");
+      d.emit.CNPJ = c.Texto("CNPJ");
+      d.emit.IE = c.Texto("IE");
+      d.emit.xNome = c.Texto("xNome");
     }
     for (int n = 1; !l.rExtrai(3, "itensAverbados", "", n).empty(); ++n) {
       TitensAverbadosCollectionItem& i = d.itensAverbados.Add();
-      i.dhEmbarque = dataHora("dhEmbarque");
-      i.dhAverbacao = dataHora("dhAverbacao");
-      i.nDue = texto("nDue");
-      i.nItem = inteiro("nItem");
-      i.nItemDue = inteiro("nItemDue");
-      i.qItem = inteiro("qItem");
-      i.motAlteracao = inteiro("motAlteracao");
+      i.dhEmbarque = c.DataHora("dhEmbarque");
+      i.dhAverbacao = c.DataHora("dhAverbacao");
+      i.nDue = c.Texto("nDue");
+      i.nItem = c.Inteiro("nItem");
+      i.nItemDue = c.Inteiro("nItemDue");
+      i.qItem = c.Inteiro("qItem");
+      i.motAlteracao = c.Inteiro("motAlteracao");
     }
   }
 
   if (!l.rExtrai(2, "retEvento").empty() || !l.rExtrai(2, "retEvento" + kind).empty()) {
     TprocEvento_RetInfEvento& r = p.RetinfEvento;
     r.Id = l.rAtributo("Id");
-    r.tpAmb = CodeToTipoAmbiente(texto("tpAmb"), ok);
-    r.verAplic = texto("verAplic");
-    r.cOrgao = inteiro("cOrgao");
-    r.cStat = inteiro("cStat");
-    r.xMotivo = texto("xMotivo");
-    r.chDFe = texto("ch" + kind);
-    r.tpEvento = tipoEvento("tpEvento");
-    r.xEvento = texto("xEvento");
-    r.nSeqEvento = inteiro("nSeqEvento");
-    r.CNPJDest = texto("CNPJDest");
-    r.dhRegEvento = dataHora("dhRegEvento");
-    r.nProt = texto("nProt");
+    r.tpAmb = CodeToTipoAmbiente(c.Texto("tpAmb"), ok);
+    r.verAplic = c.Texto("verAplic");
+    r.cOrgao = c.Inteiro("cOrgao");
+    r.cStat = c.Inteiro("cStat");
+    r.xMotivo = c.Texto("xMotivo");
+    r.chDFe = c.Texto("ch" + kind);
+    r.tpEvento = c.TipoEvento("tpEvento");
+    r.xEvento = c.Texto("xEvento");
+    r.nSeqEvento = c.Inteiro("nSeqEvento");
+    r.CNPJDest = c.Texto("CNPJDest");
+    r.dhRegEvento = c.DataHora("dhRegEvento");
+    r.nProt = c.Texto("nProt");
   }
 }
 
