@@ -11,12 +11,7 @@ namespace {
 }  // namespace
 
 TWebServices::TWebServices(TVEVuNFe& AOwner)
-    : FVEVuNFe(&AOwner), FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)) {
-  FConsultaCadastro = std::make_unique<TNFeConsultaCadastro>(AOwner);
-  FAdministrarCSCNFCe = std::make_unique<TAdministrarCSCNFCe>(AOwner);
-  FDistribuicaoDFe = std::make_unique<TDistribuicaoDFe>(AOwner);
-  FEnvioWebService = std::make_unique<TNFeEnvioWebService>(AOwner);
-}
+    : FVEVuNFe(&AOwner), FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)) {}
 
 bool TWebServices::Envia(const std::string&, bool, bool) { ServicoIndisponivel("NFeAutorizacao"); }
 

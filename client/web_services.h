@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "client/nfe_status_servico.h"
+
+// Services the component offers beside issuing.
 #include "client/administrar_csc.h"
 #include "client/consulta_cadastro.h"
 #include "client/distribuicao_dfe.h"
 #include "client/envio_web_service.h"
-#include "client/nfe_status_servico.h"
 
 namespace nfe {
 
@@ -27,13 +29,6 @@ class TWebServices {
   TVEVuNFe& VEVuNFe() const { return *FVEVuNFe; }
   TNFeStatusServico& StatusServico() { return *FStatusServico; }
 
-  // Services the component offers beside issuing: registry query, CSC
-  // administration, document distribution and a free-form call.
-  TNFeConsultaCadastro& ConsultaCadastro() { return *FConsultaCadastro; }
-  TAdministrarCSCNFCe& AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
-  TDistribuicaoDFe& DistribuicaoDFe() { return *FDistribuicaoDFe; }
-  TNFeEnvioWebService& EnvioWebService() { return *FEnvioWebService; }
-
   // Clears the batch and polling services before a new batch.
   virtual void LimparEnvio() {}
   // Submits the component's invoices as batch ALote and, when needed, polls
@@ -44,14 +39,20 @@ class TWebServices {
   virtual void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano,
                          int Modelo, int Serie, int NumeroInicial, int NumeroFinal);
 
+  // Registry query, CSC administration, document distribution and a
+  // free-form call; each is created at its first use.
+  TNFeConsultaCadastro& ConsultaCadastro();
+  TAdministrarCSCNFCe& AdministrarCSCNFCe();
+  TDistribuicaoDFe& DistribuicaoDFe();
+  TNFeEnvioWebService& EnvioWebService();
+
  private:
   TVEVuNFe* FVEVuNFe;
-  std::unique_ptr<TNFeStatusServico> FStatusServico;
-
   std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
   std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
   std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
   std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
+  std::unique_ptr<TNFeStatusServico> FStatusServico;
 };
 
 }  // namespace nfe
