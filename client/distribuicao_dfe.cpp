@@ -291,9 +291,9 @@ void TRetDistDFeInt::LerProcEvento(TLeitor& l, TdocZipCollectionItem& item) {
     }
     l.rExtrai(2, "detEvento");
     if (!l.rExtrai(3, "emit").empty()) {
-      d.emit.CNPJ = c.Texto("CNPJ");
-      d.emit.IE = c.Texto("IE");
-      d.emit.xNome = c.Texto("xNome");
+      d.Emit.CNPJ = c.Texto("CNPJ");
+      d.Emit.IE = c.Texto("IE");
+      d.Emit.xNome = c.Texto("xNome");
     }
     for (int n = 1; !l.rExtrai(3, "itensAverbados", "", n).empty(); ++n) {
       TitensAverbadosCollectionItem& i = d.itensAverbados.Add();

@@ -102,7 +102,8 @@ struct TprocEvento_DetEvento {
   int tpAutor = 0;
   std::string verAplic;
   TDetEventoCTe CTe;
-  TDetEventoEmit emit;
+  // "emit" is a keyword of the Qt programs that include this header.
+  TDetEventoEmit Emit;
   TitensAverbadosCollection itensAverbados;
 };
 
