@@ -111,6 +111,47 @@ bool TVEVuNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustific
   return true;
 }
 
+bool TVEVuNFe::AdministrarCSC(const std::string& ARaizCNPJ, TpcnIndOperacao AIndOP, int AIdCSC,
+                              const std::string& ACodigoCSC) {
+  TAdministrarCSCNFCe& csc = WebServices().AdministrarCSCNFCe();
+  csc.RaizCNPJ(ARaizCNPJ);
+  csc.indOP(AIndOP);
+  csc.idCsc(AIdCSC);
+  csc.codigoCsc(ACodigoCSC);
+  const bool resultado = csc.Executar();
+  if (!resultado) GerarException(csc.Msg());
+  return resultado;
+}
+
+bool TVEVuNFe::DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF,
+                               const std::string& AultNSU, const std::string& ANSU,
+                               const std::string& AchNFe) {
+  TDistribuicaoDFe& dist = WebServices().DistribuicaoDFe();
+  dist.cUFAutor(AcUFAutor);
+  dist.CNPJCPF(ACNPJCPF);
+  dist.ultNSU(AultNSU);
+  dist.NSU(ANSU);
+  dist.chNFe(AchNFe);
+  const bool resultado = dist.Executar();
+  if (!resultado) GerarException(dist.Msg());
+  return resultado;
+}
+
+bool TVEVuNFe::DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF,
+                                        const std::string& AultNSU) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, AultNSU, "", "");
+}
+
+bool TVEVuNFe::DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF,
+                                     const std::string& ANSU) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, "", ANSU, "");
+}
+
+bool TVEVuNFe::DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF,
+                                          const std::string& AchNFe) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, "", "", AchNFe);
+}
+
 TpcnVersaoQrCode TVEVuNFe::AjustarVersaoQRCode(TpcnVersaoQrCode AVersaoQRCode,
                                                TpcnVersaoDF AVersaoXML) {
   return nfe::AjustarVersaoQRCode(AVersaoQRCode, AVersaoXML);
