@@ -1,5 +1,6 @@
 #include "client/nfe_env_evento.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "client/vevu_nfe.h"
@@ -178,6 +179,25 @@ bool RespostaDoEvento(const TRetInfEvento& r, const TInfEvento& e) {
   return r.nSeqEvento == 0 || r.nSeqEvento == e.nSeqEvento;
 }
 
+// The published schema pack names two detail schemas otherwise than the
+// rest: EPEC without the document kind ("e110140_v1.00.xsd") and the
+// interested party without the leading "e" ("110150_v1.00.xsd"). The name
+// given is kept when it is installed or when neither variant is.
+std::string SchemaDetalheInstalado(const std::string& arquivo) {
+  namespace fs = std::filesystem;
+  if (arquivo.empty() || fs::exists(arquivo)) return arquivo;
+  const fs::path caminho(arquivo);
+  std::string nome = caminho.filename().string();
+  for (const char* modelo : {"NFCe_v", "NFe_v"})
+    if (const size_t p = nome.find(modelo); p != std::string::npos)
+      nome.erase(p, std::string(modelo).size() - 2);
+  for (const std::string& alternativa : {nome, nome.substr(1)}) {
+    const fs::path outro = caminho.parent_path() / alternativa;
+    if (fs::exists(outro)) return outro.string();
+  }
+  return arquivo;
+}
+
 }  // namespace
 
 TNFeEnvEvento::TNFeEnvEvento(TVEVuNFe& AOwner, TEventoNFe& AEvento)
@@ -295,7 +315,8 @@ void TNFeEnvEvento::DefinirDadosMsg() {
     throw EVEVuNFeException("Falha na validação da Mensagem do Evento: " + msg);
   }
 
-  const std::string arquivoDetalhe = OwnerNFe().GerarNomeArqSchemaEvento(schema, versao);
+  const std::string arquivoDetalhe =
+      SchemaDetalheInstalado(OwnerNFe().GerarNomeArqSchemaEvento(schema, versao));
   for (const std::string& evento : EventosDoLote(BytesUTF8DoTexto(ConteudoDosEventos(gerado)))) {
     const std::string detalhe = "<detEvento versao=\"" + FPVersaoServico + "\" xmlns=\"" +
                                 Owner().GetNameSpaceURI() + "\">" +
@@ -337,19 +358,31 @@ std::string TNFeEnvEvento::MontarProcEvento(int i, int j, const std::string& ver
 
 void TNFeEnvEvento::SalvarProcEvento(TInfEventoCollectionItem& item, TRetInfEvento& retorno,
                                      const std::string& texto) {
+  // The authority has registered the event: a file we could not write must
+  // not make it look refused (it would be sent again). The failure is logged
+  // and kept apart in ErroGravacao.
   const std::string nome = SoDigitos(item.InfEvento.id) + "-procEventoNFe.xml";
-  try {
-    const std::string pasta = ComBarraFinal(FPConfiguracoesNFe->Arquivos().GetPathEvento(
-        FEvento->Evento[0].InfEvento.tpEvento, item.InfEvento.CNPJ, item.InfEvento.detEvento.IE));
-    if (!Owner().Gravar(nome, texto, pasta, true)) return;
-    retorno.NomeArquivo = pasta + nome;
-    item.RetInfEvento.NomeArquivo = pasta + nome;
-  } catch (const std::exception& e) {
-    // The authority has registered the event: a file we could not write must
-    // not make it look refused (it would be sent again). Gravar has logged it.
+  auto registrarErro = [&](const std::string& texto) {
     if (!FErroGravacao.empty()) FErroGravacao += "\r\n";
-    FErroGravacao += nome + ": " + e.what();
+    FErroGravacao += nome + ": " + texto;
+  };
+  std::string pasta;
+  try {
+    pasta = ComBarraFinal(FPConfiguracoesNFe->Arquivos().GetPathEvento(
+        FEvento->Evento[0].InfEvento.tpEvento, item.InfEvento.CNPJ, item.InfEvento.detEvento.IE));
+  } catch (const std::exception& e) {
+    FazerLog("ERRO: Erro ao salvar.\r\n" + std::string(e.what()), false);
+    registrarErro(e.what());
+    return;
   }
+  try {
+    if (!Owner().Gravar(nome, texto, pasta, true)) return;  // Gravar has logged it
+  } catch (const std::exception& e) {
+    registrarErro(e.what());
+    return;
+  }
+  retorno.NomeArquivo = pasta + nome;
+  item.RetInfEvento.NomeArquivo = pasta + nome;
 }
 
 bool TNFeEnvEvento::TratarResposta() {

@@ -58,7 +58,7 @@ void ServicosAutoridadeTest::TearDown() {
   tzset();
 }
 
-std::string ServicosAutoridadeTest::Autorizar(NotaFiscal& nota, int numero) {
+std::string ServicosAutoridadeTest::Autorizar(NotaFiscal& nota, int numero, int cStatEsperado) {
   nota.NFe().Ide.nNF = numero;
   nota.Assinar();
   const std::string envi = "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
@@ -72,7 +72,7 @@ std::string ServicosAutoridadeTest::Autorizar(NotaFiscal& nota, int numero) {
   post.caFile = autoridade.TestCaFile();
   const authority::TPlainReply r = authority::PlainPost(post);
   const std::string prot = ConteudoDaTag(r.body, "protNFe");
-  EXPECT_EQ(ConteudoDaTag(prot, "cStat"), "100") << r.body;
+  EXPECT_EQ(ConteudoDaTag(prot, "cStat"), std::to_string(cStatEsperado)) << r.body;
   autoridade.ClearExchanges();
   return ConteudoDaTag(prot, "nProt");
 }

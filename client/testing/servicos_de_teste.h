@@ -16,7 +16,7 @@ class ServicosAutoridadeTest : public AutoridadeTest {
 
   // An NFC-e of number `numero`, signed by the component and authorised by
   // the stand-in; answers the authorisation protocol's number.
-  std::string Autorizar(NotaFiscal& nota, int numero);
+  std::string Autorizar(NotaFiscal& nota, int numero, int cStatEsperado = 100);
   NotaFiscal& NotaAutorizada(int numero, std::string* nProt = nullptr);
 
   // Checked by xmllint against one of the official schemas.
