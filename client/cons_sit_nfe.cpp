@@ -15,6 +15,8 @@ bool StatusComProtocolo(int cStat) {
     case 101:
     case 104:
     case 110:
+    // A cancellation by substitution still carries the authorisation.
+    case 135:
     case 150:
     case 151:
     case 155:

@@ -283,7 +283,11 @@ void TNFeConsulta::GravarEventosExtraidos(const std::string& eventos) {
     const std::string elemento = eventos.substr(p, fim + fecha.size() - p);
     p = eventos.find(abre, fim + fecha.size());
 
-    const std::string documento = "<procEventoNFe versao=\"" + Fversao + "\" xmlns=\"" +
+    // The event document keeps its own layout version: the query's would
+    // make it invalid.
+    std::string versaoEvento = TextoEntreMarcas(elemento, "versao=\"", "\"");
+    if (versaoEvento.empty()) versaoEvento = Fversao;
+    const std::string documento = "<procEventoNFe versao=\"" + versaoEvento + "\" xmlns=\"" +
                                   Owner().GetNameSpaceURI() + "\">" +
                                   ConteudoDaTag(elemento, "procEventoNFe") + "</procEventoNFe>";
     // The event's identifier names the file; it comes from the reply, so
