@@ -37,7 +37,7 @@ bool TinutNFe::GerarXML() {
   if (ano > 2000) ano -= 2000;
   g.wCampo(T::tcInt, "DP08", "ano", 2, 2, 1, ano, "Ano");
   if (cUF == UFAceitaCPF) {
-    g.wCampoCNPJCPF("DP09", "DP09", documento);
+    g.wCampoCNPJCPF("DP09", "DP09", SoDigitos(CNPJ));
   } else {
     g.wCampo(T::tcEsp, "DP09", "CNPJ", 14, 14, 1, documento, "CNPJ(MF)");
     if (!CNPJValido(documento)) g.wAlerta("DP09", "CNPJ", "CNPJ(MF)", "Conteúdo inválido");
