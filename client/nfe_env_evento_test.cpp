@@ -78,6 +78,21 @@ TEST_F(EnvEventoTest, CancellationIsSignedRegisteredAndKeptAsAProcessedEvent) {
   EXPECT_NE(log.back().find("Status Código: 128 \r\n"), std::string::npos);
 }
 
+TEST_F(EnvEventoTest, BatchesThatCannotGoAreRefusedBeforeAnythingIsSent) {
+  componente.EventoNFe().Evento.Clear();
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { componente.EnviarEvento(1); }),
+            "ERRO: Nenhum Evento adicionado ao Lote");
+  for (int i = 0; i < 21; ++i) componente.EventoNFe().Evento.New();
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { componente.EnviarEvento(1); }),
+            "ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: 21");
+  NovaNota(testing::PreencherNFCeUmItem).GerarXML();
+  const std::string outra = std::string(43, '3') + "5";
+  NovoEvento(TpcnTpEvento::teCancelamento, outra);
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { componente.EnviarEvento(1); }),
+            "Não existe NFe com a chave [" + outra + "] carregada");
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+}
+
 TEST_F(EnvEventoTest, EachCancellationGetsItsOwnAnswer) {
   std::string nProt;
   NotaFiscal& nota = NotaAutorizada(102, &nProt);
