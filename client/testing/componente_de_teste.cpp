@@ -71,10 +71,12 @@ int ComponenteTest::VerificarComXmlsec(const std::string& xml, std::string* said
                          xml, saida);
 }
 
-int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida) {
+int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida,
+                                      const std::string& esquema) {
   return ConferirArquivo(
-      "xmllint --noout --nonet --schema " + std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd", xml,
-      saida);
+      "xmllint --noout --nonet --schema " +
+          (esquema.empty() ? std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd" : esquema),
+      xml, saida);
 }
 
 }  // namespace nfe::testing
