@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,16 +74,20 @@ class LoteTest : public testing::AutoridadeTest {
   // An invoice that carries its own authorisation: an nfeProc valid against
   // its schema, whose NFe still verifies and whose protNFe is the
   // authority's, byte for byte.
-  void EsperarAutorizada(NotaFiscal& nota, int cStat = 100) {
+  // The schema and xmlsec1 checks start programs: `completa` false leaves
+  // them out for the middle of a long batch.
+  void EsperarAutorizada(NotaFiscal& nota, int cStat = 100, bool completa = true) {
     SCOPED_TRACE("NF " + std::to_string(nota.NFe().Ide.nNF));
     EXPECT_EQ(nota.cStat(), cStat);
     EXPECT_EQ(nota.NFe().procNFe.chNFe, nota.NumID());
     EXPECT_EQ(nota.NFe().procNFe.digVal, nota.NFe().signature.DigestValue);
     EXPECT_EQ(nota.NFe().procNFe.nProt.size(), 15u);
     const std::string& xml = nota.XMLOriginal();
-    std::string saida;
-    EXPECT_EQ(ValidarComXmllint(xml, &saida, esquemaNFeProc), 0) << saida;
-    EXPECT_EQ(VerificarComXmlsec(xml, &saida), 0) << saida;
+    if (completa) {
+      std::string saida;
+      EXPECT_EQ(ValidarComXmllint(xml, &saida, esquemaNFeProc), 0) << saida;
+      EXPECT_EQ(VerificarComXmlsec(xml, &saida), 0) << saida;
+    }
     const std::string protocolo = TextoEntreMarcas(xml, "<protNFe", "</protNFe>", true);
     bool achado = false;
     for (const auto& t : autoridade.Exchanges())
@@ -150,7 +155,7 @@ TEST_F(LoteTest, FiftyInvoicesAreAuthorisedAfterTheAuthorityAsksToWait) {
   EXPECT_EQ(Retorno().NFeRetorno().ProtDFe().Count(), 50);
   EXPECT_EQ(Retorno().cStat(), 100);
   EXPECT_EQ(Retorno().ChaveNFe(), componente.NotasFiscais()[0].NumID());
-  for (int i = 0; i < 50; ++i) EsperarAutorizada(componente.NotasFiscais()[i]);
+  for (int i = 0; i < 50; ++i) EsperarAutorizada(componente.NotasFiscais()[i], 100, i % 49 == 0);
   EXPECT_EQ(componente.Status(), TStatusVEVuNFe::stIdle);
   // The receipt's files carry its number.
   EXPECT_TRUE(std::filesystem::exists(pasta + Enviar().Recibo() + "-pro-rec.xml"));
@@ -185,7 +190,8 @@ TEST_F(LoteTest, ASynchronousRequestAnsweredWithAReceiptIsPolledForItsResult) {
 
     EXPECT_EQ(Chamadas(), (std::vector<std::string>{kAutorizacao, kRetAutorizacao}));
     EXPECT_EQ(Enviar().cStat(), 103);
-    for (int i = 0; i < c.notas; ++i) EsperarAutorizada(componente.NotasFiscais()[i]);
+    for (int i = 0; i < c.notas; ++i)
+      EsperarAutorizada(componente.NotasFiscais()[i], 100, i == 0 || i == c.notas - 1);
   }
 }
 
@@ -335,6 +341,123 @@ TEST_F(LoteTest, TransportAndReplyFaultsLeaveTheInvoiceUnauthorised) {
   const std::string msg = MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("4", false, true); });
   EXPECT_NE(msg.find("12029 - "), std::string::npos) << msg;
   EsperarIntacta(nota);
+}
+
+TEST_F(LoteTest, AZippedBatchKeepsTheSignedTextAndIsAuthorised) {
+  // The fixture's products carry accented letters: a single changed byte
+  // would break the signature at the authority.
+  NotaFiscal& nota = Nota(160);
+
+  ASSERT_TRUE(componente.Enviar("11", false, true, true)) << Enviar().Msg();
+
+  const auto troca = autoridade.Exchanges().at(0);
+  EXPECT_EQ(troca.action, kWsdl + kAutorizacao + "/nfeAutorizacaoLoteZIP");
+  EXPECT_NE(troca.request.find("<nfeDadosMsgZip xmlns="), std::string::npos);
+  EsperarAutorizada(nota);
+}
+
+TEST_F(LoteTest, TheBatchTextMayReachTheSizeLimitButNotPassIt) {
+  Nota(161);
+  ASSERT_TRUE(componente.Enviar("1", false, true)) << Enviar().Msg();
+  const size_t base = Enviar().DadosMsg().size();
+
+  // The batch number is written as given: it pads the text to the limit.
+  const std::string lote = "1" + std::string(512000 - base, '0');
+  // Files named after such a batch number could not be written.
+  componente.Configuracoes().Geral().Salvar(false);
+  componente.Configuracoes().WebServices().Salvar(false);
+  MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar(lote, false, true); });
+  EXPECT_EQ(Enviar().DadosMsg().size(), 512000u);
+  EXPECT_EQ(autoridade.Exchanges().size(), 2u);
+
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar(lote + "0", false, true); }),
+            "Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: 500 Kbytes");
+  EXPECT_EQ(autoridade.Exchanges().size(), 2u);
+}
+
+// Replies the authority itself never gives: the real answer, changed on its
+// way to the component.
+class LoteAdulteradoTest : public LoteTest {
+ protected:
+  void SetUp() override {
+    LoteTest::SetUp();
+    componente.OnTransmit = [this](const std::string& dados, const std::string& url,
+                                   const std::string& acao, const std::string& mime,
+                                   std::string& resposta, int&, int&) {
+      std::string envelope = dados;
+      resposta = adulterar(componente.SSL().Enviar(envelope, url, acao, mime));
+    };
+  }
+
+  // The text between the first pair of marks after `apos` replaced.
+  static std::string Trocar(const std::string& texto, const std::string& tag,
+                            const std::string& valor, const std::string& apos = "") {
+    const size_t inicio = texto.find("<" + tag + ">", texto.find(apos));
+    const size_t fim = texto.find("</" + tag + ">", inicio);
+    if (inicio == std::string::npos || fim == std::string::npos) return texto;
+    const size_t valorInicio = inicio + tag.size() + 2;
+    return texto.substr(0, valorInicio) + valor + texto.substr(fim);
+  }
+
+  std::function<std::string(const std::string&)> adulterar = [](const std::string& r) {
+    return r;
+  };
+};
+
+TEST_F(LoteAdulteradoTest, AProtocolOfAnotherKeyOrDigestIsNotTheInvoicesAuthorisation) {
+  const std::string digestAlheio = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+  struct Caso {
+    const char* nome;
+    bool validarDigest;
+    std::function<std::string(const std::string&, const std::string&)> trocar;
+    std::string mensagem;  // {chave} stands for the invoice's key
+  } casos[] = {
+      {"key outside the batch", true,
+       [](const std::string& r, const std::string& chave) {
+         return Trocar(r, "chNFe", chave.substr(0, 43) + (chave[43] == '1' ? "2" : "1"));
+       },
+       "não corresponde a nenhuma NF-e do lote"},
+      {"other digest", true,
+       [&](const std::string& r, const std::string&) { return Trocar(r, "digVal", digestAlheio); },
+       "DigestValue do documento {chave} não confere."},
+      {"other digest, check off", false,
+       [&](const std::string& r, const std::string&) { return Trocar(r, "digVal", digestAlheio); },
+       "DigestValue do documento {chave} não confere."},
+  };
+  int numero = 170;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    componente.NotasFiscais().Clear();
+    componente.Configuracoes().Geral().ValidarDigest(c.validarDigest);
+    NotaFiscal& nota = Nota(++numero);
+    adulterar = [&](const std::string& r) { return c.trocar(r, nota.NumID()); };
+
+    const std::string msg =
+        MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("12", false, true); });
+
+    EXPECT_NE(msg.find(StringReplace(c.mensagem, "{chave}", nota.NumID())), std::string::npos)
+        << msg;
+    EsperarIntacta(nota);
+    EXPECT_TRUE(Enviar().Protocolo().empty());
+  }
+}
+
+TEST_F(LoteAdulteradoTest, InABatchTheOtherInvoicesStillGetTheirProtocols) {
+  NotaFiscal& primeira = Nota(180);
+  NotaFiscal& segunda = Nota(181);
+  adulterar = [](const std::string& r) {
+    return r.find("retConsReciNFe") == std::string::npos
+               ? r
+               : Trocar(r, "digVal", "AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+  };
+
+  const std::string msg =
+      MensagemDe<EVEVuNFeException>([&] { componente.Enviar("13", false, false); });
+  EXPECT_EQ(msg, "DigestValue do documento " + primeira.NumID() + " não confere.");
+
+  EsperarIntacta(primeira);
+  EsperarAutorizada(segunda);
+  EXPECT_EQ(Retorno().Msg(), "Nota(s) não confirmadas:\r\n180->0-\r\n");
 }
 
 }  // namespace
