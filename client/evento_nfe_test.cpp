@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/ret_evento_nfe.h"
-#include "formats/testing/nfe_fixtures_full.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "model/access_key.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
@@ -17,8 +17,6 @@ const std::string kCNPJ = "11222333000181";
 
 class EventoNFeTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::FixarFusoHorario(); }
-
   TInfEvento& Novo(TpcnTpEvento tipo, const std::string& chave) {
     TInfEvento& e = lote.Evento.New().InfEvento;
     e.tpEvento = tipo;
@@ -42,6 +40,7 @@ class EventoNFeTest : public ::testing::Test {
     return false;
   }
 
+  testing::TFusoHorarioFixo fuso;
   TEventoNFe lote;
   const std::string chave65 =
       MontarChaveAcesso(35, EncodeDate(2023, 3, 1), kCNPJ, 1, 10, 1, 12345678, 65, -1);

@@ -4,6 +4,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/exceptions.h"
 
 namespace nfe {
@@ -17,10 +18,8 @@ constexpr const char* kNomeHomologacao =
 
 class EscreverPartesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FixarFusoHorarioDeTeste();
-    PreencherNFCeConsumidorNaoIdentificado(nfe);
-  }
+  nfe::testing::TFusoHorarioFixo fuso_;
+  void SetUp() override { PreencherNFCeConsumidorNaoIdentificado(nfe); }
   std::string Grupo(const std::string& tag) {
     w.GerarXml();
     return TrechoXml(w.Gerador.ArquivoFormatoXML, tag);

@@ -4,6 +4,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures_full.h"
+#include "model/testing/fuso_horario_fixo.h"
 
 namespace nfe {
 namespace {
@@ -16,10 +17,8 @@ bool Contem(const std::string& texto, const std::string& parte) {
 
 class TransportWriter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FixarFusoHorario();
-    PreencherNFCeUmItem(nfe);
-  }
+  nfe::testing::TFusoHorarioFixo fuso_;
+  void SetUp() override { PreencherNFCeUmItem(nfe); }
   std::string Gerar() {
     writer.GerarXml();
     return writer.Gerador.ArquivoFormatoXML;

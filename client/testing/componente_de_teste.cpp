@@ -16,7 +16,6 @@ void ComponenteTest::SetUp() {
   ASSERT_NE(mkdtemp(modelo), nullptr);
   pasta = std::string(modelo) + "/";
 
-  FixarFusoHorario();
   TConfiguracoesNFe& c = componente.Configuracoes();
   c.Geral().SSLLib(TSSLLib::libWinCrypt);
   c.Certificados().ArquivoPFX(CertificadosDeTeste().a1.pfx);
@@ -66,16 +65,19 @@ int ConferirArquivo(const std::string& comando, const std::string& xml, std::str
 
 }  // namespace
 
-int ComponenteTest::VerificarComXmlsec(const std::string& xml, std::string* saida) {
-  return ConferirArquivo("xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe "
-                         "--trusted-pem " + CertificadosDeTeste().caPem,
+int ComponenteTest::VerificarComXmlsec(const std::string& xml, std::string* saida,
+                                       const std::string& elemento) {
+  return ConferirArquivo("xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:" +
+                             elemento + " --trusted-pem " + CertificadosDeTeste().caPem,
                          xml, saida);
 }
 
-int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida) {
+int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida,
+                                      const std::string& esquema) {
   return ConferirArquivo(
-      "xmllint --noout --nonet --schema " + std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd", xml,
-      saida);
+      "xmllint --noout --nonet --schema " +
+          (esquema.empty() ? std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd" : esquema),
+      xml, saida);
 }
 
 }  // namespace nfe::testing

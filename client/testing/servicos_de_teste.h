@@ -19,12 +19,11 @@ class ServicosAutoridadeTest : public AutoridadeTest {
   std::string Autorizar(NotaFiscal& nota, int numero, int cStatEsperado = 100);
   NotaFiscal& NotaAutorizada(int numero, std::string* nProt = nullptr);
 
-  // Checked by xmllint against one of the official schemas.
+  // Checked by xmllint against one of the official schema files, by name.
   static int ValidarComSchema(const std::string& xml, const std::string& schema,
-                              std::string* saida = nullptr);
-  // Verified by xmlsec1 against the test CA, the signed element named.
-  static int VerificarAssinaturaDe(const std::string& xml, const std::string& elemento,
-                                   std::string* saida = nullptr);
+                              std::string* saida = nullptr) {
+    return ValidarComXmllint(xml, saida, std::string(NFE_SCHEMAS_DIR) + "/" + schema);
+  }
 
  private:
   std::string tzAnterior_;
