@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "client/ret_evento_nfe.h"
-#include "model/testing/fuso_horario_fixo.h"
 #include "model/access_key.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 
@@ -60,8 +63,7 @@ TEST_F(EventoNFeTest, CancellationIsWrittenWithItsIdOrganAndOffset) {
             "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
             "<idLote>42</idLote><evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
             "versao=\"1.00\"><infEvento Id=\"" +
-                e.id +
-                "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + kCNPJ + "</CNPJ><chNFe>" +
+                e.id + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + kCNPJ + "</CNPJ><chNFe>" +
                 chave65 +
                 "</chNFe><dhEvento>2023-03-07T16:13:00-03:00</dhEvento><tpEvento>110111"
                 "</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
@@ -91,6 +93,12 @@ TEST_F(EventoNFeTest, IssuerDocumentAndDetailsFollowTheKeyAndTheType) {
   ator.detEvento.autXML.New().CNPJCPF = "12345678909";
   Novo(TpcnTpEvento::teNaoMapeado, chave65);
   EXPECT_FALSE(lote.GerarXML());
+  // Written again, the batch gives the same text and the same alerts.
+  const std::string texto = lote.Gerador.ArquivoFormatoXML;
+  const std::vector<std::string> alertas = lote.Gerador.ListaDeAlertas;
+  EXPECT_FALSE(lote.GerarXML());
+  EXPECT_EQ(lote.Gerador.ArquivoFormatoXML, texto);
+  EXPECT_EQ(lote.Gerador.ListaDeAlertas, alertas);
 
   EXPECT_NE(Evento(0).find("<CPF>12345678909</CPF>"), std::string::npos);
   EXPECT_NE(Evento(0).find("<xCondUso>A Carta de Correcao e disciplinada"), std::string::npos);
@@ -100,7 +108,8 @@ TEST_F(EventoNFeTest, IssuerDocumentAndDetailsFollowTheKeyAndTheType) {
   // An NFC-e's EPEC names no consumer here, but still its totals.
   EXPECT_EQ(Evento(3).find("<dest>"), std::string::npos);
   EXPECT_NE(Evento(3).find("<vNF>10.50</vNF><vICMS>0.00</vICMS></detEvento>"), std::string::npos);
-  EXPECT_NE(Evento(4).find("<autXML><CNPJ>" + kCNPJ + "</CNPJ></autXML><autXML><CPF>12345678909"
+  EXPECT_NE(Evento(4).find("<autXML><CNPJ>" + kCNPJ +
+                           "</CNPJ></autXML><autXML><CPF>12345678909"
                            "</CPF></autXML><tpAutorizacao>0</tpAutorizacao></detEvento>"),
             std::string::npos);
   // A type without a description writes it empty, with an alert.
@@ -115,8 +124,8 @@ TEST_F(EventoNFeTest, ProcessedEventReadsBackIntoAQueuedEventWithItsAnswer) {
   const std::string proc =
       "<procEventoNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><evento "
       "versao=\"1.00\"><infEvento Id=\"ID110111" +
+      chave65 + "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + kCNPJ + "</CNPJ><chNFe>" +
       chave65 +
-      "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + kCNPJ + "</CNPJ><chNFe>" + chave65 +
       "</chNFe><dhEvento>2023-03-07T16:13:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
       "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
       "<descEvento>Cancelamento</descEvento><nProt>135230000000001</nProt><xJust>Cliente "
@@ -154,9 +163,9 @@ TEST_F(EventoNFeTest, EventsAreAppendedFromIniText) {
   Novo(TpcnTpEvento::teCCe, chave65);
   ASSERT_TRUE(lote.LerFromIni("[EVENTO]\nidLote=77\n[EVENTO001]\nchNFe=" + chave65 +
                               "\ntpEvento=110111\nnProt=135230000000001\nxJust=Cliente desistiu"
-                              "\ndhEvento=07/03/2023 16:13:00\n[EVENTO002]\nchNFe=" + chave65 +
-                              "\ntpEvento=110150\ntpAutorizacao=1\n[autXML01]\nCNPJCPF=" + kCNPJ +
-                              "\n[autXML02]\nCNPJCPF=\n"));
+                              "\ndhEvento=07/03/2023 16:13:00\n[EVENTO002]\nchNFe=" +
+                              chave65 + "\ntpEvento=110150\ntpAutorizacao=1\n[autXML01]\nCNPJCPF=" +
+                              kCNPJ + "\n[autXML02]\nCNPJCPF=\n"));
   EXPECT_EQ(lote.idLote, 77);
   ASSERT_EQ(lote.Evento.Count(), 3);
   const TInfEvento& canc = lote.Evento[1].InfEvento;
