@@ -37,11 +37,11 @@ class LoteTest : public testing::AutoridadeTest {
   void SetUp() override {
     AutoridadeTest::SetUp();
     autoridade.Options().qrCodeUrl = testing::URLQRCodeDeTeste;
-    EscreverArquivoServicos({"[NFCe_SP_H]",
-                             "NfeAutorizacao_4.00=" + autoridade.ServiceUrl(kAutorizacao),
-                             "NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl(kRetAutorizacao),
-                             "URL-QRCode_2.00=" + testing::URLQRCodeDeTeste,
-                             "URL-ConsultaNFCe_2.00=" + testing::URLConsultaDeTeste});
+    EscreverArquivoServicos(
+        {"[NFCe_SP_H]", "NfeAutorizacao_4.00=" + autoridade.ServiceUrl(kAutorizacao),
+         "NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl(kRetAutorizacao),
+         "URL-QRCode_2.00=" + testing::URLQRCodeDeTeste,
+         "URL-ConsultaNFCe_2.00=" + testing::URLConsultaDeTeste});
     Retorno().Pausar = [this](uint32_t ms) { pausas.push_back(ms); };
     // The published schema set has the processed invoice's type but no
     // root element for it.
@@ -51,8 +51,7 @@ class LoteTest : public testing::AutoridadeTest {
         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
         "xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
         "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\">"
-        "<xs:include schemaLocation=\"" NFE_SCHEMAS_DIR
-        "/leiauteNFe_v4.00.xsd\"/>"
+        "<xs:include schemaLocation=\"" NFE_SCHEMAS_DIR "/leiauteNFe_v4.00.xsd\"/>"
         "<xs:element name=\"nfeProc\" type=\"TNfeProc\"/></xs:schema>");
   }
 
@@ -276,8 +275,9 @@ TEST_F(LoteTest, DenialsKeepTheirOwnCodesEverywhere) {
   const struct {
     TFaultKind falha;
     int cStat;
-  } casos[] = {
-      {TFaultKind::Denied110, 110}, {TFaultKind::Denied301, 301}, {TFaultKind::Denied302, 302}};
+  } casos[] = {{TFaultKind::Denied110, 110},
+               {TFaultKind::Denied301, 301},
+               {TFaultKind::Denied302, 302}};
   int numero = 140;
   for (const auto& c : casos) {
     for (bool sincrono : {true, false}) {
@@ -338,8 +338,7 @@ TEST_F(LoteTest, TransportAndReplyFaultsLeaveTheInvoiceUnauthorised) {
   autoridade.Stop();
   componente.NotasFiscais().Clear();
   NotaFiscal& nota = Nota(++numero);
-  const std::string msg =
-      MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("4", false, true); });
+  const std::string msg = MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("4", false, true); });
   EXPECT_NE(msg.find("12029 - "), std::string::npos) << msg;
   EsperarIntacta(nota);
 }
@@ -400,7 +399,9 @@ class LoteAdulteradoTest : public LoteTest {
     return texto.substr(0, valorInicio) + valor + texto.substr(fim);
   }
 
-  std::function<std::string(const std::string&)> adulterar = [](const std::string& r) { return r; };
+  std::function<std::string(const std::string&)> adulterar = [](const std::string& r) {
+    return r;
+  };
 };
 
 TEST_F(LoteAdulteradoTest, AProtocolOfAnotherKeyOrDigestIsNotTheInvoicesAuthorisation) {

@@ -20,7 +20,8 @@ void TNFeServicoLote::PrepararServico() {
   bool ok = false;
   FVersaoDF = FPConfiguracoesNFe->Geral().VersaoDF();
   if (FNotasFiscais->Count() > 0) {
-    const TpcnVersaoDF versao = NumberToVersaoDF(FNotasFiscais->Items(0).NFe().infNFe.Versao(), ok);
+    const TpcnVersaoDF versao =
+        NumberToVersaoDF(FNotasFiscais->Items(0).NFe().infNFe.Versao(), ok);
     if (ok) FVersaoDF = versao;
   }
   const std::string cabecalho = FPHeaderElement;
@@ -49,8 +50,8 @@ void TNFeServicoLote::DefinirURL() {
   FTpAmb = conf.WebServices().Ambiente();
   FPVersaoServico.clear();
   FPURL.clear();
-  FPLayout =
-      TVEVuNFe::EhAutorizacao(FVersaoDF, modelo, uf) ? LayoutAutorizacao() : LayoutRecepcao();
+  FPLayout = TVEVuNFe::EhAutorizacao(FVersaoDF, modelo, uf) ? LayoutAutorizacao()
+                                                             : LayoutRecepcao();
   std::string siglaUF;
   switch (conf.Geral().FormaEmissao()) {
     case TpcnTipoEmissao::teSVCAN:

@@ -149,14 +149,16 @@ void NotaFiscal::Assinar() {
   nfe.signature.URI = leitor.rAtributo("Reference URI=");
   nfe.signature.DigestValue = leitor.rCampo(TpcnTipoCampo::tcStr, "DigestValue").AsString();
   nfe.signature.SignatureValue = leitor.rCampo(TpcnTipoCampo::tcStr, "SignatureValue").AsString();
-  nfe.signature.X509Certificate = leitor.rCampo(TpcnTipoCampo::tcStr, "X509Certificate").AsString();
+  nfe.signature.X509Certificate =
+      leitor.rCampo(TpcnTipoCampo::tcStr, "X509Certificate").AsString();
 
   if (nfe.Ide.modelo == 65) {
     const std::string destinatario =
         Trim(nfe.Dest.idEstrangeiro.empty() ? nfe.Dest.CNPJCPF : nfe.Dest.idEstrangeiro);
     nfe.infNFeSupl.qrCode = componente.GetURLQRCode(
-        nfe.Ide.cUF, nfe.Ide.tpAmb, NumID(), destinatario, nfe.Ide.dEmi, nfe.Total.ICMSTot.vNF,
-        nfe.Total.ICMSTot.vICMS, nfe.signature.DigestValue, nfe.infNFe.Versao());
+        nfe.Ide.cUF, nfe.Ide.tpAmb, NumID(), destinatario, nfe.Ide.dEmi,
+        nfe.Total.ICMSTot.vNF, nfe.Total.ICMSTot.vICMS, nfe.signature.DigestValue,
+        nfe.infNFe.Versao());
     if (nfe.infNFe.Versao() >= 4)
       nfe.infNFeSupl.urlChave =
           componente.GetURLConsultaNFCe(nfe.Ide.cUF, nfe.Ide.tpAmb, nfe.infNFe.Versao());
@@ -167,7 +169,8 @@ void NotaFiscal::Assinar() {
 
   const TArquivosConfNFe& arquivos = Configuracoes().Arquivos();
   if (arquivos.Salvar() && !arquivos.SalvarApenasNFeProcessadas())
-    componente.Gravar(FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq, FXMLAssinado);
+    componente.Gravar(FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq,
+                      FXMLAssinado);
 }
 
 const std::string& NotaFiscal::TextoParaConferir() const {
@@ -194,11 +197,11 @@ void NotaFiscal::Validar() {
         nfeXml, componente.GerarNomeArqSchema(layout, nfe.infNFe.Versao()), msgSchema);
   }
   if (valido) return;
-  FErroValidacao =
-      "Falha na validação dos dados da nota: " + std::to_string(nfe.Ide.nNF) + "\r\n" + FAlertas;
+  FErroValidacao = "Falha na validação dos dados da nota: " + std::to_string(nfe.Ide.nNF) +
+                   "\r\n" + FAlertas;
   FErroValidacaoCompleto = FErroValidacao + "\r\n" + msgSchema;
   throw EVEVuNFeException(Configuracoes().Geral().ExibirErroSchema() ? FErroValidacaoCompleto
-                                                                     : FErroValidacao);
+                                                                      : FErroValidacao);
 }
 
 bool NotaFiscal::VerificarAssinatura() {
@@ -210,8 +213,8 @@ bool NotaFiscal::VerificarAssinatura() {
   else
     ok = Componente().SSL().VerificarAssinatura(nfeXml, msg, "infNFe");
   if (!ok)
-    FErroValidacao =
-        "Falha na validação da assinatura da nota: " + std::to_string(FNFe->Ide.nNF) + "\r\n" + msg;
+    FErroValidacao = "Falha na validação da assinatura da nota: " +
+                     std::to_string(FNFe->Ide.nNF) + "\r\n" + msg;
   return ok;
 }
 
@@ -303,8 +306,8 @@ void TNotasFiscais::Validar() {
 bool TNotasFiscais::VerificarAssinatura(std::string& Erros) {
   Erros.clear();
   if (Count() == 0) {
-    Erros =
-        "Nenhuma " + ModeloDFToName(FVEVuNFe->Configuracoes().Geral().ModeloDF()) + " carregada";
+    Erros = "Nenhuma " + ModeloDFToName(FVEVuNFe->Configuracoes().Geral().ModeloDF()) +
+            " carregada";
     return false;
   }
   bool ok = true;

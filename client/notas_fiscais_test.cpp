@@ -56,7 +56,8 @@ TEST_F(NotasFiscaisTest, WholeCycleSignsValidatesSavesAndLoadsBackTheSameText) {
       const std::string parametros = nota.NumID() + "|2|2|";
       EXPECT_EQ(Trecho(assinado, "qrCode"),
                 "<qrCode>" + testing::URLQRCodeDeTeste + "?p=" + parametros + "1|" +
-                    BytesParaHex(ResumoSHA1(parametros + "1" + testing::CSCDeTeste)) + "</qrCode>");
+                    BytesParaHex(ResumoSHA1(parametros + "1" + testing::CSCDeTeste)) +
+                    "</qrCode>");
       EXPECT_EQ(Trecho(assinado, "urlChave"),
                 "<urlChave>" + testing::URLConsultaDeTeste + "</urlChave>");
       // infNFeSupl lies between infNFe and the signature.
@@ -89,8 +90,7 @@ TEST_F(NotasFiscaisTest, ADocumentWhoseKeyDoesNotMatchItsFields) {
   const std::string chave = nota.NumID();
   // Another number in the key: the fields still say number 1.
   const std::string outraChave = Copy(chave, 1, 25) + "000000999" + Copy(chave, 35, 10);
-  const std::string adulterado =
-      StringReplace(nota.XMLAssinado(), "NFe" + chave, "NFe" + outraChave);
+  const std::string adulterado = StringReplace(nota.XMLAssinado(), "NFe" + chave, "NFe" + outraChave);
 
   TNotasFiscais lidas(componente);
   ASSERT_TRUE(lidas.LoadFromString(adulterado));
@@ -122,9 +122,8 @@ TEST_F(NotasFiscaisTest, ValidationErrorsCarryTheAlertsAndTheSchemaMessage) {
   nota.Assinar();
   ASSERT_FALSE(nota.Alertas().empty());
 
-  const std::string cabecalho =
-      "Falha na validação dos dados da nota: " + std::to_string(nota.NFe().Ide.nNF) + "\r\n" +
-      nota.Alertas();
+  const std::string cabecalho = "Falha na validação dos dados da nota: " +
+                                std::to_string(nota.NFe().Ide.nNF) + "\r\n" + nota.Alertas();
   const std::string completo = MensagemDe([&] { nota.Validar(); });
   EXPECT_EQ(nota.ErroValidacao(), cabecalho);
   EXPECT_EQ(completo, nota.ErroValidacaoCompleto());
