@@ -71,12 +71,10 @@ int ComponenteTest::VerificarComXmlsec(const std::string& xml, std::string* said
                          xml, saida);
 }
 
-int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida,
-                                      const std::string& esquema) {
+int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida) {
   return ConferirArquivo(
-      "xmllint --noout --nonet --schema " +
-          (esquema.empty() ? std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd" : esquema),
-      xml, saida);
+      "xmllint --noout --nonet --schema " + std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd", xml,
+      saida);
 }
 
 }  // namespace nfe::testing

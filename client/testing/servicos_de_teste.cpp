@@ -43,6 +43,8 @@ void ServicosAutoridadeTest::SetUp() {
   std::vector<std::string> linhas = ServicosDaAutoridade();
   linhas.push_back("URL-QRCode_2.00=" + URLQRCodeDeTeste);
   linhas.push_back("URL-ConsultaNFCe_2.00=" + URLConsultaDeTeste);
+  linhas.push_back("NfeAutorizacao_4.00=" + autoridade.ServiceUrl("NFeAutorizacao4"));
+  linhas.push_back("NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl("NFeRetAutorizacao4"));
   linhas.push_back("NfeConsultaProtocolo_4.00=" + autoridade.ServiceUrl("NFeConsultaProtocolo4"));
   linhas.push_back("NfeInutilizacao_4.00=" + autoridade.ServiceUrl("NFeInutilizacao4"));
   linhas.push_back("RecepcaoEvento_1.00=" + autoridade.ServiceUrl("NFeRecepcaoEvento4"));

@@ -1,6 +1,6 @@
 #pragma once
-// The component against the stand-in with the protocol query, voiding and
-// event services in its services file, and invoices the stand-in has
+// The component against the stand-in with the authorisation, result,
+// protocol query, voiding and event services in its services file, and invoices the stand-in has
 // authorised (sent by a plain client, so these tests do not depend on the
 // batch service).
 #include <string>
