@@ -79,7 +79,7 @@ class LoteTest : public testing::ServicosAutoridadeTest {
     const std::string& xml = nota.XMLOriginal();
     if (completa) {
       std::string saida;
-      EXPECT_EQ(ValidarComXmllint(xml, &saida, esquemaNFeProc), 0) << saida;
+      EXPECT_EQ(ValidarComSchema(xml, esquemaNFeProc, &saida), 0) << saida;
       EXPECT_EQ(VerificarComXmlsec(xml, &saida), 0) << saida;
     }
     const std::string protocolo = TextoEntreMarcas(xml, "<protNFe", "</protNFe>", true);

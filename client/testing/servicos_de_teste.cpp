@@ -88,9 +88,9 @@ NotaFiscal& ServicosAutoridadeTest::NotaAutorizada(int numero, std::string* nPro
 
 int ServicosAutoridadeTest::ValidarComSchema(const std::string& xml, const std::string& schema,
                                              std::string* saida) {
-  return ConferirArquivo(
-      "xmllint --noout --nonet --schema " + std::string(NFE_SCHEMAS_DIR) + "/" + schema, xml,
-      saida);
+  const std::string arquivo =
+      schema.rfind('/', 0) == 0 ? schema : std::string(NFE_SCHEMAS_DIR) + "/" + schema;
+  return ConferirArquivo("xmllint --noout --nonet --schema " + arquivo, xml, saida);
 }
 
 int ServicosAutoridadeTest::VerificarAssinaturaDe(const std::string& xml,
