@@ -42,7 +42,8 @@ constexpr TTextosEvento TextosEvento[] = {
     {TpcnTpEvento::teManifDestCiencia, "Ciencia da Operacao", "CIÊNCIA DA OPERAÇÃO"},
     {TpcnTpEvento::teManifDestDesconhecimento, "Desconhecimento da Operacao",
      "DESCONHECIMENTO DA OPERAÇÃO"},
-    {TpcnTpEvento::teManifDestOperNaoRealizada, "Operacao nao Realizada", "OPERAÇÃO NÃO REALIZADA"},
+    {TpcnTpEvento::teManifDestOperNaoRealizada, "Operacao nao Realizada",
+     "OPERAÇÃO NÃO REALIZADA"},
     {TpcnTpEvento::tePedProrrog1, "Pedido de Prorrogacao", "Pedido de Prorrogacao"},
     {TpcnTpEvento::tePedProrrog2, "Pedido de Prorrogacao", "Pedido de Prorrogacao"},
     {TpcnTpEvento::teCanPedProrrog1, "Cancelamento de Pedido de Prorrogacao",
@@ -75,7 +76,8 @@ constexpr TTextosEvento TextosEvento[] = {
     {TpcnTpEvento::teEventoFiscoPP2, "Evento Fisco", "Evento Fisco"},
     {TpcnTpEvento::teEventoFiscoCPP1, "Evento Fisco", "Evento Fisco"},
     {TpcnTpEvento::teEventoFiscoCPP2, "Evento Fisco", "Evento Fisco"},
-    {TpcnTpEvento::teRegistroPassagemNFe, "Registro de Passagem NF-e", "REGISTRO DE PASSAGEM NF-e"},
+    {TpcnTpEvento::teRegistroPassagemNFe, "Registro de Passagem NF-e",
+     "REGISTRO DE PASSAGEM NF-e"},
     {TpcnTpEvento::teConfInternalizacao, "Confirmacao de Internalizacao da Mercadoria na SUFRAMA",
      "Confirmacao de Internalizacao da Mercadoria na SUFRAMA"},
     {TpcnTpEvento::teCTeAutorizado, "CT-e Autorizado", "CT-e Autorizado"},
@@ -92,7 +94,8 @@ const TTextosEvento* TextosDe(TpcnTpEvento tipo) {
 }
 
 bool EhManifestacao(TpcnTpEvento tipo) {
-  return tipo == TpcnTpEvento::teManifDestConfirmacao || tipo == TpcnTpEvento::teManifDestCiencia ||
+  return tipo == TpcnTpEvento::teManifDestConfirmacao ||
+         tipo == TpcnTpEvento::teManifDestCiencia ||
          tipo == TpcnTpEvento::teManifDestDesconhecimento ||
          tipo == TpcnTpEvento::teManifDestOperNaoRealizada;
 }
@@ -392,8 +395,8 @@ bool TEventoNFe::LerFromIni(const std::string& AIniString, bool CCe) {
     e.CNPJ = ini.ReadString(secao, "CNPJ", "");
     e.chNFe = chave;
     e.dhEvento = data(secao, "dhEvento");
-    e.tpEvento =
-        CCe ? TpcnTpEvento::teCCe : CodeToTpEventoNFe(ini.ReadString(secao, "tpEvento", ""), ok);
+    e.tpEvento = CCe ? TpcnTpEvento::teCCe
+                     : CodeToTpEventoNFe(ini.ReadString(secao, "tpEvento", ""), ok);
     e.nSeqEvento = static_cast<int>(ini.ReadInteger(secao, "nSeqEvento", 1));
     e.versaoEvento = ini.ReadString(secao, "versaoEvento", "1.00");
     TDetEvento& d = e.detEvento;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/ret_evento_nfe.h"
+#include "formats/testing/nfe_fixtures_full.h"
 #include "model/access_key.h"
 #include "model/testing/fuso_horario_fixo.h"
 #include "platform/text.h"
@@ -20,6 +21,8 @@ const std::string kCNPJ = "11222333000181";
 
 class EventoNFeTest : public ::testing::Test {
  protected:
+  const testing::TFusoHorarioFixo fuso;
+
   TInfEvento& Novo(TpcnTpEvento tipo, const std::string& chave) {
     TInfEvento& e = lote.Evento.New().InfEvento;
     e.tpEvento = tipo;
@@ -43,7 +46,6 @@ class EventoNFeTest : public ::testing::Test {
     return false;
   }
 
-  testing::TFusoHorarioFixo fuso;
   TEventoNFe lote;
   const std::string chave65 =
       MontarChaveAcesso(35, EncodeDate(2023, 3, 1), kCNPJ, 1, 10, 1, 12345678, 65, -1);
@@ -63,7 +65,8 @@ TEST_F(EventoNFeTest, CancellationIsWrittenWithItsIdOrganAndOffset) {
             "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
             "<idLote>42</idLote><evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
             "versao=\"1.00\"><infEvento Id=\"" +
-                e.id + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + kCNPJ + "</CNPJ><chNFe>" +
+                e.id +
+                "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + kCNPJ + "</CNPJ><chNFe>" +
                 chave65 +
                 "</chNFe><dhEvento>2023-03-07T16:13:00-03:00</dhEvento><tpEvento>110111"
                 "</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
@@ -108,8 +111,7 @@ TEST_F(EventoNFeTest, IssuerDocumentAndDetailsFollowTheKeyAndTheType) {
   // An NFC-e's EPEC names no consumer here, but still its totals.
   EXPECT_EQ(Evento(3).find("<dest>"), std::string::npos);
   EXPECT_NE(Evento(3).find("<vNF>10.50</vNF><vICMS>0.00</vICMS></detEvento>"), std::string::npos);
-  EXPECT_NE(Evento(4).find("<autXML><CNPJ>" + kCNPJ +
-                           "</CNPJ></autXML><autXML><CPF>12345678909"
+  EXPECT_NE(Evento(4).find("<autXML><CNPJ>" + kCNPJ + "</CNPJ></autXML><autXML><CPF>12345678909"
                            "</CPF></autXML><tpAutorizacao>0</tpAutorizacao></detEvento>"),
             std::string::npos);
   // A type without a description writes it empty, with an alert.
@@ -124,8 +126,8 @@ TEST_F(EventoNFeTest, ProcessedEventReadsBackIntoAQueuedEventWithItsAnswer) {
   const std::string proc =
       "<procEventoNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><evento "
       "versao=\"1.00\"><infEvento Id=\"ID110111" +
-      chave65 + "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + kCNPJ + "</CNPJ><chNFe>" +
       chave65 +
+      "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + kCNPJ + "</CNPJ><chNFe>" + chave65 +
       "</chNFe><dhEvento>2023-03-07T16:13:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
       "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
       "<descEvento>Cancelamento</descEvento><nProt>135230000000001</nProt><xJust>Cliente "
@@ -163,9 +165,9 @@ TEST_F(EventoNFeTest, EventsAreAppendedFromIniText) {
   Novo(TpcnTpEvento::teCCe, chave65);
   ASSERT_TRUE(lote.LerFromIni("[EVENTO]\nidLote=77\n[EVENTO001]\nchNFe=" + chave65 +
                               "\ntpEvento=110111\nnProt=135230000000001\nxJust=Cliente desistiu"
-                              "\ndhEvento=07/03/2023 16:13:00\n[EVENTO002]\nchNFe=" +
-                              chave65 + "\ntpEvento=110150\ntpAutorizacao=1\n[autXML01]\nCNPJCPF=" +
-                              kCNPJ + "\n[autXML02]\nCNPJCPF=\n"));
+                              "\ndhEvento=07/03/2023 16:13:00\n[EVENTO002]\nchNFe=" + chave65 +
+                              "\ntpEvento=110150\ntpAutorizacao=1\n[autXML01]\nCNPJCPF=" + kCNPJ +
+                              "\n[autXML02]\nCNPJCPF=\n"));
   EXPECT_EQ(lote.idLote, 77);
   ASSERT_EQ(lote.Evento.Count(), 3);
   const TInfEvento& canc = lote.Evento[1].InfEvento;

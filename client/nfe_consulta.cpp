@@ -46,7 +46,8 @@ void TNFeConsulta::Clear() {
 void TNFeConsulta::NFeChave(const std::string& AValue) {
   if (AValue == FNFeChave) return;
   const std::string digitos = SoDigitos(AValue);
-  if (!ChaveDeAcessoValida(digitos)) throw EVEVuNFeException("Chave \"" + AValue + "\" inválida.");
+  if (!ChaveDeAcessoValida(digitos))
+    throw EVEVuNFeException("Chave \"" + AValue + "\" inválida.");
   FNFeChave = digitos;
 }
 
@@ -112,39 +113,38 @@ std::string TNFeConsulta::TextoDosEventos() const {
 }
 
 bool TNFeConsulta::TratarResposta() {
-  FPRetWS =
-      ConteudoDeTags(FPRetornoWS, {"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"},
-                     false, true, true);
+  FPRetWS = ConteudoDeTags(FPRetornoWS, {"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"},
+                           false, true, true);
   ExigirRetorno();
 
   TRetConsSitNFe retorno;
-  retorno.Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
+  retorno.Leitor.SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
   if (!retorno.LerXml()) RespostaIlegivel();
 
   // The situation of another invoice must never be taken for this one's.
-  for (const std::string& chave : {retorno.chNfe(), retorno.protNFe().chNFe})
+  for (const std::string& chave : {retorno.chNfe, retorno.protNFe.chNFe})
     if (!chave.empty() && chave != FNFeChave)
       throw RUROdUZiZarivadev("Resposta da consulta refere-se à chave " + chave +
                               ", diferente da consultada " + FNFeChave);
 
-  Fversao = retorno.versao();
-  FTpAmb = retorno.tpAmb();
-  FverAplic = retorno.verAplic();
-  FcStat = retorno.cStat();
-  FXMotivo = retorno.xMotivo();
-  FcUF = retorno.cUF();
+  Fversao = retorno.versao;
+  FTpAmb = retorno.tpAmb;
+  FverAplic = retorno.verAplic;
+  FcStat = retorno.cStat;
+  FXMotivo = retorno.xMotivo;
+  FcUF = retorno.cUF;
   FPMsg = FXMotivo;
 
   bool cancelamento = false;
-  if (retorno.retCancNFe().cStat > 0) {
-    *FretCancNFe = retorno.retCancNFe();
-    FProtocoloCancelamento = retorno.retCancNFe().nProt;
-    FDhCancelamento = retorno.retCancNFe().dhRecbto;
+  if (retorno.retCancNFe.cStat > 0) {
+    *FretCancNFe = retorno.retCancNFe;
+    FProtocoloCancelamento = retorno.retCancNFe.nProt;
+    FDhCancelamento = retorno.retCancNFe.dhRecbto;
     cancelamento = true;
   }
 
   TProcNFe& p = *FprotNFe;
-  const TProcNFe& rp = retorno.protNFe();
+  const TProcNFe& rp = retorno.protNFe;
   p.PathNFe = rp.PathNFe;
   p.PathRetConsReciNFe = rp.PathRetConsReciNFe;
   p.PathRetConsSitNFe = rp.PathRetConsSitNFe;
@@ -160,8 +160,9 @@ bool TNFeConsulta::TratarResposta() {
   p.cMsg = rp.cMsg;
   p.xMsg = rp.xMsg;
 
-  if (retorno.procEventoNFe().Count() > 0) {
-    FprocEventoNFe = retorno.ExtrairEventos();
+  if (retorno.procEventoNFe && retorno.procEventoNFe->Count() > 0) {
+    FprocEventoNFe = std::move(retorno.procEventoNFe);
+    retorno.procEventoNFe = std::make_unique<TRetEventoNFeCollection>();
     for (auto& evento : *FprocEventoNFe)
       for (auto& item : evento.RetEventoNFe.retEvento) {
         const TRetInfEvento& r = item.RetInfEvento;
@@ -206,8 +207,8 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
 
   const TGeralConfNFe& geral = FPConfiguracoesNFe->Geral();
   const bool cancelada = TVEVuNFe::CstatCancelada(FcStat);
-  const TProcNFe& rp = retorno.protNFe();
-  bool atualizar = !retorno.XMLprotNFe().empty();
+  const TProcNFe& rp = retorno.protNFe;
+  bool atualizar = !retorno.XMLprotNFe.empty();
   if (cancelada && !geral.AtualizarXMLCancelado()) atualizar = false;
   if (!atualizar && TVEVuNFe::CstatProcessado(rp.cStat)) atualizar = true;
 
@@ -220,7 +221,7 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
   if (atualizar && cancelada && geral.AtualizarXMLCancelado()) {
     nfe.procNFe.tpAmb = FTpAmb;
     nfe.procNFe.verAplic = FverAplic;
-    nfe.procNFe.chNFe = retorno.chNfe();
+    nfe.procNFe.chNFe = retorno.chNfe;
     nfe.procNFe.dhRecbto = FDhRecbto;
     nfe.procNFe.nProt = FProtocolo;
     nfe.procNFe.digVal = rp.digVal;
@@ -242,7 +243,7 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
     nfe.procNFe.xMsg = rp.xMsg;
     TProcNFe proc;
     proc.XML_NFe = XmlSemDeclaracao(nota->XMLOriginal());
-    proc.XML_prot = StringReplace(retorno.XMLprotNFe(), "'", "\"");
+    proc.XML_prot = StringReplace(retorno.XMLprotNFe, "'", "\"");
     proc.Versao = rp.Versao.empty() ? FPVersaoServico : rp.Versao;
     AplicarOpcoesGerador(proc.Gerador);
     proc.GerarXML();
@@ -252,16 +253,16 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
   FRetNFeDFe.clear();
   const std::string eventos = TextoDosEventos();
   if (!ConteudoDaTag(FPRetWS, "procEventoNFe", false, true, true).empty())
-    FRetNFeDFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" + Fversao +
-                 "\">" + ConteudoDaTag(nota->XMLOriginal(), "nfeProc") +
+    FRetNFeDFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" +
+                 Fversao + "\">" + ConteudoDaTag(nota->XMLOriginal(), "nfeProc") +
                  "</procNFe><procEventoNFe versao=\"" + Fversao + "\">" + eventos +
                  "</procEventoNFe></NFeDFe>";
 
   TArquivosConfNFe& arquivos = FPConfiguracoesNFe->Arquivos();
   if (!arquivos.Salvar() || !atualizar) return;
-  const std::string pasta =
-      ComBarraFinal(arquivos.GetPathNFe(arquivos.EmissaoPathNFe() ? nfe.Ide.dEmi : Now(),
-                                        nfe.Emit.CNPJCPF, nfe.Emit.IE, nfe.Ide.modelo));
+  const std::string pasta = ComBarraFinal(
+      arquivos.GetPathNFe(arquivos.EmissaoPathNFe() ? nfe.Ide.dEmi : Now(), nfe.Emit.CNPJCPF,
+                          nfe.Emit.IE, nfe.Ide.modelo));
   if (!FRetNFeDFe.empty()) Owner().Gravar(FNFeChave + "-NFeDFe.xml", FRetNFeDFe, pasta, true);
   std::string gravado;
   if (!nota->NomeArq().empty() && std::filesystem::exists(nota->NomeArq())) {
@@ -297,8 +298,8 @@ void TNFeConsulta::GravarEventosExtraidos(const std::string& eventos) {
     if (nome.size() != 52 || !EhSoDigitos(nome)) nome = FormatDateTime("yyyymmddhhnnss", Now());
     bool ok = false;
     const TpcnTpEvento tipo = CodeToTpEventoNFe(ConteudoDaTag(elemento, "tpEvento"), ok);
-    const std::string pasta = ComBarraFinal(
-        FPConfiguracoesNFe->Arquivos().GetPathEvento(tipo, ConteudoDaTag(elemento, "CNPJ"), "", 0));
+    const std::string pasta = ComBarraFinal(FPConfiguracoesNFe->Arquivos().GetPathEvento(
+        tipo, ConteudoDaTag(elemento, "CNPJ"), "", 0));
     Owner().Gravar(nome + "-procEventoNFe.xml", documento, pasta, true);
   }
 }

@@ -8,7 +8,6 @@
 
 #include "client/cons_sit_nfe.h"
 #include "client/dfe_web_service.h"
-#include "client/ret_cons_sit_nfe.h"
 
 namespace nfe {
 

@@ -67,7 +67,7 @@ TEST_F(ConsultaTest, AuthorisedInvoiceGetsItsProtocolAndItsProcessedDocument) {
   EXPECT_EQ(nota.cStat(), 100);
   std::string saida;
   EXPECT_EQ(ValidarComSchema(nota.XMLOriginal(), "procNFe_v4.00.xsd", &saida), 0) << saida;
-  EXPECT_EQ(VerificarComXmlsec(nota.XMLOriginal(), &saida, "infNFe"), 0) << saida;
+  EXPECT_EQ(VerificarAssinaturaDe(nota.XMLOriginal(), "infNFe", &saida), 0) << saida;
   ASSERT_TRUE(std::filesystem::exists(nota.NomeArq())) << nota.NomeArq();
   EXPECT_NE(testing::LerArquivoTeste(nota.NomeArq()).find("<nfeProc"), std::string::npos);
   EXPECT_NE(log.back().find("Status Código: 100 \r\nStatus Descrição: "), std::string::npos);
@@ -98,10 +98,11 @@ TEST_F(ConsultaTest, ProtocolIsAlwaysTheAuthorisationsAndTheCancellationIsKeptAp
     std::string protocolo, protocoloCancelamento;
     size_t eventos;
   } casos[] = {
-      {a, 101, true, nProtA, cancA, 1},  // cancelled in time
-      {b, 135, true, nProtB, cancB, 1},  // cancelled by substitution
-      {c, 100, true, nProtC, "", 0},     // the substitute
-      {denegada, 110, true, nProtD, "", 0}, {desconhecida, 217, false, "", "", 0},
+      {a, 101, true, nProtA, cancA, 1},   // cancelled in time
+      {b, 135, true, nProtB, cancB, 1},   // cancelled by substitution
+      {c, 100, true, nProtC, "", 0},      // the substitute
+      {denegada, 110, true, nProtD, "", 0},
+      {desconhecida, 217, false, "", "", 0},
   };
   for (const auto& k : casos) {
     SCOPED_TRACE(k.cStat);
@@ -134,8 +135,9 @@ TEST_F(ConsultaTest, EventsAreSavedEachInAFileOfItsOwnWhenAsked) {
       SoDigitos(id) + "-procEventoNFe.xml";
   ASSERT_TRUE(std::filesystem::exists(arquivo)) << arquivo;
   std::string saida;
-  EXPECT_EQ(
-      ValidarComSchema(testing::LerArquivoTeste(arquivo), "procEventoCancNFe_v1.00.xsd", &saida), 0)
+  EXPECT_EQ(ValidarComSchema(testing::LerArquivoTeste(arquivo), "procEventoCancNFe_v1.00.xsd",
+                             &saida),
+            0)
       << saida;
 }
 

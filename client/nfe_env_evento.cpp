@@ -335,7 +335,8 @@ void TNFeEnvEvento::PrepararIntegrador() {
   TVEVuIntegrador& integrador = *Owner().Integrador();
   TNotasFiscais& notas = OwnerNFe().NotasFiscais();
   if (!FEvento->Evento.Empty() &&
-      FEvento->Evento[0].InfEvento.tpEvento == TpcnTpEvento::teCancelamento && notas.Count() > 0) {
+      FEvento->Evento[0].InfEvento.tpEvento == TpcnTpEvento::teCancelamento &&
+      notas.Count() > 0) {
     const TNFe& nfe = notas[0].NFe();
     integrador.Parametro("versaoDados", RealParaTexto(nfe.infNFe.Versao(), '.', "0.00"));
     integrador.Parametro("NumeroNFCe", SoDigitos(nfe.infNFe.ID));
@@ -349,10 +350,10 @@ void TNFeEnvEvento::PrepararIntegrador() {
 std::string TNFeEnvEvento::MontarProcEvento(int i, int j, const std::string& versao) const {
   return "<procEventoNFe versao=\"" + versao + "\" xmlns=\"" + Owner().GetNameSpaceURI() +
          "\"><evento versao=\"" + versao + "\">" + ElementoN(FPDadosMsg, "infEvento", i) +
-         "<Signature xmlns=\"" + NameSpaceXmlDSig + "\">" + ElementoN(FPDadosMsg, "SignedInfo", i) +
-         ElementoN(FPDadosMsg, "SignatureValue", i) + ElementoN(FPDadosMsg, "KeyInfo", i) +
-         "</Signature></evento><retEvento versao=\"" + versao + "\">" +
-         ElementoN(FPRetWS, "infEvento", j) + "</retEvento></procEventoNFe>";
+         "<Signature xmlns=\"" + NameSpaceXmlDSig + "\">" +
+         ElementoN(FPDadosMsg, "SignedInfo", i) + ElementoN(FPDadosMsg, "SignatureValue", i) +
+         ElementoN(FPDadosMsg, "KeyInfo", i) + "</Signature></evento><retEvento versao=\"" +
+         versao + "\">" + ElementoN(FPRetWS, "infEvento", j) + "</retEvento></procEventoNFe>";
 }
 
 void TNFeEnvEvento::SalvarProcEvento(TInfEventoCollectionItem& item, TRetInfEvento& retorno,
@@ -386,9 +387,9 @@ void TNFeEnvEvento::SalvarProcEvento(TInfEventoCollectionItem& item, TRetInfEven
 
 bool TNFeEnvEvento::TratarResposta() {
   FEvento->idLote = FidLote;
-  FPRetWS = ConteudoDeTags(FPRetornoWS,
-                           {"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"},
-                           false, true, true);
+  FPRetWS = ConteudoDeTags(
+      FPRetornoWS, {"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"}, false,
+      true, true);
   ExigirRetorno();
 
   FEventoRetorno->Leitor.SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));

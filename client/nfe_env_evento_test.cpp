@@ -14,9 +14,9 @@
 #include "formats/testing/nfe_fixtures_full.h"
 #include "model/access_key.h"
 #include "platform/exceptions.h"
+#include "security/testing/test_certificates.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
-#include "security/testing/test_certificates.h"
 #include "tools/authority/authority_services.h"
 
 namespace nfe {
@@ -53,7 +53,7 @@ TEST_F(EnvEventoTest, CancellationIsSignedRegisteredAndKeptAsAProcessedEvent) {
   const std::string pedido = Servico().DadosMsg();
   std::string saida;
   EXPECT_EQ(ValidarComSchema(pedido, "envEventoCancNFe_v1.00.xsd", &saida), 0) << saida;
-  EXPECT_EQ(VerificarComXmlsec(pedido, &saida, "infEvento"), 0) << saida;
+  EXPECT_EQ(VerificarAssinaturaDe(pedido, "infEvento", &saida), 0) << saida;
   EXPECT_EQ(ConteudoDaTag(pedido, "idLote"), "7");
   EXPECT_EQ(ConteudoDaTag(pedido, "nProt"), nProt);
   EXPECT_EQ(ConteudoDaTag(pedido, "CNPJ"), nota.NFe().Emit.CNPJCPF);
@@ -70,7 +70,7 @@ TEST_F(EnvEventoTest, CancellationIsSignedRegisteredAndKeptAsAProcessedEvent) {
 
   // The processed event: valid, still verifiable, and saved under its Id.
   EXPECT_EQ(ValidarComSchema(r.XML, "procEventoCancNFe_v1.00.xsd", &saida), 0) << saida;
-  EXPECT_EQ(VerificarComXmlsec(r.XML, &saida, "infEvento"), 0) << saida;
+  EXPECT_EQ(VerificarAssinaturaDe(r.XML, "infEvento", &saida), 0) << saida;
   ASSERT_FALSE(r.NomeArquivo.empty());
   EXPECT_TRUE(EndsText(SoDigitos(e.id) + "-procEventoNFe.xml", r.NomeArquivo));
   EXPECT_EQ(XmlSemDeclaracao(testing::LerArquivoTeste(r.NomeArquivo)), XmlSemDeclaracao(r.XML));
@@ -181,17 +181,18 @@ TEST_F(EnvEventoTest, SubstitutionNamesTheSubstituteAndIsRegistered) {
   // The published substitution schemas do not compile (their basic types
   // lack TCOrgaoIBGE): the generic event schemas and the detail's own check it.
   EXPECT_EQ(ValidarComSchema(pedido, "envEvento_v1.00.xsd", &saida), 0) << saida;
-  const std::string detalhe = "<detEvento versao=\"1.00\" xmlns=\"" + componente.GetNameSpaceURI() +
-                              "\">" + ConteudoDaTag(pedido, "detEvento") + "</detEvento>";
+  const std::string detalhe = "<detEvento versao=\"1.00\" xmlns=\"" +
+                              componente.GetNameSpaceURI() + "\">" +
+                              ConteudoDaTag(pedido, "detEvento") + "</detEvento>";
   EXPECT_EQ(ValidarComSchema(detalhe, "e110112_v1.00.xsd", &saida), 0) << saida;
-  EXPECT_EQ(VerificarComXmlsec(pedido, &saida, "infEvento"), 0) << saida;
+  EXPECT_EQ(VerificarAssinaturaDe(pedido, "infEvento", &saida), 0) << saida;
   EXPECT_EQ(ConteudoDaTag(pedido, "chNFeRef"), substituta.NumID());
   EXPECT_EQ(ConteudoDaTag(pedido, "tpAutor"), "1");
   EXPECT_EQ(ConteudoDaTag(pedido, "descEvento"), "Cancelamento por substituicao");
   const TRetInfEvento& r = Resposta();
   EXPECT_EQ(r.cStat, 135);
   EXPECT_EQ(ValidarComSchema(r.XML, "procEventoNFe_v1.00.xsd", &saida), 0) << saida;
-  EXPECT_EQ(VerificarComXmlsec(r.XML, &saida, "infEvento"), 0) << saida;
+  EXPECT_EQ(VerificarAssinaturaDe(r.XML, "infEvento", &saida), 0) << saida;
 }
 
 TEST_F(EnvEventoTest, EveryEventTypeWritesARequestTheSchemasAndTheAuthorityAccept) {
@@ -217,8 +218,7 @@ TEST_F(EnvEventoTest, EveryEventTypeWritesARequestTheSchemasAndTheAuthorityAccep
     const char* esquemaDetalhe;
     F preencher;
   } casos[] = {
-      {TpcnTpEvento::teCCe, 65, "e110110",
-       [](TDetEvento& d) {
+      {TpcnTpEvento::teCCe, 65, "e110110", [](TDetEvento& d) {
          d.xCorrecao = "Endereco do destinatario corrigido";
          d.xCondUso("");
        }},
@@ -226,8 +226,7 @@ TEST_F(EnvEventoTest, EveryEventTypeWritesARequestTheSchemasAndTheAuthorityAccep
       {TpcnTpEvento::teManifDestCiencia, 65, "e210210", [](TDetEvento&) {}},
       {TpcnTpEvento::teManifDestDesconhecimento, 65, "e210220", [](TDetEvento&) {}},
       {TpcnTpEvento::teManifDestOperNaoRealizada, 65, "e210240", [](TDetEvento&) {}},
-      {TpcnTpEvento::teEPECNFe, 55, "e110140",
-       [&](TDetEvento& d) {
+      {TpcnTpEvento::teEPECNFe, 55, "e110140", [&](TDetEvento& d) {
          autor(d);
          d.dhEmi = Now();
          d.tpNF = TpcnTipoNFe::tnSaida;
@@ -237,20 +236,17 @@ TEST_F(EnvEventoTest, EveryEventTypeWritesARequestTheSchemasAndTheAuthorityAccep
          d.vNF = Currency(150.25);
          d.vICMS = Currency(27.05);
        }},
-      {TpcnTpEvento::tePedProrrog1, 55, "e111500",
-       [](TDetEvento& d) {
+      {TpcnTpEvento::tePedProrrog1, 55, "e111500", [](TDetEvento& d) {
          d.nProt = "135260000000001";
          TitemPedidoCollectionItem& i = d.itemPedido.New();
          i.numItem = 1;
          i.qtdeItem = Currency(2.5);
        }},
-      {TpcnTpEvento::teCanPedProrrog1, 55, "e111502",
-       [](TDetEvento& d) {
+      {TpcnTpEvento::teCanPedProrrog1, 55, "e111502", [](TDetEvento& d) {
          d.idPedidoCancelado = "ID111500" + std::string(44, '1') + "01";
          d.nProt = "135260000000001";
        }},
-      {TpcnTpEvento::teAtorInteressadoNFe, 55, "110150",
-       [&](TDetEvento& d) {
+      {TpcnTpEvento::teAtorInteressadoNFe, 55, "110150", [&](TDetEvento& d) {
          autor(d);
          d.autXML.New().CNPJCPF = "11222333000181";
          d.tpAutorizacao = TAutorizacao::taPermite;
@@ -259,8 +255,8 @@ TEST_F(EnvEventoTest, EveryEventTypeWritesARequestTheSchemasAndTheAuthorityAccep
   int numero = 200;
   for (const auto& c : casos) {
     SCOPED_TRACE(TpEventoToCode(c.tipo));
-    const std::string chave =
-        MontarChaveAcesso(35, Now(), cnpj, 1, ++numero, 1, 12345678, c.modelo, -1);
+    const std::string chave = MontarChaveAcesso(35, Now(), cnpj, 1, ++numero, 1, 12345678,
+                                                c.modelo, -1);
     TInfEvento& e = NovoEvento(c.tipo, chave);
     e.CNPJ = cnpj;
     c.preencher(e.detEvento);
@@ -271,9 +267,9 @@ TEST_F(EnvEventoTest, EveryEventTypeWritesARequestTheSchemasAndTheAuthorityAccep
     EXPECT_EQ(Resposta().cStat, 136);
     std::string saida;
     EXPECT_EQ(ValidarComSchema(Servico().DadosMsg(), "envEvento_v1.00.xsd", &saida), 0) << saida;
-    const std::string detalhe = "<detEvento versao=\"1.00\" xmlns=\"" +
-                                componente.GetNameSpaceURI() + "\">" +
-                                ConteudoDaTag(Servico().DadosMsg(), "detEvento") + "</detEvento>";
+    const std::string detalhe = "<detEvento versao=\"1.00\" xmlns=\"" + componente.GetNameSpaceURI() +
+                                "\">" + ConteudoDaTag(Servico().DadosMsg(), "detEvento") +
+                                "</detEvento>";
     EXPECT_EQ(ValidarComSchema(detalhe, std::string(c.esquemaDetalhe) + "_v1.00.xsd", &saida), 0)
         << saida;
   }
@@ -321,8 +317,7 @@ TEST_F(EnvEventoRespostaTest, AnAnswerThatIsNotThisBatchsNeverReadsAsRegistered)
   } casos[] = {
       {Lote(128, Evento(outra, 135)), "Lote de eventos aceito sem o retorno do evento"},
       {Lote(128, ""), "Lote de eventos aceito sem o retorno do evento"},
-      {Lote(128, Evento(chave, 135) + Evento(outra, 135)),
-       "Retorno de evento para a chave " + outra},
+      {Lote(128, Evento(chave, 135) + Evento(outra, 135)), "Retorno de evento para a chave " + outra},
   };
   for (const auto& c : casos) {
     TInfEvento& e = NovoEvento(TpcnTpEvento::teCancelamento, chave);

@@ -104,9 +104,9 @@ void TNFeInutilizacao::PrepararIntegrador() {
 }
 
 bool TNFeInutilizacao::TratarResposta() {
-  FPRetWS = ConteudoDeTags(FPRetornoWS,
-                           {"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"},
-                           false, true, true);
+  FPRetWS = ConteudoDeTags(
+      FPRetornoWS, {"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"}, false,
+      true, true);
   ExigirRetorno();
 
   TRetInutNFe retorno;

@@ -75,7 +75,7 @@ TEST_F(InutilizacaoTest, VoidedRangeIsSignedAndKeptAsAProcessedDocument) {
   const std::string pedido = Servico().DadosMsg();
   std::string saida;
   EXPECT_EQ(ValidarComSchema(pedido, "inutNFe_v4.00.xsd", &saida), 0) << saida;
-  EXPECT_EQ(VerificarComXmlsec(pedido, &saida, "infInut"), 0) << saida;
+  EXPECT_EQ(VerificarAssinaturaDe(pedido, "infInut", &saida), 0) << saida;
   EXPECT_EQ(ConteudoDaTag(pedido, "xJust"), "Numeracao pulada por falha no caixa");
   EXPECT_EQ(Servico().cStat(), 102);
   EXPECT_EQ(Servico().Protocolo().size(), 15u);
@@ -85,8 +85,9 @@ TEST_F(InutilizacaoTest, VoidedRangeIsSignedAndKeptAsAProcessedDocument) {
 
   const std::string proc = Servico().XML_ProcInutNFe();
   EXPECT_EQ(ValidarComSchema(proc, "procInutNFe_v4.00.xsd", &saida), 0) << saida;
-  EXPECT_EQ(Servico().NomeArquivo(), componente.Configuracoes().Arquivos().GetPathInu() +
-                                         SoDigitos(id) + "-procInutNFe.xml");
+  EXPECT_EQ(Servico().NomeArquivo(),
+            componente.Configuracoes().Arquivos().GetPathInu() + SoDigitos(id) +
+                "-procInutNFe.xml");
   EXPECT_EQ(testing::LerArquivoTeste(Servico().NomeArquivo()), proc);
 
   // A stored request reads back with its signature and the reply.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "client/nfe_ret_recepcao.h"
-#include "client/testing/autoridade_de_teste.h"
+#include "client/testing/servicos_de_teste.h"
 #include "formats/testing/nfe_fixtures_full.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -32,16 +32,10 @@ const std::string kAutorizacao = "NFeAutorizacao4";
 const std::string kRetAutorizacao = "NFeRetAutorizacao4";
 const std::string kWsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/";
 
-class LoteTest : public testing::AutoridadeTest {
+class LoteTest : public testing::ServicosAutoridadeTest {
  protected:
   void SetUp() override {
-    AutoridadeTest::SetUp();
-    autoridade.Options().qrCodeUrl = testing::URLQRCodeDeTeste;
-    EscreverArquivoServicos(
-        {"[NFCe_SP_H]", "NfeAutorizacao_4.00=" + autoridade.ServiceUrl(kAutorizacao),
-         "NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl(kRetAutorizacao),
-         "URL-QRCode_2.00=" + testing::URLQRCodeDeTeste,
-         "URL-ConsultaNFCe_2.00=" + testing::URLConsultaDeTeste});
+    ServicosAutoridadeTest::SetUp();
     Retorno().Pausar = [this](uint32_t ms) { pausas.push_back(ms); };
     // The published schema set has the processed invoice's type but no
     // root element for it.
@@ -85,7 +79,7 @@ class LoteTest : public testing::AutoridadeTest {
     const std::string& xml = nota.XMLOriginal();
     if (completa) {
       std::string saida;
-      EXPECT_EQ(ValidarComXmllint(xml, &saida, esquemaNFeProc), 0) << saida;
+      EXPECT_EQ(ValidarComSchema(xml, esquemaNFeProc, &saida), 0) << saida;
       EXPECT_EQ(VerificarComXmlsec(xml, &saida), 0) << saida;
     }
     const std::string protocolo = TextoEntreMarcas(xml, "<protNFe", "</protNFe>", true);

@@ -10,7 +10,9 @@ using T = TpcnTipoCampo;
 
 std::string Texto(TLeitor& l, const char* tag) { return l.rCampo(T::tcStr, tag).AsString(); }
 int Inteiro(TLeitor& l, const char* tag) { return l.rCampo(T::tcInt, tag).AsInteger(); }
-TDateTime DataHora(TLeitor& l, const char* tag) { return l.rCampo(T::tcDatHor, tag).AsDateTime(); }
+TDateTime DataHora(TLeitor& l, const char* tag) {
+  return l.rCampo(T::tcDatHor, tag).AsDateTime();
+}
 
 void LerDetalhe(TLeitor& l, TDetEvento& d) {
   bool ok = false;

@@ -38,14 +38,4 @@ class TRetEventoNFe {
   bool LerXml();
 };
 
-// The processed events of a situation reply, one reader each.
-class TRetEventoNFeCollectionItem {
- public:
-  TRetEventoNFe RetEventoNFe;
-};
-class TRetEventoNFeCollection : public TVEVuObjectList<TRetEventoNFeCollectionItem> {
- public:
-  TRetEventoNFeCollectionItem& New() { return Add(); }
-};
-
 }  // namespace nfe

@@ -155,7 +155,8 @@ bool TVEVuNFe::Cancelamento(const std::string& AJustificativa, int64_t ALote) {
     // An accepted batch may still hold a refused cancellation.
     const TRetInfEvento& r = EventoNFe().Evento[0].RetInfEvento;
     if (!TNFeEnvEvento::EventoRegistrado(r.cStat))
-      GerarException("Cancelamento não registrado: " + std::to_string(r.cStat) + " - " + r.xMotivo);
+      GerarException("Cancelamento não registrado: " + std::to_string(r.cStat) + " - " +
+                     r.xMotivo);
   }
   return true;
 }
@@ -185,12 +186,17 @@ bool TVEVuNFe::EnviarCartaCorrecao(int64_t idLote) {
 bool TVEVuNFe::Consultar(const std::string& AChave, bool AExtrairEventos) {
   if (NotasFiscais().Count() == 0 && AChave.empty())
     GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+  TNFeConsulta& consulta = WebServices().Consulta();
+  consulta.ExtrairEventos(AExtrairEventos);
   if (!AChave.empty()) {
     NotasFiscais().Clear();
-    WebServices().Consulta(AChave, AExtrairEventos);
+    consulta.NFeChave(AChave);
+    consulta.Executar();
   } else {
-    for (int i = 0; i < NotasFiscais().Count(); ++i)
-      WebServices().Consulta(NotasFiscais()[i].NumID(), AExtrairEventos);
+    for (int i = 0; i < NotasFiscais().Count(); ++i) {
+      consulta.NFeChave(NotasFiscais()[i].NumID());
+      consulta.Executar();
+    }
   }
   return true;
 }
@@ -277,8 +283,8 @@ std::string TVEVuNFe::GerarChaveContingencia(const TNFe& FNFe) {
   if (exterior) {
     chave = "99";
   } else {
-    const int cMun =
-        FNFe.Ide.tpNF == TpcnTipoNFe::tnSaida ? FNFe.Dest.EnderDest.cMun : FNFe.Emit.EnderEmit.cMun;
+    const int cMun = FNFe.Ide.tpNF == TpcnTipoNFe::tnSaida ? FNFe.Dest.EnderDest.cMun
+                                                            : FNFe.Emit.EnderEmit.cMun;
     chave = Copy(std::to_string(cMun), 1, 2);
   }
   switch (FNFe.Ide.tpEmis) {
@@ -291,7 +297,8 @@ std::string TVEVuNFe::GerarChaveContingencia(const TNFe& FNFe) {
     default:
       chave += "0";
   }
-  chave += exterior ? std::string(14, '0') : CompletarAEsquerda(Trim(FNFe.Dest.CNPJCPF), 14, '0');
+  chave += exterior ? std::string(14, '0')
+                    : CompletarAEsquerda(Trim(FNFe.Dest.CNPJCPF), 14, '0');
   const Currency& vNF = FNFe.Total.ICMSTot.vNF;
   chave += NumeroComZeros(static_cast<int64_t>(std::llround(vNF.ToDouble() * 100)), 14);
   chave += FNFe.Total.ICMSTot.vICMS != Currency(0) ? "1" : "2";
@@ -322,7 +329,8 @@ std::string TVEVuNFe::GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico) 
   return LocalizarSchema(nome, versao);
 }
 
-std::string TVEVuNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) {
+std::string TVEVuNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe,
+                                               double VersaoServico) {
   if (VersaoServico == 0) return "";
   std::string nome = ComBarraFinal(Configuracoes().Arquivos().PathSchemas()) +
                      SchemaNFeToEventSchemaName(ASchemaEventoNFe);

@@ -67,8 +67,8 @@ class TVEVuNFe : public TVEVuDFe {
   bool EnviarCartaCorrecao(int64_t idLote);
   // Protocol query of a key, or of every loaded invoice.
   bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
-  bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
-                  int ANumInicial, int ANumFinal);
+  bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno,
+                  int ASerie, int ANumInicial, int ANumFinal);
 
   TpcnVersaoQrCode AjustarVersaoQRCode(TpcnVersaoQrCode AVersaoQRCode, TpcnVersaoDF AVersaoXML);
   std::string GetURLQRCode(int CUF, TpcnTipoAmbiente TipoAmbiente, const std::string& AChaveNFe,

@@ -49,12 +49,6 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
   return true;
 }
 
-bool TWebServices::Consulta(const std::string& ANFeChave, bool AExtrairEventos) {
-  FConsulta->NFeChave(ANFeChave);
-  FConsulta->ExtrairEventos(AExtrairEventos);
-  return FConsulta->Executar();
-}
-
 void TWebServices::Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano,
                              int Modelo, int Serie, int NumeroInicial, int NumeroFinal) {
   const std::string cnpj = SoDigitos(ACNPJ);

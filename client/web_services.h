@@ -41,8 +41,6 @@ class TWebServices {
   // failure as handled.
   virtual bool Envia(const std::string& ALote, bool ASincrono, bool AZipado);
   bool Envia(int64_t ALote, bool ASincrono, bool AZipado);
-  // Protocol query of one key.
-  virtual bool Consulta(const std::string& ANFeChave, bool AExtrairEventos);
   // Voids a range of numbers; returns only when the authority voided it.
   virtual void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano,
                          int Modelo, int Serie, int NumeroInicial, int NumeroFinal);

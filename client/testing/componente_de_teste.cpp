@@ -65,19 +65,16 @@ int ConferirArquivo(const std::string& comando, const std::string& xml, std::str
 
 }  // namespace
 
-int ComponenteTest::VerificarComXmlsec(const std::string& xml, std::string* saida,
-                                       const std::string& elemento) {
-  return ConferirArquivo("xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:" +
-                             elemento + " --trusted-pem " + CertificadosDeTeste().caPem,
+int ComponenteTest::VerificarComXmlsec(const std::string& xml, std::string* saida) {
+  return ConferirArquivo("xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe "
+                         "--trusted-pem " + CertificadosDeTeste().caPem,
                          xml, saida);
 }
 
-int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida,
-                                      const std::string& esquema) {
+int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida) {
   return ConferirArquivo(
-      "xmllint --noout --nonet --schema " +
-          (esquema.empty() ? std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd" : esquema),
-      xml, saida);
+      "xmllint --noout --nonet --schema " + std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd", xml,
+      saida);
 }
 
 }  // namespace nfe::testing

@@ -27,18 +27,12 @@ class ComponenteTest : public ::testing::Test {
   // test certificate's CNPJ; the component's model follows the document's.
   NotaFiscal& NovaNota(void (*preencher)(TNFe&));
 
-  // Verified by xmlsec1 against the test CA; answers its exit status. The
-  // signed element is infNFe unless named.
-  static int VerificarComXmlsec(const std::string& xml, std::string* saida = nullptr,
-                                const std::string& elemento = "infNFe");
-  // Checked by xmllint against the official nfe_v4.00.xsd, or another schema
-  // file.
-  static int ValidarComXmllint(const std::string& xml, std::string* saida = nullptr,
-                               const std::string& esquema = "");
+  // Verified by xmlsec1 against the test CA; answers its exit status.
+  static int VerificarComXmlsec(const std::string& xml, std::string* saida = nullptr);
+  // Checked by xmllint against the official nfe_v4.00.xsd.
+  static int ValidarComXmllint(const std::string& xml, std::string* saida = nullptr);
 
-  // Every generation also copies the component's zone into the process-wide
-  // setting; this puts the setting back after the test.
-  TFusoHorarioFixo fuso;
+  TFusoHorarioFixo fuso;  // before the component: restored after it is gone
   TVEVuNFe componente;
   std::vector<std::string> log;
   std::string pasta;  // ends with "/"
