@@ -77,21 +77,19 @@ struct Ambiente {
   }
 };
 
-Ambiente& Amb() {
-  static Ambiente a;
-  return a;
-}
-
+// Each benchmark holds its own component: one that has signed and validated
+// and is destroyed only at the program's exit corrupts the heap there.
 void BM_CancellationBatchWriter(benchmark::State& state) {
+  Ambiente a;
   TEventoNFe lote;
   lote.Versao = "1.00";
-  Amb().Cancelamento(lote);
+  a.Cancelamento(lote);
   for (auto _ : state) benchmark::DoNotOptimize(lote.GerarXML());
 }
 BENCHMARK(BM_CancellationBatchWriter);
 
 void BM_CancellationCallWithoutTheNetwork(benchmark::State& state) {
-  Ambiente& a = Amb();
+  Ambiente a;
   for (auto _ : state) {
     a.Cancelamento(a.componente->EventoNFe());
     if (!a.componente->EnviarEvento(1) ||
