@@ -4,19 +4,14 @@
 // (TLS, the stand-in's checks and reply) is timed apart, so that the
 // component's own share reads on its own.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "client/vevu_nfe.h"
+#include "bench/componente_na_autoridade.h"
 #include "formats/testing/nfe_fixtures_full.h"
 #include "model/testing/fuso_horario_fixo.h"
-#include "platform/exceptions.h"
-#include "security/testing/test_certificates.h"
-#include "tools/authority/authority_server.h"
 
 namespace {
 
@@ -26,45 +21,32 @@ using Relogio = std::chrono::steady_clock;
 const std::string kCsc = "0123456789ABCDEF0123456789ABCDEF";
 const std::string kQrCode = "https://h.nfce.sp/qrcode";
 
-struct Ambiente {
+authority::TAuthorityOptions OpcoesDaAutoridade() {
+  authority::TAuthorityOptions o;
+  o.qrCodeUrl = kQrCode;
+  o.csc = kCsc;
+  return o;
+}
+
+struct Ambiente : bench::TComponenteNaAutoridade {
   const testing::TFusoHorarioFixo fuso;
-  const testing::TCertificadosDeTeste& pki = testing::CertificadosDeTeste();
-  authority::AuthorityServer servidor;
-  std::string pasta;
-  std::unique_ptr<TVEVuNFe> componente = std::make_unique<TVEVuNFe>();
   Relogio::duration troca{};  // time spent in the exchanges
 
-  Ambiente() {
-    for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) unsetenv(v);
-    servidor.Options().qrCodeUrl = kQrCode;
-    servidor.Options().csc = kCsc;
-    servidor.Start();
-    char modelo[] = "/tmp/nfe-bench-aut-XXXXXX";
-    pasta = std::string(mkdtemp(modelo)) + "/";
-    std::filesystem::create_directories(pasta + "confianca");
-    std::filesystem::copy_file(pki.caPem, pasta + "confianca/ca.pem");
-    testing::GravarArquivoTeste(
-        pasta + "VEVuNFeServicos.ini",
-        "[NFCe_SP_H]\r\nNfeAutorizacao_4.00=" + servidor.ServiceUrl("NFeAutorizacao4") +
-            "\r\nURL-QRCode_2.00=" + kQrCode +
-            "\r\nURL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta\r\n");
-
+  Ambiente()
+      : TComponenteNaAutoridade(
+            [](auto url) {
+              return std::vector<std::string>{
+                  "[NFCe_SP_H]", "NfeAutorizacao_4.00=" + url("NFeAutorizacao4"),
+                  "URL-QRCode_2.00=" + kQrCode,
+                  "URL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta"};
+            },
+            OpcoesDaAutoridade()) {
     TConfiguracoesNFe& c = componente->Configuracoes();
-    c.Geral().SSLLib(TSSLLib::libWinCrypt);
-    c.Certificados().ArquivoPFX(pki.a1.pfx);
-    c.Certificados().Senha(pki.senha);
-    c.Geral().ModeloDF(TpcnModeloDF::moNFCe);
     c.Geral().IdCSC("1");
     c.Geral().CSC(kCsc);
-    c.WebServices().UF("SP");
-    c.WebServices().Ambiente(TpcnTipoAmbiente::taHomologacao);
     c.WebServices().TimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
     c.WebServices().TimeZoneConf().SetTimeZoneStr("-03:00");
-    c.WebServices().PastaCertificadosConfiaveis(pasta + "confianca");
-    c.Arquivos().PathSchemas(NFE_SCHEMAS_DIR);
-    c.Arquivos().PathSalvar(pasta + "salvos");
     c.Arquivos().PathNFe(pasta + "NFe");
-    c.Arquivos().IniServicos(pasta + "VEVuNFeServicos.ini");
     // The real transport, timed.
     componente->OnTransmit = [this](const std::string& dados, const std::string& url,
                                     const std::string& acao, const std::string& mime,
@@ -74,10 +56,6 @@ struct Ambiente {
       resposta = componente->SSL().Enviar(envelope, url, acao, mime);
       troca += Relogio::now() - inicio;
     };
-  }
-  ~Ambiente() {
-    componente.reset();
-    std::filesystem::remove_all(pasta);
   }
 };
 

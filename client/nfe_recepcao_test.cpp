@@ -130,6 +130,28 @@ TEST_F(LoteTest, SynchronousAuthorisationBuildsAndSavesTheProcessedInvoice) {
   EXPECT_TRUE(std::filesystem::exists(pasta + "42-pro-lot.xml"));
 }
 
+// The authority has authorised it: a file that cannot be written is logged,
+// never turned into a refusal that would have the invoice issued again.
+TEST_F(LoteTest, AnAuthorisedInvoiceStaysAuthorisedWhenItsFileCannotBeWritten) {
+  // A plain file where the invoices' folder should be.
+  testing::GravarArquivoTeste(pasta + "bloqueio", "");
+  componente.Configuracoes().Arquivos().PathNFe(pasta + "bloqueio");
+  componente.Configuracoes().Arquivos().SalvarApenasNFeProcessadas(true);
+  NotaFiscal& nota = Nota(102);
+
+  ASSERT_TRUE(componente.Enviar("43", false, true)) << Enviar().Msg();
+
+  EsperarAutorizada(nota);
+  EXPECT_EQ(Enviar().Protocolo(), nota.NFe().procNFe.nProt);
+  // Logged while the reply is handled, before its summary.
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].rfind("ERRO: NF-e " + nota.NumID() +
+                             " autorizada, mas o XML processado não foi salvo: ",
+                         0),
+            0u)
+      << log[1];
+}
+
 TEST_F(LoteTest, FiftyInvoicesAreAuthorisedAfterTheAuthorityAsksToWait) {
   autoridade.Options().pendingQueries = 2;
   TWebServicesConf& ws = componente.Configuracoes().WebServices();
