@@ -1,46 +1,49 @@
-// A cancellation event: the batch writer alone, and one whole call of the
-// event service (writing, signing, both schema checks, the reply and the
-// processed-event document) with the application's transport answering at
-// once, so that only the component's own work is measured.
+// NF-e events: the batch writer alone; one whole cancellation call (writing,
+// signing, both schema checks, the reply and the processed-event document)
+// with the application's transport answering at once, so that only the
+// component's own work is measured; and a correction letter sent to the
+// tax-authority stand-in over HTTPS on loopback.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "client/vevu_nfe.h"
+#include "bench/componente_na_autoridade.h"
 #include "model/access_key.h"
-#include "platform/exceptions.h"
-#include "security/testing/test_certificates.h"
 
 namespace {
 
 using namespace nfe;
 
-struct Ambiente {
-  const testing::TCertificadosDeTeste& pki = testing::CertificadosDeTeste();
-  std::string pasta;
-  std::unique_ptr<TVEVuNFe> componente = std::make_unique<TVEVuNFe>();
+// Each benchmark holds its own component: one that has signed and validated
+// and is destroyed only at the program's exit corrupts the heap there.
+struct Ambiente : bench::TComponenteNaAutoridade {
+  Ambiente()
+      : TComponenteNaAutoridade([](auto url) {
+          return std::vector<std::string>{"[NFCe_SP_H]",
+                                          "RecepcaoEvento_1.00=" + url("NFeRecepcaoEvento4")};
+        }) {
+    componente->Configuracoes().Geral().Salvar(false);
+    componente->Configuracoes().Arquivos().Salvar(false);
+  }
+
   std::string chave = MontarChaveAcesso(35, Now(), pki.cnpj, 1, 10, 1, 12345678, 65, -1);
 
-  Ambiente() {
-    char modelo[] = "/tmp/nfe-bench-evento-XXXXXX";
-    pasta = std::string(mkdtemp(modelo)) + "/";
-    testing::GravarArquivoTeste(pasta + "VEVuNFeServicos.ini",
-                                "[NFCe_SP_H]\r\nRecepcaoEvento_1.00=https://127.0.0.1:1/ws\r\n");
-    TConfiguracoesNFe& c = componente->Configuracoes();
-    c.Geral().SSLLib(TSSLLib::libWinCrypt);
-    c.Certificados().ArquivoPFX(pki.a1.pfx);
-    c.Certificados().Senha(pki.senha);
-    c.Geral().ModeloDF(TpcnModeloDF::moNFCe);
-    c.WebServices().UF("SP");
-    c.WebServices().Ambiente(TpcnTipoAmbiente::taHomologacao);
-    c.Arquivos().PathSchemas(NFE_SCHEMAS_DIR);
-    c.Arquivos().PathSalvar(pasta + "salvos");
-    c.Arquivos().IniServicos(pasta + "VEVuNFeServicos.ini");
-    c.Geral().Salvar(false);
-    c.Arquivos().Salvar(false);
+  TInfEvento& Evento(TEventoNFe& lote, TpcnTpEvento tipo) {
+    lote.Evento.Clear();
+    TInfEvento& e = lote.Evento.New().InfEvento;
+    e.tpEvento = tipo;
+    e.chNFe = chave;
+    e.CNPJ = pki.cnpj;
+    e.nSeqEvento = 1;
+    e.dhEvento = Now();
+    e.detEvento.nProt = "135260000000001";
+    e.detEvento.xJust = "Cliente desistiu da compra no caixa";
+    return e;
+  }
+
+  // The authority's acceptance of this cancellation, given at once.
+  void RespostaImediata() {
     const std::string resposta =
         "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
         "<nfeResultMsg><retEnvEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
@@ -53,50 +56,48 @@ struct Ambiente {
         "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>"
         "2026-12-12T10:00:00-03:00</dhRegEvento><nProt>135260000000001</nProt></infEvento>"
         "</retEvento></retEnvEvento></nfeResultMsg></soap:Body></soap:Envelope>";
-    componente->OnTransmit = [resposta](const std::string&, const std::string&, const std::string&,
-                                        const std::string&, std::string& r, int& http, int&) {
+    componente->OnTransmit = [resposta](const std::string&, const std::string&,
+                                        const std::string&, const std::string&, std::string& r,
+                                        int& http, int&) {
       http = 200;
       r = resposta;
     };
   }
-  ~Ambiente() {
-    componente.reset();
-    std::filesystem::remove_all(pasta);
-  }
-
-  void Cancelamento(TEventoNFe& lote) {
-    lote.Evento.Clear();
-    TInfEvento& e = lote.Evento.New().InfEvento;
-    e.tpEvento = TpcnTpEvento::teCancelamento;
-    e.chNFe = chave;
-    e.CNPJ = pki.cnpj;
-    e.nSeqEvento = 1;
-    e.dhEvento = Now();
-    e.detEvento.nProt = "135260000000001";
-    e.detEvento.xJust = "Cliente desistiu da compra no caixa";
-  }
 };
 
-// Each benchmark holds its own component: one that has signed and validated
-// and is destroyed only at the program's exit corrupts the heap there.
 void BM_CancellationBatchWriter(benchmark::State& state) {
   Ambiente a;
   TEventoNFe lote;
   lote.Versao = "1.00";
-  a.Cancelamento(lote);
+  a.Evento(lote, TpcnTpEvento::teCancelamento);
   for (auto _ : state) benchmark::DoNotOptimize(lote.GerarXML());
 }
 BENCHMARK(BM_CancellationBatchWriter);
 
 void BM_CancellationCallWithoutTheNetwork(benchmark::State& state) {
   Ambiente a;
+  a.RespostaImediata();
   for (auto _ : state) {
-    a.Cancelamento(a.componente->EventoNFe());
+    a.Evento(a.componente->EventoNFe(), TpcnTpEvento::teCancelamento);
     if (!a.componente->EnviarEvento(1) ||
         a.componente->EventoNFe().Evento[0].RetInfEvento.cStat != 135)
       state.SkipWithError("cancelamento não registrado");
   }
 }
 BENCHMARK(BM_CancellationCallWithoutTheNetwork)->Unit(benchmark::kMillisecond);
+
+// Every call opens a new TLS connection; from the second on the stand-in
+// answers 573 (the same event again), which costs it the same checks.
+void BM_CorrectionLetterThroughTheStandIn(benchmark::State& state) {
+  Ambiente a;
+  for (auto _ : state) {
+    TInfEvento& e = a.Evento(a.componente->EventoNFe(), TpcnTpEvento::teCCe);
+    e.detEvento.xCorrecao = "Endereco do destinatario corrigido";
+    e.detEvento.xCondUso("");
+    if (!a.componente->EnviarEvento(1)) state.SkipWithError("lote de eventos recusado");
+  }
+  a.servidor.ClearExchanges();
+}
+BENCHMARK(BM_CorrectionLetterThroughTheStandIn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
