@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "formats/nfe_ini.h"
 #include "formats/nfe_reader.h"
 #include "formats/nfe_writer.h"
 #include "model/time_zone.h"
@@ -14,12 +15,11 @@ namespace nfe {
 namespace {
 
 // A signed and authorised sale of `itens` items under the normal regime.
-std::string Documento(int itens, int modelo) {
+void Montar(TNFe& nfe, int itens, int modelo) {
   TTimeZoneConf& fuso = ConfiguracaoFusoHorario();
   fuso.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
   fuso.SetTimeZoneStr("-03:00");
 
-  TNFe nfe;
   nfe.infNFe.SetVersao(4.00);
   TIde& ide = nfe.Ide;
   ide.cUF = 35;
@@ -120,6 +120,13 @@ std::string Documento(int itens, int modelo) {
   nfe.procNFe.cStat = 100;
   nfe.procNFe.xMotivo = "Autorizado o uso da NF-e";
   w.GerarXml();
+}
+
+std::string Documento(int itens, int modelo) {
+  TNFe nfe;
+  Montar(nfe, itens, modelo);
+  TNFeW w(nfe);
+  w.GerarXml();
   return w.Gerador.ArquivoFormatoXML;
 }
 
@@ -150,6 +157,27 @@ void BM_LerNFe(benchmark::State& state) {
 BENCHMARK(BM_LerNFe)
     ->Arg(10)
     ->Arg(100)
+    ->Arg(990)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+// The same 990-item NF-e read from its INI form. Target: at most twice the
+// time of BM_LerNFe/990.
+void BM_LerNFeIni(benchmark::State& state) {
+  const int itens = static_cast<int>(state.range(0));
+  TNFe origem;
+  Montar(origem, itens, 55);
+  const std::string ini = TNFeIni(origem).GerarNFeIni();
+  TNFe nfe;
+  for (auto _ : state) {
+    TNFeIni(nfe).LerArqIni(ini);
+    benchmark::DoNotOptimize(nfe.Det.Count());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ini.size()));
+}
+BENCHMARK(BM_LerNFeIni)
+    ->Arg(10)
     ->Arg(990)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)

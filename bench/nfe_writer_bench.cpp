@@ -10,6 +10,7 @@
 #include "formats/nfe_writer.h"
 // The document builders are test-only code outside every library.
 #include "formats/testing/nfe_fixtures_full.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "model/testing/fuso_horario_fixo.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using namespace nfe;
 
 // The signed second run of an NFC-e: every group, infNFeSupl and Signature.
 void EscreverDocumento(benchmark::State& state, void (*preencher)(TNFe&)) {
-  testing::FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
   preencher(nfe);
   TNFeW writer(nfe);

@@ -5,6 +5,7 @@
 #include "platform/currency.h"
 #include "platform/date_time.h"
 #include "platform/encoding.h"
+#include "platform/ini_file.h"
 #include "platform/numbers.h"
 #include "platform/xml_text.h"
 
@@ -56,6 +57,24 @@ void BM_Base64RoundTrip1MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_Base64RoundTrip1MB);
+
+// Loading an INI text of many sections and reading each back must stay
+// linear in the number of sections. Target: 100,000 sections well under 1 s.
+void BM_CarregarIniSecoes(benchmark::State& state) {
+  const int64_t secoes = state.range(0);
+  std::string texto;
+  for (int64_t n = 0; n < secoes; ++n)
+    texto += "[Produto" + std::to_string(n) + "]\r\ncProd=" + std::to_string(n) + "\r\nxProd=CAFE\r\n";
+  for (auto _ : state) {
+    TMemIniFile ini;
+    ini.SetText(texto);
+    benchmark::DoNotOptimize(ini.ReadString("produto" + std::to_string(secoes - 1), "CPROD"));
+  }
+  state.counters["por_secao"] = benchmark::Counter(
+      static_cast<double>(secoes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CarregarIniSecoes)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nfe

@@ -7,6 +7,7 @@
 #include "database/testing/test_database.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/testing/relogio_fixo.h"
 #include "platform/ini_file.h"
 #include "platform/ui_hooks.h"
 
@@ -295,14 +296,16 @@ TEST_F(DMPrincipalTest, BatchHeartbeatAndHousekeeping) {
 }
 
 TEST_F(DMPrincipalTest, ListFilterAndRefreshKeepTheCurrentRow) {
+  // Issued a second before midnight: the day filter must not depend on when
+  // the test runs.
+  const testing::TRelogioFixo relogio(EncodeDateTime(2026, 3, 7, 23, 59, 59, 0));
   Nota({.Id = 1, .StatusNfce = 10, .StatusEnvio = 3});
   Nota({.Id = 2, .StatusNfce = 0, .StatusEnvio = 0});
   Nota({.Id = 3, .StatusNfce = 11, .StatusEnvio = 3});
   ASSERT_TRUE(dm.AtualizaFiltroListagem(2, 1, "", ""));
   ASSERT_EQ(dm.qryNFCeLista.RecordCount(), 2);
   EXPECT_EQ(dm.qryNFCeLista.FieldByName("ID").AsInteger(), 3);  // descending number
-  const std::string hoje = FormatDateTime("dd/mm/yyyy", Today());
-  ASSERT_TRUE(dm.AtualizaFiltroListagem(0, 0, hoje, hoje));
+  ASSERT_TRUE(dm.AtualizaFiltroListagem(0, 0, "07/03/2026", "07/03/2026"));
   EXPECT_EQ(dm.qryNFCeLista.RecordCount(), 3);
   ASSERT_TRUE(dm.AtualizaFiltroListagem(0, 0, "01/01/2001", "02/01/2001"));
   EXPECT_EQ(dm.qryNFCeLista.RecordCount(), 0);

@@ -38,4 +38,21 @@ struct Release {
 template <class T>
 using Ref = std::unique_ptr<T, Release<T>>;
 
+// The engine's closing calls (close, free, commit, rollback, detach, drop)
+// release the interface themselves when they succeed: the holder then lets
+// go of it. When the call throws, the holder still releases it.
+template <class T>
+void Liberado(Ref<T>& ref) noexcept {
+  static_cast<void>(ref.release());
+}
+
+// Builders and other disposable objects: dispose() on every way out.
+template <class T>
+struct Dispose {
+  void operator()(T* p) const noexcept {
+    if (p) p->dispose();
+  }
+};
+using XpbPtr = std::unique_ptr<Firebird::IXpbBuilder, Dispose<Firebird::IXpbBuilder>>;
+
 }  // namespace nfe::fb

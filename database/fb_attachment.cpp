@@ -1,6 +1,7 @@
 #include "database/fb_attachment.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "database/fb_api.h"
 
@@ -10,10 +11,7 @@ using namespace Firebird;
 
 namespace {
 
-struct DisposeXpb {
-  void operator()(IXpbBuilder* p) const noexcept { if (p) p->dispose(); }
-};
-using XpbPtr = std::unique_ptr<IXpbBuilder, DisposeXpb>;
+using fb::XpbPtr;
 
 std::string NomeCompleto(const TFbParametrosConexao& p) {
   if (p.Protocolo == TFbProtocolo::TcpIp) return p.Servidor + ":" + p.Caminho;
@@ -60,14 +58,13 @@ void TFbAttachment::Connect() {
 void TFbAttachment::Disconnect() noexcept {
   for (TFbDependente* d : dependentes_) d->LiberarRecursos();
   if (!handle_) return;
+  fb::Ref<IAttachment> att(std::exchange(handle_, nullptr));
   try {
     fb::Status st;
-    handle_->detach(&st);
-    handle_ = nullptr;
+    att->detach(&st);
+    fb::Liberado(att);
   } catch (...) {
-    // A dead connection cannot be detached politely: drop the handle.
-    handle_->release();
-    handle_ = nullptr;
+    // A dead connection cannot be detached politely: the handle is dropped.
   }
 }
 
@@ -78,9 +75,10 @@ void TFbAttachment::CriarBancoDeDados(const TFbParametrosConexao& parametros, bo
     fb::Status st;
     XpbPtr dpb = MontarDpb(st, parametros, true, forcedWrites);
     fb::Ref<IProvider> prov(fb::Master()->getDispatcher());
-    IAttachment* att = prov->createDatabase(&st, NomeCompleto(parametros).c_str(),
-                                            dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    fb::Ref<IAttachment> att(prov->createDatabase(&st, NomeCompleto(parametros).c_str(),
+                                                  dpb->getBufferLength(&st), dpb->getBuffer(&st)));
     att->detach(&st);
+    fb::Liberado(att);
   } catch (const FbException& e) {
     throw fb::ErroDoStatus(e.getStatus());
   }
@@ -91,13 +89,10 @@ void TFbAttachment::ApagarBancoDeDados(const TFbParametrosConexao& parametros) n
     fb::Status st;
     XpbPtr dpb = MontarDpb(st, parametros, false, true);
     fb::Ref<IProvider> prov(fb::Master()->getDispatcher());
-    IAttachment* att = prov->attachDatabase(&st, NomeCompleto(parametros).c_str(),
-                                            dpb->getBufferLength(&st), dpb->getBuffer(&st));
-    try {
-      att->dropDatabase(&st);
-    } catch (...) {
-      att->release();
-    }
+    fb::Ref<IAttachment> att(prov->attachDatabase(&st, NomeCompleto(parametros).c_str(),
+                                                  dpb->getBufferLength(&st), dpb->getBuffer(&st)));
+    att->dropDatabase(&st);
+    fb::Liberado(att);
   } catch (...) {
   }
 }

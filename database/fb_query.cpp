@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "database/fb_api.h"
 #include "platform/code_page.h"
@@ -46,37 +47,29 @@ TDateTime DeHora(ISC_TIME t) {
 }
 
 std::string LerBlob(fb::Status& st, IAttachment* att, ITransaction* tra, ISC_QUAD id) {
-  IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
+  fb::Ref<IBlob> blob(att->openBlob(&st, tra, &id, 0, nullptr));
   std::string texto;
-  try {
-    char buffer[kSegmentoBlob];
-    for (;;) {
-      unsigned lidos = 0;
-      const int r = blob->getSegment(&st, sizeof buffer, buffer, &lidos);
-      if (r == IStatus::RESULT_NO_DATA) break;
-      texto.append(buffer, lidos);
-    }
-    blob->close(&st);
-  } catch (...) {
-    blob->release();
-    throw;
+  char buffer[kSegmentoBlob];
+  for (;;) {
+    unsigned lidos = 0;
+    const int r = blob->getSegment(&st, sizeof buffer, buffer, &lidos);
+    if (r == IStatus::RESULT_NO_DATA) break;
+    texto.append(buffer, lidos);
   }
+  blob->close(&st);
+  fb::Liberado(blob);
   return texto;
 }
 
 ISC_QUAD GravarBlob(fb::Status& st, IAttachment* att, ITransaction* tra, const std::string& bytes) {
   ISC_QUAD id{};
-  IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
-  try {
-    for (size_t i = 0; i < bytes.size(); i += kSegmentoBlob) {
-      const size_t n = std::min<size_t>(kSegmentoBlob, bytes.size() - i);
-      blob->putSegment(&st, static_cast<unsigned>(n), bytes.data() + i);
-    }
-    blob->close(&st);
-  } catch (...) {
-    blob->release();
-    throw;
+  fb::Ref<IBlob> blob(att->createBlob(&st, tra, &id, 0, nullptr));
+  for (size_t i = 0; i < bytes.size(); i += kSegmentoBlob) {
+    const size_t n = std::min<size_t>(kSegmentoBlob, bytes.size() - i);
+    blob->putSegment(&st, static_cast<unsigned>(n), bytes.data() + i);
   }
+  blob->close(&st);
+  fb::Liberado(blob);
   return id;
 }
 
@@ -264,21 +257,17 @@ void TFbQuery::Executar() {
     const unsigned tipo = stmt_->getType(&st);
     const bool selecao = tipo == isc_info_sql_stmt_select || tipo == isc_info_sql_stmt_select_for_upd;
     if (selecao) {
-      IResultSet* rs = stmt_->openCursor(&st, tra, entrada.meta.get(), entrada.buffer.data(),
-                                         saida.get(), 0);
-      try {
-        while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
-          std::vector<TFbValue> linha;
-          linha.reserve(colunas);
-          for (unsigned i = 0; i < colunas; ++i)
-            linha.push_back(LerColuna(st, saida.get(), i, buffer.data(), att, tra));
-          linhas_.push_back(std::move(linha));
-        }
-        rs->close(&st);
-      } catch (...) {
-        rs->release();
-        throw;
+      fb::Ref<IResultSet> rs(stmt_->openCursor(&st, tra, entrada.meta.get(),
+                                               entrada.buffer.data(), saida.get(), 0));
+      while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
+        std::vector<TFbValue> linha;
+        linha.reserve(colunas);
+        for (unsigned i = 0; i < colunas; ++i)
+          linha.push_back(LerColuna(st, saida.get(), i, buffer.data(), att, tra));
+        linhas_.push_back(std::move(linha));
       }
+      rs->close(&st);
+      fb::Liberado(rs);
       linhasAfetadas_ = 0;
     } else {
       stmt_->execute(&st, tra, entrada.meta.get(), entrada.buffer.data(),
@@ -404,7 +393,7 @@ int64_t TFbQuery::Post() {
     stmt->execute(&st, tra, entrada.meta.get(), entrada.buffer.data(), nullptr, nullptr);
     afetadas = static_cast<int64_t>(stmt->getAffectedRecords(&st));
     stmt->free(&st);
-    stmt.release();
+    fb::Liberado(stmt);
   } catch (const FbException& e) {
     conexao_.Falhar(e);
   }
@@ -419,13 +408,14 @@ int64_t TFbQuery::Post() {
 
 void TFbQuery::LiberarRecursos() noexcept {
   if (!stmt_) return;
+  fb::Ref<IStatement> stmt(std::exchange(stmt_, nullptr));
   try {
     fb::Status st;
-    stmt_->free(&st);
+    stmt->free(&st);
+    fb::Liberado(stmt);
   } catch (...) {
-    stmt_->release();
+    // The connection is gone: the statement is dropped.
   }
-  stmt_ = nullptr;
 }
 
 }  // namespace nfe

@@ -1,5 +1,7 @@
 #include "database/fb_transaction.h"
 
+#include <utility>
+
 #include "database/fb_api.h"
 
 namespace nfe {
@@ -22,20 +24,14 @@ void TFbTransaction::StartTransaction() {
     conexao_.Falhar(EFbError({}, "Database not connected", ""));
   try {
     fb::Status st;
-    IXpbBuilder* tpb = fb::Util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-    try {
-      tpb->insertTag(&st, isc_tpb_read_committed);
-      tpb->insertTag(&st, isc_tpb_rec_version);
-      tpb->insertTag(&st, isc_tpb_write);
-      tpb->insertTag(&st, isc_tpb_wait);
-      tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
-      handle_ = conexao_.Handle()->startTransaction(&st, tpb->getBufferLength(&st),
-                                                    tpb->getBuffer(&st));
-    } catch (...) {
-      tpb->dispose();
-      throw;
-    }
-    tpb->dispose();
+    fb::XpbPtr tpb(fb::Util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
+    tpb->insertTag(&st, isc_tpb_read_committed);
+    tpb->insertTag(&st, isc_tpb_rec_version);
+    tpb->insertTag(&st, isc_tpb_write);
+    tpb->insertTag(&st, isc_tpb_wait);
+    tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
+    handle_ = conexao_.Handle()->startTransaction(&st, tpb->getBufferLength(&st),
+                                                  tpb->getBuffer(&st));
   } catch (const FbException& e) {
     conexao_.Falhar(e);
   }
@@ -46,46 +42,42 @@ ITransaction* TFbTransaction::Handle() {
   return handle_;
 }
 
-void TFbTransaction::Commit() {
-  if (!handle_) return;
+namespace {
+
+// One call on a started transaction (nothing when none is); engine errors go
+// through the connection. Commit and rollback end it, and the engine then
+// frees the handle.
+template <class Chamada>
+void Chamar(TFbAttachment& conexao, ITransaction*& handle, bool encerra, Chamada chamada) {
+  if (!handle) return;
   try {
     fb::Status st;
-    handle_->commit(&st);
-    handle_ = nullptr;
+    chamada(handle, &st);
+    if (encerra) handle = nullptr;
   } catch (const FbException& e) {
-    conexao_.Falhar(e);
+    conexao.Falhar(e);
   }
+}
+
+}  // namespace
+
+void TFbTransaction::Commit() {
+  Chamar(conexao_, handle_, true, [](ITransaction* t, ThrowStatusWrapper* st) { t->commit(st); });
 }
 
 void TFbTransaction::CommitRetaining() {
-  if (!handle_) return;
-  try {
-    fb::Status st;
-    handle_->commitRetaining(&st);
-  } catch (const FbException& e) {
-    conexao_.Falhar(e);
-  }
+  Chamar(conexao_, handle_, false,
+         [](ITransaction* t, ThrowStatusWrapper* st) { t->commitRetaining(st); });
 }
 
 void TFbTransaction::Rollback() {
-  if (!handle_) return;
-  try {
-    fb::Status st;
-    handle_->rollback(&st);
-    handle_ = nullptr;
-  } catch (const FbException& e) {
-    conexao_.Falhar(e);
-  }
+  Chamar(conexao_, handle_, true,
+         [](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); });
 }
 
 void TFbTransaction::RollbackRetaining() {
-  if (!handle_) return;
-  try {
-    fb::Status st;
-    handle_->rollbackRetaining(&st);
-  } catch (const FbException& e) {
-    conexao_.Falhar(e);
-  }
+  Chamar(conexao_, handle_, false,
+         [](ITransaction* t, ThrowStatusWrapper* st) { t->rollbackRetaining(st); });
 }
 
 void TFbTransaction::ConcluirComando() {
@@ -94,13 +86,14 @@ void TFbTransaction::ConcluirComando() {
 
 void TFbTransaction::LiberarRecursos() noexcept {
   if (!handle_) return;
+  fb::Ref<ITransaction> t(std::exchange(handle_, nullptr));
   try {
     fb::Status st;
-    handle_->rollback(&st);
+    t->rollback(&st);
+    fb::Liberado(t);
   } catch (...) {
-    handle_->release();
+    // The connection is gone: the handle is dropped.
   }
-  handle_ = nullptr;
 }
 
 }  // namespace nfe

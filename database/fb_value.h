@@ -19,7 +19,8 @@ class TFbValue {
   TFbTipoValor Tipo() const { return tipo_; }
   bool IsNull() const { return tipo_ == TFbTipoValor::Nulo; }
 
-  // NULL reads as 0 or '' as the design's datasets do.
+  // NULL reads as 0 or '': the screens and the queue treat an empty column
+  // as zero or empty text.
   int64_t AsInt64() const;
   int32_t AsInteger() const { return static_cast<int32_t>(AsInt64()); }
   double AsFloat() const;

@@ -9,6 +9,7 @@
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures_full.h"
 #include "formats/testing/xml_schema_check.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -37,7 +38,7 @@ std::string Juntar(const std::vector<std::string>& linhas) { return JoinLines(li
 
 class DocumentoCompleto : public ::testing::TestWithParam<TDocumentoDeTeste> {
  protected:
-  void SetUp() override { FixarFusoHorario(); }
+  nfe::testing::TFusoHorarioFixo fuso_;
 };
 
 TEST_P(DocumentoCompleto, SaiSemAlertasEValidoNoEsquema) {
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DocumentoCompleto, ::testing::ValuesIn(kFixtu
 // Every group the writer knows shows up in at least one of the valid
 // documents above, so that none escapes the schema check.
 TEST(DocumentoCompletoCobertura, CadaGrupoApareceEmAlgumDocumento) {
-  FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   std::string todos;
   for (const TDocumentoDeTeste& f : kFixtures) {
     TNFe nfe;
@@ -114,7 +115,7 @@ namespace {
 // Without any payment the 4.00 pag group would be empty, which the schema
 // refuses; the writer must not call such a document clean.
 TEST(DocumentoCompletoSemPagamento, AlertaEEsquemaRecusam) {
-  nfe::testing::FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
   nfe::testing::PreencherNFCeUmItem(nfe);
   nfe.pag.Clear();

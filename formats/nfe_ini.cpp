@@ -154,9 +154,9 @@ void TNFeIni::GerarDest() {
 
 namespace {
 
-// Pick-up and delivery places have the same fields.
-template <typename Local, typename Gravador, typename GravadorInt>
-void GravarLocal(const Local& local, Gravador gravar, GravadorInt gravarInt) {
+// Pick-up and delivery places alike.
+template <typename Gravador, typename GravadorInt>
+void GravarLocal(const TLocal& local, Gravador gravar, GravadorInt gravarInt) {
   if (local.CNPJCPF.empty()) return;
   gravar("CNPJCPF", local.CNPJCPF);
   gravar("xLgr", local.xLgr);
@@ -350,8 +350,8 @@ void TNFeIni::LerDest() {
 
 namespace {
 
-template <typename Local, typename Leitor>
-void LerLocal(Local& local, const std::string& cnpjcpf, Leitor ler) {
+template <typename Leitor>
+void LerLocal(TLocal& local, const std::string& cnpjcpf, Leitor ler) {
   local.CNPJCPF = cnpjcpf;
   local.xNome = ler.Texto({"xNome"});
   local.xLgr = ler.Texto({"xLgr"});
@@ -371,8 +371,7 @@ void LerLocal(Local& local, const std::string& cnpjcpf, Leitor ler) {
 
 }  // namespace
 
-template <typename Local>
-void TNFeIni::LerLocalDaSecao(const std::string& s, Local& local) {
+void TNFeIni::LerLocalDaSecao(const std::string& s, TLocal& local) {
   const std::string cnpjcpf = Ler(s, {"CNPJ", "CPF", "CNPJCPF"});
   if (cnpjcpf.empty()) return;
   struct {

@@ -76,6 +76,23 @@ class TNFeIni {
   void GerarDetalhesProd(int i);
   void GerarComb(int i);
   void GerarImposto(int i);
+  // PIS and COFINS, and their ST groups, share one layout: the same fields
+  // under each tax's own key names ("pPIS", "vCOFINS" ...).
+  template <class C>  // Currency when read, const Currency when written
+  struct TContribuicao {
+    C& vBC;
+    C& pAliquota;
+    C& qBCProd;
+    C& vAliqProd;
+    C& valor;
+  };
+  // nome: "PIS" or "COFINS"; cst: the tax's own code ("01" ...).
+  void GravarContribuicao(std::string_view secao, std::string_view nome, std::string_view cst,
+                          TContribuicao<const Currency> c);
+  // chaveBase and chaveAliquota as each ST group has always spelled them.
+  void GravarContribuicaoST(std::string_view secao, std::string_view nome,
+                            std::string_view chaveBase, std::string_view chaveAliquota,
+                            TContribuicao<const Currency> c, std::string_view indSoma);
   void GerarTotal();
   void GerarTransp();
   void GerarCobr();
@@ -108,13 +125,14 @@ class TNFeIni {
   void LerRetirada();
   void LerEntrega();
   // The pick-up or delivery place of a section, when it names a CNPJ/CPF.
-  template <typename Local>
-  void LerLocalDaSecao(const std::string& s, Local& local);
+  void LerLocalDaSecao(const std::string& s, TLocal& local);
   void LerAutXML();
   bool LerDet(int i);
   void LerDetalhesProd(int i, TDetCollectionItem& item);
   void LerComb(int i, TProd& prod);
   void LerImposto(int i, TDetCollectionItem& item);
+  void LerContribuicao(std::string_view secao, std::string_view nome, TContribuicao<Currency> c);
+  void LerContribuicaoST(std::string_view secao, std::string_view nome, TContribuicao<Currency> c);
   void LerTotal();
   void LerTransp();
   void LerCobr();

@@ -131,9 +131,8 @@ bool TNFeIni::Presente(std::string_view secao, std::string_view chave) const {
 }
 
 std::string TNFeIni::Ler(std::string_view secao, Chaves chaves, std::string_view def) const {
-  for (std::string_view chave : chaves)
-    if (Presente(secao, chave)) return FIni.ReadString(secao, chave);
-  return std::string(def);
+  const auto valor = FIni.FindValue(secao, chaves);
+  return std::string(valor ? *valor : def);
 }
 
 int64_t TNFeIni::LerInt(std::string_view secao, Chaves chaves, int64_t def) const {

@@ -346,76 +346,22 @@ void TNFeIni::GerarImposto(int i) {
   }
 
   const TPIS& pis = imp.PIS;
-  s = Secao("PIS", n);
-  Gravar(s, "CST", CstPisToCode(pis.CST));
-  switch (pis.CST) {
-    case TpcnCstPis::pis01:
-    case TpcnCstPis::pis02:
-      GravarDec(s, "vBC", pis.vBC);
-      GravarDec(s, "pPIS", pis.pPIS);
-      GravarDec(s, "vPIS", pis.vPIS);
-      break;
-    case TpcnCstPis::pis03:
-      GravarDec(s, "qBCProd", pis.qBCProd);
-      GravarDec(s, "vAliqProd", pis.vAliqProd);
-      GravarDec(s, "vPIS", pis.vPIS);
-      break;
-    case TpcnCstPis::pis99:
-      GravarDec(s, "vBC", pis.vBC);
-      GravarDec(s, "pPIS", pis.pPIS);
-      GravarDec(s, "qBCProd", pis.qBCProd);
-      GravarDec(s, "vAliqProd", pis.vAliqProd);
-      GravarDec(s, "vPIS", pis.vPIS);
-      break;
-    default: break;
-  }
-
+  GravarContribuicao(Secao("PIS", n), "PIS", CstPisToCode(pis.CST),
+                     {pis.vBC, pis.pPIS, pis.qBCProd, pis.vAliqProd, pis.vPIS});
   const TPISST& pisst = imp.PISST;
-  if (pisst.vBc > Currency(0)) {
-    s = Secao("PISST", n);
-    GravarDec(s, "vBc", pisst.vBc);
-    GravarDec(s, "pPis", pisst.pPis);
-    GravarDec(s, "qBCProd", pisst.qBCProd);
-    GravarDec(s, "vAliqProd", pisst.vAliqProd);
-    GravarDec(s, "vPIS", pisst.vPIS);
-    Gravar(s, "indSomaPISST", IndSomaPISSTToCode(pisst.indSomaPISST));
-  }
+  if (pisst.vBc > Currency(0))
+    GravarContribuicaoST(Secao("PISST", n), "PIS", "vBc", "pPis",
+                         {pisst.vBc, pisst.pPis, pisst.qBCProd, pisst.vAliqProd, pisst.vPIS},
+                         IndSomaPISSTToCode(pisst.indSomaPISST));
 
   const TCOFINS& cof = imp.COFINS;
-  s = Secao("COFINS", n);
-  Gravar(s, "CST", CstCofinsToCode(cof.CST));
-  switch (cof.CST) {
-    case TpcnCstCofins::cof01:
-    case TpcnCstCofins::cof02:
-      GravarDec(s, "vBC", cof.vBC);
-      GravarDec(s, "pCOFINS", cof.pCOFINS);
-      GravarDec(s, "vCOFINS", cof.vCOFINS);
-      break;
-    case TpcnCstCofins::cof03:
-      GravarDec(s, "qBCProd", cof.qBCProd);
-      GravarDec(s, "vAliqProd", cof.vAliqProd);
-      GravarDec(s, "vCOFINS", cof.vCOFINS);
-      break;
-    case TpcnCstCofins::cof99:
-      GravarDec(s, "vBC", cof.vBC);
-      GravarDec(s, "pCOFINS", cof.pCOFINS);
-      GravarDec(s, "qBCProd", cof.qBCProd);
-      GravarDec(s, "vAliqProd", cof.vAliqProd);
-      GravarDec(s, "vCOFINS", cof.vCOFINS);
-      break;
-    default: break;
-  }
-
+  GravarContribuicao(Secao("COFINS", n), "COFINS", CstCofinsToCode(cof.CST),
+                     {cof.vBC, cof.pCOFINS, cof.qBCProd, cof.vAliqProd, cof.vCOFINS});
   const TCOFINSST& cofst = imp.COFINSST;
-  if (cofst.vBC > Currency(0)) {
-    s = Secao("COFINSST", n);
-    GravarDec(s, "vBC", cofst.vBC);
-    GravarDec(s, "pCOFINS", cofst.pCOFINS);
-    GravarDec(s, "qBCProd", cofst.qBCProd);
-    GravarDec(s, "vAliqProd", cofst.vAliqProd);
-    GravarDec(s, "vCOFINS", cofst.vCOFINS);
-    Gravar(s, "indSomaCOFINSST", IndSomaCOFINSSTToCode(cofst.indSomaCOFINSST));
-  }
+  if (cofst.vBC > Currency(0))
+    GravarContribuicaoST(Secao("COFINSST", n), "COFINS", "vBC", "pCOFINS",
+                         {cofst.vBC, cofst.pCOFINS, cofst.qBCProd, cofst.vAliqProd, cofst.vCOFINS},
+                         IndSomaCOFINSSTToCode(cofst.indSomaCOFINSST));
 
   const TISSQN& iss = imp.ISSQN;
   if (iss.vBC > Currency(0)) {
@@ -800,13 +746,7 @@ void TNFeIni::LerImposto(int i, TDetCollectionItem& det) {
     TPIS& pis = imp.PIS;
     bool ok = false;
     pis.CST = CodeToCstPis(cstPis, ok);
-    if (ok) {
-      pis.vBC = LerDec(s, {"vBC", "ValorBase"});
-      pis.pPIS = LerDec(s, {"pPIS", "Aliquota"});
-      pis.qBCProd = LerDec(s, {"qBCProd", "Quantidade"});
-      pis.vAliqProd = LerDec(s, {"vAliqProd", "ValorAliquota"});
-      pis.vPIS = LerDec(s, {"vPIS", "Valor"});
-    }
+    if (ok) LerContribuicao(s, "PIS", {pis.vBC, pis.pPIS, pis.qBCProd, pis.vAliqProd, pis.vPIS});
   }
 
   // PISST and COFINSST: read when one of the base keys is there.
@@ -819,11 +759,7 @@ void TNFeIni::LerImposto(int i, TDetCollectionItem& det) {
   s = Secao("PISST", i);
   if (temBase(s)) {
     TPISST& st = imp.PISST;
-    st.vBc = LerDec(s, {"vBC", "ValorBase"});
-    st.pPis = LerDec(s, {"pPis", "AliquotaPerc"});
-    st.qBCProd = LerDec(s, {"qBCProd", "Quantidade"});
-    st.vAliqProd = LerDec(s, {"vAliqProd", "AliquotaValor"});
-    st.vPIS = LerDec(s, {"vPIS", "ValorPISST"});
+    LerContribuicaoST(s, "PIS", {st.vBc, st.pPis, st.qBCProd, st.vAliqProd, st.vPIS});
     st.indSomaPISST = PorCodigo(CodeToIndSomaPISST, Ler(s, {"indSomaPISST"}));
   }
 
@@ -832,23 +768,15 @@ void TNFeIni::LerImposto(int i, TDetCollectionItem& det) {
     TCOFINS& cof = imp.COFINS;
     bool ok = false;
     cof.CST = CodeToCstCofins(cstCof, ok);
-    if (ok) {
-      cof.vBC = LerDec(s, {"vBC", "ValorBase"});
-      cof.pCOFINS = LerDec(s, {"pCOFINS", "Aliquota"});
-      cof.qBCProd = LerDec(s, {"qBCProd", "Quantidade"});
-      cof.vAliqProd = LerDec(s, {"vAliqProd", "ValorAliquota"});
-      cof.vCOFINS = LerDec(s, {"vCOFINS", "Valor"});
-    }
+    if (ok)
+      LerContribuicao(s, "COFINS",
+                      {cof.vBC, cof.pCOFINS, cof.qBCProd, cof.vAliqProd, cof.vCOFINS});
   }
 
   s = Secao("COFINSST", i);
   if (temBase(s)) {
     TCOFINSST& st = imp.COFINSST;
-    st.vBC = LerDec(s, {"vBC", "ValorBase"});
-    st.pCOFINS = LerDec(s, {"pCOFINS", "AliquotaPerc"});
-    st.qBCProd = LerDec(s, {"qBCProd", "Quantidade"});
-    st.vAliqProd = LerDec(s, {"vAliqProd", "AliquotaValor"});
-    st.vCOFINS = LerDec(s, {"vCOFINS", "ValorCOFINSST"});
+    LerContribuicaoST(s, "COFINS", {st.vBC, st.pCOFINS, st.qBCProd, st.vAliqProd, st.vCOFINS});
     st.indSomaCOFINSST = PorCodigo(CodeToIndSomaCOFINSST, Ler(s, {"indSomaCOFINSST"}));
   }
 
@@ -881,6 +809,58 @@ void TNFeIni::LerImposto(int i, TDetCollectionItem& det) {
   s = Secao("obsFiscoItem", i);
   det.obsFisco.xCampo = Ler(s, {"xCampo"});
   det.obsFisco.xTexto = Ler(s, {"xTexto"});
+}
+
+// --- PIS and COFINS -------------------------------------------------------------
+
+void TNFeIni::GravarContribuicao(std::string_view secao, std::string_view nome,
+                                 std::string_view cst, TContribuicao<const Currency> c) {
+  Gravar(secao, "CST", cst);
+  // 01 and 02 by rate, 03 by quantity, 99 both; the other codes carry no values.
+  const bool porAliquota = cst == "01" || cst == "02" || cst == "99";
+  const bool porQuantidade = cst == "03" || cst == "99";
+  if (porAliquota) {
+    GravarDec(secao, "vBC", c.vBC);
+    GravarDec(secao, "p" + std::string(nome), c.pAliquota);
+  }
+  if (porQuantidade) {
+    GravarDec(secao, "qBCProd", c.qBCProd);
+    GravarDec(secao, "vAliqProd", c.vAliqProd);
+  }
+  if (porAliquota || porQuantidade) GravarDec(secao, "v" + std::string(nome), c.valor);
+}
+
+void TNFeIni::GravarContribuicaoST(std::string_view secao, std::string_view nome,
+                                   std::string_view chaveBase, std::string_view chaveAliquota,
+                                   TContribuicao<const Currency> c, std::string_view indSoma) {
+  GravarDec(secao, chaveBase, c.vBC);
+  GravarDec(secao, chaveAliquota, c.pAliquota);
+  GravarDec(secao, "qBCProd", c.qBCProd);
+  GravarDec(secao, "vAliqProd", c.vAliqProd);
+  GravarDec(secao, "v" + std::string(nome), c.valor);
+  Gravar(secao, "indSoma" + std::string(nome) + "ST", indSoma);
+}
+
+void TNFeIni::LerContribuicao(std::string_view secao, std::string_view nome,
+                              TContribuicao<Currency> c) {
+  const std::string aliquota = "p" + std::string(nome), valor = "v" + std::string(nome);
+  c.vBC = LerDec(secao, {"vBC", "ValorBase"});
+  c.pAliquota = LerDec(secao, {aliquota, "Aliquota"});
+  c.qBCProd = LerDec(secao, {"qBCProd", "Quantidade"});
+  c.vAliqProd = LerDec(secao, {"vAliqProd", "ValorAliquota"});
+  c.valor = LerDec(secao, {valor, "Valor"});
+}
+
+void TNFeIni::LerContribuicaoST(std::string_view secao, std::string_view nome,
+                                TContribuicao<Currency> c) {
+  // Keys are matched without regard to case, so "pPis" and "pPIS" are one.
+  const std::string aliquota = "p" + std::string(nome), valor = "v" + std::string(nome),
+                    antigo = "Valor" + std::string(nome) + "ST";
+  c.vBC = LerDec(secao, {"vBC", "ValorBase"});
+  c.pAliquota = LerDec(secao, {aliquota, "AliquotaPerc"});
+  c.qBCProd = LerDec(secao, {"qBCProd", "Quantidade"});
+  c.vAliqProd = LerDec(secao, {"vAliqProd", "AliquotaValor"});
+  c.valor = LerDec(secao, {valor, antigo});
 }
 
 }  // namespace nfe

@@ -18,6 +18,7 @@
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures_full.h"
 #include "formats/testing/xml_schema_check.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 
@@ -60,7 +61,7 @@ const std::vector<TDocumentoDeTeste> kFixtures = DocumentosDeTeste();
 
 class IniIdaEVolta : public ::testing::TestWithParam<TDocumentoDeTeste> {
  protected:
-  void SetUp() override { FixarFusoHorario(); }
+  nfe::testing::TFusoHorarioFixo fuso_;
 };
 
 // Export, import into a fresh document, export again: the same text.
@@ -112,8 +113,60 @@ TEST(IniExportacao, ChaveInvalidaLevantaErroComONomeDoModelo) {
   EXPECT_THROW(TNFeIni(nfe).GerarNFeIni(), EVEVuNFeException);
 }
 
+// PIS and COFINS write the values their CST uses, under their own names; the
+// ST groups only when they have a base, and all of them read back.
+TEST(IniExportacao, PISECOFINSPorCST) {
+  const nfe::testing::TFusoHorarioFixo fuso;
+  const struct {
+    TpcnCstPis pis;
+    TpcnCstCofins cofins;
+    const char* chaves;  // after "CST=xx\r\n", with N for the tax's name
+  } casos[] = {
+      {TpcnCstPis::pis01, TpcnCstCofins::cof01, "vBC=10\r\npN=1,65\r\nvN=0,17\r\n"},
+      {TpcnCstPis::pis03, TpcnCstCofins::cof03, "qBCProd=2\r\nvAliqProd=0,5\r\nvN=0,17\r\n"},
+      {TpcnCstPis::pis99, TpcnCstCofins::cof99,
+       "vBC=10\r\npN=1,65\r\nqBCProd=2\r\nvAliqProd=0,5\r\nvN=0,17\r\n"},
+      {TpcnCstPis::pis04, TpcnCstCofins::cof04, ""},
+  };
+  for (const auto& c : casos) {
+    TNFe nfe;
+    PreencherNFCeUmItem(nfe);
+    TImposto& imp = nfe.Det[0].Imposto;
+    imp.PIS.CST = c.pis;
+    imp.COFINS.CST = c.cofins;
+    imp.PIS.vBC = imp.COFINS.vBC = Currency(10);
+    imp.PIS.pPIS = imp.COFINS.pCOFINS = Currency(1.65);
+    imp.PIS.qBCProd = imp.COFINS.qBCProd = Currency(2);
+    imp.PIS.vAliqProd = imp.COFINS.vAliqProd = Currency(0.5);
+    imp.PIS.vPIS = imp.COFINS.vCOFINS = Currency(0.17);
+    imp.PISST.vBc = Currency(3);
+    imp.PISST.vPIS = Currency(0.1);
+    TNFeW(nfe).GerarXml();
+    const std::string ini = Exportar(nfe);
+    for (const std::string nome : {"PIS", "COFINS"}) {
+      const std::string cst =
+          nome == "PIS" ? CstPisToCode(c.pis) : CstCofinsToCode(c.cofins);
+      EXPECT_EQ(Secao(ini, nome + "001"),
+                "[" + nome + "001]\r\nCST=" + cst + "\r\n" +
+                    StringReplace(c.chaves, "N=", nome + "="))
+          << cst;
+    }
+    EXPECT_EQ(Secao(ini, "PISST001"),
+              "[PISST001]\r\nvBc=3\r\npPis=0\r\nqBCProd=0\r\nvAliqProd=0\r\nvPIS=0,1\r\n"
+              "indSomaPISST=\r\n");
+    EXPECT_EQ(Secao(ini, "COFINSST001"), "");
+
+    TNFe lido;
+    TNFeIni(lido).LerArqIni(ini);
+    const TImposto& volta = lido.Det[0].Imposto;
+    EXPECT_EQ(volta.PIS.CST, c.pis);
+    EXPECT_EQ(volta.COFINS.vCOFINS, c.cofins == TpcnCstCofins::cof04 ? Currency(0) : Currency(0.17));
+    EXPECT_EQ(volta.PISST.vPIS, Currency(0.1));
+  }
+}
+
 TEST(IniExportacao, FormasDeValoresESecoesDeLista) {
-  FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
   PreencherNFCeDezItens(nfe);
   nfe.Ide.dSaiEnt = EncodeDate(2026, 12, 13);  // no time: the date alone
@@ -159,7 +212,7 @@ TEST(IniExportacao, FormasDeValoresESecoesDeLista) {
 // A value holding a line break must not open a section or add a key on
 // reading; a "\x" sequence in a value must not be decoded into one either.
 TEST(IniExportacao, ValoresNaoInjetamSecoesNemChaves) {
-  FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
   PreencherNFCeUmItem(nfe);
   nfe.InfAdic.infCpl = "linha 1\r\n[Emitente]\r\nCNPJCPF=99999999000191\nfim";
@@ -279,7 +332,7 @@ constexpr std::string_view kIniAntigo =
     "CPF=123.456.789-09\r\n";
 
 TEST(IniImportacao, ChavesAntigasDaoODocumentoEsperado) {
-  FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
   TNFeIniConfiguracao cfg;
   cfg.Ambiente = TpcnTipoAmbiente::taHomologacao;
@@ -429,7 +482,7 @@ TEST(IniImportacao, ConversoesEstritasLevantamErroEGuardamOQueFoiLido) {
 
 // Reading a text again into the same document gives the same document.
 TEST(IniImportacao, LerDuasVezesNaoDuplicaAsListas) {
-  FixarFusoHorario();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe original;
   PreencherNFeComTransporte(original);
   TNFeW(original).GerarXml();

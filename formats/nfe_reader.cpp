@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "platform/utf8.h"
 
 namespace nfe {
 
@@ -16,31 +17,6 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 using T = TpcnTipoCampo;
-
-std::string_view Aparar(std::string_view s) {
-  size_t i = 0, n = s.size();
-  while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-  while (n > i && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
-  return s.substr(i, n - i);
-}
-
-void AnexarUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 int ValorHex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -76,9 +52,9 @@ std::string TNFeR::DecodificarUmaVez(std::string_view texto) {
     r.erase(inicioCData, 9);
     const size_t fimCData = r.find("]]>");
     if (fimCData != npos) r.erase(fimCData, 3);
-    return std::string(Aparar(r));
+    return std::string(TrimView(r));
   }
-  if (texto.find('&') == npos) return std::string(Aparar(texto));
+  if (texto.find('&') == npos) return std::string(TrimView(texto));
 
   static constexpr struct {
     std::string_view entidade;
@@ -106,14 +82,14 @@ std::string TNFeR::DecodificarUmaVez(std::string_view texto) {
     if (decodificado) continue;
     uint32_t cp = 0;
     if (size_t n = ReferenciaHex(resto, cp); n > 0) {
-      AnexarUtf8(r, cp);
+      AppendUtf8(r, cp);
       i = amp + n;
       continue;
     }
     r.push_back('&');
     i = amp + 1;
   }
-  return std::string(Aparar(r));
+  return std::string(TrimView(r));
 }
 
 Currency TNFeR::ParaCurrency(double valor) {
@@ -153,7 +129,7 @@ bool TNFeR::Extrair(int nivel, std::string_view tag, int item) {
   // The same steps as TLeitor::rExtrai, on positions in the parent's text.
   if (nivel < 1 || nivel >= kNiveis) return !Leitor.rExtrai(nivel, tag, "", item).empty();
   const auto pai = static_cast<size_t>(nivel - 1);
-  const std::string_view nome = Aparar(tag);
+  const std::string_view nome = TrimView(tag);
   const std::string_view texto = FNiveis[pai];
   // Not found: nothing is left behind for a deeper search to find.
   auto ausente = [&] {
@@ -218,8 +194,7 @@ bool TNFeR::Extrair(int nivel, std::string_view tag, int item) {
     const size_t e2 = fecho(s, corte);
     const size_t tamanho = e2 != npos ? e2 - s + n + 3 : n + 2;
     resultado = texto.substr(s, std::min(tamanho, corte - s));
-    while (!resultado.empty() && static_cast<unsigned char>(resultado.back()) <= ' ')
-      resultado.remove_suffix(1);
+    resultado = TrimRightView(resultado);
   }
 
   if (resultado.empty()) return ausente();
@@ -232,7 +207,7 @@ bool TNFeR::Extrair(int nivel, std::string_view tag, int item) {
 std::string_view TNFeR::Conteudo(std::string_view tag) {
   // The same rules as TLeitor::rCampo without a stop tag: the first
   // "<TAG>" and the first "</TAG>" of the group, in any case.
-  const std::string_view nome = Aparar(tag);
+  const std::string_view nome = TrimView(tag);
   const std::string_view g = FGrupo;
   if (g.empty() || nome.empty()) return {};
   const size_t base = Posicao(g);
@@ -251,7 +226,7 @@ std::string_view TNFeR::Conteudo(std::string_view tag) {
     const size_t de = gt == npos ? 0 : gt + 1;
     conteudo = g.substr(de, fecha - de);
   }
-  return Aparar(conteudo);
+  return TrimView(conteudo);
 }
 
 TValorLido TNFeR::Campo(TpcnTipoCampo tipo, std::string_view tag) {
@@ -275,7 +250,7 @@ TValorLido TNFeR::Campo(TpcnTipoCampo tipo, std::string_view tag) {
     case T::tcHor: {
       if (conteudo.empty()) return TValorLido::DeReal(0);  // the null date-time
       // The same conversion, on the field alone.
-      const std::string nome(Aparar(tag));
+      const std::string nome(TrimView(tag));
       FConversor.SetGrupo("<" + nome + ">" + std::string(conteudo) + "</" + nome + ">");
       return FConversor.rCampo(tipo, nome);
     }
@@ -314,9 +289,9 @@ std::string TNFeR::CNPJCPF() {
 std::string TNFeR::Atributo(std::string_view nome, std::string_view tag) {
   // The same search as TLeitor::rAtributo, keeping the raw value so that it
   // is decoded only once.
-  const std::string_view atributo = Aparar(nome);
+  const std::string_view atributo = TrimView(nome);
   if (atributo.empty()) return {};
-  const std::string_view marca = Aparar(tag);
+  const std::string_view marca = TrimView(tag);
   const std::string_view g = FGrupo;
   const std::string comIgual = std::string(atributo) + "=";
   const std::string comBranco = std::string(atributo) + " ";
@@ -330,7 +305,7 @@ std::string TNFeR::Atributo(std::string_view nome, std::string_view tag) {
   if (posTag != npos && (posAtr == npos || posAtr < posTag)) posAtr = procurar(posTag);
   if (posAtr == npos) return {};
 
-  std::string_view resto = Aparar(g.substr(posAtr + atributo.size()));
+  std::string_view resto = TrimView(g.substr(posAtr + atributo.size()));
   const size_t aspas = resto.find('"');
   const size_t apostrofo = resto.find('\'');
   char aspa;
@@ -340,7 +315,7 @@ std::string TNFeR::Atributo(std::string_view nome, std::string_view tag) {
     aspa = '"';
   else
     return {};
-  resto = Aparar(resto.substr(resto.find(aspa) + 1));
+  resto = TrimView(resto.substr(resto.find(aspa) + 1));
   const size_t fim = resto.find(aspa);
   if (fim == npos || fim == 0) return {};
   return DecodificarUmaVez(resto.substr(0, fim));
@@ -539,9 +514,7 @@ void TNFeR::LerDest() {
   }
 }
 
-// Pick-up and delivery places have the same fields.
-template <typename Local>
-void TNFeR::LerLocal(Local& local) {
+void TNFeR::LerLocal(TLocal& local) {
   local.CNPJCPF = CNPJCPF();
   local.xNome = Str("xNome");
   local.xLgr = Str("xLgr");

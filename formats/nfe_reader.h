@@ -50,8 +50,7 @@ class TNFeR {
   void LerDest();
   void LerRetirada();
   void LerEntrega();
-  template <typename Local>
-  void LerLocal(Local& local);
+  void LerLocal(TLocal& local);
   void LerAutXML();
   // Items.
   void LerDet();

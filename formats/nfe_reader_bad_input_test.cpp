@@ -9,6 +9,7 @@
 #include "formats/nfe_reader.h"
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 
@@ -35,7 +36,7 @@ std::string Completa() {
 }
 
 std::string AutorizadaDoEscritor() {
-  testing::FixarFusoHorarioDeTeste();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
   testing::PreencherNFCeConsumidorNaoIdentificado(nfe, 10);
   TNFeW w(nfe);

@@ -9,6 +9,7 @@
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
 #include "formats/testing/nfe_fixtures_full.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -17,7 +18,6 @@
 namespace nfe {
 namespace {
 
-using testing::FixarFusoHorarioDeTeste;
 
 std::string Dados(const std::string& nome) {
   return LerArquivo(std::string(NFE_TEST_DATA_DIR) + "/" + nome);
@@ -45,6 +45,8 @@ struct CasoIdaEVolta {
   bool identar = false;
   bool retirarAcentos = true;
 };
+// Listed by name, so the test names are the same in every build.
+void PrintTo(const CasoIdaEVolta& caso, std::ostream* os) { *os << caso.nome; }
 
 void ComTextosEspeciais(TNFe& nfe) {
   testing::PreencherNFCeConsumidorComCPF(nfe);
@@ -91,7 +93,7 @@ void NFeComTransporte(TNFe& nfe) { testing::PreencherNFeComTransporte(nfe); }
 
 class TNFeRIdaEVolta : public ::testing::TestWithParam<CasoIdaEVolta> {
  protected:
-  void SetUp() override { FixarFusoHorarioDeTeste(); }
+  nfe::testing::TFusoHorarioFixo fuso_;
 };
 
 // What the program stores is read back for cancellation and contingency:
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TNFeRTest : public ::testing::Test {
  protected:
-  void SetUp() override { FixarFusoHorarioDeTeste(); }
+  nfe::testing::TFusoHorarioFixo fuso_;
 };
 
 TEST_F(TNFeRTest, ReadsTheFrameIdentificationAndParties) {

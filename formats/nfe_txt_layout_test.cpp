@@ -11,6 +11,7 @@
 #include "formats/testing/nfe_fixtures.h"
 #include "model/gerador.h"
 #include "model/nfe.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -139,7 +140,7 @@ TEST(LayoutTXT, RegistrosDeUmaNFCe) {
 // With the option on, the writer itself loads the table of its version and the
 // TXT records come out beside the XML; with it off, nothing does.
 TEST(LayoutTXT, EscritorGeraTXTComAOpcao) {
-  testing::FixarFusoHorarioDeTeste();
+  const nfe::testing::TFusoHorarioFixo fuso;
   TNFe nfe;
   testing::PreencherNFCeConsumidorNaoIdentificado(nfe, 2);
   TNFeW escritor(nfe);

@@ -9,35 +9,13 @@
 #include "model/fiscal_text.h"
 #include "model/time_zone.h"
 #include "platform/text.h"
+#include "platform/xml_text.h"
 
 namespace nfe {
 
 namespace {
 
 constexpr std::string_view kXmlnsNFe = "xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
-
-// Texts written without the generator's treatment still must not break the
-// document: the markup characters become entities.
-std::string EscaparMarcacao(std::string_view texto) {
-  std::string r;
-  r.reserve(texto.size());
-  for (char c : texto) {
-    switch (c) {
-      case '&':
-        r += "&amp;";
-        break;
-      case '<':
-        r += "&lt;";
-        break;
-      case '>':
-        r += "&gt;";
-        break;
-      default:
-        r += c;
-    }
-  }
-  return r;
-}
 
 }  // namespace
 
@@ -73,7 +51,12 @@ bool TNFeW::GerarXml() {
   Gerador.ArquivoFormatoXML.clear();
   Gerador.ArquivoFormatoTXT.clear();
 
-  const bool comProtocolo = !NFe.procNFe.nProt.empty();
+  bool comProtocolo = !NFe.procNFe.nProt.empty();
+  if (comProtocolo &&
+      !DigestDoProtocoloConfere(NFe.procNFe.digVal, NFe.signature.DigestValue)) {
+    AlertarSemProtocoloProprio(Gerador);  // the document goes out without it
+    comProtocolo = false;
+  }
   if (comProtocolo) Gerador.wGrupo("nfeProc " + versaoStr + " " + std::string(kXmlnsNFe));
   Gerador.wGrupo("NFe " + std::string(kXmlnsNFe));
   Gerador.wGrupo("infNFe " + versaoStr + " Id=\"" + NFe.infNFe.ID + "\"");

@@ -18,13 +18,13 @@ class TNFeW {
  public:
   // The writer's own switches (not the generator's options of the same name).
   struct TGeradorOpcoes {
-    bool GerarTagIPIparaNaoTributado = true;  // read-only in the design
+    bool GerarTagIPIparaNaoTributado = true;  // no setting changes it
     bool GerarTXTSimultaneamente = false;
     bool NormatizarMunicipios = false;
     TpcnTagAssinatura GerarTagAssinatura = TpcnTagAssinatura::taSomenteSeAssinada;
     std::string PathArquivoMunicipios;
-    bool ValidarInscricoes = false;     // read-only in the design
-    bool ValidarListaServicos = false;  // read-only in the design
+    bool ValidarInscricoes = false;     // no setting changes it
+    bool ValidarListaServicos = false;  // no setting changes it
     bool CamposFatObrigatorios = true;
     TForcarGeracaoTag ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtNunca;
     TForcarGeracaoTag ForcarGerarTagRejeicao906 = TForcarGeracaoTag::fgtNunca;

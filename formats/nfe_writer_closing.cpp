@@ -8,6 +8,7 @@
 #include "model/fiscal_text.h"
 #include "model/municipalities.h"
 #include "platform/text.h"
+#include "platform/xml_text.h"
 
 namespace nfe {
 
@@ -39,28 +40,9 @@ size_t Caracteres(std::string_view s) {
 // only what would break the markup is escaped (control characters, which no
 // XML text may hold, become blanks).
 std::string ValorDeAtributo(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        r += "&amp;";
-        break;
-      case '<':
-        r += "&lt;";
-        break;
-      case '>':
-        r += "&gt;";
-        break;
-      case '"':
-        r += "&quot;";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-          r.push_back(' ');
-        else
-          r.push_back(c);
-    }
+  std::string r = EscaparMarcacao(s, true);
+  for (char& c : r) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') c = ' ';
   }
   return r;
 }

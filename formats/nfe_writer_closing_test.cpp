@@ -6,6 +6,7 @@
 #include "formats/testing/nfe_fixtures_full.h"
 #include "formats/testing/xml_schema_check.h"
 #include "model/municipalities.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -19,8 +20,8 @@ bool Contem(const std::string& texto, const std::string& parte) {
 
 class ClosingWriter : public ::testing::Test {
  protected:
+  nfe::testing::TFusoHorarioFixo fuso_;
   void SetUp() override {
-    FixarFusoHorario();
     PreencherNFCeUmItem(nfe);
     nfe.InfAdic = TInfAdic();
   }

@@ -4,6 +4,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/date_time.h"
 
 namespace nfe {
@@ -15,8 +16,8 @@ constexpr const char* kChaveValida = "352603112223330001816500100000153212048391
 
 class EscreverIdeTest : public ::testing::Test {
  protected:
+  nfe::testing::TFusoHorarioFixo fuso_;
   void SetUp() override {
-    FixarFusoHorarioDeTeste();
     PreencherNFCeConsumidorNaoIdentificado(nfe);
   }
   std::string Ide() {

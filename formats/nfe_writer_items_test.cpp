@@ -5,6 +5,7 @@
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
 #include "model/document_validator.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -17,8 +18,8 @@ constexpr const char* kDescricaoHomologacao =
 
 class EscreverDetTest : public ::testing::Test {
  protected:
+  nfe::testing::TFusoHorarioFixo fuso_;
   void SetUp() override {
-    FixarFusoHorarioDeTeste();
     PreencherNFCeConsumidorNaoIdentificado(nfe, 2);
   }
   TProd& Prod(int i = 0) { return nfe.Det.GetItem(i).Prod; }

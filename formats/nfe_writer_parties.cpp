@@ -24,7 +24,6 @@ constexpr int kBrasil = 1058;
 
 // Pick-up and delivery places share their fields; only the letter of the
 // layout IDs and the municipality values differ.
-template <class TLocal>
 void EscreverLocal(TGerador& g, const TLocal& local, const std::string& grupo, const std::string& l,
                    int cMun, const std::string& xMun, const std::string& uf) {
   g.wGrupo(grupo, l + "01");

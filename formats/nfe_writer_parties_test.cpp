@@ -4,6 +4,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/exceptions.h"
 
 namespace nfe {
@@ -17,8 +18,8 @@ constexpr const char* kNomeHomologacao =
 
 class EscreverPartesTest : public ::testing::Test {
  protected:
+  nfe::testing::TFusoHorarioFixo fuso_;
   void SetUp() override {
-    FixarFusoHorarioDeTeste();
     PreencherNFCeConsumidorNaoIdentificado(nfe);
   }
   std::string Grupo(const std::string& tag) {

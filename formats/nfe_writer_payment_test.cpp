@@ -4,6 +4,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures_full.h"
+#include "model/testing/fuso_horario_fixo.h"
 
 namespace nfe {
 namespace {
@@ -12,8 +13,8 @@ using namespace nfe::testing;
 
 class PaymentWriter : public ::testing::Test {
  protected:
+  nfe::testing::TFusoHorarioFixo fuso_;
   void SetUp() override {
-    FixarFusoHorario();
     PreencherNFCeUmItem(nfe);
     nfe.pag.Clear();
     nfe.pag.vTroco = Currency(0);

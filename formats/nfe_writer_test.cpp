@@ -7,6 +7,7 @@
 #include "formats/testing/nfe_fixtures.h"
 #include "formats/testing/xml_schema_check.h"
 #include "model/access_key.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/date_time.h"
 #include "platform/text.h"
 
@@ -17,7 +18,7 @@ using namespace nfe::testing;
 
 class TNFeWTest : public ::testing::Test {
  protected:
-  void SetUp() override { FixarFusoHorarioDeTeste(); }
+  nfe::testing::TFusoHorarioFixo fuso_;
 
   bool AlgumAlertaCom(const TNFeW& w, const std::string& trecho) {
     return AlertasCom(w.Gerador.ListaDeAlertas, trecho) > 0;
@@ -218,6 +219,18 @@ TEST_F(TNFeWTest, AProtocolWrapsTheDocumentInNfeProc) {
             std::string::npos);
   std::string erros;
   EXPECT_TRUE(XmlBemFormado(w.Gerador.ArquivoFormatoXML, erros)) << erros;
+
+  // A protocol carrying the digest of another text is not attached: the
+  // document goes out alone and the alert says why.
+  proc.digVal = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
+  EXPECT_FALSE(w.GerarXml());
+  EXPECT_EQ(w.Gerador.ArquivoFormatoXML.find("nfeProc"), std::string::npos);
+  EXPECT_EQ(w.Gerador.ArquivoFormatoXML.find("protNFe"), std::string::npos);
+  ASSERT_EQ(w.Gerador.ListaDeAlertas.size(), 1u);
+  EXPECT_NE(w.Gerador.ListaDeAlertas[0].find(
+                "ID:XR01/PROTOCOLO/NFe(Numero do protocolo) - Nenhum valor informado."),
+            std::string::npos)
+      << w.Gerador.ListaDeAlertas[0];
 }
 
 TEST_F(TNFeWTest, DestIsWrittenOnlyForAnIdentifiedOrForeignBuyerOrAnNFe) {

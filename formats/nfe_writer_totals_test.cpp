@@ -6,6 +6,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures_full.h"
+#include "model/testing/fuso_horario_fixo.h"
 
 namespace nfe {
 namespace {
@@ -14,8 +15,8 @@ using namespace nfe::testing;
 
 class TotalsWriter : public ::testing::Test {
  protected:
+  nfe::testing::TFusoHorarioFixo fuso_;
   void SetUp() override {
-    FixarFusoHorario();
     PreencherNFCeUmItem(nfe);
   }
   std::string Gerar() {

@@ -4,6 +4,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures_full.h"
+#include "model/testing/fuso_horario_fixo.h"
 
 namespace nfe {
 namespace {
@@ -16,8 +17,8 @@ bool Contem(const std::string& texto, const std::string& parte) {
 
 class TransportWriter : public ::testing::Test {
  protected:
+  nfe::testing::TFusoHorarioFixo fuso_;
   void SetUp() override {
-    FixarFusoHorario();
     PreencherNFCeUmItem(nfe);
   }
   std::string Gerar() {

@@ -6,20 +6,11 @@
 #include <vector>
 
 #include "platform/date_time.h"
+#include "platform/testing/relogio_fixo.h"
 
 namespace nfe {
 namespace {
 
-// Fixes today's date for the checks that depend on the current year.
-class RelogioFixo {
- public:
-  explicit RelogioFixo(TDateTime agora) {
-    SetClock([agora] { return agora; });
-  }
-  ~RelogioFixo() { SetClock({}); }
-  RelogioFixo(const RelogioFixo&) = delete;
-  RelogioFixo& operator=(const RelogioFixo&) = delete;
-};
 
 TEST(CodigosUF, LetrasECodigosDosEstadosVoltamUnsAosOutros) {
   const std::vector<std::pair<std::string, int>> estados{
@@ -190,7 +181,7 @@ TEST(ModeloRefNFValido, ModeloDoisSoA400) {
 }
 
 TEST(RegistroExportacaoValido, AnoPeloRelogio) {
-  RelogioFixo relogio(EncodeDate(2026, 6, 15));
+  testing::TRelogioFixo relogio(EncodeDate(2026, 6, 15));
   EXPECT_TRUE(RegistroExportacaoValido(""));
   EXPECT_TRUE(RegistroExportacaoValido("000000000000"));
   EXPECT_TRUE(RegistroExportacaoValido("250000000001"));
@@ -206,7 +197,7 @@ TEST(RegistroExportacaoValido, AnoPeloRelogio) {
 }
 
 TEST(AtoDrawbackValido, AnoPeloRelogioEDigito) {
-  RelogioFixo relogio(EncodeDate(2026, 6, 15));
+  testing::TRelogioFixo relogio(EncodeDate(2026, 6, 15));
   EXPECT_TRUE(AtoDrawbackValido("261234560"));
   EXPECT_TRUE(AtoDrawbackValido("20261234560"));  // 11 digits: the last nine count
   EXPECT_TRUE(AtoDrawbackValido("2612.3456-0"));

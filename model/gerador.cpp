@@ -26,16 +26,6 @@ constexpr std::string_view kConteudoInvalido = "Conteúdo inválido";
 constexpr std::string_view kCasasDecimais = "Numero máximo de casas decimais permitidas ";
 constexpr std::string_view kTrema = "\xC2\xA8";  // the slot mark of TXT templates
 
-std::string_view Aparar(std::string_view s) {
-  if (s.empty() ||
-      (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' '))
-    return s;
-  size_t i = 0, n = s.size();
-  while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-  while (n > i && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
-  return s.substr(i, n - i);
-}
-
 // True when `v` points into the text `s` holds.
 bool Dentro(std::string_view v, const std::string& s) {
   const auto p = reinterpret_cast<uintptr_t>(v.data());
@@ -358,7 +348,7 @@ struct TGerador::Valor {
     switch (tipo) {
       case Tipo::Texto:
         try {
-          v = TextoParaReal(Aparar(texto));
+          v = TextoParaReal(TrimView(texto));
         } catch (const EVEVuException&) {
           return false;
         }
@@ -443,9 +433,9 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
                              std::string_view Descricao, bool ParseTextoXML,
                              std::string_view Atributo) {
   if (ocorrencias < 0) return;
-  ID = Aparar(ID);
-  Atributo = Aparar(Atributo);
-  TAG = Aparar(TAG);
+  ID = TrimView(ID);
+  Atributo = TrimView(Atributo);
+  TAG = TrimView(TAG);
   std::string tagCompleta;
   std::string_view tag = TAG;
   if (!Prefixo.empty()) {
@@ -469,7 +459,7 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     case T::tcNumStr:
     case T::tcEsp: {
       if (valor.tipo == Valor::Tipo::Texto) {
-        const std::string_view v = Tipo == T::tcStrOrig ? valor.texto : Aparar(valor.texto);
+        const std::string_view v = Tipo == T::tcStrOrig ? valor.texto : TrimView(valor.texto);
         // No copy unless it must be padded or it lies in a text written below.
         if (Tipo != T::tcNumStr && !Dentro(v, ArquivoFormatoXML) && !Dentro(v, ArquivoFormatoTXT)) {
           direto = v;
@@ -479,7 +469,7 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
         }
       } else {
         std::string s = valor.ComoTexto();
-        conteudo.assign(Tipo == T::tcStrOrig ? std::string_view(s) : Aparar(s));
+        conteudo.assign(Tipo == T::tcStrOrig ? std::string_view(s) : TrimView(s));
       }
       vazio = usaDireto ? direto.empty() : conteudo.empty();
       if (Tipo == T::tcNumStr) PreencherComZeros(conteudo, min);
@@ -569,7 +559,7 @@ void TGerador::EscreverCampo(TpcnTipoCampo Tipo, std::string_view ID, std::strin
     case T::tcBoolStr: {
       int64_t n = 0;
       bool b = valor.tipo == Valor::Tipo::Texto
-                   ? SameText(Aparar(valor.texto), "true") ||
+                   ? SameText(TrimView(valor.texto), "true") ||
                          (valor.ComoInteiro(std::numeric_limits<int64_t>::min(),
                                             std::numeric_limits<int64_t>::max(), n) &&
                           n != 0)
@@ -778,12 +768,12 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
 
 void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,
                        std::string_view Alerta) {
-  if (Aparar(Alerta).empty()) return;
+  if (TrimView(Alerta).empty()) return;
   std::string linha = StringReplace(Opcoes.FormatoAlerta, "%TAGNIVEL%", FTagNivel);
   linha = StringReplace(linha, "%TAG%", TAG);
   linha = StringReplace(linha, "%ID%", ID);
   linha = StringReplace(linha, "%MSG%", Alerta);
-  linha = StringReplace(linha, "%DESCRICAO%", Aparar(Descricao));
+  linha = StringReplace(linha, "%DESCRICAO%", TrimView(Descricao));
   ListaDeAlertas.push_back(std::move(linha));
 }
 
@@ -791,7 +781,7 @@ void TGerador::wTexto(std::string_view Texto) { ArquivoFormatoXML.append(Texto);
 
 void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::string_view CNPJCPF,
                              bool obrigatorio, bool PreencheZeros) {
-  std::string numero = SoDigitos(Aparar(CNPJCPF));
+  std::string numero = SoDigitos(TrimView(CNPJCPF));
   size_t l = numero.size();
   const int16_t ocorrencias = obrigatorio ? 1 : 0;
   if (l >= 1 && l <= 11) {
@@ -810,15 +800,15 @@ void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::st
     if (l > 0 && !CNPJValido(numero)) wAlerta(ID1, "CNPJ", "CNPJ", kConteudoInvalido);
   }
   if (l != 0 && l != 11 && l != 14) {
-    std::string id(Aparar(ID1));
-    id.append("-").append(Aparar(ID2));
+    std::string id(TrimView(ID1));
+    id.append("-").append(TrimView(ID2));
     wAlerta(id, "CNPJ-CPF", "CNPJ/CPF", kConteudoInvalido);
   }
 }
 
 void TGerador::wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int cPais, bool obrigatorio) {
   if (cPais == 1058) {
-    std::string numero = SoDigitos(Aparar(CNPJ));
+    std::string numero = SoDigitos(TrimView(CNPJ));
     wCampo(TpcnTipoCampo::tcEsp, ID, "CNPJ", 14, 14, obrigatorio ? 1 : 0, numero, "CNPJ(MF)");
     if (!CNPJValido(numero)) wAlerta(ID, "CNPJ", "CNPJ(MF)", kConteudoInvalido);
   } else {
@@ -828,7 +818,7 @@ void TGerador::wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int cPais,
 
 void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int cPais, bool obrigatorio) {
   if (cPais == 1058) {
-    std::string numero = SoDigitos(Aparar(CPF));
+    std::string numero = SoDigitos(TrimView(CPF));
     wCampo(TpcnTipoCampo::tcEsp, ID, "CPF", 11, 11, obrigatorio ? 1 : 0, numero, "CPF");
     if (!CPFValido(numero)) wAlerta(ID, "CPF", "CPF", kConteudoInvalido);
   } else {
@@ -870,7 +860,7 @@ void TGerador::gtNivel(std::string_view ID) {
 void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado) {
   if (LayoutArquivoTXT.empty()) return;
   const std::string marcaNivel = "<" + IDNivel + ">";
-  std::string slot = "|" + UpperCase(Aparar(Tag));
+  std::string slot = "|" + UpperCase(TrimView(Tag));
   slot.append(kTrema);
   std::string novo = "|" + std::string(ConteudoProcessado);
   std::vector<std::string> linhas = SplitLines(ArquivoFormatoTXT);

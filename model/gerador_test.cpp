@@ -24,6 +24,8 @@ struct CasoCampo {
   std::string xml;     // what the field writes
   std::string alerta;  // the alert's message part, "" for none
 };
+// Listed by name, so the test names are the same in every build.
+void PrintTo(const CasoCampo& caso, std::ostream* os) { *os << caso.nome; }
 
 void Escrever(TGerador& g, const CasoCampo& c) {
   std::visit(

@@ -22,19 +22,6 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-std::string_view Aparar(std::string_view s) {
-  size_t i = 0, n = s.size();
-  while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-  while (n > i && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
-  return s.substr(i, n - i);
-}
-
-std::string_view AparaDireita(std::string_view s) {
-  size_t n = s.size();
-  while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
-  return s.substr(0, n);
-}
-
 char Maiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // First position of `padrao` (already upper case) in `texto`, comparing
@@ -226,8 +213,8 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
                              int item) {
   if (nivel < 1 || nivel >= kNiveis)
     throw EVEVuException("Índice de nível fora dos limites (" + std::to_string(nivel) + ")");
-  const std::string_view inicio = Aparar(TagInicio);
-  std::string_view fim = Aparar(TagFim);
+  const std::string_view inicio = TrimView(TagInicio);
+  std::string_view fim = TrimView(TagFim);
   if (fim.empty()) fim = inicio;
   const int pai = nivel - 1;
   std::string_view texto = TextoDoNivel(pai);
@@ -284,7 +271,7 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
     resto = resto.substr(s);
     e = acharFecho(resto);
     size_t tamanho = e != npos ? e + fim.size() + 3 : fim.size() + 2;
-    resultado.assign(AparaDireita(resto.substr(0, std::min(tamanho, resto.size()))));
+    resultado.assign(TrimRightView(resto.substr(0, std::min(tamanho, resto.size()))));
   }
 
   if (resultado.empty()) {
@@ -303,11 +290,11 @@ std::string TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_
 }
 
 TValorLido TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada) {
-  const std::string tag = UpperCase(Aparar(TAG));
+  const std::string tag = UpperCase(TrimView(TAG));
   const std::string_view g = FGrupo;
   const std::string abre = "<" + tag + ">";
   const std::string fecha = "</" + tag + ">";
-  const std::string_view parada = Aparar(TAGparada);
+  const std::string_view parada = TrimView(TAGparada);
 
   std::string_view conteudoBruto;
   size_t ini = AcharSemCaixa(g, abre);
@@ -331,7 +318,7 @@ TValorLido TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string
     size_t de = gt == npos ? 0 : gt + 1;
     conteudoBruto = g.substr(de, fechoCampo - de);
   }
-  const std::string conteudo(Aparar(conteudoBruto));
+  const std::string conteudo(TrimView(conteudoBruto));
 
   if (rCampoPersonalizado) {
     TValorLido resultado;
@@ -417,14 +404,14 @@ TValorLido TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string
 
 std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada) {
   std::string numero = rCampo(TpcnTipoCampo::tcStr, "CNPJ", TAGparada).AsString();
-  if (Aparar(numero).empty()) numero = rCampo(TpcnTipoCampo::tcStr, "CPF", TAGparada).AsString();
+  if (TrimView(numero).empty()) numero = rCampo(TpcnTipoCampo::tcStr, "CPF", TAGparada).AsString();
   return numero;
 }
 
 std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) {
-  const std::string_view atributo = Aparar(Atributo);
+  const std::string_view atributo = TrimView(Atributo);
   if (atributo.empty()) return {};
-  const std::string_view tag = Aparar(Tag);
+  const std::string_view tag = TrimView(Tag);
   const std::string_view g = FGrupo;
 
   const std::string comIgual = std::string(atributo) + "=";
@@ -440,7 +427,7 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) 
   if (posTag != npos && (posAtr == npos || posAtr < posTag)) posAtr = procurar(posTag);
   if (posAtr == npos) return {};
 
-  std::string_view resto = Aparar(g.substr(posAtr + atributo.size()));
+  std::string_view resto = TrimView(g.substr(posAtr + atributo.size()));
   size_t aspas = resto.find('"');
   size_t apostrofo = resto.find('\'');
   char marca;
@@ -451,7 +438,7 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) 
   else
     return {};
 
-  resto = Aparar(resto.substr(resto.find(marca) + 1));
+  resto = TrimView(resto.substr(resto.find(marca) + 1));
   size_t fimValor = resto.find(marca);
   if (fimValor == npos || fimValor == 0) return {};
   return DecodificarTextoXML(std::string(resto.substr(0, fimValor)));

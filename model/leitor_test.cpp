@@ -105,6 +105,8 @@ struct CasoValor {
   std::string conteudo;
   double esperado;
 };
+// Listed by name, so the test names are the same in every build.
+void PrintTo(const CasoValor& caso, std::ostream* os) { *os << caso.nome; }
 
 TDateTime DH(int a, int m, int d, int h, int n, int s) {
   return EncodeDateTime(a, m, d, h, n, s, 0);

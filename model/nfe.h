@@ -187,8 +187,8 @@ class TDest {
   void Assign(const TDest& source) { *this = source; }
 };
 
-// Pick-up place; TEntrega (delivery) has the same fields. cPais starts at 0.
-class TRetirada {
+// The fields the pick-up and the delivery places share. cPais starts at 0.
+class TLocal {
  public:
   std::string CNPJCPF;
   std::string xNome;
@@ -205,26 +205,17 @@ class TRetirada {
   std::string fone;
   std::string Email;
   std::string IE;
+};
+
+// Pick-up place.
+class TRetirada : public TLocal {
+ public:
   void Assign(const TRetirada& source) { *this = source; }
 };
 
-class TEntrega {
+// Delivery place.
+class TEntrega : public TLocal {
  public:
-  std::string CNPJCPF;
-  std::string xNome;
-  std::string xLgr;
-  std::string nro;
-  std::string xCpl;
-  std::string xBairro;
-  int cMun = 0;
-  std::string xMun;
-  std::string UF;
-  int CEP = 0;
-  int cPais = 0;
-  std::string xPais;
-  std::string fone;
-  std::string Email;
-  std::string IE;
   void Assign(const TEntrega& source) { *this = source; }
 };
 

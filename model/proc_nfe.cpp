@@ -39,6 +39,15 @@ std::string LerTexto(TLeitor& leitor, std::string_view tag) {
 
 }  // namespace
 
+bool DigestDoProtocoloConfere(std::string_view digVal, std::string_view DigestValue) {
+  const std::string_view digest = TrimView(digVal);
+  return digest.empty() || digest == TrimView(DigestValue);
+}
+
+void AlertarSemProtocoloProprio(TGerador& Gerador) {
+  Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
+}
+
 TProcNFe::TProcNFe(const TProcNFe& other) { Assign(other); }
 
 TProcNFe& TProcNFe::operator=(const TProcNFe& other) {
@@ -103,7 +112,7 @@ std::string TProcNFe::ProtocoloDoRetornoLote() {
       return grupo;
     }
   }
-  Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
+  AlertarSemProtocoloProprio(Gerador);
   return "";
 }
 
@@ -122,7 +131,7 @@ std::string TProcNFe::ProtocoloDaConsulta() {
   // Only a real protocol, and only for this document's key.
   if (chNFe.empty() || Trim(TextoEntreMarcas(t, "<chNFe>", "</chNFe>")) != chNFe ||
       Trim(protocolo).empty()) {
-    Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
+    AlertarSemProtocoloProprio(Gerador);
     return "";
   }
   return "<protNFe versao=\"" + Texto(Versao) + "\">" + "<infProt Id=\"ID" + protocolo + "\">" +
@@ -170,8 +179,11 @@ bool TProcNFe::GerarXML() {
     const std::string chaveDoProtocolo = Trim(TextoEntreMarcas(XML_prot, "<chNFe>", "</chNFe>"));
     if (elementoNFe.empty()) {
       Gerador.wAlerta("XR04", "NFE", "NFE", "Nenhum valor informado");
-    } else if (chaveDoDocumento.empty() || chaveDoProtocolo != chaveDoDocumento) {
-      Gerador.wAlerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");
+    } else if (chaveDoDocumento.empty() || chaveDoProtocolo != chaveDoDocumento ||
+               !DigestDoProtocoloConfere(
+                   TextoEntreMarcas(XML_prot, "<digVal>", "</digVal>"),
+                   TextoEntreMarcas(elementoNFe, "<DigestValue>", "</DigestValue>"))) {
+      AlertarSemProtocoloProprio(Gerador);
     } else {
       Gerador.ArquivoFormatoXML.clear();
       Gerador.wGrupo("?xml version=\"1.0\" encoding=\"UTF-8\"?", "", false);

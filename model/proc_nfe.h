@@ -2,12 +2,22 @@
 // The authorisation protocol of one NF-e and the nfeProc document built from
 // the signed NF-e and that protocol.
 #include <string>
+#include <string_view>
 
 #include "model/codes.h"
 #include "model/gerador.h"
 #include "platform/date_time.h"
 
 namespace nfe {
+
+// True when a protocol may go with a document: the digVal the authority
+// returns (when it gives one) is the digest of the text it authorised, so it
+// must be the document's own DigestValue.
+bool DigestDoProtocoloConfere(std::string_view digVal, std::string_view DigestValue);
+
+// The alert of a document left without a protocol of its own: none found, or
+// one of another key or another digest.
+void AlertarSemProtocoloProprio(TGerador& Gerador);
 
 class TProcNFe {
  public:

@@ -21,17 +21,19 @@ const std::string kOutraChave = "35260911222333000181650010000000021100000020";
 const std::string kElementoNFe =
     "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" + kChave +
     "\"><ide><cUF>35</cUF></ide></infNFe><Signature "
-    "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>x</SignatureValue></Signature>"
-    "</NFe>";
+    "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><Reference><DigestValue>"
+    "2jmj7l5rSw0yVb/vlWAYkK/YBwk=</DigestValue></Reference></SignedInfo>"
+    "<SignatureValue>x</SignatureValue></Signature></NFe>";
 const std::string kNFeAssinada = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kElementoNFe;
 
 std::string ProtNFe(const std::string& chave, const std::string& nProt,
-                    const std::string& xMotivo = "Autorizado o uso da NF-e") {
+                    const std::string& xMotivo = "Autorizado o uso da NF-e",
+                    const std::string& digVal = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=") {
   return "<protNFe versao=\"4.00\"><infProt Id=\"ID" + nProt +
          "\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + chave +
          "</chNFe><dhRecbto>2026-09-10T10:00:00-03:00</dhRecbto><nProt>" + nProt +
-         "</nProt><digVal>2jmj7l5rSw0yVb/vlWAYkK/YBwk=</digVal><cStat>100</cStat><xMotivo>" +
-         xMotivo + "</xMotivo></infProt></protNFe>";
+         "</nProt><digVal>" + digVal + "</digVal><cStat>100</cStat><xMotivo>" + xMotivo +
+         "</xMotivo></infProt></protNFe>";
 }
 
 std::string RetornoLote(const std::string& protocolos) {
@@ -98,11 +100,14 @@ TEST_F(TProcNFeTest, BuildsTheDocumentFromTheGivenTextsWithoutReadingFiles) {
   EXPECT_TRUE(BemFormado(proc_.Gerador.ArquivoFormatoXML));
 }
 
-TEST_F(TProcNFeTest, GivenTextsOfAnotherKeyGiveNoDocument) {
+TEST_F(TProcNFeTest, GivenTextsOfAnotherKeyOrDigestGiveNoDocument) {
   proc_.XML_NFe = kNFeAssinada;
   proc_.Gerador.ArquivoFormatoXML = "previous";
+  // Another key, no key at all, or this key with the digest of another text.
   for (const std::string& protocolo :
-       {ProtNFe(kOutraChave, "135260000000009"), std::string("<protNFe versao=\"4.00\"/>")}) {
+       {ProtNFe(kOutraChave, "135260000000009"), std::string("<protNFe versao=\"4.00\"/>"),
+        ProtNFe(kChave, "135260000000009", "Autorizado o uso da NF-e",
+                "q2Zx5tVv3tW0pK1kqB4nLm7wJ8sR9aYcE6dF0gH1iJk=")}) {
     proc_.XML_prot = protocolo;
     EXPECT_FALSE(proc_.GerarXML()) << protocolo;
     EXPECT_EQ(proc_.Gerador.ArquivoFormatoXML, "previous");

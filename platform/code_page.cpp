@@ -30,6 +30,10 @@ std::string Utf8ParaAnsi(std::string_view utf8) {
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // ASCII is the same in both
+      out.push_back(utf8[i++]);
+      continue;
+    }
     uint32_t cp = 0;
     const size_t len = DecodeUtf8(utf8, i, cp);
     if (len == 0) {

@@ -1,5 +1,6 @@
 #pragma once
-// Windows-1252, "the system code page" of the design, on every machine.
+// Windows-1252, "the system code page", on every machine whatever its locale:
+// the point of sale's text, older INI files and TXT forms are written in it.
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,6 @@
 #pragma once
-// The design's decimal type: a 64-bit integer scaled by 10 000.
+// Money, quantities and rates kept exact to four decimals: a 64-bit integer
+// scaled by 10 000.
 #include <compare>
 #include <cstdint>
 
@@ -9,7 +10,7 @@ class Currency {
  public:
   constexpr Currency() = default;
   // Rounds to four decimals, half away from zero.
-  Currency(double value);  // NOLINT: implicit, as the design assigns numbers
+  Currency(double value);  // NOLINT: implicit, so amounts take plain numbers
   constexpr Currency(int value) : raw_(static_cast<int64_t>(value) * 10000) {}
 
   static constexpr Currency FromRaw(int64_t raw) {

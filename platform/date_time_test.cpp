@@ -9,6 +9,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/format_settings.h"
+#include "platform/testing/relogio_fixo.h"
 
 namespace nfe {
 namespace {
@@ -38,13 +39,6 @@ class ScopedTimeZone {
   std::string old_;
 };
 
-class ScopedClock {
- public:
-  explicit ScopedClock(TDateTime now) {
-    SetClock([now] { return now; });
-  }
-  ~ScopedClock() { SetClock(nullptr); }
-};
 
 TEST(DateTimeTest, DelphiDayNumbers) {
   EXPECT_EQ(EncodeDate(1899, 12, 30), 0);
@@ -154,7 +148,7 @@ TEST(FormatDateTimeTest, Masks) {
 }
 
 TEST(TextoParaDataHoraTest, ReadsTheRegionalFormAndIsoText) {
-  ScopedClock clock(EncodeDate(2026, 6, 1));
+  testing::TRelogioFixo clock(EncodeDate(2026, 6, 1));
   struct Case {
     const char* text;
     const char* expected;  // "" for 0
@@ -196,7 +190,7 @@ TEST(TextoParaDataHoraTest, ReadsTheRegionalFormAndIsoText) {
 TEST(ClockTest, SettableClockAndUnixTime) {
   const TDateTime fixed = EncodeDateTime(2024, 1, 2, 3, 4, 5, 6);
   {
-    ScopedClock clock(fixed);
+    testing::TRelogioFixo clock(fixed);
     EXPECT_EQ(Now(), fixed);
     EXPECT_EQ(Today(), EncodeDate(2024, 1, 2));
   }
@@ -211,7 +205,7 @@ TEST(ClockTest, SettableClockAndUnixTime) {
 TEST(ClockTest, LocalOffsetFollowsTz) {
   {
     ScopedTimeZone tz("America/Sao_Paulo");
-    ScopedClock clock(EncodeDateTime(2024, 6, 1, 12, 0, 0, 0));
+    testing::TRelogioFixo clock(EncodeDateTime(2024, 6, 1, 12, 0, 0, 0));
     EXPECT_EQ(DeslocamentoLocalMinutos(), -180);
     EXPECT_EQ(DeslocamentoLocalCompacto(), "-0300");
     // Daylight saving time in January 2018.
@@ -219,7 +213,7 @@ TEST(ClockTest, LocalOffsetFollowsTz) {
   }
   {
     ScopedTimeZone tz("Asia/Kolkata");
-    ScopedClock clock(EncodeDateTime(2024, 6, 1, 12, 0, 0, 0));
+    testing::TRelogioFixo clock(EncodeDateTime(2024, 6, 1, 12, 0, 0, 0));
     EXPECT_EQ(DeslocamentoLocalCompacto(), "+0530");
   }
   {

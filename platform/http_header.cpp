@@ -11,7 +11,7 @@ bool NameOf(std::string_view line, std::string_view& name) {
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) return false;
   name = line.substr(0, colon);
-  while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
+  name = TrimRightView(name);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/code_page.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -60,33 +62,38 @@ TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)) 
   if (ArquivoExiste(fileName_)) SetText(CorrigirUtf8(LerArquivo(fileName_)));
 }
 
-void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
-  sections_.clear();
-  Section* current = nullptr;
-  for (const std::string& raw : lines) {
-    const std::string line = Trim(raw);
-    if (line.empty() || line[0] == ';') continue;
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      const std::string name = Trim(std::string_view(line).substr(1, line.size() - 2));
-      current = Find(name);
-      if (current == nullptr) {
-        sections_.push_back(Section{name, {}});
-        current = &sections_.back();
-      }
-      continue;
-    }
-    if (current == nullptr) continue;  // lines before the first section
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) {
-      current->lines.push_back(line);
-    } else {
-      current->lines.push_back(Trim(std::string_view(line).substr(0, eq)) + "=" +
-                               Trim(std::string_view(line).substr(eq + 1)));
-    }
+void TMemIniFile::AddLine(Section*& current, std::string_view raw) {
+  const std::string_view line = TrimView(raw);
+  if (line.empty() || line[0] == ';') return;
+  if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+    current = &FindOrAdd(TrimView(line.substr(1, line.size() - 2)));
+    return;
   }
+  if (current == nullptr) return;  // lines before the first section
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos) {
+    current->Add(std::string(line));
+    return;
+  }
+  const std::string_view key = TrimView(line.substr(0, eq));
+  const std::string_view value = TrimView(line.substr(eq + 1));
+  std::string kept;
+  kept.reserve(key.size() + 1 + value.size());
+  kept.append(key).append(1, '=').append(value);
+  current->Add(std::move(kept));
 }
 
-void TMemIniFile::SetText(std::string_view text) { SetStrings(SplitLines(text)); }
+void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
+  Clear();
+  Section* current = nullptr;
+  for (const std::string& raw : lines) AddLine(current, raw);
+}
+
+void TMemIniFile::SetText(std::string_view text) {
+  Clear();
+  Section* current = nullptr;
+  ForEachLine(text, [&](std::string_view line) { AddLine(current, line); });
+}
 
 std::vector<std::string> TMemIniFile::GetStrings() const {
   std::vector<std::string> out;
@@ -116,31 +123,70 @@ void TMemIniFile::UpdateFile() const {
   GravarArquivoAtomico(fileName_, GetText(), mode);
 }
 
-void TMemIniFile::Clear() { sections_.clear(); }
+void TMemIniFile::Clear() {
+  sections_.clear();
+  index_.clear();
+}
+
+// Deliberately not noexcept: that makes the tables keep each name's hash, so
+// a lookup compares hashes first instead of hashing every name it passes.
+size_t TMemIniFile::NoCaseHash::operator()(std::string_view s) const {
+  // FNV-1a over the upper-case bytes.
+  size_t h = 14695981039346656037ull;
+  for (char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    h = (h ^ ((u >= 'a' && u <= 'z') ? u - 32u : u)) * 1099511628211ull;
+  }
+  return h;
+}
+
+bool TMemIniFile::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  return SameText(a, b);
+}
+
+void TMemIniFile::Section::Add(std::string line) {
+  if (line.find('=') != std::string::npos) keys.try_emplace(std::string(KeyOf(line)), lines.size());
+  lines.push_back(std::move(line));
+}
+
+const std::string* TMemIniFile::Section::Find(std::string_view key) const {
+  const auto it = keys.find(key);
+  return it == keys.end() ? nullptr : &lines[it->second];
+}
+
+std::string* TMemIniFile::Section::Find(std::string_view key) {
+  const auto it = keys.find(key);
+  return it == keys.end() ? nullptr : &lines[it->second];
+}
+
+void TMemIniFile::Section::Reindex() {
+  keys.clear();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find('=') != std::string::npos) keys.try_emplace(std::string(KeyOf(lines[i])), i);
+  }
+}
 
 TMemIniFile::Section* TMemIniFile::Find(std::string_view section) {
-  for (Section& s : sections_) {
-    if (SameText(s.name, section)) return &s;
-  }
-  return nullptr;
+  const auto it = index_.find(section);
+  return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 const TMemIniFile::Section* TMemIniFile::Find(std::string_view section) const {
-  for (const Section& s : sections_) {
-    if (SameText(s.name, section)) return &s;
-  }
-  return nullptr;
+  const auto it = index_.find(section);
+  return it == index_.end() ? nullptr : &sections_[it->second];
+}
+
+TMemIniFile::Section& TMemIniFile::FindOrAdd(std::string_view section) {
+  const auto [it, added] = index_.try_emplace(std::string(section), sections_.size());
+  if (added) sections_.push_back(Section{std::string(section), {}, {}});
+  return sections_[it->second];
 }
 
 bool TMemIniFile::SectionExists(std::string_view section) const { return Find(section) != nullptr; }
 
 bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) const {
   const Section* s = Find(section);
-  if (s == nullptr) return false;
-  for (const std::string& line : s->lines) {
-    if (line.find('=') != std::string::npos && SameText(KeyOf(line), key)) return true;
-  }
-  return false;
+  return s != nullptr && s->Find(key) != nullptr;
 }
 
 std::vector<std::string> TMemIniFile::ReadSections() const {
@@ -165,35 +211,44 @@ std::vector<std::string> TMemIniFile::ReadSectionValues(std::string_view section
 }
 
 void TMemIniFile::EraseSection(std::string_view section) {
-  for (auto it = sections_.begin(); it != sections_.end(); ++it) {
-    if (SameText(it->name, section)) {
-      sections_.erase(it);
-      return;
-    }
+  const auto it = index_.find(section);
+  if (it == index_.end()) return;
+  const size_t position = it->second;
+  index_.erase(it);
+  sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(position));
+  for (auto& entry : index_) {
+    if (entry.second > position) --entry.second;
   }
 }
 
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view key) {
   Section* s = Find(section);
   if (s == nullptr) return;
-  for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
-    if (it->find('=') != std::string::npos && SameText(KeyOf(*it), key)) {
-      s->lines.erase(it);
-      return;
-    }
-  }
+  const auto it = s->keys.find(key);
+  if (it == s->keys.end()) return;
+  s->lines.erase(s->lines.begin() + static_cast<std::ptrdiff_t>(it->second));
+  s->Reindex();  // a later line with the same key now answers for it
 }
 
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view key,
                                     std::string_view def) const {
+  const std::optional<std::string_view> value = FindValue(section, key);
+  return std::string(value ? *value : def);
+}
+
+std::optional<std::string_view> TMemIniFile::FindValue(std::string_view section,
+                                                       std::string_view key) const {
+  return FindValue(section, {key});
+}
+
+std::optional<std::string_view> TMemIniFile::FindValue(
+    std::string_view section, std::initializer_list<std::string_view> keys) const {
   if (const Section* s = Find(section)) {
-    for (const std::string& line : s->lines) {
-      if (line.find('=') != std::string::npos && SameText(KeyOf(line), key)) {
-        return std::string(ValueOf(line));
-      }
+    for (std::string_view key : keys) {
+      if (const std::string* line = s->Find(key)) return ValueOf(*line);
     }
   }
-  return std::string(def);
+  return std::nullopt;
 }
 
 int64_t TMemIniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -213,19 +268,12 @@ double TMemIniFile::ReadFloat(std::string_view section, std::string_view key, do
 
 void TMemIniFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
-  Section* s = Find(section);
-  if (s == nullptr) {
-    sections_.push_back(Section{std::string(section), {}});
-    s = &sections_.back();
+  Section& s = FindOrAdd(section);
+  if (std::string* existing = s.Find(key)) {
+    *existing = std::string(KeyOf(*existing)) + "=" + std::string(value);
+    return;
   }
-  const std::string line = std::string(key) + "=" + std::string(value);
-  for (std::string& existing : s->lines) {
-    if (existing.find('=') != std::string::npos && SameText(KeyOf(existing), key)) {
-      existing = std::string(KeyOf(existing)) + "=" + std::string(value);
-      return;
-    }
-  }
-  s->lines.push_back(line);
+  s.Add(std::string(key) + "=" + std::string(value));
 }
 
 void TMemIniFile::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
@@ -243,16 +291,31 @@ void TMemIniFile::WriteFloat(std::string_view section, std::string_view key, dou
 void CarregarIni(TMemIniFile& ini, std::string_view textOrFileName) {
   const auto has = [&](char c) { return textOrFileName.find(c) != std::string_view::npos; };
   if (has('[') && has(']') && has('=')) {
+    const bool ascii = std::all_of(textOrFileName.begin(), textOrFileName.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Plain ASCII without escapes comes through both conversions unchanged.
+    if (ascii && textOrFileName.find("\\x") == std::string_view::npos) {
+      ini.SetText(textOrFileName);
+      return;
+    }
     const std::string ansi = Utf8ParaAnsi(textOrFileName);
     std::string text;
     text.reserve(ansi.size());
-    for (size_t i = 0; i < ansi.size(); ++i) {
-      if (ansi[i] == '\\' && i + 3 < ansi.size() && ansi[i + 1] == 'x' &&
-          HexDigit(ansi[i + 2]) >= 0 && HexDigit(ansi[i + 3]) >= 0) {
+    for (size_t i = 0; i < ansi.size();) {
+      const size_t barra = ansi.find('\\', i);
+      if (barra == std::string::npos) {
+        text.append(ansi, i, std::string::npos);
+        break;
+      }
+      text.append(ansi, i, barra - i);
+      i = barra;
+      if (i + 3 < ansi.size() && ansi[i + 1] == 'x' && HexDigit(ansi[i + 2]) >= 0 &&
+          HexDigit(ansi[i + 3]) >= 0) {
         text.push_back(static_cast<char>(HexDigit(ansi[i + 2]) * 16 + HexDigit(ansi[i + 3])));
-        i += 3;
+        i += 4;
       } else {
         text.push_back(ansi[i]);
+        ++i;
       }
     }
     ini.SetText(AnsiParaUtf8(text));

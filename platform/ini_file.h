@@ -3,9 +3,12 @@
 // names matched without regard to case, loaded with trimming and ";"
 // comments, saved as "[name]" blocks. Reads and writes files as their bytes.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace nfe {
@@ -35,6 +38,12 @@ class TMemIniFile {
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view def = "") const;
+  // The value of a key that is present (even empty); null when absent. Valid
+  // until the document changes.
+  std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
+  // The same for the first of several keys that is present.
+  std::optional<std::string_view> FindValue(std::string_view section,
+                                            std::initializer_list<std::string_view> keys) const;
   // "0x"/"0X" (3 characters or more) or "$" read as hexadecimal; text that is
   // not an integer gives def.
   int64_t ReadInteger(std::string_view section, std::string_view key, int64_t def) const;
@@ -50,15 +59,37 @@ class TMemIniFile {
   void WriteFloat(std::string_view section, std::string_view key, double value);
 
  private:
+  // Names are looked up through indexes that ignore ASCII case, so loading
+  // and reading stay linear in the size of the file; the vectors keep the
+  // order of the text.
+  struct NoCaseHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const;
+  };
+  struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+  using NameIndex = std::unordered_map<std::string, size_t, NoCaseHash, NoCaseEqual>;
+
   struct Section {
     std::string name;
     std::vector<std::string> lines;  // "key=value" lines and other lines as loaded
+    NameIndex keys;                  // first line of each key
+
+    void Add(std::string line);
+    const std::string* Find(std::string_view key) const;
+    std::string* Find(std::string_view key);
+    void Reindex();
   };
   Section* Find(std::string_view section);
   const Section* Find(std::string_view section) const;
+  Section& FindOrAdd(std::string_view section);
+  void AddLine(Section*& current, std::string_view raw);
 
   std::string fileName_;
   std::vector<Section> sections_;
+  NameIndex index_;  // position of each section
 };
 
 // Loads INI text or an INI file into ini. A text holding "[", "]" and "=" is

@@ -94,6 +94,24 @@ TEST(MemIniFileTest, RoundTripKeepsOrderAndCaseInsensitiveNames) {
   EXPECT_EQ(back.GetText(), "");
 }
 
+TEST(MemIniFileTest, LookupsFollowErasedSectionsAndRepeatedKeys) {
+  TMemIniFile ini;
+  ini.SetText("[A]\nk=1\nK=2\n[B]\nx=b\n[C]\nx=c\n");
+  EXPECT_EQ(ini.ReadString("a", "k"), "1");  // the first line of a repeated key answers
+  ini.DeleteKey("A", "k");
+  EXPECT_EQ(ini.ReadString("a", "k"), "2");  // then the next one
+  ini.WriteString("a", "k", "3");
+  EXPECT_EQ(ini.ReadSectionValues("A"), std::vector<std::string>{"K=3"});
+
+  ini.EraseSection("b");
+  EXPECT_FALSE(ini.SectionExists("B"));
+  EXPECT_EQ(ini.ReadString("c", "x"), "c");  // sections after the erased one still found
+  ini.WriteString("B", "y", "novo");
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"A", "C", "B"}));
+  EXPECT_EQ(ini.ReadString("b", "Y"), "novo");
+  EXPECT_EQ(ini.ReadString("C", "X"), "c");
+}
+
 TEST(MemIniFileTest, FileRoundTripAndWindows1252Files) {
   const fs::path folder =
       fs::temp_directory_path() / ("nfe_ini_test_" + std::to_string(::getpid()));

@@ -20,8 +20,8 @@ struct Decimal {
   int exp10 = 0;
 };
 
-// The magnitude of a finite value to 15 significant digits, the design's
-// first rounding step.
+// The magnitude of a finite value to 15 significant digits, the first
+// rounding step (it takes away the binary noise of the double).
 Decimal ToDecimal15(double value) {
   Decimal d;
   value = std::fabs(value);

@@ -1,7 +1,7 @@
 #pragma once
-// Number formatting and reading, independent of the locale. Rounding follows
-// the design: the value is taken to 15 significant decimal digits first, then
-// rounded half away from zero, so 2.675 -> "2.68", 1.005 -> "1.01".
+// Number formatting and reading, independent of the locale. Rounding gives
+// the value as it was typed: it is taken to 15 significant decimal digits
+// first, then rounded half away from zero, so 2.675 -> "2.68", 1.005 -> "1.01".
 #include <string>
 #include <string_view>
 

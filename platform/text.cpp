@@ -59,19 +59,23 @@ size_t FindIgnoreCase(std::string_view s, std::string_view sub, size_t from) {
 
 }  // namespace
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string_view TrimView(std::string_view s) { return TrimLeftView(TrimRightView(s)); }
 
-std::string TrimLeft(std::string_view s) {
+std::string_view TrimLeftView(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && IsBlank(s[i])) ++i;
-  return std::string(s.substr(i));
+  return s.substr(i);
 }
 
-std::string TrimRight(std::string_view s) {
+std::string_view TrimRightView(std::string_view s) {
   size_t n = s.size();
   while (n > 0 && IsBlank(s[n - 1])) --n;
-  return std::string(s.substr(0, n));
+  return s.substr(0, n);
 }
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+std::string TrimLeft(std::string_view s) { return std::string(TrimLeftView(s)); }
+std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
 
 std::string UpperCase(std::string_view s) {
   std::string r(s);
@@ -178,17 +182,7 @@ std::vector<std::string> DividirTextoEmLista(std::string_view s, char sep) { ret
 
 std::vector<std::string> SplitLines(std::string_view s) {
   std::vector<std::string> r;
-  size_t start = 0, i = 0;
-  while (i < s.size()) {
-    if (s[i] == '\r' || s[i] == '\n') {
-      r.emplace_back(s.substr(start, i - start));
-      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-      start = ++i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < s.size()) r.emplace_back(s.substr(start));
+  ForEachLine(s, [&r](std::string_view line) { r.emplace_back(line); });
   return r;
 }
 

@@ -12,6 +12,10 @@ namespace nfe {
 std::string Trim(std::string_view s);  // removes bytes <= ' ' at both ends
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+// The same, as a view into s.
+std::string_view TrimView(std::string_view s);
+std::string_view TrimLeftView(std::string_view s);
+std::string_view TrimRightView(std::string_view s);
 std::string UpperCase(std::string_view s);  // ASCII letters only
 std::string LowerCase(std::string_view s);  // ASCII letters only
 // ASCII case-insensitive comparison.
@@ -34,6 +38,21 @@ std::vector<std::string> Split(std::string_view s, char sep);
 std::vector<std::string> DividirTextoEmLista(std::string_view s, char sep);
 // Lines of a text split at CR LF, LF or CR (a final line break adds no line).
 std::vector<std::string> SplitLines(std::string_view s);
+// Calls f with each line of SplitLines(s), as a view into s.
+template <class F>
+void ForEachLine(std::string_view s, F&& f) {
+  size_t start = 0, i = 0;
+  while (i < s.size()) {
+    if (s[i] == '\r' || s[i] == '\n') {
+      f(s.substr(start, i - start));
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      start = ++i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < s.size()) f(s.substr(start));
+}
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view lineBreak = "\r\n");
 // Valid UTF-8 check.
 bool IsValidUtf8(std::string_view s);

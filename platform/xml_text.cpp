@@ -107,34 +107,44 @@ size_t FindTag(std::string_view xml, std::string_view tag, bool closing, bool ac
 
 }  // namespace
 
+std::string EscaparMarcacao(std::string_view text, bool quotes, bool apostrophes) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        if (quotes)
+          out += "&quot;";
+        else
+          out.push_back(c);
+        break;
+      case '\'':
+        if (apostrophes)
+          out += "&#39;";
+        else
+          out.push_back(c);
+        break;
+      default:
+        out.push_back(c);
+        break;
+    }
+  }
+  return out;
+}
+
 std::string ConverterEntidadesXml(std::string_view text, bool decode, bool isUtf8) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  if (!decode) {
-    for (char c : text) {
-      switch (c) {
-        case '&':
-          out += "&amp;";
-          break;
-        case '<':
-          out += "&lt;";
-          break;
-        case '>':
-          out += "&gt;";
-          break;
-        case '"':
-          out += "&quot;";
-          break;
-        case '\'':
-          out += "&#39;";
-          break;
-        default:
-          out.push_back(c);
-          break;
-      }
-    }
-    return out;
-  }
+  if (!decode) return EscaparMarcacao(text, true, true);
   // Bytes that are no UTF-8 are read as Windows-1252, so the result is UTF-8.
   const std::string source = isUtf8 || IsValidUtf8(text) ? CorrigirUtf8(text) : AnsiParaUtf8(text);
   text = source;

@@ -6,6 +6,10 @@
 
 namespace nfe {
 
+// "&", "<" and ">" become their entities (enough for element text); quotes
+// also turns '"' into "&quot;" (attribute values) and apostrophes "'" into
+// "&#39;".
+std::string EscaparMarcacao(std::string_view text, bool quotes = false, bool apostrophes = false);
 // decode = false: "&", "<", ">", '"' and "'" become their entities.
 // decode = true: the XML and Portuguese named entities and numeric references
 // become characters; isUtf8 says the text's bytes are UTF-8 (the result stays

@@ -9,6 +9,9 @@ TEST(ConverterEntidadesXmlTest, EncodesTheFiveCharacters) {
   EXPECT_EQ(ConverterEntidadesXml("a & b < c > \"d\" 'e'", false),
             "a &amp; b &lt; c &gt; &quot;d&quot; &#39;e&#39;");
   EXPECT_EQ(ConverterEntidadesXml("", false), "");
+  // Element text keeps its quotes; attribute values escape the double one.
+  EXPECT_EQ(EscaparMarcacao("a & b < c > \"d\" 'e'"), "a &amp; b &lt; c &gt; \"d\" 'e'");
+  EXPECT_EQ(EscaparMarcacao("\"d\" 'e'", true), "&quot;d&quot; 'e'");
 }
 
 TEST(ConverterEntidadesXmlTest, DecodesNamedAndNumericEntitiesOnce) {

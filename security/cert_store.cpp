@@ -296,14 +296,8 @@ std::string PFXExportCert(TCertContext& ctx, const std::vector<X509*>& cadeia,
     Falhar(CodigoErroCrypt::Falha);
     return {};
   }
-  unsigned char* der = nullptr;
-  int n = i2d_PKCS12(p12.get(), &der);
-  if (n <= 0) {
-    Falhar(CodigoErroCrypt::Falha);
-    return {};
-  }
-  std::string out(reinterpret_cast<char*>(der), static_cast<size_t>(n));
-  OPENSSL_free(der);
+  std::string out = DerDe([&](unsigned char** der) { return i2d_PKCS12(p12.get(), der); });
+  if (out.empty()) Falhar(CodigoErroCrypt::Falha);
   return out;
 }
 
@@ -338,12 +332,7 @@ std::string ThumbPrintX509(X509* cert) {
 
 std::string DERX509(X509* cert) {
   if (!cert) return {};
-  unsigned char* der = nullptr;
-  int n = i2d_X509(cert, &der);
-  if (n <= 0) return {};
-  std::string out(reinterpret_cast<char*>(der), static_cast<size_t>(n));
-  OPENSSL_free(der);
-  return out;
+  return DerDe([&](unsigned char** der) { return i2d_X509(cert, der); });
 }
 
 X509Ptr X509DeDER(std::string_view der) {
@@ -359,20 +348,14 @@ std::string OtherNameX509(X509* cert, const char* oid) {
   GeneralNamesPtr nomes(
       static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
   if (!nomes) return {};
-  ASN1_OBJECT* alvo = OBJ_txt2obj(oid, 1);
-  std::string out;
+  const Asn1ObjectPtr alvo(OBJ_txt2obj(oid, 1));
   for (int i = 0; i < sk_GENERAL_NAME_num(nomes.get()); ++i) {
     GENERAL_NAME* gn = sk_GENERAL_NAME_value(nomes.get(), i);
     if (gn->type != GEN_OTHERNAME) continue;
-    if (OBJ_cmp(gn->d.otherName->type_id, alvo) != 0) continue;
-    unsigned char* der = nullptr;
-    int n = i2d_ASN1_TYPE(gn->d.otherName->value, &der);
-    if (n > 0) out.assign(reinterpret_cast<char*>(der), static_cast<size_t>(n));
-    OPENSSL_free(der);
-    break;
+    if (OBJ_cmp(gn->d.otherName->type_id, alvo.get()) != 0) continue;
+    return DerDe([&](unsigned char** der) { return i2d_ASN1_TYPE(gn->d.otherName->value, der); });
   }
-  ASN1_OBJECT_free(alvo);
-  return out;
+  return {};
 }
 
 // --- TCryptHash -------------------------------------------------------------
@@ -422,7 +405,7 @@ std::unique_ptr<TCryptHash> TCryptHash::Criar(TSSLDgst digest) {
     Falhar(CodigoErroCrypt::BadAlgId);
     return nullptr;
   }
-  std::unique_ptr<TCryptHash> h(new TCryptHash());
+  auto h = std::make_unique<TCryptHash>(TCryptHash::Chave{});
   h->md_ = md;
   h->ctx_.reset(EVP_MD_CTX_new());
   if (!h->ctx_ || EVP_DigestInit_ex(h->ctx_.get(), md, nullptr) != 1) {

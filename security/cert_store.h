@@ -115,16 +115,20 @@ X509Ptr X509DeDER(std::string_view der);
 // A running digest; the signature comes least significant byte first, as
 // CryptoAPI gives it, and the verification takes it in the same order.
 class TCryptHash {
+  struct Chave {
+    explicit Chave() = default;
+  };
+
  public:
   // Fails (UltimoErroCrypt BadAlgId) for a digest the providers do not have.
   static std::unique_ptr<TCryptHash> Criar(TSSLDgst digest);
+  explicit TCryptHash(Chave) {}  // only through Criar
   bool Atualizar(std::string_view bytes);
   std::string Valor();  // the digest; ends the hash
   bool Assinar(EVP_PKEY* chave, std::string& assinaturaLE);
   bool Verificar(EVP_PKEY* chavePublica, std::string_view assinaturaLE, bool& valida);
 
  private:
-  TCryptHash() = default;
   EvpMdCtxPtr ctx_;
   const EVP_MD* md_ = nullptr;
   std::string valor_;

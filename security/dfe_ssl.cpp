@@ -409,7 +409,7 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL,
     std::lock_guard<std::mutex> l(estado->m);
     estado->terminado = true;
   });
-  auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(FTimeOut / 1000);
+  auto prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeOut);
   bool terminado = false;
   for (;;) {
     {

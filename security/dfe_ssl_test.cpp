@@ -8,6 +8,8 @@
 
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
+#include "platform/testing/relogio_fixo.h"
+#include "platform/testing/variavel_de_ambiente.h"
 #include "security/cert_store.h"
 #include "security/testing/test_certificates.h"
 
@@ -165,11 +167,16 @@ TEST_F(FacadeCertTest, SendWithTheBaseTransportSendsNothing) {
   EXPECT_EQ(ssl.SSLHttpClass().MimeType, "application/soap+xml; charset=utf-8");
   EXPECT_EQ(ssl.HTTPResultCode(), 0);
   ssl.TimeOutPorThread(true);
-  ssl.TimeOut(2000);
-  EXPECT_EQ(MensagemDe([&] {
-              ssl.Enviar(xml, "https://127.0.0.1/", "acao");
-            }).rfind("Erro na thread de envio: ", 0),
-            0u);
+  // The sending thread fails at once; a time-out under a second must still
+  // wait for it rather than give up before it starts.
+  for (int prazo : {2000, 500}) {
+    ssl.TimeOut(prazo);
+    EXPECT_EQ(MensagemDe([&] {
+                ssl.Enviar(xml, "https://127.0.0.1/", "acao");
+              }).rfind("Erro na thread de envio: ", 0),
+              0u)
+        << prazo;
+  }
 }
 
 TEST_F(FacadeCertTest, DownloadOnlyOverHttpsAndAFreshCacheIsReused) {
@@ -202,8 +209,9 @@ TEST_F(FacadeCertTest, CacheExpiringWithinFifteenDaysIsDownloadedAgain) {
   // Written long ago.
   std::filesystem::last_write_time(
       cache, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  testing::TRelogioFixo relogio(Now());
   auto carregar = [&](double diasAntes) {
-    SetClock([=] { return DateOf(venc) - diasAntes + 0.5; });
+    relogio.Fixar(DateOf(venc) - diasAntes + 0.5);
     ssl.DescarregarCertificado();
     ssl.DadosPFX("");
     ssl.ArquivoPFX(cache);
@@ -212,12 +220,11 @@ TEST_F(FacadeCertTest, CacheExpiringWithinFifteenDaysIsDownloadedAgain) {
   };
   EXPECT_EQ(carregar(16), "(nada)");
   EXPECT_EQ(carregar(15), "Http erro 0, baixando Certificado de https://127.0.0.1:1/cert.pfx");
-  SetClock(nullptr);
 }
 
 TEST_F(FacadeCertTest, CertificateFromTheStoreIsExportedAsPfxWithItsChain) {
   const std::string home = CertificadosDeTeste().pasta + "/xdg_exporta";
-  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  const testing::TVariavelDeAmbiente xdg("XDG_DATA_HOME", home);
   testing::InstalarNaStore(home + "/nfce/certificados/my", "a1", CertificadosDeTeste().a1);
   std::filesystem::copy_file(CertificadosDeTeste().caPem, home + "/nfce/certificados/my/ca.pem");
   ssl.NumeroSerie("8A1B2C3D");

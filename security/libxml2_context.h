@@ -3,10 +3,13 @@
 // initialisation, a parser that never reaches the network or external
 // entities, and error capture per thread.
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
 #include <memory>
 #include <string>
+
+#include "platform/deleter_from_fn.h"
 
 namespace nfe {
 
@@ -14,6 +17,17 @@ struct XmlDocDeleter {
   void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+
+// xmlFree is a pointer to a function, not a function.
+struct XmlCharDeleter {
+  void operator()(xmlChar* c) const noexcept { xmlFree(c); }
+};
+using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
+using XmlBufferPtr = std::unique_ptr<xmlBuffer, DeleterFromFn<xmlBufferFree>>;
+using XmlOutputBufferPtr = std::unique_ptr<xmlOutputBuffer, DeleterFromFn<xmlOutputBufferClose>>;
+using XmlSaveCtxtPtr = std::unique_ptr<xmlSaveCtxt, DeleterFromFn<xmlSaveClose>>;
+using XmlSchemaValidCtxtPtr =
+    std::unique_ptr<xmlSchemaValidCtxt, DeleterFromFn<xmlSchemaFreeValidCtxt>>;
 
 // Initialises libxml2 once per process; false when that failed.
 bool InicializarLibXml2();

@@ -45,17 +45,17 @@ ENGINE* EngineDoModulo(const std::string& modulo) {
   static std::map<std::string, EnginePtr> engines;
   auto it = engines.find(modulo);
   if (it != engines.end()) return it->second.get();
-  ENGINE* e = ENGINE_by_id("dynamic");
+  // Not yet initialised: only freed if a step fails.
+  std::unique_ptr<ENGINE, DeleterFromFn<ENGINE_free>> e(ENGINE_by_id("dynamic"));
   if (!e) return nullptr;
-  if (!ENGINE_ctrl_cmd_string(e, "SO_PATH", NFE_PKCS11_ENGINE, 0) ||
-      !ENGINE_ctrl_cmd_string(e, "ID", "pkcs11", 0) ||
-      !ENGINE_ctrl_cmd_string(e, "LIST_ADD", "1", 0) ||
-      !ENGINE_ctrl_cmd_string(e, "LOAD", nullptr, 0) ||
-      !ENGINE_ctrl_cmd_string(e, "MODULE_PATH", modulo.c_str(), 0) || !ENGINE_init(e)) {
-    ENGINE_free(e);
+  if (!ENGINE_ctrl_cmd_string(e.get(), "SO_PATH", NFE_PKCS11_ENGINE, 0) ||
+      !ENGINE_ctrl_cmd_string(e.get(), "ID", "pkcs11", 0) ||
+      !ENGINE_ctrl_cmd_string(e.get(), "LIST_ADD", "1", 0) ||
+      !ENGINE_ctrl_cmd_string(e.get(), "LOAD", nullptr, 0) ||
+      !ENGINE_ctrl_cmd_string(e.get(), "MODULE_PATH", modulo.c_str(), 0) ||
+      !ENGINE_init(e.get()))
     return nullptr;
-  }
-  return engines.emplace(modulo, EnginePtr(e)).first->second.get();
+  return engines.emplace(modulo, EnginePtr(e.release())).first->second.get();
 }
 
 std::string ParteDaUri(const std::string& uri, const std::string& nome) {

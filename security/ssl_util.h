@@ -24,6 +24,25 @@ using EvpMdPtr = std::unique_ptr<EVP_MD, DeleterFromFn<EVP_MD_free>>;
 using EvpPkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, DeleterFromFn<EVP_PKEY_CTX_free>>;
 using GeneralNamesPtr = std::unique_ptr<GENERAL_NAMES, DeleterFromFn<GENERAL_NAMES_free>>;
 
+using Asn1ObjectPtr = std::unique_ptr<ASN1_OBJECT, DeleterFromFn<ASN1_OBJECT_free>>;
+
+// OPENSSL_free is a macro.
+struct OpenSslFreeDeleter {
+  void operator()(void* p) const noexcept { OPENSSL_free(p); }
+};
+using OpenSslBytesPtr = std::unique_ptr<unsigned char, OpenSslFreeDeleter>;
+
+// The DER bytes an i2d_ call writes: i2d(&der) allocates them, they are
+// copied out and freed here; "" when it fails.
+template <class I2d>
+std::string DerDe(I2d&& i2d) {
+  unsigned char* der = nullptr;
+  const int n = i2d(&der);
+  const OpenSslBytesPtr dono(der);
+  return n > 0 ? std::string(reinterpret_cast<const char*>(der), static_cast<size_t>(n))
+               : std::string();
+}
+
 struct X509StackDeleter {
   void operator()(STACK_OF(X509) * s) const noexcept { sk_X509_pop_free(s, X509_free); }
 };

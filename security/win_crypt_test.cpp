@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
+#include "platform/testing/variavel_de_ambiente.h"
 #include "security/certificate_picker.h"
 #include "security/dfe_ssl.h"
 #include "security/testing/test_certificates.h"
@@ -213,10 +215,11 @@ class StoreTest : public WinCryptTest {
     WinCryptTest::SetUp();
     home =
         Certs().pasta + "/xdg_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    xdg = std::make_unique<testing::TVariavelDeAmbiente>("XDG_DATA_HOME", home);
     pasta = TCertStore::PastaDaStore(TSSLStoreLocation::slCurrentUser, "My");
   }
   std::string home, pasta;
+  std::unique_ptr<testing::TVariavelDeAmbiente> xdg;
 };
 
 TEST_F(StoreTest, StoreFolderFollowsXdgAndStoreNameCase) {

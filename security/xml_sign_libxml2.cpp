@@ -51,11 +51,37 @@ int VisivelNaSubArvore(void* dados, xmlNodePtr node, xmlNodePtr parent) {
   return 0;
 }
 
-std::string ConteudoDoNo(xmlNode* n) {
-  xmlChar* c = xmlNodeGetContent(n);
-  std::string out = c ? reinterpret_cast<const char*>(c) : "";
-  xmlFree(c);
-  return out;
+std::string TextoXml(const xmlChar* c) { return c ? reinterpret_cast<const char*>(c) : ""; }
+
+std::string ConteudoDoNo(xmlNode* n) { return TextoXml(XmlCharPtr(xmlNodeGetContent(n)).get()); }
+
+// Takes a node out of its document while alive and puts it back in the same
+// place on every way out, so the document still owns (and frees) it.
+class TNoRetirado {
+ public:
+  explicit TNoRetirado(xmlNode* no) : no_(no), pai_(no->parent), seguinte_(no->next) {
+    xmlUnlinkNode(no_);
+  }
+  ~TNoRetirado() {
+    if (seguinte_)
+      xmlAddPrevSibling(seguinte_, no_);
+    else if (pai_)
+      xmlAddChild(pai_, no_);
+    else
+      xmlFreeNode(no_);
+  }
+  TNoRetirado(const TNoRetirado&) = delete;
+  TNoRetirado& operator=(const TNoRetirado&) = delete;
+
+ private:
+  xmlNode* no_;
+  xmlNode* pai_;
+  xmlNode* seguinte_;
+};
+
+std::string TextoDoBuffer(xmlBuffer* buf) {
+  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+                     static_cast<size_t>(xmlBufferLength(buf)));
 }
 
 // The template is built as its own small document and its Signature moved
@@ -96,14 +122,14 @@ std::string CanonizarElemento(xmlDoc* doc, const std::string& nomeQualificado) {
 // The document's text: every top-level node in turn, empty elements with an
 // end tag, no line breaks of our own.
 std::string SalvarDocumento(xmlDoc* doc) {
-  std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);
-  xmlSaveCtxtPtr ctx =
-      xmlSaveToBuffer(buf.get(), "UTF-8", XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
-  if (!ctx) throw RUROdUZiZarivadev("Erro ao salvar o XML");
-  for (xmlNode* n = doc->children; n; n = n->next) xmlSaveTree(ctx, n);
-  xmlSaveClose(ctx);
-  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buf.get())),
-                     static_cast<size_t>(xmlBufferLength(buf.get())));
+  XmlBufferPtr buf(xmlBufferCreate());
+  {
+    XmlSaveCtxtPtr ctx(xmlSaveToBuffer(buf.get(), "UTF-8",
+                                       XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL | XML_SAVE_AS_XML));
+    if (!ctx) throw RUROdUZiZarivadev("Erro ao salvar o XML");
+    for (xmlNode* n = doc->children; n; n = n->next) xmlSaveTree(ctx.get(), n);
+  }  // closing the context flushes it into the buffer
+  return TextoDoBuffer(buf.get());
 }
 
 }  // namespace
@@ -119,33 +145,23 @@ xmlNode* LocalizarElemento(xmlNode* start, const std::string& nome) {
 }
 
 std::string CanonizarNo(xmlDoc* doc, xmlNode* node) {
-  xmlChar* saida = nullptr;
-  int n;
   if (!node || node == xmlDocGetRootElement(doc)) {
-    n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &saida);
-  } else {
-    // In place: the element keeps the namespaces it inherits, as the
-    // standard's node-set form says; a detached copy would lose them.
-    TSubArvore sub{node};
-    xmlOutputBufferPtr out = xmlAllocOutputBuffer(nullptr);
-    if (!out) throw RUROdUZiZarivadev("Erro ao aplicar transformação C14N");
-    n = xmlC14NExecute(doc, VisivelNaSubArvore, &sub, XML_C14N_1_0, nullptr, 0, out);
-    if (n >= 0) {
-      const xmlChar* conteudo = xmlOutputBufferGetContent(out);
-      size_t tam = xmlOutputBufferGetSize(out);
-      std::string r(reinterpret_cast<const char*>(conteudo), tam);
-      xmlOutputBufferClose(out);
-      if (r.empty()) throw RUROdUZiZarivadev("Erro ao aplicar transformação C14N");
-      return r;
-    }
-    xmlOutputBufferClose(out);
+    xmlChar* bruto = nullptr;
+    const int n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &bruto);
+    XmlCharPtr saida(bruto);
+    if (n < 0 || !saida) throw RUROdUZiZarivadev("Erro ao aplicar transformação C14N");
+    return std::string(reinterpret_cast<const char*>(saida.get()), static_cast<size_t>(n));
   }
-  if (n < 0 || !saida) {
-    xmlFree(saida);
+  // In place: the element keeps the namespaces it inherits, as the
+  // standard's node-set form says; a detached copy would lose them.
+  TSubArvore sub{node};
+  XmlOutputBufferPtr out(xmlAllocOutputBuffer(nullptr));
+  if (!out ||
+      xmlC14NExecute(doc, VisivelNaSubArvore, &sub, XML_C14N_1_0, nullptr, 0, out.get()) < 0)
     throw RUROdUZiZarivadev("Erro ao aplicar transformação C14N");
-  }
-  std::string r(reinterpret_cast<const char*>(saida), static_cast<size_t>(n));
-  xmlFree(saida);
+  std::string r(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out.get())),
+                xmlOutputBufferGetSize(out.get()));
+  if (r.empty()) throw RUROdUZiZarivadev("Erro ao aplicar transformação C14N");
   return r;
 }
 
@@ -247,8 +263,7 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::s
   }
   std::shared_ptr<xmlSchema> schema = SchemaEmCache(ArqSchema, MsgErro);
   if (!schema) return false;
-  std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxtPtr)> vctx(
-      xmlSchemaNewValidCtxt(schema.get()), xmlSchemaFreeValidCtxt);
+  XmlSchemaValidCtxtPtr vctx(xmlSchemaNewValidCtxt(schema.get()));
   if (!vctx) {
     MsgErro = DescricaoUltimoErroLibXml2("Erro: Não foi possivel criar um contexto para o Schema");
     return false;
@@ -291,18 +306,13 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML,
     MsgErro = "Erro: Falha ao localizar o nó de Assinatura";
     return false;
   }
-  std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);
+  XmlBufferPtr buf(xmlBufferCreate());
   xmlNodeDump(buf.get(), doc.get(), assinatura, 0, 0);
-  const std::string textoAssinatura(reinterpret_cast<const char*>(xmlBufferContent(buf.get())),
-                                    static_cast<size_t>(xmlBufferLength(buf.get())));
+  const std::string textoAssinatura = TextoDoBuffer(buf.get());
 
   xmlNode* reference = LocalizarElemento(assinatura, "Reference");
-  std::string uri;
-  if (reference) {
-    xmlChar* u = xmlGetProp(reference, reinterpret_cast<const xmlChar*>("URI"));
-    if (u) uri = reinterpret_cast<const char*>(u);
-    xmlFree(u);
-  }
+  const std::string uri =
+      reference ? TextoXml(XmlCharPtr(xmlGetProp(reference, BAD_CAST "URI")).get()) : "";
   xmlNode* dv = LocalizarElemento(assinatura, "DigestValue");
   const std::string digestValue = DecodificarBase64(dv ? ConteudoDoNo(dv) : "");
   const TSSLDgst dgst = DigestDaAssinatura(textoAssinatura);
@@ -312,14 +322,8 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& ConteudoXML,
     canonico = CanonizarElemento(doc.get(), infElement);
   } else {
     // The whole document without the signature (the enveloped transform).
-    xmlNode* pai = assinatura->parent;
-    xmlNode* seguinte = assinatura->next;
-    xmlUnlinkNode(assinatura);
+    TNoRetirado semAssinatura(assinatura);
     canonico = CanonizarNo(doc.get(), nullptr);
-    if (seguinte)
-      xmlAddPrevSibling(seguinte, assinatura);
-    else
-      xmlAddChild(pai, assinatura);
   }
 
   if (!FpDFeSSL->ValidarHash(canonico, dgst, digestValue, false)) {

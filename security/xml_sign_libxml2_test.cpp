@@ -243,6 +243,20 @@ TEST_F(XmlSignTest, WholeDocumentIsSignedWhenThereIsNoId) {
   EXPECT_FALSE(ssl.VerificarAssinatura(alterado, msg, ""));
 }
 
+// A relative default namespace makes the canonical form fail after the
+// signature was taken out of the document; it must go back in (and be freed
+// with the document), which the sanitizer build's leak check sees.
+TEST_F(XmlSignTest, FailedCanonicalFormOfTheWholeDocumentLeavesNothingBehind) {
+  const std::string assinado = ssl.Assinar(
+      "<consulta xmlns=\"http://www.portalfiscal.inf.br/nfe\"><a>1</a></consulta>", "consulta", "");
+  std::string relativo = assinado;
+  relativo.replace(relativo.find("http://www.portalfiscal.inf.br/nfe"), 34, "rel");
+  std::string msg;
+  EXPECT_EQ(MensagemDe([&] { ssl.VerificarAssinatura(relativo, msg, ""); }),
+            "Erro ao aplicar transformação C14N");
+  EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "")) << msg;  // the signer still works
+}
+
 TEST_F(XmlSignTest, FailureTexts) {
   std::string msg;
   EXPECT_EQ(MensagemDe([&] {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "database/fb_script.h"
+#include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
@@ -113,8 +114,9 @@ void InserirNota(TBancoTeste& banco, const TNotaTeste& nota) {
              "TIPO_AMBIENTE, COD_UF, COD_MUNICIPIO_FG, FINALIDADE_NFE, TIPO_IMPRESSAO, "
              "CONSUMIDOR_FINAL, INDICADOR_PRESENCA, STATUS_ENVIO, STATUS_NFCE, "
              "ULTIMO_STATUS_SEFAZ) values (:ID, 65, 4.00, :COD, 'VENDA', 0, 65, 1, :COD, 0, "
-             "CURRENT_TIMESTAMP, 1, 1, :AMB, 35, 3550308, 1, 4, 1, 1, :ENVIO, :NFCE, 0)");
+             ":EMISSAO, 1, 1, :AMB, 35, 3550308, 1, 4, 1, 1, :ENVIO, :NFCE, 0)");
   q.ParamByName("ID").SetInt64(nota.Id);
+  q.ParamByName("EMISSAO").SetDateTime(Now());  // the program's clock, which tests can fix
   q.ParamByName("COD").SetInt64(nota.CodNf ? nota.CodNf : nota.Id);
   q.ParamByName("AMB").SetInt64(nota.TipoAmbiente);
   q.ParamByName("ENVIO").SetInt64(nota.StatusEnvio);

@@ -130,12 +130,6 @@ void PreencherItens(TNFe& NFe, int quantidadeItens) {
 
 TDateTime DataEmissaoDeTeste() { return EncodeDateTime(2026, 3, 7, 16, 13, 0, 0); }
 
-void FixarFusoHorarioDeTeste() {
-  TTimeZoneConf& conf = ConfiguracaoFusoHorario();
-  conf.SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-  conf.SetTimeZoneStr("-03:00");
-}
-
 void PreencherNFCeConsumidorNaoIdentificado(TNFe& NFe, int quantidadeItens) {
   PreencherCabecalho(NFe);
   PreencherItens(NFe, quantidadeItens);

@@ -12,8 +12,6 @@ namespace nfe::testing {
 
 // Issue date of every fixture: 2026-03-07 16:13:00 (local time of SP).
 TDateTime DataEmissaoDeTeste();
-// Makes DeslocamentoUTC give "-03:00" whatever the machine's time zone.
-void FixarFusoHorarioDeTeste();
 
 // A sale of `quantidadeItens` items to an unidentified consumer: no dest.
 void PreencherNFCeConsumidorNaoIdentificado(TNFe& NFe, int quantidadeItens = 1);

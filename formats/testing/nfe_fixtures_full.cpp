@@ -162,11 +162,6 @@ const std::string& TextoBase64(size_t bytes) {
 
 }  // namespace
 
-void FixarFusoHorario() {
-  ConfiguracaoFusoHorario().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-  ConfiguracaoFusoHorario().SetTimeZoneStr("-03:00");
-}
-
 std::vector<TDocumentoDeTeste> DocumentosDeTeste() {
   return {
       {"NFCeUmItem", PreencherNFCeUmItem},

@@ -5,6 +5,7 @@
 // builder fills a fresh document (the key's numeric code is fixed, so the key
 // is stable) and leaves the signature, QR code and protocol to the helpers.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +14,6 @@
 #include "model/nfe.h"
 
 namespace nfe::testing {
-
-// Fixed UTC offset (-03:00) so that dates do not depend on the machine.
-void FixarFusoHorario();
 
 void PreencherNFCeUmItem(TNFe& nfe);
 void PreencherNFCeDezItens(TNFe& nfe);
@@ -28,6 +26,8 @@ struct TDocumentoDeTeste {
   const char* nome;
   std::function<void(TNFe&)> preencher;
 };
+// Parameterised tests list the case by its name (the same in every build).
+inline void PrintTo(const TDocumentoDeTeste& caso, std::ostream* os) { *os << caso.nome; }
 // The five builders above, named after them.
 std::vector<TDocumentoDeTeste> DocumentosDeTeste();
 

@@ -1,0 +1,267 @@
+#include "database/dm_principal.h"
+#include "database/dm_principal_internal.h"
+#include "platform/text.h"
+
+namespace nfe {
+
+namespace {
+
+TFbValue Inteiro(int64_t v) { TFbValue x; x.SetInt64(v); return x; }
+TFbValue Texto(const std::string& v) { TFbValue x; x.SetString(v); return x; }
+TFbValue Bytes(const std::string& v) { TFbValue x; x.SetBytes(v); return x; }
+TFbValue DataHora(TDateTime v) { TFbValue x; x.SetDateTime(v); return x; }
+
+int Finalizada(int ST_ENVIO, int ST_NFCE) { return ST_ENVIO == 0 && ST_NFCE == 6 ? 0 : 1; }
+
+using TColunas = std::vector<std::pair<std::string, TFbValue>>;
+
+// The columns both outcomes of a cancellation write.
+TColunas ColunasDoCancelamento(int TIPO_EMISSAO, int STATUS_ENVIO, int STATUS_NFCE,
+                               int FINALIZADA, int ULTIMO_STATUS_SEFAZ, TDateTime DATAHORA,
+                               const std::string& PROTOCOLO,
+                               const std::string& CANCELAMENTO_MOTIVO,
+                               const std::string& CANCELAMENTO_XML) {
+  return {{"TIPO_EMISSAO", Inteiro(TIPO_EMISSAO)},
+          {"STATUS_ENVIO", Inteiro(STATUS_ENVIO)},
+          {"STATUS_NFCE", Inteiro(STATUS_NFCE)},
+          {"FINALIZADA", Inteiro(FINALIZADA)},
+          {"ULTIMO_STATUS_SEFAZ", Inteiro(ULTIMO_STATUS_SEFAZ)},
+          {"CANCELAMENTO_XML", Bytes(CANCELAMENTO_XML)},
+          {"CANCELAMENTO_DATAHORA", DataHora(DATAHORA)},
+          {"CANCELAMENTO_PROTOCOLO", Texto(PROTOCOLO)},
+          {"CANCELAMENTO_MOTIVO", Texto(PrimeirosCaracteres(CANCELAMENTO_MOTIVO, 255))}};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The queue's state
+
+int TDMPrincipal::SetarManualNFCeParaEnvio(int ID, int tipo) {
+  std::string sql = " update NFCE set LOTE_NF = 0, ";
+  if (tipo == 0)
+    sql +=
+        " NUMERO_RECIBO = null, NUMERO_PROTOCOLO = null, ARQUIVO_XML = null, XML_SEFAZ_OK = null, "
+        " XML_ORIGINAL = null, ULTIMA_MSGERRO = null, CONTINGENCIA_DATA = null, "
+        "CONTINGENCIA_MOTIVO = null,  CANCELAMENTO_DATAHORA = null, CANCELAMENTO_MOTIVO = null, "
+        "CANCELAMENTO_PROTOCOLO = null,  CANCELAMENTO_XML = null, CHAVE_NFCE = null, "
+        "ULTIMO_STATUS_SEFAZ = 0,  QRCODE_NORMAL = null, QRCODE_CONTINGENCIA = null, ";
+  sql += " DATA_EMISSAO = :DTE, DATA_SAIDA_ENTRADA = :DTSE, HORA_SAIDA_ENTRADA = :HSE, ";
+  sql += " STATUS_ENVIO = 0, STATUS_NFCE = :STNF, ";
+  if (tipo == -1) sql += " COD_NF = :NOVOID, NUMERO_NF = :NOVOID,";
+  sql += " FINALIZADA = 0 ";
+  sql += " where (ID = :IDNF)";
+  // Nothing is written without the secondary connection.
+  if (!ib_Conexao1.Connected()) return -1;
+  return dm::ExecutarPasso(cur_aux, &IB_Transaction1, [&] {
+    int64_t novoNumero = 0;
+    if (tipo == -1) {
+      cur_aux.SetSQL("select max(COD_NF) + 1 AS CODNF1 from NFCE");
+      cur_aux.Open();
+      novoNumero = cur_aux.FieldByName("CODNF1").AsInt64();
+      cur_aux.Close();
+    }
+    cur_aux.SetSQL(sql);
+    const TDateTime agora = Now();
+    cur_aux.ParamByName("DTE").SetDateTime(agora);
+    cur_aux.ParamByName("DTSE").SetDateTime(agora);
+    cur_aux.ParamByName("HSE").SetDateTime(agora);
+    cur_aux.ParamByName("STNF").SetInt64(tipo == -1 ? 0 : tipo);
+    cur_aux.ParamByName("IDNF").SetInt64(ID);
+    if (tipo == -1) cur_aux.ParamByName("NOVOID").SetInt64(novoNumero);
+    cur_aux.ExecSQL();
+    return 0;
+  });
+}
+
+bool TDMPrincipal::AlterarStatusNFCeContingencia(int ID, int STatus, const std::string& Motivo) {
+  return dm::ResultadoDoPasso(qryAlteraStatusContingencia, nullptr, false, [&] {
+    qryAlteraStatusContingencia.ParamByName("STATUS").SetInt64(STatus);
+    qryAlteraStatusContingencia.ParamByName("DATA").SetDateTime(Now());
+    qryAlteraStatusContingencia.ParamByName("MOTIVO").SetString(Motivo);
+    qryAlteraStatusContingencia.ParamByName("TIPO_EMISSAO").SetInt64(9);
+    qryAlteraStatusContingencia.ParamByName("ID").SetInt64(ID);
+    qryAlteraStatusContingencia.ExecSQL();
+    return qryAlteraStatusContingencia.RowsAffected() > 0;
+  });
+}
+
+int TDMPrincipal::NovoLote(int IDNFCE) {
+  return dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, 0, [&] {
+    // The identifier is bound, never pasted into the statement.
+    cur_aux.SetSQL("select NUMEROLOTE from NOVO_LOTE(:IDNF)");
+    cur_aux.ParamByName("IDNF").SetInt64(IDNFCE);
+    cur_aux.Open();
+    return cur_aux.IsEmpty() ? 0 : cur_aux.FieldByName("NUMEROLOTE").AsInteger();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Result writers
+
+bool TDMPrincipal::GravarNaNota(std::optional<int> id, const TColunas& colunas) {
+  if (colunas.empty()) return true;
+  if (NotaAbertaE(id)) {
+    qryNFCe.Edit();
+    for (const auto& [coluna, valor] : colunas) {
+      TFbField& f = qryNFCe.FieldByName(coluna);
+      f.Valor = valor;
+      f.Modificado = true;
+    }
+    return qryNFCe.Post() > 0;
+  }
+  if (!id) return false;  // nothing open to write to
+  // The invoice is not the open row: write it by its identifier.
+  std::string sql = "update NFCE set ";
+  for (size_t i = 0; i < colunas.size(); ++i)
+    sql += (i ? ", " : "") + colunas[i].first + " = :P" + std::to_string(i);
+  sql += " where ID = :IDNF";
+  qryGravaNota_.SetSQL(sql);
+  for (size_t i = 0; i < colunas.size(); ++i)
+    qryGravaNota_.ParamByName("P" + std::to_string(i)) = colunas[i].second;
+  qryGravaNota_.ParamByName("IDNF").SetInt64(*id);
+  qryGravaNota_.ExecSQL();
+  const bool gravou = qryGravaNota_.RowsAffected() > 0;
+  qryGravaNota_.Close();
+  return gravou;
+}
+
+bool TDMPrincipal::GravaRetornoSEFAZ_OK(const std::string& NumRecibo,
+                                        const std::string& NumProtocolo,
+                                        const std::string& ChaveNFCe, const std::string& qrCode,
+                                        int ID_NFCE, int ST_NFCE, int ST_ENVIO,
+                                        const std::string& Xml, const std::string& Xml_original,
+                                        bool ApagaMsgErro) {
+  TColunas c;
+  if (ApagaMsgErro) c.emplace_back("ULTIMA_MSGERRO", TFbValue{});
+  if (!qrCode.empty()) c.emplace_back("QRCODE_NORMAL", Texto(qrCode));
+  if (!NumRecibo.empty()) c.emplace_back("NUMERO_RECIBO", Texto(NumRecibo));
+  if (!NumProtocolo.empty()) c.emplace_back("NUMERO_PROTOCOLO", Texto(NumProtocolo));
+  c.emplace_back("STATUS_ENVIO", Inteiro(ST_ENVIO));
+  c.emplace_back("STATUS_NFCE", Inteiro(ST_NFCE));
+  if (!ChaveNFCe.empty()) c.emplace_back("CHAVE_NFCE", Texto(ChaveNFCe));
+  if (!Xml.empty()) c.emplace_back("XML_SEFAZ_OK", Bytes(Xml));
+  if (!Xml_original.empty()) c.emplace_back("XML_ORIGINAL", Bytes(Xml_original));
+  c.emplace_back("FINALIZADA", Inteiro(Finalizada(ST_ENVIO, ST_NFCE)));
+  return GravarNaNota(ID_NFCE, c);
+}
+
+bool TDMPrincipal::GravaRetornoSEFAZ_OK_Contingencia(const std::string& NumProtocolo,
+                                                     int StatusSefaz, int ST_NFCE, int ST_ENVIO,
+                                                     const std::string& Xml_original) {
+  TColunas c;
+  if (!NumProtocolo.empty()) c.emplace_back("NUMERO_PROTOCOLO", Texto(NumProtocolo));
+  c.emplace_back("ULTIMO_STATUS_SEFAZ", Inteiro(StatusSefaz));
+  c.emplace_back("STATUS_ENVIO", Inteiro(ST_ENVIO));
+  c.emplace_back("STATUS_NFCE", Inteiro(ST_NFCE));
+  c.emplace_back("XML_ORIGINAL", Bytes(Xml_original));
+  c.emplace_back("FINALIZADA", Inteiro(Finalizada(ST_ENVIO, ST_NFCE)));
+  return GravarNaNota(std::nullopt, c);
+}
+
+bool TDMPrincipal::GravaRetornoSEFAZ_ERRO(const std::string& NumERRO, const std::string& MsgERRO,
+                                          int ID_NFCE, int ST_NFCE, int ST_ENVIO,
+                                          const std::string& Xml,
+                                          const std::string& Xml_original) {
+  TColunas c;
+  if (!NumERRO.empty() || !MsgERRO.empty())
+    c.emplace_back("ULTIMA_MSGERRO",
+                   Texto(PrimeirosCaracteres("(" + NumERRO + ") " + MsgERRO, 249)));
+  c.emplace_back("STATUS_ENVIO", Inteiro(ST_ENVIO));
+  c.emplace_back("STATUS_NFCE", Inteiro(ST_NFCE));
+  if (!Xml.empty()) c.emplace_back("XML_SEFAZ_OK", Bytes(Xml));
+  if (!Xml_original.empty()) c.emplace_back("XML_ORIGINAL", Bytes(Xml_original));
+  c.emplace_back("FINALIZADA", Inteiro(2));
+  return GravarNaNota(ID_NFCE, c);
+}
+
+bool TDMPrincipal::GravaNrRecibo(const std::string& NrRecibo) {
+  if (Trim(NrRecibo).empty()) return true;
+  return GravarNaNota(std::nullopt, {{"NUMERO_RECIBO", Texto(NrRecibo)}});
+}
+
+bool TDMPrincipal::GravaUltimoCodigoProcessamentoSEFAZ(int Codigo) {
+  return GravarNaNota(std::nullopt, {{"ULTIMO_STATUS_SEFAZ", Inteiro(Codigo)}});
+}
+
+bool TDMPrincipal::GravaXML_Contingencia(const std::string& Xml_Contingencia,
+                                         const std::string& qrCode) {
+  TColunas c;
+  if (!qrCode.empty()) c.emplace_back("QRCODE_CONTINGENCIA", Texto(qrCode));
+  c.emplace_back("CONTINGENCIA_XML", Bytes(Xml_Contingencia));
+  return GravarNaNota(std::nullopt, c);
+}
+
+bool TDMPrincipal::GravaCancelamentoOK(int IDNFCE, int TIPO_EMISSAO, int STATUS_ENVIO,
+                                       int STATUS_NFCE, int FINALIZADA, int ULTIMO_STATUS_SEFAZ,
+                                       TDateTime DATAHORA, const std::string& PROTOCOLO,
+                                       const std::string& CANCELAMENTO_MOTIVO,
+                                       const std::string& CANCELAMENTO_XML,
+                                       const std::string& RETORNO_XML) {
+  TColunas c = ColunasDoCancelamento(TIPO_EMISSAO, STATUS_ENVIO, STATUS_NFCE, FINALIZADA,
+                                     ULTIMO_STATUS_SEFAZ, DATAHORA, PROTOCOLO,
+                                     CANCELAMENTO_MOTIVO, CANCELAMENTO_XML);
+  c.emplace_back("ARQUIVO_XML", Bytes(RETORNO_XML));
+  return GravarNaNota(IDNFCE, c);
+}
+
+bool TDMPrincipal::GravaCancelamentoERRO(int IDNFCE, int TIPO_EMISSAO, int STATUS_ENVIO,
+                                         int STATUS_NFCE, int FINALIZADA, int ULTIMO_STATUS_SEFAZ,
+                                         TDateTime DATAHORA, const std::string& PROTOCOLO,
+                                         const std::string& CANCELAMENTO_MOTIVO,
+                                         const std::string& CANCELAMENTO_XML,
+                                         const std::string& ULTIMA_MSG_ERRO) {
+  TColunas c = ColunasDoCancelamento(TIPO_EMISSAO, STATUS_ENVIO, STATUS_NFCE, FINALIZADA,
+                                     ULTIMO_STATUS_SEFAZ, DATAHORA, PROTOCOLO,
+                                     CANCELAMENTO_MOTIVO, CANCELAMENTO_XML);
+  if (!ULTIMA_MSG_ERRO.empty())
+    c.emplace_back("ULTIMA_MSGERRO", Texto(PrimeirosCaracteres(ULTIMA_MSG_ERRO, 249)));
+  return GravarNaNota(IDNFCE, c);
+}
+
+bool TDMPrincipal::GravaInutilizacaoOK(int IDNFCE, int STATUS_SEFAZ, TDateTime DataRec,
+                                       const std::string& Motivo, const std::string& PROTOCOLO) {
+  return GravarNaNota(IDNFCE, {{"ULTIMO_STATUS_SEFAZ", Inteiro(STATUS_SEFAZ)},
+                               {"INUTILIZACAO_DATA", DataHora(DataRec)},
+                               {"INUTILIZACAO_MOTIVO", Texto(PrimeirosCaracteres(Motivo, 255))},
+                               {"NUMERO_PROTOCOLO", Texto(PROTOCOLO)},
+                               {"TIPO_EMISSAO", Inteiro(1)},
+                               {"STATUS_ENVIO", Inteiro(3)},
+                               {"STATUS_NFCE", Inteiro(12)},
+                               {"FINALIZADA", Inteiro(3)}});
+}
+
+bool TDMPrincipal::GravaInutilizacaoERRO(int IDNFCE, int STATUS_SEFAZ, TDateTime DataRec,
+                                         const std::string& Motivo) {
+  TColunas c = {{"ULTIMO_STATUS_SEFAZ", Inteiro(STATUS_SEFAZ)},
+                {"INUTILIZACAO_DATA", DataHora(DataRec)}};
+  if (!Motivo.empty()) c.emplace_back("ULTIMA_MSGERRO", Texto(PrimeirosCaracteres(Motivo, 249)));
+  c.emplace_back("TIPO_EMISSAO", Inteiro(1));
+  c.emplace_back("STATUS_ENVIO", Inteiro(4));
+  c.emplace_back("STATUS_NFCE", Inteiro(4));
+  c.emplace_back("FINALIZADA", Inteiro(2));
+  return GravarNaNota(IDNFCE, c);
+}
+
+// ---------------------------------------------------------------------------
+// Writers by identifier
+
+bool TDMPrincipal::GravaLoteAtual(int IDNFCE, int LOTE) {
+  return dm::ResultadoDoPasso(cur_aux, nullptr, false, [&] {
+    cur_aux.SetSQL("update NFCE set LOTE_NF = :LOTE where (ID = :IDNF)");
+    cur_aux.ParamByName("LOTE").SetInt64(LOTE);
+    cur_aux.ParamByName("IDNF").SetInt64(IDNFCE);
+    cur_aux.ExecSQL();
+    return cur_aux.RowsAffected() > 0;
+  });
+}
+
+bool TDMPrincipal::GravaHorarioRetornoConsulta(int IDNFCE) {
+  return dm::ResultadoDoPasso(qry_Insert_Ultima_Consulta, &IB_Transaction1, false, [&] {
+    qry_Insert_Ultima_Consulta.ParamByName("ID_NFCE").SetInt64(IDNFCE);
+    qry_Insert_Ultima_Consulta.ExecSQL();
+    return true;
+  });
+}
+
+}  // namespace nfe
