@@ -66,6 +66,14 @@ EvpPkeyPtr NovaChave(int bits) {
   return k;
 }
 
+// Server keys are P-256: its signatures cost a tenth of RSA's, and every
+// test connection makes one.
+EvpPkeyPtr NovaChaveEc() {
+  EvpPkeyPtr k(EVP_EC_gen("P-256"));
+  Exigir(k != nullptr, "EC");
+  return k;
+}
+
 void AdicionarExtensao(X509* cert, X509* emissor, CONF* conf, int nid, const char* valor) {
   X509V3_CTX ctx;
   X509V3_set_ctx(&ctx, emissor, cert, nullptr, nullptr, 0);
@@ -271,7 +279,7 @@ void Gerar(const std::string& pasta) {
              chaveCaDesconhecida.get(), nullptr, chaveCaDesconhecida.get());
   GravarArquivoTeste(r.caDesconhecidaPem, PemDoCert(caDesconhecida.get()));
   const std::string loopback = "IP.1 = 127.0.0.1\nDNS.1 = localhost\n";
-  EvpPkeyPtr chaveServidor = NovaChave(2048);
+  EvpPkeyPtr chaveServidor = NovaChaveEc();
   X509Ptr servidor = Emitir({"localhost", 0x6789, agora - dia, agora + 365 * dia, loopback},
                             chaveServidor.get(), ca.get(), chaveCa.get());
   Gravar(pasta, "servidor", servidor.get(), chaveServidor.get(), ca.get(), r.senha, false);
@@ -302,7 +310,7 @@ const TCertificadosDeTeste& CertificadosDeTeste() {
   static const TCertificadosDeTeste certs = [] {
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = std::string(tmp && *tmp ? tmp : "/tmp") +
-                             "/nfe_certificados_teste_v2_" + std::to_string(getuid());
+                             "/nfe_certificados_teste_v3_" + std::to_string(getuid());
     std::error_code ec;
     const auto marca = fs::path(base) / "pronto";
     if (fs::exists(marca, ec) && fs::last_write_time(marca, ec) <

@@ -45,6 +45,7 @@ const std::map<std::string, TFaultKind>& FaultNames() {
       {"http500", TFaultKind::Http500SoapFault},
       {"empty", TFaultKind::EmptyBody200},
       {"redirect", TFaultKind::Redirect},
+      {"html", TFaultKind::HtmlPage200},
       {"no-result", TFaultKind::NoResultElement},
       {"non-xml", TFaultKind::NonXmlResult},
       {"wrong-root", TFaultKind::WrongRoot},
@@ -59,6 +60,10 @@ const std::map<std::string, TFaultKind>& FaultNames() {
   return nomes;
 }
 
+// A second path of each service, which answers as the service and is never
+// redirected: a redirect sent there is followed by an answer.
+std::string RedirectPath(const TServiceInfo& s) { return "/ws/desvio/" + s.operation + ".asmx"; }
+
 bool IsTransportFault(TFaultKind k) {
   switch (k) {
     case TFaultKind::Delay:
@@ -67,6 +72,7 @@ bool IsTransportFault(TFaultKind k) {
     case TFaultKind::Http500SoapFault:
     case TFaultKind::EmptyBody200:
     case TFaultKind::Redirect:
+    case TFaultKind::HtmlPage200:
       return true;
     default:
       return false;
@@ -169,6 +175,9 @@ struct AuthorityServer::Impl {
         SSL_CTX_use_PrivateKey_file(ctx.get(), cert.chavePem.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_check_private_key(ctx.get()) != 1)
       throw std::runtime_error("certificado do servidor ilegível: " + cert.certPem);
+    // Every test call is a new connection with a full handshake: no tickets
+    // to issue that nobody uses.
+    SSL_CTX_set_num_tickets(ctx.get(), 0);
     static const unsigned char contexto[] = "nfe-authority";
     SSL_CTX_set_session_id_context(ctx.get(), contexto, sizeof contexto - 1);
     if (options.requireClientCertificate) {
@@ -382,14 +391,21 @@ struct AuthorityServer::Impl {
     };
 
     const TServiceInfo* servico = nullptr;
-    for (const auto& [nome, info] : Services())
-      if (info.path == req.target) servico = &info;
+    // The query string does not choose the service; the redirect's
+    // destination path answers as the service's own.
+    const std::string caminho = req.target.substr(0, req.target.find('?'));
+    bool desviado = false;
+    for (const auto& [nome, info] : Services()) {
+      if (info.path == caminho) servico = &info;
+      if (RedirectPath(info) == caminho) servico = &info, desviado = true;
+    }
     if (!servico) return answer(404, "text/plain; charset=utf-8", "serviço desconhecido\n");
     ex.service = servico->operation;
     if (req.method != "POST")
       return answer(405, "text/plain; charset=utf-8", "use POST\n", "Allow: POST\r\n");
 
-    const TFault fault = NextFault(servico->operation);
+    TFault fault = NextFault(servico->operation);
+    if (desviado && fault.kind == TFaultKind::Redirect) fault = {};
     ex.fault = FaultKindName(fault.kind);
     switch (fault.kind) {
       case TFaultKind::Delay: {
@@ -407,6 +423,11 @@ struct AuthorityServer::Impl {
         return false;
       case TFaultKind::EmptyBody200:
         return answer(200, soapType, "");
+      case TFaultKind::HtmlPage200:
+        return answer(200, "text/html; charset=utf-8",
+                      "<!DOCTYPE html><html><head><title>Service Unavailable</title></head>"
+                      "<body><h1>Service Unavailable</h1><p>The server is temporarily unable "
+                      "to service your request.</p></body></html>");
       case TFaultKind::Http500SoapFault:
         return answer(500, soapType,
                       SoapFault("soap:Receiver", "Server was unable to process request."));
@@ -469,7 +490,7 @@ void AuthorityServer::Start() {
   }();
   (void)semSigpipe;
   d.MakeContext();
-  d.services = std::make_unique<TAuthorityServices>(d.options);
+  d.services = std::make_unique<TAuthorityServices>(d.options, d.pki.caPem);
   d.stopping = false;
   d.listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (d.listenFd < 0) throw std::runtime_error("socket falhou");

@@ -29,6 +29,7 @@ enum class TFaultKind {
   Http500SoapFault,   // HTTP 500 with a SOAP 1.2 Fault
   EmptyBody200,       // HTTP 200 with an empty body
   Redirect,           // 301/302 to `redirectPath` of the same server
+  HtmlPage200,        // HTTP 200 with a gateway's HTML error page instead of SOAP
   // content
   NoResultElement,    // an envelope whose Body lacks the result element
   NonXmlResult,       // the result element holds text that is not XML
@@ -42,7 +43,7 @@ enum class TFaultKind {
   Paralyzed109,       // status service: 109
 };
 
-// "delay", "drop", "close", "http500", "empty", "redirect", "no-result",
+// "delay", "drop", "close", "http500", "empty", "redirect", "html", "no-result",
 // "non-xml", "wrong-root", "async103", "denied110", "denied301", "denied302",
 // "reply-lost", "status108", "status109"; None for an unknown name.
 TFaultKind FaultKindFromName(const std::string& name);
@@ -57,7 +58,9 @@ struct TFault {
   int call = 0;
   std::chrono::milliseconds delay{std::chrono::hours(1)};
   int redirectStatus = 302;
-  std::string redirectPath;  // "" sends to the service's own path on this server
+  // "" sends to the service's own path; "/ws/desvio/<operation>.asmx"
+  // answers as the service and is never redirected.
+  std::string redirectPath;
 };
 
 // How the replies are written; real authorities differ in each of these.
@@ -102,10 +105,20 @@ struct TAuthorityOptions {
   // The NFC-e token (CSC) and its id, to recompute the QR-code hash.
   std::string csc = "0123456789ABCDEF0123456789ABCDEF";
   std::string idCsc = "1";
+  // Where QR codes must point; "" takes the state's official address.
+  std::string qrCodeUrl;
   // Receipt queries answered with 105 before the batch is reported processed.
   int pendingQueries = 0;
-  // Business checks that need the merchant's data; empty accepts any.
-  std::vector<std::string> knownCnpjs;
+  // A cancellation later than this after the authorisation is homologated
+  // out of time (155).
+  int cancelDeadlineMinutes = 30;
+  // The registry answered by the taxpayer query; an IE or CNPJ named twice
+  // answers 112.
+  struct TTaxpayer {
+    std::string cnpj, ie, xNome, uf;
+  };
+  std::vector<TTaxpayer> taxpayers = {
+      {"11222333000181", "111222333444", "EMPRESA TESTE LTDA", "SP"}};
 };
 
 class AuthorityServer {

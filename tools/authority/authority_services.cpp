@@ -1,35 +1,31 @@
 #include "tools/authority/authority_services.h"
 
-#include <libxml/xmlsave.h>
-
 #include <cmath>
 #include <stdexcept>
 
 #include "platform/date_time.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
-#include "security/libxml2_context.h"
-#include "tools/authority/soap_message.h"
 
 namespace nfe::authority {
 
 namespace {
 
-constexpr const char* kNfeNs = "http://www.portalfiscal.inf.br/nfe";
 constexpr const char* kSoap12Ns = "http://www.w3.org/2003/05/soap-envelope";
+
+}  // namespace
 
 std::string Tag(const std::string& nome, const std::string& valor) {
   return "<" + nome + ">" + valor + "</" + nome + ">";
 }
 
-}  // namespace
-
 const std::map<std::string, TServiceInfo>& Services() {
   static const std::map<std::string, TServiceInfo> servicos = [] {
     std::map<std::string, TServiceInfo> m;
     auto add = [&m](const std::string& op, const std::string& metodo, const std::string& pedido,
-                    const std::string& retorno) {
-      m[op] = {op, "/ws/" + op + ".asmx", metodo, pedido, retorno};
+                    const std::string& retorno, const std::string& envoltorio = "",
+                    const std::string& resultado = "nfeResultMsg") {
+      m[op] = {op, "/ws/" + op + ".asmx", metodo, pedido, retorno, envoltorio, resultado};
     };
     add("NFeStatusServico4", "nfeStatusServicoNF", "consStatServ", "retConsStatServ");
     add("NFeAutorizacao4", "nfeAutorizacaoLote", "enviNFe", "retEnviNFe");
@@ -37,9 +33,10 @@ const std::map<std::string, TServiceInfo>& Services() {
     add("NFeConsultaProtocolo4", "nfeConsultaNF", "consSitNFe", "retConsSitNFe");
     add("NFeInutilizacao4", "nfeInutilizacaoNF", "inutNFe", "retInutNFe");
     add("NFeRecepcaoEvento4", "nfeRecepcaoEvento", "envEvento", "retEnvEvento");
-    add("CadConsultaCadastro4", "consultaCadastro", "ConsCad", "retConsCad");
-    add("CscNFCe", "admCscNFCe", "admCscNFCe", "retAdmCscNFCe");
-    add("NFeDistribuicaoDFe", "nfeDistDFeInteresse", "distDFeInt", "retDistDFeInt");
+    add("CadConsultaCadastro4", "consultaCadastro", "ConsCad", "retConsCad", "consultaCadastro");
+    add("CscNFCe", "admCscNFCe", "admCscNFCe", "retAdmCscNFCe", "", "cscNFCeResult");
+    add("NFeDistribuicaoDFe", "nfeDistDFeInteresse", "distDFeInt", "retDistDFeInt",
+        "nfeDistDFeInteresse", "nfeDistDFeInteresseResult");
     return m;
   }();
   return servicos;
@@ -65,21 +62,49 @@ std::string DataHoraAutoridade() {
          InteiroComZeros(absoluto / 60, 2) + ":" + InteiroComZeros(absoluto % 60, 2);
 }
 
-TAuthorityServices::TAuthorityServices(const TAuthorityOptions& options)
-    : options_(options), form_(options.form) {}
+int DigitoDaChaveAutoridade(const std::string& chave43) {
+  int soma = 0, peso = 2;
+  for (auto it = chave43.rbegin(); it != chave43.rend(); ++it) {
+    soma += (*it - '0') * peso;
+    peso = peso == 9 ? 2 : peso + 1;
+  }
+  const int resto = soma % 11;
+  return resto < 2 ? 0 : 11 - resto;
+}
+
+TAuthorityServices::TAuthorityServices(const TAuthorityOptions& options, std::string caFile)
+    : options_(options),
+      caFile_(std::move(caFile)),
+      form_(options.form),
+      state_(options.stateFile) {
+  cscs_.push_back({static_cast<int>(StrToIntDef(options.idCsc, 1)), options.csc});
+}
 
 void TAuthorityServices::SetForm(const TEnvelopeForm& form) {
   std::lock_guard<std::mutex> lock(mutex_);
   form_ = form;
 }
 
+std::string TAuthorityServices::Motivo(int cStat) const {
+  return ConverterEntidadesXml(MotivoDoStatus(cStat), false);
+}
+
+int TAuthorityServices::ChecarMensagem(const TSoapMessage& msg, const char* raiz,
+                                       const std::string& esquema, bool checarAmbiente,
+                                       int codigoEsquema) const {
+  std::string erro;
+  if (msg.root != raiz || msg.rootNs != kNfeNs ||
+      !ValidarEsquema(options_.schemasDir, msg.message, esquema, erro))
+    return codigoEsquema;
+  if (checarAmbiente &&
+      TextoDe(xmlDocGetRootElement(msg.doc.get()), "tpAmb") != std::to_string(options_.tpAmb))
+    return 252;
+  return 0;
+}
+
 std::string TAuthorityServices::Envelope(const TServiceInfo& service,
                                          const std::string& content) const {
-  TEnvelopeForm form;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    form = form_;
-  }
+  const TEnvelopeForm form = form_;
   const std::string p = form.prefix.empty() ? "" : form.prefix + ":";
   const std::string ns = ServiceNamespace(service.operation);
   std::string env = "<" + p + "Envelope xmlns" + (form.prefix.empty() ? "" : ":" + form.prefix) +
@@ -96,47 +121,61 @@ std::string TAuthorityServices::Envelope(const TServiceInfo& service,
 
 TServiceReply TAuthorityServices::Answer(const TSoapRequest& request, TFaultKind fault) {
   const TServiceInfo& servico = *request.service;
+  const std::string ns = ServiceNamespace(servico.operation);
   TServiceReply r;
   TSoapMessage msg;
   std::string erro;
-  if (!LerMensagemSoap(request.body, ServiceNamespace(servico.operation), msg, erro)) {
+  if (!LerMensagemSoap(request.body, ns, servico.wrapper, msg, erro)) {
     r.httpStatus = 500;
     r.body = SoapFault("soap:Sender", erro);
     return r;
   }
-  const std::string acaoEsperada = ServiceNamespace(servico.operation) + "/" + servico.method;
+  const std::string acaoEsperada = ns + "/" + servico.method + (msg.zipped ? "ZIP" : "");
   if (!request.action.empty() && request.action != acaoEsperada) {
     r.httpStatus = 500;
     r.body = SoapFault("soap:Sender", "Ação SOAP desconhecida: " + request.action);
     return r;
   }
 
+  std::lock_guard<std::mutex> lock(mutex_);
   TReplyDoc doc;
-  if (servico.operation == "NFeStatusServico4") {
-    doc = Status(msg, fault);
-  } else {
-    r.httpStatus = 500;
-    r.body = SoapFault("soap:Receiver", "Serviço não disponível: " + servico.operation);
-    return r;
-  }
+  const std::string& op = servico.operation;
+  if (op == "NFeStatusServico4") doc = Status(msg, fault);
+  else if (op == "NFeAutorizacao4") doc = Autorizacao(msg, fault);
+  else if (op == "NFeRetAutorizacao4") doc = RetAutorizacao(msg);
+  else if (op == "NFeConsultaProtocolo4") doc = ConsultaProtocolo(msg);
+  else if (op == "NFeInutilizacao4") doc = Inutilizacao(msg);
+  else if (op == "NFeRecepcaoEvento4") doc = RecepcaoEvento(msg);
+  else if (op == "CadConsultaCadastro4") doc = ConsultaCadastro(msg);
+  else if (op == "CscNFCe") doc = AdministracaoCsc(msg, request.clientCnpj);
+  else doc = Distribuicao(msg, request.clientCnpj);
   r.cStat = doc.cStat;
+  r.dropConnection = doc.dropConnection;
 
-  const std::string ns = ServiceNamespace(servico.operation);
+  // The result element: in the service's namespace, or, for the services
+  // that answer in a response element, inside it.
+  const bool resposta = servico.result != "nfeResultMsg" && !servico.wrapper.empty();
+  auto resultado = [&](const std::string& conteudo) {
+    const std::string el = "<" + servico.result + (resposta ? "" : " xmlns=\"" + ns + "\"") +
+                           ">" + conteudo + "</" + servico.result + ">";
+    return resposta ? "<" + servico.method + "Response xmlns=\"" + ns + "\">" + el + "</" +
+                          servico.method + "Response>"
+                    : el;
+  };
   std::string conteudo;
   switch (fault) {
     case TFaultKind::NoResultElement:
-      conteudo = "<nfeOutroElemento xmlns=\"" + ns + "\"/>";
+      conteudo = "<" + servico.method + "Response xmlns=\"" + ns + "\"/>";
       break;
     case TFaultKind::NonXmlResult:
-      conteudo = "<nfeResultMsg xmlns=\"" + ns +
-                 "\">Servico temporariamente indisponivel - tente mais tarde</nfeResultMsg>";
+      conteudo = resultado("Servico temporariamente indisponivel - tente mais tarde");
       break;
     case TFaultKind::WrongRoot:
-      conteudo = "<nfeResultMsg xmlns=\"" + ns + "\"><retOutroServico versao=\"4.00\" xmlns=\"" +
-                 kNfeNs + "\">" + Tag("cStat", "999") + "</retOutroServico></nfeResultMsg>";
+      conteudo = resultado("<retOutroServico versao=\"4.00\" xmlns=\"" + std::string(kNfeNs) +
+                           "\">" + Tag("cStat", "999") + "</retOutroServico>");
       break;
     default:
-      conteudo = "<nfeResultMsg xmlns=\"" + ns + "\">" + doc.xml + "</nfeResultMsg>";
+      conteudo = resultado(doc.xml);
   }
   r.body = Envelope(servico, conteudo);
   return r;
@@ -145,19 +184,11 @@ TServiceReply TAuthorityServices::Answer(const TSoapRequest& request, TFaultKind
 // consStatServ: 107 while the service runs, 108/109 on demand.
 TAuthorityServices::TReplyDoc TAuthorityServices::Status(const TSoapMessage& msg,
                                                          TFaultKind fault) {
-  std::string erro;
-  int cStat = 107;
-  std::string tpAmb = "2";
-  if (msg.root != "consStatServ" || !ValidarEsquema(options_.schemasDir, msg.message,
-                                                    "consStatServ_v4.00.xsd", erro)) {
-    cStat = 215;
-  } else {
-    xmlNode* raiz = xmlDocGetRootElement(msg.doc.get());
-    tpAmb = TextoDe(raiz, "tpAmb");
-    if (TextoDe(raiz, "cUF") != std::to_string(options_.cUF))
+  int cStat = ChecarMensagem(msg, "consStatServ", "consStatServ_v4.00.xsd");
+  if (cStat == 0) {
+    cStat = 107;
+    if (TextoDe(xmlDocGetRootElement(msg.doc.get()), "cUF") != std::to_string(options_.cUF))
       cStat = 289;
-    else if (tpAmb != std::to_string(options_.tpAmb))
-      cStat = 252;
     else if (fault == TFaultKind::Paralyzed108)
       cStat = 108;
     else if (fault == TFaultKind::Paralyzed109)
@@ -166,8 +197,7 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Status(const TSoapMessage& msg
   std::string xml = "<retConsStatServ versao=\"4.00\" xmlns=\"" + std::string(kNfeNs) + "\">" +
                     Tag("tpAmb", std::to_string(options_.tpAmb)) +
                     Tag("verAplic", options_.verAplic) + Tag("cStat", std::to_string(cStat)) +
-                    Tag("xMotivo", ConverterEntidadesXml(MotivoDoStatus(cStat), false)) +
-                    Tag("cUF", std::to_string(options_.cUF)) +
+                    Tag("xMotivo", Motivo(cStat)) + Tag("cUF", std::to_string(options_.cUF)) +
                     Tag("dhRecbto", DataHoraAutoridade());
   if (cStat == 107) xml += Tag("tMed", std::to_string(options_.tMed));
   if (!options_.xObs.empty()) xml += Tag("xObs", ConverterEntidadesXml(options_.xObs, false));

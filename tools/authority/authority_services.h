@@ -3,10 +3,11 @@
 // authority makes, its state, and the replies in the authorities' forms.
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "tools/authority/authority_server.h"
+#include "tools/authority/authority_state.h"
 #include "tools/authority/soap_message.h"
 
 namespace nfe::authority {
@@ -17,7 +18,13 @@ struct TServiceInfo {
   std::string method;     // "nfeStatusServicoNF": the SOAP action's last part
   std::string requestRoot;
   std::string replyRoot;
+  std::string wrapper;  // body element around nfeDadosMsg, for the services that use one
+  std::string result;   // the reply's result element
 };
+
+inline constexpr const char* kNfeNs = "http://www.portalfiscal.inf.br/nfe";
+// <nome>valor</nome>; the value is written as given.
+std::string Tag(const std::string& nome, const std::string& valor);
 
 // The services answered, by operation name.
 const std::map<std::string, TServiceInfo>& Services();
@@ -44,7 +51,7 @@ std::string SoapFault(const std::string& code, const std::string& reason);
 
 class TAuthorityServices {
  public:
-  explicit TAuthorityServices(const TAuthorityOptions& options);
+  TAuthorityServices(const TAuthorityOptions& options, std::string caFile);
   // Answers one call; `fault` is a content fault to apply (or None).
   TServiceReply Answer(const TSoapRequest& request, TFaultKind fault);
   void SetForm(const TEnvelopeForm& form);
@@ -53,18 +60,51 @@ class TAuthorityServices {
   struct TReplyDoc {
     std::string cStat;
     std::string xml;  // the ret* document, without declaration
+    bool dropConnection = false;
+  };
+  struct TCsc {
+    int id;
+    std::string codigo;
   };
   TReplyDoc Status(const TSoapMessage& msg, TFaultKind fault);
+  TReplyDoc Autorizacao(const TSoapMessage& msg, TFaultKind fault);
+  TReplyDoc RetAutorizacao(const TSoapMessage& msg);
+  TReplyDoc ConsultaProtocolo(const TSoapMessage& msg);
+  TReplyDoc Inutilizacao(const TSoapMessage& msg);
+  TReplyDoc RecepcaoEvento(const TSoapMessage& msg);
+  TReplyDoc ConsultaCadastro(const TSoapMessage& msg);
+  TReplyDoc AdministracaoCsc(const TSoapMessage& msg, const std::string& clientCnpj);
+  TReplyDoc Distribuicao(const TSoapMessage& msg, const std::string& clientCnpj);
+
+  // One invoice of a batch: its protNFe (and whether it was authorised).
+  // `lote` is the batch as sent, to keep each invoice byte for byte.
+  std::string ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const std::string& lote, TFaultKind fault,
+                           bool& autorizada);
+  std::string ProtNFe(const std::string& chave, int cStat, const std::string& xMotivo,
+                      const std::string& nProt = "", const std::string& digVal = "",
+                      const std::string& dhRecbto = "");
+  std::string EventoRetorno(xmlNode* infEvento, int cStat, const std::string& xMotivo,
+                            const std::string& nProt, const std::string& dhReg);
+  // 0 when the message has that root, is valid against the schema and (when
+  // asked) names this server's environment; else `codigoEsquema` or 252.
+  int ChecarMensagem(const TSoapMessage& msg, const char* raiz, const std::string& esquema,
+                     bool checarAmbiente = true, int codigoEsquema = 215) const;
   std::string Envelope(const TServiceInfo& service, const std::string& content) const;
+  std::string Motivo(int cStat) const;
 
   const TAuthorityOptions& options_;
-  mutable std::mutex mutex_;
+  std::string caFile_;
+  mutable std::mutex mutex_;  // the form, the state and the CSCs
   TEnvelopeForm form_;
+  TAuthorityState state_;
+  std::vector<TCsc> cscs_;
 };
 
 // The authority's text of a status code; "" when unknown.
 std::string MotivoDoStatus(int cStat);
 // The authority's time, "yyyy-mm-ddThh:nn:ss-03:00".
 std::string DataHoraAutoridade();
+// The check digit of an access key's first 43 digits (modulus 11).
+int DigitoDaChaveAutoridade(const std::string& chave43);
 
 }  // namespace nfe::authority

@@ -48,7 +48,13 @@ ca() {  # name, common name
 
 issue() {  # name, common name, section, CA name, serial, [key of]
   local key="${6:-$1}"
-  [ -f "$key.key.pem" ] || openssl genpkey -quiet -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$key.key.pem"
+  if [ ! -f "$key.key.pem" ]; then
+    # Server keys are P-256 (cheaper handshakes); the merchant's are RSA as ICP-Brasil's.
+    case "$3" in
+      servidor|outro_host) openssl genpkey -quiet -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$key.key.pem" ;;
+      *) openssl genpkey -quiet -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$key.key.pem" ;;
+    esac
+  fi
   [ "$key" = "$1" ] || cp "$key.key.pem" "$1.key.pem"
   openssl req -new -key "$1.key.pem" -subj "$(subj "Certificado PJ A1" "$2")" -out "$1.csr"
   openssl x509 -req -in "$1.csr" -CA "$4.crt.pem" -CAkey "$4.key.pem" -set_serial "0x$5" \

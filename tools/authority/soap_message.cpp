@@ -7,7 +7,11 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/compression.h"
 #include "platform/deleter_from_fn.h"
+#include "platform/encoding.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
 
 namespace nfe::authority {
 
@@ -64,8 +68,8 @@ bool ConteudoBruto(const std::string& texto, const std::string& local, std::stri
 
 }  // namespace
 
-bool LerMensagemSoap(const std::string& envelope, const std::string& serviceNs, TSoapMessage& msg,
-                     std::string& erro) {
+bool LerMensagemSoap(const std::string& envelope, const std::string& serviceNs,
+                     const std::string& wrapper, TSoapMessage& msg, std::string& erro) {
   InicializarLibXml2();
   TCapturaErrosLibXml2 captura;
   XmlDocPtr doc = LerXmlSeguro(envelope);
@@ -91,7 +95,33 @@ bool LerMensagemSoap(const std::string& envelope, const std::string& serviceNs, 
     }
   }
   xmlNode* dados = PrimeiroFilho(corpo);
-  if (!Nome(dados, "nfeDadosMsg", serviceNs.c_str())) {
+  if (!wrapper.empty() && Nome(dados, wrapper.c_str(), serviceNs.c_str())) {
+    dados = PrimeiroFilho(dados);
+    if (!Nome(dados, "nfeDadosMsg", serviceNs.c_str())) {
+      erro = "O elemento " + wrapper + " não traz nfeDadosMsg";
+      return false;
+    }
+  } else if (Nome(dados, "nfeDadosMsgZip", serviceNs.c_str())) {
+    std::string texto;
+    for (xmlNode* c = dados->children; c; c = c->next)
+      if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
+        texto += reinterpret_cast<const char*>(c->content);
+    try {
+      msg.message = XmlSemDeclaracao(Descompactar(DecodificarBase64(Trim(texto))));
+    } catch (const std::exception&) {
+      msg.message.clear();
+    }
+    msg.zipped = true;
+    msg.doc = LerXmlSeguro(msg.message);
+    xmlNode* raizZip = msg.doc ? xmlDocGetRootElement(msg.doc.get()) : nullptr;
+    if (!raizZip) {
+      erro = "nfeDadosMsgZip não traz um XML compactado";
+      return false;
+    }
+    msg.root = reinterpret_cast<const char*>(raizZip->name);
+    msg.rootNs = raizZip->ns && raizZip->ns->href ? reinterpret_cast<const char*>(raizZip->ns->href) : "";
+    return true;
+  } else if (!Nome(dados, "nfeDadosMsg", serviceNs.c_str())) {
     erro = "O Body não traz nfeDadosMsg no namespace " + serviceNs;
     return false;
   }
@@ -141,6 +171,18 @@ bool ValidarEsquema(const std::string& schemasDir, const std::string& xml,
   return true;
 }
 
+std::vector<xmlNode*> FilhosDe(xmlNode* node, const char* localName) {
+  std::vector<xmlNode*> r;
+  for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && (!localName || Nome(c, localName))) r.push_back(c);
+  return r;
+}
+
+xmlNode* FilhoDe(xmlNode* node, const char* localName) {
+  const auto filhos = FilhosDe(node, localName);
+  return filhos.empty() ? nullptr : filhos.front();
+}
+
 xmlNode* ElementoDe(xmlNode* node, const char* localName) {
   if (!node) return nullptr;
   if (Nome(node, localName)) return node;
@@ -176,6 +218,24 @@ std::string XmlDoElemento(xmlNode* node) {
   xmlNodeDump(buf.get(), doc.get(), copia, 0, 0);
   return std::string(reinterpret_cast<const char*>(xmlBufferContent(buf.get())),
                      static_cast<size_t>(xmlBufferLength(buf.get())));
+}
+
+std::vector<std::string> ElementosBrutos(const std::string& texto, const std::string& nome) {
+  std::vector<std::string> r;
+  const std::string abre = "<" + nome, fecha = "</" + nome + ">";
+  size_t p = 0;
+  while ((p = texto.find(abre, p)) != std::string::npos) {
+    const size_t depois = p + abre.size();
+    if (depois < texto.size() && texto[depois] != ' ' && texto[depois] != '>') {
+      p = depois;
+      continue;
+    }
+    const size_t fim = texto.find(fecha, depois);
+    if (fim == std::string::npos) break;
+    r.push_back(texto.substr(p, fim + fecha.size() - p));
+    p = fim + fecha.size();
+  }
+  return r;
 }
 
 std::string FormatarXml(const std::string& xml, bool indent, bool declaration) {

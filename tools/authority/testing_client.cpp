@@ -44,6 +44,11 @@ TPlainReply PlainPost(const TPlainPost& post) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_CAINFO, post.caFile.empty() ? "/dev/null" : post.caFile.c_str());
   curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(c, CURLOPT_SSLVERSION, post.sslVersion);
+  if (post.followRedirects) {
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+  }
   if (!post.clientCert.empty()) {
     curl_easy_setopt(c, CURLOPT_SSLCERT, post.clientCert.c_str());
     curl_easy_setopt(c, CURLOPT_SSLKEY, post.clientKey.c_str());

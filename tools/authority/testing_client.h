@@ -15,6 +15,8 @@ struct TPlainPost {
   std::string clientCert, clientKey;  // PEM files; "" sends none
   std::string caFile;                 // trust; "" trusts nothing
   long timeoutMs = 10000;
+  long sslVersion = CURL_SSLVERSION_DEFAULT;  // CURLOPT_SSLVERSION
+  bool followRedirects = false;  // and post again to the new place
 };
 
 struct TPlainReply {
