@@ -180,6 +180,22 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
   EXPECT_TRUE(autoridade.Exchanges().empty());
 }
 
+TEST_F(InicioTest, DiagnosticReportListsEveryCheckWithItsDetail) {
+  auto j = Janela(&programa.dm);
+  std::vector<std::string> mostrados;
+  j->MostrarMensagem = [&](const std::string& t) { mostrados.push_back(t); };
+  j->ComInternet = true;
+  EXPECT_FALSE(j->realizaTestesFalhas());
+  ASSERT_EQ(mostrados.size(), 1u);
+  const std::string validade = FormatDateTime("dd/mm/yyyy", j->VEVuNFCe1->SSL().CertDataVenc());
+  EXPECT_EQ(mostrados[0],
+            "Internet OK...\rSEFAZ OK... Certificado (validade : " + validade +
+                ") OK... \rConsulta Falhou... ID token(CSC) preenchido OK... Código de seguração "
+                "do contribuinte(CSC) preenchido OK... \r\rErro consulta recibo: \rConsulta de "
+                "recibo não disponível neste programa.");
+  EXPECT_FALSE(AguardeVisivel());
+}
+
 // --- start-up --------------------------------------------------------------------
 
 TEST_F(InicioTest, StartUpWithADatabaseResetsTheCommandUpgradesAndHidesToTheTray) {
