@@ -380,7 +380,7 @@ namespace nfe {
 namespace {
 
 TEST(SetXMLStringTest, ReadsTheStoredTextDecodingEachValueOnce) {
-  testing::FixarFusoHorario();
+  const testing::TFusoHorarioFixo fuso;
   TNFe origem;
   testing::PreencherNFCeUmItem(origem);
   origem.Emit.xNome = "Loja <A & B> &lt;1&gt;";

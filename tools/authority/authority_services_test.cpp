@@ -7,6 +7,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/compression.h"
 #include "platform/date_time.h"
 #include "platform/encoding.h"
@@ -31,11 +32,10 @@ std::string SemDeclaracao(const std::string& xml) { return XmlSemDeclaracao(xml)
 
 class AuthorityServicesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    nfe::testing::FixarFusoHorarioDeTeste();
-    Start();
-  }
+  void SetUp() override { Start(); }
   void TearDown() override { SetClock({}); }
+
+  const nfe::testing::TFusoHorarioFixo fuso_;
 
   void Start(TAuthorityOptions o = {}) {
     server_ = std::make_unique<AuthorityServer>(o);
