@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 
 #include "client/vevu_nfe.h"
 #include "controls/dialogs.h"
@@ -59,6 +60,25 @@ class InicioTest : public ::testing::Test {
   void TearDown() override {
     DefinirRespondedorDialogos({});
     FecharAguarde();
+    if (versao_) {
+      programa.dm.DesconectarVersao();
+      TFbAttachment::ApagarBancoDeDados(*versao_);
+    }
+  }
+  // The version database beside the shared one, with one script for it.
+  void BancoVersao(int numero, const std::string& script) {
+    versao_.emplace();
+    versao_->Caminho = programa.pasta.Caminho() + ArquivoVersao;
+    versao_->Senha = "tuvorpleb";
+    teste::CriarBancoVersao(*versao_);
+    TFbAttachment c;
+    c.Parametros = *versao_;
+    c.Connect();
+    TFbTransaction t(c, true);
+    TFbQuery q(c, t, "insert into VERSOES values ('NFCE', :V, :S, 1)");
+    q.ParamByName("V").SetInt64(numero);
+    q.ParamByName("S").SetString(script);
+    q.ExecSQL();
   }
   void GravarConfiguracao() {
     GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(programa.exe), cfg);
@@ -89,6 +109,7 @@ class InicioTest : public ::testing::Test {
   std::vector<TDialogo> dialogos;
   bool resposta = true;
   int encerramentos = 0;
+  std::optional<TFbParametrosConexao> versao_;
 };
 
 // --- the gate --------------------------------------------------------------------
@@ -200,18 +221,7 @@ TEST_F(InicioTest, DiagnosticReportListsEveryCheckWithItsDetail) {
 
 TEST_F(InicioTest, StartUpWithADatabaseResetsTheCommandUpgradesAndHidesToTheTray) {
   programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = 5, VERSAO = 0");
-  TFbParametrosConexao versao;
-  versao.Caminho = programa.pasta.Caminho() + ArquivoVersao;
-  versao.Senha = "tuvorpleb";
-  teste::CriarBancoVersao(versao);
-  {
-    TFbAttachment c;
-    c.Parametros = versao;
-    c.Connect();
-    TFbTransaction t(c, true);
-    TFbQuery q(c, t, "insert into VERSOES values ('NFCE', 4, 'CREATE TABLE T4 (X INTEGER);', 1)");
-    q.ExecSQL();
-  }
+  BancoVersao(4, "CREATE TABLE T4 (X INTEGER);");
   auto j = Janela(&programa.dm);
   EXPECT_EQ(programa.banco.Inteiro("select COMANDO_EXECUTAR from NFCE_CONFIGURACAO"), 0);
   EXPECT_EQ(j->Tag, 0);
@@ -223,8 +233,6 @@ TEST_F(InicioTest, StartUpWithADatabaseResetsTheCommandUpgradesAndHidesToTheTray
   EXPECT_FALSE(j->isVisible());  // in the tray
   EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());  // AUTO_INICIAR is off
   EXPECT_TRUE(dialogos.empty());
-  programa.dm.DesconectarVersao();
-  TFbAttachment::ApagarBancoDeDados(versao);
 }
 
 TEST_F(InicioTest, StartUpWithoutADatabaseGoesOn) {
@@ -298,18 +306,7 @@ TEST_F(InicioTest, ClosingWithAbortarAsksNothingAndShutsDown) {
 }
 
 TEST_F(InicioTest, UpgradeThatMustCloseTheProgramClosesWithoutAsking) {
-  TFbParametrosConexao versao;
-  versao.Caminho = programa.pasta.Caminho() + ArquivoVersao;
-  versao.Senha = "tuvorpleb";
-  teste::CriarBancoVersao(versao);
-  {
-    TFbAttachment c;
-    c.Parametros = versao;
-    c.Connect();
-    TFbTransaction t(c, true);
-    TFbQuery q(c, t, "insert into VERSOES values ('NFCE', 1, 'CREATE TABLEX', 1)");
-    q.ExecSQL();
-  }
+  BancoVersao(1, "CREATE TABLEX");
   auto j = Janela(&programa.dm);
   j->show();
   QCoreApplication::processEvents();  // show, then the first activation
@@ -319,7 +316,6 @@ TEST_F(InicioTest, UpgradeThatMustCloseTheProgramClosesWithoutAsking) {
   EXPECT_EQ(dialogos[0].Titulo, j->windowTitle().toStdString());
   EXPECT_EQ(j->Tag, 10);
   EXPECT_EQ(encerramentos, 1);
-  TFbAttachment::ApagarBancoDeDados(versao);
 }
 
 TEST_F(InicioTest, CertificateSummaryGoesToTheLog) {
