@@ -4,8 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTabWidget>
 #include <QButtonGroup>
+#include <QTabWidget>
 #include <cstdlib>
 
 #include "database/dm_principal.h"
@@ -38,14 +38,15 @@ struct Programa {
   }
   // n invoices in every state, each with its authorised XML when withXml.
   void Notas(int n, bool comXml) {
-    TFbQuery q(banco.Conexao, banco.Transacao,
-               "insert into NFCE (ID, MODELO_DF, VERSAO_DF, COD_NF, NAT_OPERACAO, IND_PAGAMENTO, "
-               "COD_MODELO_DF, SERIE_DF, NUMERO_NF, LOTE_NF, DATA_EMISSAO, TIPO_NF, TIPO_EMISSAO, "
-               "TIPO_AMBIENTE, COD_UF, COD_MUNICIPIO_FG, FINALIDADE_NFE, TIPO_IMPRESSAO, "
-               "CONSUMIDOR_FINAL, INDICADOR_PRESENCA, STATUS_ENVIO, STATUS_NFCE, "
-               "ULTIMO_STATUS_SEFAZ, CHAVE_NFCE, XML_SEFAZ_OK) values (:ID, 65, 4.00, :ID, 'VENDA', "
-               "0, 65, 1, :ID, 0, CURRENT_TIMESTAMP, 1, 1, 2, 35, 3550308, 1, 4, 1, 1, :ENVIO, "
-               ":NFCE, 0, '35260311222333000181650010000000011000000019', :XML)");
+    TFbQuery q(
+        banco.Conexao, banco.Transacao,
+        "insert into NFCE (ID, MODELO_DF, VERSAO_DF, COD_NF, NAT_OPERACAO, IND_PAGAMENTO, "
+        "COD_MODELO_DF, SERIE_DF, NUMERO_NF, LOTE_NF, DATA_EMISSAO, TIPO_NF, TIPO_EMISSAO, "
+        "TIPO_AMBIENTE, COD_UF, COD_MUNICIPIO_FG, FINALIDADE_NFE, TIPO_IMPRESSAO, "
+        "CONSUMIDOR_FINAL, INDICADOR_PRESENCA, STATUS_ENVIO, STATUS_NFCE, "
+        "ULTIMO_STATUS_SEFAZ, CHAVE_NFCE, XML_SEFAZ_OK) values (:ID, 65, 4.00, :ID, 'VENDA', "
+        "0, 65, 1, :ID, 0, CURRENT_TIMESTAMP, 1, 1, 2, 35, 3550308, 1, 4, 1, 1, :ENVIO, "
+        ":NFCE, 0, '35260311222333000181650010000000011000000019', :XML)");
     const std::string xml = "<nfeProc>" + std::string(6000, 'x') + "</nfeProc>";
     for (int i = 1; i <= n; ++i) {
       q.ParamByName("ID").SetInt64(i);
@@ -68,9 +69,11 @@ struct Programa {
 void BM_LinhaDeLogComPainelCheio(benchmark::State& state) {
   Aplicacao();
   TMainForm janela(nullptr, "/tmp/monitor_bench");
-  for (int i = 0; i < 2001; ++i) janela.SalvarLogMemo("linha de preenchimento " + std::to_string(i));
+  for (int i = 0; i < 2001; ++i)
+    janela.SalvarLogMemo("linha de preenchimento " + std::to_string(i));
   const std::string linha =
-      "Status Código: 100 - Autorizado o uso da NF-e - Chave 35260311222333000181650010000000011000000019";
+      "Status Código: 100 - Autorizado o uso da NF-e - Chave "
+      "35260311222333000181650010000000011000000019";
   if (state.range(0) == 1) {
     janela.show();
     janela.pcPrincipal->setCurrentIndex(1);
@@ -119,7 +122,8 @@ void BM_JanelaAplicarFiltro5000(benchmark::State& state) {
   p.Notas(5000, true);
   TMainForm janela(&p.dm, p.exe);
   janela.rgFiltroItens->button(0)->setChecked(true);
-  for (auto _ : state) janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+  for (auto _ : state)
+    janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
   if (janela.modeloLista->rowCount() != 5000) state.SkipWithError("rows missing");
 }
 BENCHMARK(BM_JanelaAplicarFiltro5000)->Unit(benchmark::kMillisecond);

@@ -14,27 +14,55 @@ namespace {
 // The options dialog's list order, not the enumeration's.
 bool SSLLibDoCodigo(int codigo, TSSLLib& lib) {
   switch (codigo) {
-    case 1: lib = TSSLLib::libCapicom; return true;
-    case 2: lib = TSSLLib::libCapicomSoap; return true;
-    case 3: lib = TSSLLib::libCustom; return true;
-    case 4: lib = TSSLLib::libNone; return true;
-    case 5: lib = TSSLLib::libOpenSSL; return true;
-    case 6: lib = TSSLLib::libWinCrypt; return true;
-    default: return false;
+    case 1:
+      lib = TSSLLib::libCapicom;
+      return true;
+    case 2:
+      lib = TSSLLib::libCapicomSoap;
+      return true;
+    case 3:
+      lib = TSSLLib::libCustom;
+      return true;
+    case 4:
+      lib = TSSLLib::libNone;
+      return true;
+    case 5:
+      lib = TSSLLib::libOpenSSL;
+      return true;
+    case 6:
+      lib = TSSLLib::libWinCrypt;
+      return true;
+    default:
+      return false;
   }
 }
 
 // TLS 1.3 has no code of its own.
 bool SSLTypeDoCodigo(int codigo, TSSLType& tipo) {
   switch (codigo) {
-    case 1: tipo = TSSLType::LT_all; return true;
-    case 2: tipo = TSSLType::LT_SSLv2; return true;
-    case 3: tipo = TSSLType::LT_SSLv3; return true;
-    case 4: tipo = TSSLType::LT_TLSv1; return true;
-    case 5: tipo = TSSLType::LT_TLSv1_1; return true;
-    case 6: tipo = TSSLType::LT_TLSv1_2; return true;
-    case 7: tipo = TSSLType::LT_SSHv2; return true;
-    default: return false;
+    case 1:
+      tipo = TSSLType::LT_all;
+      return true;
+    case 2:
+      tipo = TSSLType::LT_SSLv2;
+      return true;
+    case 3:
+      tipo = TSSLType::LT_SSLv3;
+      return true;
+    case 4:
+      tipo = TSSLType::LT_TLSv1;
+      return true;
+    case 5:
+      tipo = TSSLType::LT_TLSv1_1;
+      return true;
+    case 6:
+      tipo = TSSLType::LT_TLSv1_2;
+      return true;
+    case 7:
+      tipo = TSSLType::LT_SSHv2;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -120,8 +148,9 @@ void AplicarConfiguracaoNFe(TVEVuNFe& componente, const TConfiguracaoMonitor& cf
     a.PathEvento("");
     return;
   }
-  const std::string base = cfg.PathSalvar.back() == '/' ? cfg.PathSalvar.substr(0, cfg.PathSalvar.size() - 1)
-                                                       : cfg.PathSalvar;
+  const std::string base = cfg.PathSalvar.back() == '/'
+                               ? cfg.PathSalvar.substr(0, cfg.PathSalvar.size() - 1)
+                               : cfg.PathSalvar;
   for (const char* sub : {"/Log", "/Inutilizada", "/Evento"}) {
     const std::string pasta = base + sub;
     if (!PastaExiste(pasta) && ::mkdir(pasta.c_str(), 0755) != 0)

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "monitor/configuracao_monitor.h"
 #include "model/document_codes.h"
+#include "monitor/configuracao_monitor.h"
 
 namespace nfe {
 

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "model/fiscal_text.h"
 #include "client/ini_secrets.h"
+#include "model/fiscal_text.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
@@ -78,8 +78,9 @@ void SomenteDono(const std::string& arquivo, const TLeitor& leitor) {
   struct stat st {};
   if (::stat(arquivo.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return;
   if (::chmod(arquivo.c_str(), st.st_mode & 0700) == 0)
-    leitor.Avisar("Arquivo de configuração estava acessível a outros usuários: acesso restrito "
-                  "ao dono.");
+    leitor.Avisar(
+        "Arquivo de configuração estava acessível a outros usuários: acesso restrito "
+        "ao dono.");
 }
 
 }  // namespace
@@ -87,8 +88,8 @@ void SomenteDono(const std::string& arquivo, const TLeitor& leitor) {
 std::string ArquivoConfiguracaoMonitor(const std::string& caminhoExecutavel) {
   const size_t barra = caminhoExecutavel.find_last_of('/');
   const size_t ponto = caminhoExecutavel.find_last_of('.');
-  const bool temExtensao = ponto != std::string::npos &&
-                           (barra == std::string::npos || ponto > barra + 1);
+  const bool temExtensao =
+      ponto != std::string::npos && (barra == std::string::npos || ponto > barra + 1);
   return (temExtensao ? caminhoExecutavel.substr(0, ponto) : caminhoExecutavel) + "_NFCE.ini";
 }
 

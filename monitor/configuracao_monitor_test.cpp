@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "database/testing/test_database.h"
 #include "client/ini_secrets.h"
+#include "database/testing/test_database.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 
@@ -62,35 +62,78 @@ TEST_F(ConfiguracaoMonitorTest, MissingFileGivesEveryDefault) {
 
 TEST_F(ConfiguracaoMonitorTest, EveryKeyRoundTripsAndSecretsAreSealed) {
   TConfiguracaoMonitor c;
-  c.IntervaloStatus_ON = 4; c.INTERV_VERIF_NOVA_NFCE = 6; c.INTERV_ENVIO_NFCE = 7;
-  c.INTERV_CHECK_INTERNET = 8; c.INTERV_CHECK_THREAD = 9; c.NUM_REPET_CHEC_INTERNET = 10;
-  c.AUTO_INICIAR = false; c.CNPJCPF = "11222333000181"; c.OrdemFiltroNumeracao = 0;
-  c.MostrarPOPUP = true; c.AtualizarXMLCancelado = false; c.ExibirErroSchema = false;
-  c.RetirarAcentos = false; c.IdToken = "000001"; c.TokenProducao.str() = "CSC-PRODUÇÃO";
-  c.TokenHomologacao.str() = "CSC-HOMOLOG"; c.radioCores = 17; c.EnviarInfRespTec = true;
-  c.MostrarLog = false; c.SalvarRetorno = false; c.PathSalvar = "/var/nfce"; c.IconTray = false;
-  c.CaminhoCertificado = "/etc/nfce/loja.pfx"; c.Senha.str() = "s3nh@ do pfx"; c.NumSerie = "0A1B";
-  c.SSLLib = 5; c.SSLType = 6; c.Ambiente = 0; c.UF = "PR"; c.Intervalo = 0; c.Tentativas = 9;
-  c.TimeOut = 45; c.ChecarWebService = true; c.PastaCertificadosConfiaveis = "/etc/nfce/ac";
+  c.IntervaloStatus_ON = 4;
+  c.INTERV_VERIF_NOVA_NFCE = 6;
+  c.INTERV_ENVIO_NFCE = 7;
+  c.INTERV_CHECK_INTERNET = 8;
+  c.INTERV_CHECK_THREAD = 9;
+  c.NUM_REPET_CHEC_INTERNET = 10;
+  c.AUTO_INICIAR = false;
+  c.CNPJCPF = "11222333000181";
+  c.OrdemFiltroNumeracao = 0;
+  c.MostrarPOPUP = true;
+  c.AtualizarXMLCancelado = false;
+  c.ExibirErroSchema = false;
+  c.RetirarAcentos = false;
+  c.IdToken = "000001";
+  c.TokenProducao.str() = "CSC-PRODUÇÃO";
+  c.TokenHomologacao.str() = "CSC-HOMOLOG";
+  c.radioCores = 17;
+  c.EnviarInfRespTec = true;
+  c.MostrarLog = false;
+  c.SalvarRetorno = false;
+  c.PathSalvar = "/var/nfce";
+  c.IconTray = false;
+  c.CaminhoCertificado = "/etc/nfce/loja.pfx";
+  c.Senha.str() = "s3nh@ do pfx";
+  c.NumSerie = "0A1B";
+  c.SSLLib = 5;
+  c.SSLType = 6;
+  c.Ambiente = 0;
+  c.UF = "PR";
+  c.Intervalo = 0;
+  c.Tentativas = 9;
+  c.TimeOut = 45;
+  c.ChecarWebService = true;
+  c.PastaCertificadosConfiaveis = "/etc/nfce/ac";
   Gravar("[Outro]\r\nChave=mantida\r\n");
   GravarConfiguracaoMonitor(arquivo, c);
 
   const TConfiguracaoMonitor l = Ler();
   EXPECT_EQ(log, "");
-  EXPECT_EQ(l.IntervaloStatus_ON, 4); EXPECT_EQ(l.INTERV_VERIF_NOVA_NFCE, 6);
-  EXPECT_EQ(l.INTERV_ENVIO_NFCE, 7); EXPECT_EQ(l.INTERV_CHECK_INTERNET, 8);
-  EXPECT_EQ(l.INTERV_CHECK_THREAD, 9); EXPECT_EQ(l.NUM_REPET_CHEC_INTERNET, 10);
-  EXPECT_FALSE(l.AUTO_INICIAR); EXPECT_EQ(l.CNPJCPF, "11222333000181");
-  EXPECT_EQ(l.OrdemFiltroNumeracao, 0); EXPECT_TRUE(l.MostrarPOPUP);
-  EXPECT_FALSE(l.AtualizarXMLCancelado); EXPECT_FALSE(l.ExibirErroSchema);
-  EXPECT_FALSE(l.RetirarAcentos); EXPECT_EQ(l.IdToken, "000001");
-  EXPECT_EQ(l.TokenProducao.str(), "CSC-PRODUÇÃO"); EXPECT_EQ(l.TokenHomologacao.str(), "CSC-HOMOLOG");
-  EXPECT_EQ(l.radioCores, 17); EXPECT_TRUE(l.EnviarInfRespTec); EXPECT_FALSE(l.MostrarLog);
-  EXPECT_FALSE(l.SalvarRetorno); EXPECT_EQ(l.PathSalvar, "/var/nfce"); EXPECT_FALSE(l.IconTray);
-  EXPECT_EQ(l.CaminhoCertificado, "/etc/nfce/loja.pfx"); EXPECT_EQ(l.Senha.str(), "s3nh@ do pfx");
-  EXPECT_EQ(l.NumSerie, "0A1B"); EXPECT_EQ(l.SSLLib, 5); EXPECT_EQ(l.SSLType, 6);
-  EXPECT_EQ(l.Ambiente, 0); EXPECT_EQ(l.UF, "PR"); EXPECT_EQ(l.Intervalo, 0);
-  EXPECT_EQ(l.Tentativas, 9); EXPECT_EQ(l.TimeOut, 45); EXPECT_TRUE(l.ChecarWebService);
+  EXPECT_EQ(l.IntervaloStatus_ON, 4);
+  EXPECT_EQ(l.INTERV_VERIF_NOVA_NFCE, 6);
+  EXPECT_EQ(l.INTERV_ENVIO_NFCE, 7);
+  EXPECT_EQ(l.INTERV_CHECK_INTERNET, 8);
+  EXPECT_EQ(l.INTERV_CHECK_THREAD, 9);
+  EXPECT_EQ(l.NUM_REPET_CHEC_INTERNET, 10);
+  EXPECT_FALSE(l.AUTO_INICIAR);
+  EXPECT_EQ(l.CNPJCPF, "11222333000181");
+  EXPECT_EQ(l.OrdemFiltroNumeracao, 0);
+  EXPECT_TRUE(l.MostrarPOPUP);
+  EXPECT_FALSE(l.AtualizarXMLCancelado);
+  EXPECT_FALSE(l.ExibirErroSchema);
+  EXPECT_FALSE(l.RetirarAcentos);
+  EXPECT_EQ(l.IdToken, "000001");
+  EXPECT_EQ(l.TokenProducao.str(), "CSC-PRODUÇÃO");
+  EXPECT_EQ(l.TokenHomologacao.str(), "CSC-HOMOLOG");
+  EXPECT_EQ(l.radioCores, 17);
+  EXPECT_TRUE(l.EnviarInfRespTec);
+  EXPECT_FALSE(l.MostrarLog);
+  EXPECT_FALSE(l.SalvarRetorno);
+  EXPECT_EQ(l.PathSalvar, "/var/nfce");
+  EXPECT_FALSE(l.IconTray);
+  EXPECT_EQ(l.CaminhoCertificado, "/etc/nfce/loja.pfx");
+  EXPECT_EQ(l.Senha.str(), "s3nh@ do pfx");
+  EXPECT_EQ(l.NumSerie, "0A1B");
+  EXPECT_EQ(l.SSLLib, 5);
+  EXPECT_EQ(l.SSLType, 6);
+  EXPECT_EQ(l.Ambiente, 0);
+  EXPECT_EQ(l.UF, "PR");
+  EXPECT_EQ(l.Intervalo, 0);
+  EXPECT_EQ(l.Tentativas, 9);
+  EXPECT_EQ(l.TimeOut, 45);
+  EXPECT_TRUE(l.ChecarWebService);
   EXPECT_EQ(l.PastaCertificadosConfiaveis, "/etc/nfce/ac");
 
   const std::string texto = LerArquivo(arquivo);

@@ -6,8 +6,9 @@ TEstadoLeds CalcularLeds(const TTiposNfce& tipos, bool comInternet) {
   TEstadoLeds e;
   e.Internet = comInternet;
   if (!tipos.EXISTE_ENVIAR) return e;
-  e.Acesos = {tipos.ENVIAR, tipos.CONTINGENCIA, tipos.INUTILIZAR, tipos.CONTINGENCIA_OFFLINE,
-              tipos.CANCELADA, tipos.RETORNO_SEFAZ_SUCESSO};
+  e.Acesos = {tipos.ENVIAR,     tipos.CONTINGENCIA,
+              tipos.INUTILIZAR, tipos.CONTINGENCIA_OFFLINE,
+              tipos.CANCELADA,  tipos.RETORNO_SEFAZ_SUCESSO};
   return e;
 }
 

@@ -7,12 +7,19 @@
 namespace nfe {
 
 // The six kind lamps in panel order: NV, CN, IN, CO, CA, CS.
-enum class TLed { Nova, Contingencia, Inutilizada, ContingenciaOff, Cancelada,
-                  CancelamentoSubstituicao, Quantidade };
+enum class TLed {
+  Nova,
+  Contingencia,
+  Inutilizada,
+  ContingenciaOff,
+  Cancelada,
+  CancelamentoSubstituicao,
+  Quantidade
+};
 
 struct TEstadoLeds {
   std::array<bool, static_cast<size_t>(TLed::Quantidade)> Acesos{};  // green, else white
-  bool Internet = false;                                              // green, else red
+  bool Internet = false;                                             // green, else red
   bool Aceso(TLed led) const { return Acesos[static_cast<size_t>(led)]; }
   bool operator==(const TEstadoLeds&) const = default;
 };

@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "platform/date_time.h"
-#include "platform/file_descriptor.h"
 #include "platform/exceptions.h"
+#include "platform/file_descriptor.h"
 #include "platform/format_settings.h"
 #include "platform/text.h"
 
@@ -28,7 +28,8 @@ const char* const kSitesPadrao[] = {"http://www.google.com/", "http://www.nfe.fa
                                     "http://www.uol.com.br/"};
 
 bool ConectarCom(const addrinfo& a, int tempoLimiteMs) {
-  FileDescriptor s(::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol));
+  FileDescriptor s(
+      ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol));
   if (s.Get() < 0) return false;
   if (::connect(s.Get(), a.ai_addr, a.ai_addrlen) == 0) return true;
   if (errno != EINPROGRESS) return false;
@@ -99,7 +100,8 @@ bool SondarEndereco(const TEnderecoSonda& endereco, int tempoLimiteMs,
   dica.ai_family = AF_UNSPEC;
   dica.ai_socktype = SOCK_STREAM;
   addrinfo* lista = nullptr;
-  if (::getaddrinfo(endereco.Host.c_str(), endereco.Porta.c_str(), &dica, &lista) != 0) return false;
+  if (::getaddrinfo(endereco.Host.c_str(), endereco.Porta.c_str(), &dica, &lista) != 0)
+    return false;
   bool ok = false;
   for (addrinfo* a = lista; a && !ok; a = a->ai_next) {
     if (cancelar && cancelar->load()) break;
@@ -212,17 +214,17 @@ void TClassInternetCheck::IniciarVerificacao() {
   AguardarVerificacao();
   sondando_ = true;
   try {
-    sonda_ = std::thread([this, sonda = Sonda, sites = listaSitesTeste_,
-                          limite = TempoLimiteSondaMs] {
-      bool resultado = false;
-      try {
-        resultado = sonda && sonda(sites, limite, cancelar_);
-      } catch (...) {
-        resultado = false;
-      }
-      resultadoInternet_ = resultado;
-      sondando_ = false;
-    });
+    sonda_ =
+        std::thread([this, sonda = Sonda, sites = listaSitesTeste_, limite = TempoLimiteSondaMs] {
+          bool resultado = false;
+          try {
+            resultado = sonda && sonda(sites, limite, cancelar_);
+          } catch (...) {
+            resultado = false;
+          }
+          resultadoInternet_ = resultado;
+          sondando_ = false;
+        });
   } catch (...) {
     sondando_ = false;
     throw;
@@ -253,15 +255,19 @@ void TClassInternetCheck::TimerOnTimer() {
   if (!IsChecking) {
     try {
       IsChecking = true;
+      // The outcome of the probe that finished before this tick, taken before
+      // the next one starts so that a fast probe never answers its own tick.
+      const bool resultado = resultadoInternet_.load();
       IniciarVerificacao();
-      if (resultadoInternet_.load()) {
+      if (resultado) {
         FErro_Msg.clear();
         FInternetATIVA = true;
       } else {
         FInternetATIVA = false;
         FErro_Msg = DescreverConexao();
         if (!FErro_Msg.empty()) {
-          FErro_Msg = "(" + FormatDateTime(FormatSettings().LongTimeFormat, Now()) + ")" + FErro_Msg;
+          FErro_Msg =
+              "(" + FormatDateTime(FormatSettings().LongTimeFormat, Now()) + ")" + FErro_Msg;
           AdicionarUltimoErro(FErro_Msg);
         }
       }

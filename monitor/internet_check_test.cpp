@@ -114,7 +114,8 @@ TEST(InternetCheckTest, FlagFollowsAListeningAndAClosedPort) {
 TEST(InternetCheckTest, ProbeStopsAtTheFirstAddressThatAnswers) {
   PortaLocal fechada(false), primeira(true), segunda(true);
   TClassInternetCheck monitor;
-  monitor.DefinirSitesTeste({"sem porta", fechada.Endereco(), primeira.Endereco(), segunda.Endereco()});
+  monitor.DefinirSitesTeste(
+      {"sem porta", fechada.Endereco(), primeira.Endereco(), segunda.Endereco()});
   DoisTiques(monitor);
   EXPECT_TRUE(monitor.Internet_ATIVA());
   EXPECT_EQ(primeira.Aceitar(), 2);

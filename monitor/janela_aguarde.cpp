@@ -78,7 +78,8 @@ void TfrmAguardando::SetMensagem(const QString& texto) {
       resize(precisa, height());
     }
   }
-  if (depois.height() != antes.height()) resize(width(), height() + depois.height() - antes.height());
+  if (depois.height() != antes.height())
+    resize(width(), height() + depois.height() - antes.height());
   // The information line stays at the bottom.
   lblInformacao->move(8, height() - 23);
 }

@@ -25,10 +25,25 @@ std::string TextoDaTabela(int valor, std::initializer_list<std::pair<int, const 
 }
 
 constexpr std::array<const char*, static_cast<size_t>(TCampoLista::Quantidade)> kNomesCampos = {
-    "ID", "DATA_EMISSAO", "NUMERO_NF", "STATUS_ENVIO", "STATUS_NFCE", "CHAVE_NFCE", "SERIE_DF",
-    "VERSAO_DF", "LOTE_NF", "TIPO_AMBIENTE", "NUMERO_RECIBO", "NUMERO_PROTOCOLO",
-    "HORARIO_ULTIMA_CONSULTA_NFCE", "CANCELAMENTO_PROTOCOLO", "CANCELAMENTO_DATAHORA",
-    "CONTINGENCIA_DATA", "CONTINGENCIA_MOTIVO", "ULTIMA_MSGERRO", "FINALIDADE_NFE"};
+    "ID",
+    "DATA_EMISSAO",
+    "NUMERO_NF",
+    "STATUS_ENVIO",
+    "STATUS_NFCE",
+    "CHAVE_NFCE",
+    "SERIE_DF",
+    "VERSAO_DF",
+    "LOTE_NF",
+    "TIPO_AMBIENTE",
+    "NUMERO_RECIBO",
+    "NUMERO_PROTOCOLO",
+    "HORARIO_ULTIMA_CONSULTA_NFCE",
+    "CANCELAMENTO_PROTOCOLO",
+    "CANCELAMENTO_DATAHORA",
+    "CONTINGENCIA_DATA",
+    "CONTINGENCIA_MOTIVO",
+    "ULTIMA_MSGERRO",
+    "FINALIDADE_NFE"};
 
 struct TColunaGrade {
   const char* titulo;
@@ -81,39 +96,75 @@ std::string TextoFinalidadeNFe(int valor) {
 }
 
 TEstiloLinha EstiloLinha(int statusEnvio, int statusNfce) {
-  constexpr uint32_t verde = 0x008000, vermelho = 0xFF0000, laranja = 0xFFC68C,
-                     prata = 0xC0C0C0, verdeAzulado = 0x008080, preto = 0x000000;
+  constexpr uint32_t verde = 0x008000, vermelho = 0xFF0000, laranja = 0xFFC68C, prata = 0xC0C0C0,
+                     verdeAzulado = 0x008080, preto = 0x000000;
   TEstiloLinha e;
   switch (statusEnvio) {
     case 0:
       switch (statusNfce) {
-        case 0: e.Fonte = verde; e.Italico = true; break;
-        case 3: e.Fonte = vermelho; break;
-        case 4: e.Fonte = laranja; e.Negrito = true; break;
-        case 5: e.Fonte = prata; e.Negrito = true; break;
-        case 6: e.Fonte = preto; e.Negrito = true; break;
-        default: break;
+        case 0:
+          e.Fonte = verde;
+          e.Italico = true;
+          break;
+        case 3:
+          e.Fonte = vermelho;
+          break;
+        case 4:
+          e.Fonte = laranja;
+          e.Negrito = true;
+          break;
+        case 5:
+          e.Fonte = prata;
+          e.Negrito = true;
+          break;
+        case 6:
+          e.Fonte = preto;
+          e.Negrito = true;
+          break;
+        default:
+          break;
       }
       break;
-    case 1: e.FundoBotao = true; break;
-    case 2: e.Fundo = 0x00FFFF; break;
+    case 1:
+      e.FundoBotao = true;
+      break;
+    case 2:
+      e.Fundo = 0x00FFFF;
+      break;
     case 3:
       switch (statusNfce) {
-        case 10: e.Fonte = verde; break;
-        case 11: e.Fonte = prata; break;
-        case 12: e.Fonte = verdeAzulado; break;
-        case 13: e.Fonte = vermelho; break;
-        case 15: e.Fonte = verdeAzulado; break;
-        default: break;
+        case 10:
+          e.Fonte = verde;
+          break;
+        case 11:
+          e.Fonte = prata;
+          break;
+        case 12:
+          e.Fonte = verdeAzulado;
+          break;
+        case 13:
+          e.Fonte = vermelho;
+          break;
+        case 15:
+          e.Fonte = verdeAzulado;
+          break;
+        default:
+          break;
       }
       break;
-    case 4: e.Fonte = vermelho; e.Negrito = true; break;
-    default: break;
+    case 4:
+      e.Fonte = vermelho;
+      e.Negrito = true;
+      break;
+    default:
+      break;
   }
   return e;
 }
 
-const char* NomeCampoLista(TCampoLista campo) { return kNomesCampos.at(static_cast<size_t>(campo)); }
+const char* NomeCampoLista(TCampoLista campo) {
+  return kNomesCampos.at(static_cast<size_t>(campo));
+}
 
 std::string TextoDoValor(const TFbValue& valor) {
   if (valor.Tipo() == TFbTipoValor::DataHora) return FormatarDataHoraBr(valor.AsDateTime());
@@ -164,9 +215,12 @@ const TFbValue& TModeloListaNFCe::Valor(int linha, TCampoLista campo) const {
 std::string TModeloListaNFCe::Texto(int linha, int coluna) const {
   const TFbValue& v = Valor(linha, kColunas[coluna].campo);
   switch (coluna) {
-    case colStatusEnvio: return v.IsNull() ? "" : TextoStatusEnvio(v.AsInteger());
-    case colStatusNFCe: return v.IsNull() ? "" : TextoStatusNFCe(v.AsInteger());
-    default: return TextoDoValor(v);
+    case colStatusEnvio:
+      return v.IsNull() ? "" : TextoStatusEnvio(v.AsInteger());
+    case colStatusNFCe:
+      return v.IsNull() ? "" : TextoStatusNFCe(v.AsInteger());
+    default:
+      return TextoDoValor(v);
   }
 }
 
@@ -177,7 +231,8 @@ TEstiloLinha TModeloListaNFCe::Estilo(int linha) const {
 
 int TModeloListaNFCe::LinhaDoId(int64_t id) const {
   for (size_t i = 0; i < linhas_.size(); ++i)
-    if (linhas_[i][static_cast<size_t>(TCampoLista::ID)].AsInt64() == id) return static_cast<int>(i);
+    if (linhas_[i][static_cast<size_t>(TCampoLista::ID)].AsInt64() == id)
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -185,8 +240,10 @@ QVariant TModeloListaNFCe::data(const QModelIndex& indice, int papel) const {
   if (!indice.isValid() || indice.row() >= rowCount() || indice.column() >= colQuantidade)
     return {};
   switch (papel) {
-    case Qt::DisplayRole: return Q(Texto(indice.row(), indice.column()));
-    case Qt::ForegroundRole: return QBrush(Cor(Estilo(indice.row()).Fonte));
+    case Qt::DisplayRole:
+      return Q(Texto(indice.row(), indice.column()));
+    case Qt::ForegroundRole:
+      return QBrush(Cor(Estilo(indice.row()).Fonte));
     case Qt::BackgroundRole: {
       const TEstiloLinha e = Estilo(indice.row());
       if (e.FundoBotao) return QApplication::palette().brush(QPalette::Button);
@@ -201,7 +258,8 @@ QVariant TModeloListaNFCe::data(const QModelIndex& indice, int papel) const {
       fonte.setItalic(e.Italico);
       return fonte;
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -244,10 +302,14 @@ QVariant TModeloHistorico::data(const QModelIndex& indice, int papel) const {
   const TLinha& l = linhas_[static_cast<size_t>(indice.row())];
   if (papel == Qt::DisplayRole) {
     switch (indice.column()) {
-      case 0: return Q(l.Descricao);
-      case 1: return l.DataHora == 0 ? QString() : Q(FormatarDataHoraBr(l.DataHora));
-      case 2: return Q(l.Log);
-      default: return {};
+      case 0:
+        return Q(l.Descricao);
+      case 1:
+        return l.DataHora == 0 ? QString() : Q(FormatarDataHoraBr(l.DataHora));
+      case 2:
+        return Q(l.Log);
+      default:
+        return {};
     }
   }
   if (papel == Qt::ToolTipRole && indice.column() == 2) return Q(l.Log);
@@ -255,11 +317,15 @@ QVariant TModeloHistorico::data(const QModelIndex& indice, int papel) const {
     // Started, failed, or done (success and the "no state" of -1 alike).
     const QStyle* estilo = QApplication::style();
     switch (l.Status) {
-      case 0: return estilo->standardIcon(QStyle::SP_MessageBoxInformation);
-      case 2: return estilo->standardIcon(QStyle::SP_MessageBoxCritical);
+      case 0:
+        return estilo->standardIcon(QStyle::SP_MessageBoxInformation);
+      case 2:
+        return estilo->standardIcon(QStyle::SP_MessageBoxCritical);
       case 1:
-      case -1: return estilo->standardIcon(QStyle::SP_DialogApplyButton);
-      default: return {};
+      case -1:
+        return estilo->standardIcon(QStyle::SP_DialogApplyButton);
+      default:
+        return {};
     }
   }
   return {};

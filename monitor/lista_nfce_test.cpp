@@ -31,14 +31,14 @@ TEST(ListaNFCeTextosTest, RowStyleFollowsBothStates) {
     int fundo;
   };
   const Caso casos[] = {
-      {0, 0, 0x008000, false, true, semFundo},  {0, 3, 0xFF0000, false, false, semFundo},
-      {0, 4, 0xFFC68C, true, false, semFundo},  {0, 5, 0xC0C0C0, true, false, semFundo},
-      {0, 6, 0x000000, true, false, semFundo},  {0, 10, 0x000000, false, false, semFundo},
-      {1, 13, 0x000000, false, false, botao},   {2, 0, 0x000000, false, false, 0x00FFFF},
+      {0, 0, 0x008000, false, true, semFundo},   {0, 3, 0xFF0000, false, false, semFundo},
+      {0, 4, 0xFFC68C, true, false, semFundo},   {0, 5, 0xC0C0C0, true, false, semFundo},
+      {0, 6, 0x000000, true, false, semFundo},   {0, 10, 0x000000, false, false, semFundo},
+      {1, 13, 0x000000, false, false, botao},    {2, 0, 0x000000, false, false, 0x00FFFF},
       {3, 10, 0x008000, false, false, semFundo}, {3, 11, 0xC0C0C0, false, false, semFundo},
       {3, 12, 0x008080, false, false, semFundo}, {3, 13, 0xFF0000, false, false, semFundo},
       {3, 14, 0x000000, false, false, semFundo}, {3, 15, 0x008080, false, false, semFundo},
-      {4, 0, 0xFF0000, true, false, semFundo},  {4, 15, 0xFF0000, true, false, semFundo},
+      {4, 0, 0xFF0000, true, false, semFundo},   {4, 15, 0xFF0000, true, false, semFundo},
       {7, 0, 0x000000, false, false, semFundo},
   };
   for (const Caso& c : casos) {
@@ -60,7 +60,8 @@ class ModeloListaTest : public ::testing::Test {
 
 TEST_F(ModeloListaTest, ShowsTheRowsOfARealDatabaseWithTheirTextsAndColours) {
   // One row per state the operator meets.
-  const int estados[][2] = {{0, 0}, {0, 5}, {1, 0}, {2, 2}, {3, 10}, {3, 11}, {3, 13}, {4, 1}, {0, 7}};
+  const int estados[][2] = {{0, 0},  {0, 5},  {1, 0}, {2, 2}, {3, 10},
+                            {3, 11}, {3, 13}, {4, 1}, {0, 7}};
   int64_t id = 1;
   for (const auto& e : estados) programa.Nota(id++, e[0], e[1]);
   ASSERT_TRUE(programa.dm.AtualizaFiltroListagem(0, 1, "", ""));

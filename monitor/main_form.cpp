@@ -9,9 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -21,9 +21,9 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <chrono>
@@ -31,8 +31,8 @@
 
 #include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
-#include "monitor/configuracao_componente.h"
 #include "database/please_wait.h"
+#include "monitor/configuracao_componente.h"
 #include "platform/files.h"
 #include "platform/format_settings.h"
 #include "platform/text.h"
@@ -63,8 +63,9 @@ constexpr TLedInfo kLeds[] = {
 };
 
 QString EstiloLed(const char* cor, int raio) {
-  return QString("QLabel { background-color: %1; border: 1px solid #808080; border-radius: %2px; "
-                 "color: black; }")
+  return QString(
+             "QLabel { background-color: %1; border: 1px solid #808080; border-radius: %2px; "
+             "color: black; }")
       .arg(cor)
       .arg(raio);
 }
@@ -104,8 +105,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   statusBar()->addWidget(painelErro, 1);
 
   resize(1012, 671);
-  if (const QScreen* tela = screen())
-    move(tela->availableGeometry().center() - rect().center());
+  if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
 
   VEVuNFCe1 = std::make_unique<TVEVuNFe>();
   ConfigurarComponentePadrao(*VEVuNFCe1);
@@ -317,15 +317,13 @@ QWidget* TMainForm::CriarAbaLog() {
   mmLog->setSelectionMode(QAbstractItemView::ExtendedSelection);
   mmLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mmLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // The newest line stays in view. Scrolling lays out the whole pane, so a
-  // burst of lines scrolls once, at most ten times a second.
-  auto* rolagem = new QTimer(mmLog);
-  rolagem->setSingleShot(true);
-  rolagem->setInterval(100);
-  connect(rolagem, &QTimer::timeout, mmLog, &QListView::scrollToBottom);
-  connect(modeloLog, &QAbstractItemModel::rowsInserted, rolagem, [rolagem] {
-    if (!rolagem->isActive()) rolagem->start();
-  });
+  // Laying out and painting the pane costs far more than a line: while it is
+  // on screen, lines reach it in bursts at most ten times a second and the
+  // newest stays in view.
+  rolagemLog_ = new QTimer(mmLog);
+  rolagemLog_->setSingleShot(true);
+  rolagemLog_->setInterval(100);
+  connect(rolagemLog_, &QTimer::timeout, this, &TMainForm::DescarregarPainelLog);
   mmLog->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* menu = new QMenu(mmLog);
   menu->setObjectName("pmLog");
@@ -463,9 +461,26 @@ void TMainForm::ShowLogTela(const std::string& txt) {
 
 void TMainForm::SalvarLogMemo(const std::string& txt) {
   std::string linha = LinhaDeLog(txt);
-  if (FmostrarLogVar) modeloLog->Adicionar(linha);
+  if (FmostrarLogVar) AdicionarAoPainelLog(linha);
   tsHistorico.Adicionar(std::move(linha), [] { ProcessarMensagens(); });
   if (FmostrarLogVar) ProcessarMensagens();
+}
+
+void TMainForm::AdicionarAoPainelLog(const std::string& linha) {
+  if (mmLog->isVisible()) {
+    pendentesLog_.push_back(linha);
+    if (!rolagemLog_->isActive()) rolagemLog_->start();
+    return;
+  }
+  DescarregarPainelLog();
+  modeloLog->Adicionar(linha);
+}
+
+void TMainForm::DescarregarPainelLog() {
+  if (pendentesLog_.empty()) return;
+  for (const std::string& linha : pendentesLog_) modeloLog->Adicionar(linha);
+  pendentesLog_.clear();
+  mmLog->scrollToBottom();
 }
 
 void TMainForm::ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo,

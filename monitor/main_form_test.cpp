@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -67,6 +68,20 @@ TEST_F(MainFormTest, StatusLineAndLogPane) {
   janela.SalvarLogMemo("Status Código: 100\r\nMotivo: Autorizado");
   EXPECT_EQ(janela.modeloLog->data(janela.modeloLog->index(2000)).toString(), "Motivo: Autorizado");
   EXPECT_EQ(janela.modeloLog->rowCount(), 2001);
+
+  // On screen, lines reach the pane in bursts, in their order.
+  janela.show();
+  janela.pcPrincipal->setCurrentWidget(janela.TabLog);
+  janela.SalvarLogMemo("visível 1");
+  janela.SalvarLogMemo("visível 2");
+  EXPECT_TRUE(janela.tsHistorico.Linhas().back().ends_with(" : visível 2"));
+  EXPECT_FALSE(janela.modeloLog->Registro().Linhas().back().ends_with(" : visível 2"));
+  janela.DescarregarPainelLog();
+  const auto& painel = janela.modeloLog->Registro().Linhas();
+  EXPECT_TRUE(painel[painel.size() - 2].ends_with(" : visível 1"));
+  EXPECT_TRUE(painel.back().ends_with(" : visível 2"));
+  EXPECT_EQ(painel.size(), 2001u);
+  janela.hide();
 
   // With the pane switched off only the in-memory log moves on.
   janela.FmostrarLogVar = false;
@@ -131,10 +146,11 @@ TEST_F(MainFormTest, LampsFollowThePendingFlagsAndTheInternet) {
 }
 
 TEST_F(MainFormTest, SettingsReachTheWindowAndTheConfigurationRow) {
-  GravarArquivoAtomico(programa.pasta.Caminho() + "Quelvane_NFCE.ini",
-                       "[WebService]\r\nAmbiente=0\r\nUF=RS\r\n[Geral]\r\nMostrarLog=0\r\n"
-                       "MostrarPOPUP=1\r\nOrdemFiltroNumeracao=0\r\n[Envio]\r\nINTERV_ENVIO_NFCE=9\r\n",
-                       0600);
+  GravarArquivoAtomico(
+      programa.pasta.Caminho() + "Quelvane_NFCE.ini",
+      "[WebService]\r\nAmbiente=0\r\nUF=RS\r\n[Geral]\r\nMostrarLog=0\r\n"
+      "MostrarPOPUP=1\r\nOrdemFiltroNumeracao=0\r\n[Envio]\r\nINTERV_ENVIO_NFCE=9\r\n",
+      0600);
   TMainForm janela(&programa.dm, programa.exe);
   janela.LerConfiguracao();
   EXPECT_EQ(janela.FAmbienteVar, 0);
@@ -147,13 +163,14 @@ TEST_F(MainFormTest, SettingsReachTheWindowAndTheConfigurationRow) {
   EXPECT_EQ(programa.banco.Inteiro("select first 1 AMBIENTE_SEFAZ from NFCE_CONFIGURACAO"), 0);
   bool inicio = false;
   for (const std::string& l : janela.tsHistorico.Linhas())
-    inicio = inicio || l.ends_with("Arquivo INI: " + programa.pasta.Caminho() + "Quelvane_NFCE.ini");
+    inicio =
+        inicio || l.ends_with("Arquivo INI: " + programa.pasta.Caminho() + "Quelvane_NFCE.ini");
   EXPECT_TRUE(inicio);
 }
 
 TEST_F(MainFormTest, ListShowsTheFilteredInvoicesWithTheirDetailAndAScreenshotIsSaved) {
-  const int estados[][2] = {{0, 0}, {0, 5}, {1, 0}, {2, 2}, {3, 10}, {3, 11}, {3, 12},
-                            {3, 13}, {3, 15}, {4, 1}, {0, 6}, {0, 3}};
+  const int estados[][2] = {{0, 0},  {0, 5},  {1, 0},  {2, 2}, {3, 10}, {3, 11},
+                            {3, 12}, {3, 13}, {3, 15}, {4, 1}, {0, 6},  {0, 3}};
   int64_t id = 1;
   for (const auto& e : estados) programa.Nota(id++, e[0], e[1]);
   ASSERT_TRUE(programa.dm.GravaHistorico(12, "Cancelamento solicitado", 0, {"pedido"}, {}));
@@ -209,7 +226,8 @@ TEST_F(MainFormTest, ListShowsTheFilteredInvoicesWithTheirDetailAndAScreenshotIs
   janela.AtualizaLed();
   janela.ShowLogTela("Enviando NFCe 12 para a SEFAZ...");
   janela.ShowPopUp("Rejeição", "539 - Duplicidade de NF-e com diferença na Chave de Acesso", 0, 1);
-  janela.gridLista->setCurrentIndex(janela.modeloLista->index(janela.modeloLista->LinhaDoId(12), 0));
+  janela.gridLista->setCurrentIndex(
+      janela.modeloLista->index(janela.modeloLista->LinhaDoId(12), 0));
   EXPECT_EQ(janela.modeloHistorico->rowCount(), 2);
   janela.show();
   QApplication::processEvents();
@@ -223,8 +241,9 @@ TEST_F(MainFormTest, WithoutATrayTheWindowSaysSo) {
   if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
   EXPECT_EQ(janela.trayIcone, nullptr);
   ASSERT_FALSE(janela.tsHistorico.Linhas().empty());
-  EXPECT_TRUE(janela.tsHistorico.Linhas().front().ends_with("Bandeja do sistema indisponível: a "
-                                                           "janela permanece visível."));
+  EXPECT_TRUE(
+      janela.tsHistorico.Linhas().front().ends_with("Bandeja do sistema indisponível: a "
+                                                    "janela permanece visível."));
 }
 
 TEST_F(MainFormTest, PleaseWaitWindowFollowsTheDataModulesCalls) {

@@ -20,7 +20,9 @@ class TRegistroLog {
   void Adicionar(std::string linha, const std::function<void()>& aoRemover = {});
   // The same in steps, for a pane that announces each change: how many of the
   // oldest lines go before the next one is added.
-  size_t Excesso() const { return linhas_.size() > LimiteLinhasLog ? linhas_.size() - LimiteLinhasLog : 0; }
+  size_t Excesso() const {
+    return linhas_.size() > LimiteLinhasLog ? linhas_.size() - LimiteLinhasLog : 0;
+  }
   void RemoverPrimeira() { linhas_.pop_front(); }
   void Acrescentar(std::string linha) { linhas_.push_back(std::move(linha)); }
   void Limpar() { linhas_.clear(); }

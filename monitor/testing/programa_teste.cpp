@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-
 namespace nfe::teste {
 
 TProgramaTeste::TProgramaTeste() {
@@ -14,8 +13,9 @@ TProgramaTeste::TProgramaTeste() {
 
 void TProgramaTeste::Nota(int64_t id, int statusEnvio, int statusNfce) {
   InserirNota(banco, {.Id = id, .StatusNfce = statusNfce, .StatusEnvio = statusEnvio});
-  const std::string chave = "3526031122233300018165001" + std::string(9 - std::to_string(id).size(), '0') +
-                            std::to_string(id) + "1000000019";
+  const std::string chave = "3526031122233300018165001" +
+                            std::string(9 - std::to_string(id).size(), '0') + std::to_string(id) +
+                            "1000000019";
   banco.Executar("update NFCE set CHAVE_NFCE = '" + chave + "', ULTIMA_MSGERRO = 'Rejeição " +
                  std::to_string(id) + "' where ID = " + std::to_string(id));
 }
