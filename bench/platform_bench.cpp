@@ -64,7 +64,8 @@ void BM_CarregarIniSecoes(benchmark::State& state) {
   const int64_t secoes = state.range(0);
   std::string texto;
   for (int64_t n = 0; n < secoes; ++n)
-    texto += "[Produto" + std::to_string(n) + "]\r\ncProd=" + std::to_string(n) + "\r\nxProd=CAFE\r\n";
+    texto +=
+        "[Produto" + std::to_string(n) + "]\r\ncProd=" + std::to_string(n) + "\r\nxProd=CAFE\r\n";
   for (auto _ : state) {
     TMemIniFile ini;
     ini.SetText(texto);

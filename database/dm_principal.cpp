@@ -28,17 +28,21 @@ TDMPrincipal::TDMPrincipal(std::string caminhoExecutavel)
               std::string("select ") + dm::kColunasNFCeAteMsgErro + dm::kColunasNFCeResto +
                   " from NFCE WHERE ID = :ID"),
       qryEmitente(ib_Conexao, trPrincipal, "select * from NFCE_EMITENTE where ID_NFCE = :ID"),
-      qryDestinatario(ib_Conexao, trPrincipal, "select * from NFCE_DESTINATARIO where ID_NFCE = :ID"),
+      qryDestinatario(ib_Conexao, trPrincipal,
+                      "select * from NFCE_DESTINATARIO where ID_NFCE = :ID"),
       qryProduto(ib_Conexao, trPrincipal,
                  "select * from NFCE_ITEM where ID_NFCE = :ID order by ITEM_SEQUENCIAL"),
-      qryProdImposto(ib_Conexao, trPrincipal, "select * from NFCE_ITEM_IMPOSTO where ID_ITEM = :ID"),
+      qryProdImposto(ib_Conexao, trPrincipal,
+                     "select * from NFCE_ITEM_IMPOSTO where ID_ITEM = :ID"),
       qryPagamento(ib_Conexao, trPrincipal, "select * from NFCE_PAGAMENTO where ID_NFCE = :ID"),
       qryTotal(ib_Conexao, trPrincipal, "select * from NFCE_TOTAL where ID_NFCE = :ID"),
-      qryInfoAdicionais(ib_Conexao, trPrincipal, "select * from NFCE_INFOADICIONAIS where ID_NFCE = :ID"),
+      qryInfoAdicionais(ib_Conexao, trPrincipal,
+                        "select * from NFCE_INFOADICIONAIS where ID_NFCE = :ID"),
       qryHistorico(ib_Conexao, trPrincipal, "select * from NFCE_HISTORICO where ID_NFCE = :ID"),
       qryEntrega(ib_Conexao, trPrincipal, "select * from NFCE_ENTREGA where ID_NFCE = :ID"),
       qryRetirada(ib_Conexao, trPrincipal, "select * from NFCE_RETIRADA where ID_NFCE = :ID"),
-      qryTransportadora(ib_Conexao, trPrincipal, "select * from NFCE_TRANSPORTADORA where ID_NFCE = :ID"),
+      qryTransportadora(ib_Conexao, trPrincipal,
+                        "select * from NFCE_TRANSPORTADORA where ID_NFCE = :ID"),
       qryCombustivel(ib_Conexao, trPrincipal, "select * from NFCE_COMBUSTIVEL where ID_ITEM = :ID"),
       qryNFCeLista(ib_Conexao, trPrincipal),
       qryProdutoLista(ib_Conexao, trPrincipal,
@@ -52,10 +56,11 @@ TDMPrincipal::TDMPrincipal(std::string caminhoExecutavel)
                       "select ENVIAR, CONTINGENCIA, INUTILIZAR, CANCELADA, CONTINGENCIA_OFFLINE, "
                       "EXISTE_ENVIAR, ENVIADA_SEM_RETORNO, RETORNO_SEFAZ_SUCESSO "
                       "from CHECAR_NFCE_ENVIAR (:STATUS_ENVIO)"),
-      qryAlteraStatusContingencia(ib_Conexao1, IB_Transaction1,
-                                  "Update NFCE set STATUS_NFCE = :STATUS, CONTINGENCIA_DATA = :DATA, "
-                                  "CONTINGENCIA_MOTIVO = :MOTIVO, TIPO_EMISSAO = :TIPO_EMISSAO "
-                                  "WHERE ID = :ID"),
+      qryAlteraStatusContingencia(
+          ib_Conexao1, IB_Transaction1,
+          "Update NFCE set STATUS_NFCE = :STATUS, CONTINGENCIA_DATA = :DATA, "
+          "CONTINGENCIA_MOTIVO = :MOTIVO, TIPO_EMISSAO = :TIPO_EMISSAO "
+          "WHERE ID = :ID"),
       cur_Insert_Historico(ib_Conexao1, IB_Transaction1,
                            "Insert into NFCE_HISTORICO (ID_NFCE, DESCRICAO, DATA_HORA, STATUS, "
                            "LOG_EVENTO, LOG_XML) values (:ID_NFCE, :DESCRICAO, :DATA_HORA, "

@@ -169,8 +169,10 @@ void TDMPrincipal::TratarPerdaDeConexao(const TFbAttachment& conexao, const EFbE
   Avisar(MostrarErro, texto);
   if (PerguntarSimNao && PerguntarSimNao("Deseja reiniciar a aplicação?") && ReiniciarAplicacao)
     ReiniciarAplicacao();
-  if (EncerrarProcesso) EncerrarProcesso(0);
-  else std::_Exit(0);
+  if (EncerrarProcesso)
+    EncerrarProcesso(0);
+  else
+    std::_Exit(0);
 }
 
 void TDMPrincipal::ib_ConexaoError(const EFbError& erro) {

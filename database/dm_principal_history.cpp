@@ -43,8 +43,7 @@ int TDMPrincipal::LerComandoExecutar(bool Start) {
     ProcessarMensagens();
     cur_aux.SetSQL("select COMANDO_EXECUTAR from NFCE_CONFIGURACAO");
     cur_aux.Open();
-    const int comando =
-        cur_aux.IsEmpty() ? 0 : cur_aux.FieldByName("COMANDO_EXECUTAR").AsInteger();
+    const int comando = cur_aux.IsEmpty() ? 0 : cur_aux.FieldByName("COMANDO_EXECUTAR").AsInteger();
     cur_aux.Close();
     ProcessarMensagens();
     if (!Start && (comando == 0 || comando == 1)) return comando;
@@ -69,7 +68,8 @@ bool TDMPrincipal::AtualizarConfiguracao(const std::string& sql, const std::stri
 
 int TDMPrincipal::GravarComandoExecutar(int cmd) {
   return AtualizarConfiguracao("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = :CMD", "CMD", cmd)
-             ? 0 : -1;
+             ? 0
+             : -1;
 }
 
 int TDMPrincipal::LerTesteProducao() {
@@ -83,7 +83,8 @@ int TDMPrincipal::LerTesteProducao() {
 
 int TDMPrincipal::GravarTesteProducao(int cmd) {
   return AtualizarConfiguracao("update NFCE_CONFIGURACAO set TESTE_PRODUCAO = :CMD", "CMD", cmd)
-             ? 0 : 1;
+             ? 0
+             : 1;
 }
 
 bool TDMPrincipal::preencheAmbienteSEFAZ(int16_t valor) {
@@ -101,8 +102,7 @@ bool TDMPrincipal::preencheSeJaFoiRealizadoTesteDeConfiguracao(int16_t valor) {
 bool TDMPrincipal::verificaSeJaFoiRealizadoTesteDeConfiguracao() {
   return dm::ResultadoDoPasso(cur_aux, nullptr, false, [&] {
     ProcessarMensagens();
-    cur_aux.SetSQL(
-        "select coalesce(TESTE_REALIZADO,0) as TESTE_REALIZADO from NFCE_CONFIGURACAO");
+    cur_aux.SetSQL("select coalesce(TESTE_REALIZADO,0) as TESTE_REALIZADO from NFCE_CONFIGURACAO");
     cur_aux.Open();
     return !cur_aux.IsEmpty() && cur_aux.FieldByName("TESTE_REALIZADO").AsInt64() != 0;
   });

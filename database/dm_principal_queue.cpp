@@ -248,11 +248,20 @@ bool TDMPrincipal::AtualizaFiltroListagem(int opc, int ordemBusca, const std::st
   std::string sql = std::string("select ") + dm::kColunasNFCeAteMsgErro +
                     ", HORARIO_ULTIMA_CONSULTA_NFCE from NFCE ";
   switch (opc) {
-    case 1: sql += "where (STATUS_ENVIO < 2) "; break;
-    case 2: sql += "where (STATUS_ENVIO = 3) "; break;
-    case 3: sql += "where (STATUS_NFCE = 11) "; break;
-    case 4: sql += "where (STATUS_ENVIO = 4) "; break;
-    default: break;
+    case 1:
+      sql += "where (STATUS_ENVIO < 2) ";
+      break;
+    case 2:
+      sql += "where (STATUS_ENVIO = 3) ";
+      break;
+    case 3:
+      sql += "where (STATUS_NFCE = 11) ";
+      break;
+    case 4:
+      sql += "where (STATUS_ENVIO = 4) ";
+      break;
+    default:
+      break;
   }
   const bool comDatas = !Trim(DataInicial).empty() && !Trim(DataFinal).empty();
   const bool temCondicao = opc >= 1 && opc <= 4;

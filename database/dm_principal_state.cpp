@@ -6,20 +6,35 @@ namespace nfe {
 
 namespace {
 
-TFbValue Inteiro(int64_t v) { TFbValue x; x.SetInt64(v); return x; }
-TFbValue Texto(const std::string& v) { TFbValue x; x.SetString(v); return x; }
-TFbValue Bytes(const std::string& v) { TFbValue x; x.SetBytes(v); return x; }
-TFbValue DataHora(TDateTime v) { TFbValue x; x.SetDateTime(v); return x; }
+TFbValue Inteiro(int64_t v) {
+  TFbValue x;
+  x.SetInt64(v);
+  return x;
+}
+TFbValue Texto(const std::string& v) {
+  TFbValue x;
+  x.SetString(v);
+  return x;
+}
+TFbValue Bytes(const std::string& v) {
+  TFbValue x;
+  x.SetBytes(v);
+  return x;
+}
+TFbValue DataHora(TDateTime v) {
+  TFbValue x;
+  x.SetDateTime(v);
+  return x;
+}
 
 int Finalizada(int ST_ENVIO, int ST_NFCE) { return ST_ENVIO == 0 && ST_NFCE == 6 ? 0 : 1; }
 
 using TColunas = std::vector<std::pair<std::string, TFbValue>>;
 
 // The columns both outcomes of a cancellation write.
-TColunas ColunasDoCancelamento(int TIPO_EMISSAO, int STATUS_ENVIO, int STATUS_NFCE,
-                               int FINALIZADA, int ULTIMO_STATUS_SEFAZ, TDateTime DATAHORA,
-                               const std::string& PROTOCOLO,
-                               const std::string& CANCELAMENTO_MOTIVO,
+TColunas ColunasDoCancelamento(int TIPO_EMISSAO, int STATUS_ENVIO, int STATUS_NFCE, int FINALIZADA,
+                               int ULTIMO_STATUS_SEFAZ, TDateTime DATAHORA,
+                               const std::string& PROTOCOLO, const std::string& CANCELAMENTO_MOTIVO,
                                const std::string& CANCELAMENTO_XML) {
   return {{"TIPO_EMISSAO", Inteiro(TIPO_EMISSAO)},
           {"STATUS_ENVIO", Inteiro(STATUS_ENVIO)},
@@ -161,8 +176,7 @@ bool TDMPrincipal::GravaRetornoSEFAZ_OK_Contingencia(const std::string& NumProto
 
 bool TDMPrincipal::GravaRetornoSEFAZ_ERRO(const std::string& NumERRO, const std::string& MsgERRO,
                                           int ID_NFCE, int ST_NFCE, int ST_ENVIO,
-                                          const std::string& Xml,
-                                          const std::string& Xml_original) {
+                                          const std::string& Xml, const std::string& Xml_original) {
   TColunas c;
   if (!NumERRO.empty() || !MsgERRO.empty())
     c.emplace_back("ULTIMA_MSGERRO",
@@ -199,8 +213,8 @@ bool TDMPrincipal::GravaCancelamentoOK(int IDNFCE, int TIPO_EMISSAO, int STATUS_
                                        const std::string& CANCELAMENTO_XML,
                                        const std::string& RETORNO_XML) {
   TColunas c = ColunasDoCancelamento(TIPO_EMISSAO, STATUS_ENVIO, STATUS_NFCE, FINALIZADA,
-                                     ULTIMO_STATUS_SEFAZ, DATAHORA, PROTOCOLO,
-                                     CANCELAMENTO_MOTIVO, CANCELAMENTO_XML);
+                                     ULTIMO_STATUS_SEFAZ, DATAHORA, PROTOCOLO, CANCELAMENTO_MOTIVO,
+                                     CANCELAMENTO_XML);
   c.emplace_back("ARQUIVO_XML", Bytes(RETORNO_XML));
   return GravarNaNota(IDNFCE, c);
 }
@@ -212,8 +226,8 @@ bool TDMPrincipal::GravaCancelamentoERRO(int IDNFCE, int TIPO_EMISSAO, int STATU
                                          const std::string& CANCELAMENTO_XML,
                                          const std::string& ULTIMA_MSG_ERRO) {
   TColunas c = ColunasDoCancelamento(TIPO_EMISSAO, STATUS_ENVIO, STATUS_NFCE, FINALIZADA,
-                                     ULTIMO_STATUS_SEFAZ, DATAHORA, PROTOCOLO,
-                                     CANCELAMENTO_MOTIVO, CANCELAMENTO_XML);
+                                     ULTIMO_STATUS_SEFAZ, DATAHORA, PROTOCOLO, CANCELAMENTO_MOTIVO,
+                                     CANCELAMENTO_XML);
   if (!ULTIMA_MSG_ERRO.empty())
     c.emplace_back("ULTIMA_MSGERRO", Texto(PrimeirosCaracteres(ULTIMA_MSG_ERRO, 249)));
   return GravarNaNota(IDNFCE, c);

@@ -7,8 +7,8 @@
 #include "database/testing/test_database.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
-#include "platform/testing/relogio_fixo.h"
 #include "platform/ini_file.h"
+#include "platform/testing/relogio_fixo.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {

@@ -257,8 +257,8 @@ void TFbQuery::Executar() {
     const unsigned tipo = stmt_->getType(&st);
     const bool selecao = tipo == isc_info_sql_stmt_select || tipo == isc_info_sql_stmt_select_for_upd;
     if (selecao) {
-      fb::Ref<IResultSet> rs(stmt_->openCursor(&st, tra, entrada.meta.get(),
-                                               entrada.buffer.data(), saida.get(), 0));
+      fb::Ref<IResultSet> rs(
+          stmt_->openCursor(&st, tra, entrada.meta.get(), entrada.buffer.data(), saida.get(), 0));
       while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
         std::vector<TFbValue> linha;
         linha.reserve(colunas);

@@ -30,8 +30,8 @@ void TFbTransaction::StartTransaction() {
     tpb->insertTag(&st, isc_tpb_write);
     tpb->insertTag(&st, isc_tpb_wait);
     tpb->insertInt(&st, isc_tpb_lock_timeout, 10);
-    handle_ = conexao_.Handle()->startTransaction(&st, tpb->getBufferLength(&st),
-                                                  tpb->getBuffer(&st));
+    handle_ =
+        conexao_.Handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
   } catch (const FbException& e) {
     conexao_.Falhar(e);
   }
@@ -71,8 +71,7 @@ void TFbTransaction::CommitRetaining() {
 }
 
 void TFbTransaction::Rollback() {
-  Chamar(conexao_, handle_, true,
-         [](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); });
+  Chamar(conexao_, handle_, true, [](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); });
 }
 
 void TFbTransaction::RollbackRetaining() {

@@ -769,8 +769,7 @@ void TNFeIni::LerImposto(int i, TDetCollectionItem& det) {
     bool ok = false;
     cof.CST = CodeToCstCofins(cstCof, ok);
     if (ok)
-      LerContribuicao(s, "COFINS",
-                      {cof.vBC, cof.pCOFINS, cof.qBCProd, cof.vAliqProd, cof.vCOFINS});
+      LerContribuicao(s, "COFINS", {cof.vBC, cof.pCOFINS, cof.qBCProd, cof.vAliqProd, cof.vCOFINS});
   }
 
   s = Secao("COFINSST", i);

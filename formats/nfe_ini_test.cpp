@@ -4,7 +4,6 @@
 #include "formats/nfe_ini.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,11 +143,9 @@ TEST(IniExportacao, PISECOFINSPorCST) {
     TNFeW(nfe).GerarXml();
     const std::string ini = Exportar(nfe);
     for (const std::string nome : {"PIS", "COFINS"}) {
-      const std::string cst =
-          nome == "PIS" ? CstPisToCode(c.pis) : CstCofinsToCode(c.cofins);
-      EXPECT_EQ(Secao(ini, nome + "001"),
-                "[" + nome + "001]\r\nCST=" + cst + "\r\n" +
-                    StringReplace(c.chaves, "N=", nome + "="))
+      const std::string cst = nome == "PIS" ? CstPisToCode(c.pis) : CstCofinsToCode(c.cofins);
+      EXPECT_EQ(Secao(ini, nome + "001"), "[" + nome + "001]\r\nCST=" + cst + "\r\n" +
+                                              StringReplace(c.chaves, "N=", nome + "="))
           << cst;
     }
     EXPECT_EQ(Secao(ini, "PISST001"),
@@ -160,7 +157,8 @@ TEST(IniExportacao, PISECOFINSPorCST) {
     TNFeIni(lido).LerArqIni(ini);
     const TImposto& volta = lido.Det[0].Imposto;
     EXPECT_EQ(volta.PIS.CST, c.pis);
-    EXPECT_EQ(volta.COFINS.vCOFINS, c.cofins == TpcnCstCofins::cof04 ? Currency(0) : Currency(0.17));
+    EXPECT_EQ(volta.COFINS.vCOFINS,
+              c.cofins == TpcnCstCofins::cof04 ? Currency(0) : Currency(0.17));
     EXPECT_EQ(volta.PISST.vPIS, Currency(0.1));
   }
 }

@@ -18,7 +18,6 @@
 namespace nfe {
 namespace {
 
-
 std::string Dados(const std::string& nome) {
   return LerArquivo(std::string(NFE_TEST_DATA_DIR) + "/" + nome);
 }

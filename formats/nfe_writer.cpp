@@ -1,9 +1,9 @@
 #include "formats/nfe_writer.h"
-#include "formats/nfe_txt_layout.h"
 
 #include <string>
 #include <string_view>
 
+#include "formats/nfe_txt_layout.h"
 #include "model/access_key.h"
 #include "model/codes.h"
 #include "model/fiscal_text.h"
@@ -52,8 +52,7 @@ bool TNFeW::GerarXml() {
   Gerador.ArquivoFormatoTXT.clear();
 
   bool comProtocolo = !NFe.procNFe.nProt.empty();
-  if (comProtocolo &&
-      !DigestDoProtocoloConfere(NFe.procNFe.digVal, NFe.signature.DigestValue)) {
+  if (comProtocolo && !DigestDoProtocoloConfere(NFe.procNFe.digVal, NFe.signature.DigestValue)) {
     AlertarSemProtocoloProprio(Gerador);  // the document goes out without it
     comProtocolo = false;
   }

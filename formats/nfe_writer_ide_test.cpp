@@ -17,9 +17,7 @@ constexpr const char* kChaveValida = "352603112223330001816500100000153212048391
 class EscreverIdeTest : public ::testing::Test {
  protected:
   nfe::testing::TFusoHorarioFixo fuso_;
-  void SetUp() override {
-    PreencherNFCeConsumidorNaoIdentificado(nfe);
-  }
+  void SetUp() override { PreencherNFCeConsumidorNaoIdentificado(nfe); }
   std::string Ide() {
     w.GerarXml();
     return TrechoXml(w.Gerador.ArquivoFormatoXML, "ide");

@@ -19,9 +19,7 @@ constexpr const char* kDescricaoHomologacao =
 class EscreverDetTest : public ::testing::Test {
  protected:
   nfe::testing::TFusoHorarioFixo fuso_;
-  void SetUp() override {
-    PreencherNFCeConsumidorNaoIdentificado(nfe, 2);
-  }
+  void SetUp() override { PreencherNFCeConsumidorNaoIdentificado(nfe, 2); }
   TProd& Prod(int i = 0) { return nfe.Det.GetItem(i).Prod; }
   std::string Trecho(const std::string& tag) {
     w.GerarXml();

@@ -19,9 +19,7 @@ constexpr const char* kNomeHomologacao =
 class EscreverPartesTest : public ::testing::Test {
  protected:
   nfe::testing::TFusoHorarioFixo fuso_;
-  void SetUp() override {
-    PreencherNFCeConsumidorNaoIdentificado(nfe);
-  }
+  void SetUp() override { PreencherNFCeConsumidorNaoIdentificado(nfe); }
   std::string Grupo(const std::string& tag) {
     w.GerarXml();
     return TrechoXml(w.Gerador.ArquivoFormatoXML, tag);

@@ -16,9 +16,7 @@ using namespace nfe::testing;
 class TotalsWriter : public ::testing::Test {
  protected:
   nfe::testing::TFusoHorarioFixo fuso_;
-  void SetUp() override {
-    PreencherNFCeUmItem(nfe);
-  }
+  void SetUp() override { PreencherNFCeUmItem(nfe); }
   std::string Gerar() {
     writer.GerarXml();
     return writer.Gerador.ArquivoFormatoXML;

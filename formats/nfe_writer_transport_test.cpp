@@ -18,9 +18,7 @@ bool Contem(const std::string& texto, const std::string& parte) {
 class TransportWriter : public ::testing::Test {
  protected:
   nfe::testing::TFusoHorarioFixo fuso_;
-  void SetUp() override {
-    PreencherNFCeUmItem(nfe);
-  }
+  void SetUp() override { PreencherNFCeUmItem(nfe); }
   std::string Gerar() {
     writer.GerarXml();
     return writer.Gerador.ArquivoFormatoXML;

@@ -11,7 +11,6 @@
 namespace nfe {
 namespace {
 
-
 TEST(CodigosUF, LetrasECodigosDosEstadosVoltamUnsAosOutros) {
   const std::vector<std::pair<std::string, int>> estados{
       {"AC", 12}, {"AL", 27}, {"AP", 16}, {"AM", 13}, {"BA", 29}, {"CE", 23}, {"DF", 53},

@@ -39,7 +39,6 @@ class ScopedTimeZone {
   std::string old_;
 };
 
-
 TEST(DateTimeTest, DelphiDayNumbers) {
   EXPECT_EQ(EncodeDate(1899, 12, 30), 0);
   EXPECT_EQ(EncodeDate(1899, 12, 31), 1);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/code_page.h"
 #include "platform/exceptions.h"
@@ -144,27 +145,51 @@ bool TMemIniFile::NoCaseEqual::operator()(std::string_view a, std::string_view b
   return SameText(a, b);
 }
 
+size_t TMemIniFile::Section::Slot(std::string_view key) const {
+  const size_t mask = keys_.size() - 1;
+  for (size_t i = NoCaseHash{}(key)&mask;; i = (i + 1) & mask) {
+    const uint32_t line = keys_[i];
+    if (line == 0 || SameText(KeyOf(lines[line - 1]), key)) return i;
+  }
+}
+
+void TMemIniFile::Section::Rehash(size_t size) {
+  keys_.assign(size, 0);
+  keyCount_ = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find('=') == std::string::npos) continue;
+    uint32_t& slot = keys_[Slot(KeyOf(lines[i]))];
+    if (slot != 0) continue;  // a repeated key: its first line answers
+    slot = static_cast<uint32_t>(i + 1);
+    ++keyCount_;
+  }
+}
+
 void TMemIniFile::Section::Add(std::string line) {
-  if (line.find('=') != std::string::npos) keys.try_emplace(std::string(KeyOf(line)), lines.size());
+  const bool hasKey = line.find('=') != std::string::npos;
   lines.push_back(std::move(line));
+  if (!hasKey) return;
+  if ((keyCount_ + 1) * 2 > keys_.size()) {
+    Rehash(std::max<size_t>(16, keys_.size() * 2));  // indexes the new line too
+    return;
+  }
+  uint32_t& slot = keys_[Slot(KeyOf(lines.back()))];
+  if (slot != 0) return;
+  slot = static_cast<uint32_t>(lines.size());
+  ++keyCount_;
 }
 
 const std::string* TMemIniFile::Section::Find(std::string_view key) const {
-  const auto it = keys.find(key);
-  return it == keys.end() ? nullptr : &lines[it->second];
+  if (keys_.empty()) return nullptr;
+  const uint32_t line = keys_[Slot(key)];
+  return line == 0 ? nullptr : &lines[line - 1];
 }
 
 std::string* TMemIniFile::Section::Find(std::string_view key) {
-  const auto it = keys.find(key);
-  return it == keys.end() ? nullptr : &lines[it->second];
+  return const_cast<std::string*>(std::as_const(*this).Find(key));
 }
 
-void TMemIniFile::Section::Reindex() {
-  keys.clear();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].find('=') != std::string::npos) keys.try_emplace(std::string(KeyOf(lines[i])), i);
-  }
-}
+void TMemIniFile::Section::Reindex() { Rehash(std::max<size_t>(16, keys_.size())); }
 
 TMemIniFile::Section* TMemIniFile::Find(std::string_view section) {
   const auto it = index_.find(section);
@@ -178,7 +203,7 @@ const TMemIniFile::Section* TMemIniFile::Find(std::string_view section) const {
 
 TMemIniFile::Section& TMemIniFile::FindOrAdd(std::string_view section) {
   const auto [it, added] = index_.try_emplace(std::string(section), sections_.size());
-  if (added) sections_.push_back(Section{std::string(section), {}, {}});
+  if (added) sections_.emplace_back().name = std::string(section);
   return sections_[it->second];
 }
 
@@ -224,9 +249,9 @@ void TMemIniFile::EraseSection(std::string_view section) {
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view key) {
   Section* s = Find(section);
   if (s == nullptr) return;
-  const auto it = s->keys.find(key);
-  if (it == s->keys.end()) return;
-  s->lines.erase(s->lines.begin() + static_cast<std::ptrdiff_t>(it->second));
+  const std::string* line = s->Find(key);
+  if (line == nullptr) return;
+  s->lines.erase(s->lines.begin() + (line - s->lines.data()));
   s->Reindex();  // a later line with the same key now answers for it
 }
 

@@ -75,12 +75,20 @@ class TMemIniFile {
   struct Section {
     std::string name;
     std::vector<std::string> lines;  // "key=value" lines and other lines as loaded
-    NameIndex keys;                  // first line of each key
 
     void Add(std::string line);
     const std::string* Find(std::string_view key) const;
     std::string* Find(std::string_view key);
     void Reindex();
+
+   private:
+    // The first line of each key, as line number + 1 (0: free slot) in an
+    // open-addressed table of a power-of-two size kept at most half full: one
+    // allocation per section instead of one per key.
+    std::vector<uint32_t> keys_;
+    size_t keyCount_ = 0;
+    size_t Slot(std::string_view key) const;  // the key's slot, or the free one for it
+    void Rehash(size_t size);
   };
   Section* Find(std::string_view section);
   const Section* Find(std::string_view section) const;

@@ -110,6 +110,17 @@ TEST(MemIniFileTest, LookupsFollowErasedSectionsAndRepeatedKeys) {
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"A", "C", "B"}));
   EXPECT_EQ(ini.ReadString("b", "Y"), "novo");
   EXPECT_EQ(ini.ReadString("C", "X"), "c");
+  // A section large enough to outgrow its index several times over.
+  std::string texto = "[Grande]\n";
+  for (int i = 0; i < 300; ++i) texto += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  texto += "K7=repetida\n";
+  ini.SetText(texto);
+  for (int i = 0; i < 300; i += 37)
+    EXPECT_EQ(ini.ReadInteger("grande", "K" + std::to_string(i), -1), i);
+  EXPECT_EQ(ini.ReadString("grande", "k7"), "7");
+  ini.DeleteKey("grande", "k7");
+  EXPECT_EQ(ini.ReadString("grande", "k7"), "repetida");
+  EXPECT_FALSE(ini.ValueExists("grande", "k300"));
 }
 
 TEST(MemIniFileTest, FileRoundTripAndWindows1252Files) {

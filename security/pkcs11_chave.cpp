@@ -52,8 +52,7 @@ ENGINE* EngineDoModulo(const std::string& modulo) {
       !ENGINE_ctrl_cmd_string(e.get(), "ID", "pkcs11", 0) ||
       !ENGINE_ctrl_cmd_string(e.get(), "LIST_ADD", "1", 0) ||
       !ENGINE_ctrl_cmd_string(e.get(), "LOAD", nullptr, 0) ||
-      !ENGINE_ctrl_cmd_string(e.get(), "MODULE_PATH", modulo.c_str(), 0) ||
-      !ENGINE_init(e.get()))
+      !ENGINE_ctrl_cmd_string(e.get(), "MODULE_PATH", modulo.c_str(), 0) || !ENGINE_init(e.get()))
     return nullptr;
   return engines.emplace(modulo, EnginePtr(e.release())).first->second.get();
 }
