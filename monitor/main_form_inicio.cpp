@@ -116,18 +116,12 @@ void TMainForm::FormShow() {
   FecharAguarde();
 }
 
-void TMainForm::showEvent(QShowEvent* evento) {
-  QMainWindow::showEvent(evento);
-  // Only the first show starts the program: restoring the window from the
-  // tray must not stop sending.
-  if (Tag != 0 || evento->spontaneous()) return;
+void TMainForm::Iniciar() {
+  FormCreate();
+  show();
   FormShow();
+  // The first activation follows once the window is on screen.
   QMetaObject::invokeMethod(this, [this] { FormActivate(); }, Qt::QueuedConnection);
-}
-
-bool TMainForm::event(QEvent* evento) {
-  if (evento->type() == QEvent::WindowActivate) FormActivate();
-  return QMainWindow::event(evento);
 }
 
 void TMainForm::FormActivate() {

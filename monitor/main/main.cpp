@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
   int resultado = 0;
   {
     nfe::TMainForm janela(&dm, exe);
-    janela.FormCreate();
-    janela.show();
+    janela.Iniciar();
     resultado = QApplication::exec();
   }
   nfe::DMPrincipal.reset();
