@@ -128,15 +128,19 @@ void TMainForm::FormActivate() {
   if (Tag != 0) return;
   Tag = 1;
   Abortar = false;
-  ConfiguraEventos();
+  // Runs from the event loop, where nothing may escape: a failure ends the
+  // activation and is shown, as any failure of the window's handlers is.
   try {
+    ConfiguraEventos();
     VerificarAtualizacoesVersao();
+    AtualizarLista();
+    if (TimerCheckNovaNFCe->isActive()) iniciaProcessoEnvio();
+    if (FIconTrayVar) hide();
   } catch (const EAbort&) {
-    return;  // the operator has been told; the connections are closed
+    // The operator has been told; the connections are closed.
+  } catch (const std::exception& e) {
+    MostrarErro(this, e.what());
   }
-  AtualizarLista();
-  if (TimerCheckNovaNFCe->isActive()) iniciaProcessoEnvio();
-  if (FIconTrayVar) hide();
 }
 
 void TMainForm::ConfiguraEventos() {

@@ -318,6 +318,24 @@ TEST_F(InicioTest, UpgradeThatMustCloseTheProgramClosesWithoutAsking) {
   EXPECT_EQ(encerramentos, 1);
 }
 
+TEST_F(InicioTest, UpgradeThatCannotGrantIsShownAndEndsTheActivation) {
+  BancoVersao(1, "CREATE TABLE T1 (X INTEGER);");
+  {  // a version database without its table
+    TFbAttachment c;
+    c.Parametros = *versao_;
+    c.Connect();
+    TFbTransaction t(c, true);
+    TFbQuery q(c, t, "drop table VERSOES");
+    q.ExecSQL();
+  }
+  auto j = Janela(&programa.dm, true);
+  ASSERT_EQ(dialogos.size(), 1u);
+  EXPECT_EQ(dialogos[0].Tipo, TTipoDialogo::Erro);
+  EXPECT_NE(dialogos[0].Texto.find("VERSOES"), std::string::npos) << dialogos[0].Texto;
+  EXPECT_EQ(j->Tag, 1);
+  EXPECT_TRUE(j->isVisible());  // the activation ended before hiding to the tray
+}
+
 TEST_F(InicioTest, CertificateSummaryGoesToTheLog) {
   auto j = Janela(&programa.dm);
   ASSERT_TRUE(j->VerificarCertificado());
