@@ -69,7 +69,8 @@ void TMainForm::InstalarMensagensDoBanco() {
   // again could leave it running without its database.
   dm_->FecharAplicacao = [this] {
     Abortar = true;
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
   };
 }
 
@@ -121,7 +122,8 @@ void TMainForm::Iniciar() {
   show();
   FormShow();
   // The first activation follows once the window is on screen.
-  QMetaObject::invokeMethod(this, [this] { FormActivate(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { FormActivate(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::FormActivate() {
@@ -225,7 +227,8 @@ void TMainForm::Limpar_TiposNfce() {
 void TMainForm::DesligaChecagemNovaNFCe() {
   for (const char* linha :
        {"Finalizando o Processo de checagem de envio da NFCe (Thread)",
-        "Finalizando Programa. Aguarde por favor...", "Desligando sistema de checagem de novas NFCe...",
+        "Finalizando Programa. Aguarde por favor...",
+        "Desligando sistema de checagem de novas NFCe...",
         "Desligando sistema de checagem de Em Execução...", "Fechando processo de envio da NFCe...",
         "Desligando processo interno de envio de novas NFCe...", "Liberando memória utilizada..."})
     ShowLogTela(linha);
@@ -253,10 +256,9 @@ bool TMainForm::VerificarCertificado() {
   } catch (const std::exception& e) {
     DadosCertificado = {};
     SalvarLogMemo(" ");
-    SalvarLogMemo(
-        std::string("Ocorreu uma falha na leitura do Certificado ou Certificado NÃO "
-                    "instalado.\r\n\r\nERRO: ") +
-        e.what());
+    SalvarLogMemo(std::string("Ocorreu uma falha na leitura do Certificado ou Certificado NÃO "
+                              "instalado.\r\n\r\nERRO: ") +
+                  e.what());
     SalvarLogMemo(" ");
     return false;
   }
@@ -297,28 +299,27 @@ void TMainForm::FormClose() {
       return false;
     }
   };
-  const bool ok =
-      passo(nullptr,
-            [this] {
-              Tag = 10;
-              if (TimerCheckNovaNFCe->isActive()) finalizaProcessoEnvio();
-              InternetCheck.reset();
-              FecharAguarde();
-            }) &&
-      passo("Falha ao liberar memoria de \"ChecagemNovaNFCe\" ..",
-            [this] { DesligaChecagemNovaNFCe(); }) &&
-      passo("Falha ao Excluir Status de ativo no BD ..",
-            [this] {
-              if (dm_) dm_->ExcluirStatus();
-            }) &&
-      passo("Falha ao Desconectar os Banco de Dados ..",
-            [this] {
-              if (dm_) dm_->DesconectarBancoDados();
-            }) &&
-      passo("Falha ao Liberar Main ..", [this] {
-        if (trayIcone) trayIcone->hide();
-        KillTask(std::filesystem::path(caminhoExecutavel_).filename().string());
-      });
+  const bool ok = passo(nullptr,
+                        [this] {
+                          Tag = 10;
+                          if (TimerCheckNovaNFCe->isActive()) finalizaProcessoEnvio();
+                          InternetCheck.reset();
+                          FecharAguarde();
+                        }) &&
+                  passo("Falha ao liberar memoria de \"ChecagemNovaNFCe\" ..",
+                        [this] { DesligaChecagemNovaNFCe(); }) &&
+                  passo("Falha ao Excluir Status de ativo no BD ..",
+                        [this] {
+                          if (dm_) dm_->ExcluirStatus();
+                        }) &&
+                  passo("Falha ao Desconectar os Banco de Dados ..",
+                        [this] {
+                          if (dm_) dm_->DesconectarBancoDados();
+                        }) &&
+                  passo("Falha ao Liberar Main ..", [this] {
+                    if (trayIcone) trayIcone->hide();
+                    KillTask(std::filesystem::path(caminhoExecutavel_).filename().string());
+                  });
   (void)ok;
 }
 

@@ -90,8 +90,9 @@ class InicioTest : public ::testing::Test {
   std::unique_ptr<TMainForm> Janela(TDMPrincipal* dm, bool iniciar = false) {
     auto j = std::make_unique<TMainForm>(dm, programa.exe);
     j->Esperar = [](int) {};
-    j->InternetCheck->Sonda = [](const std::vector<std::string>&, int,
-                                 const std::atomic<bool>&) { return true; };
+    j->InternetCheck->Sonda = [](const std::vector<std::string>&, int, const std::atomic<bool>&) {
+      return true;
+    };
     j->EncerrarAplicacao = [this] { ++encerramentos; };
     // Before the first look-up of an address, which reads the table once.
     j->VEVuNFCe1->Configuracoes().Arquivos().IniServicos(programa.pasta.Caminho() + "servicos.ini");
@@ -232,9 +233,10 @@ TEST_F(InicioTest, StartUpWithADatabaseResetsTheCommandUpgradesAndHidesToTheTray
   auto j = Janela(&programa.dm, true);
   EXPECT_EQ(programa.banco.Inteiro("select COMANDO_EXECUTAR from NFCE_CONFIGURACAO"), 0);
   EXPECT_EQ(j->Tag, 1);
-  EXPECT_EQ(j->windowTitle().toStdString(), "Vantrel Informática - Morvanto - " + programa.dm.Versao);
+  EXPECT_EQ(j->windowTitle().toStdString(),
+            "Vantrel Informática - Morvanto - " + programa.dm.Versao);
   EXPECT_EQ(programa.banco.Inteiro("select VERSAO from NFCE_CONFIGURACAO"), 4);
-  EXPECT_FALSE(j->isVisible());  // in the tray
+  EXPECT_FALSE(j->isVisible());                     // in the tray
   EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());  // AUTO_INICIAR is off
   EXPECT_TRUE(dialogos.empty());
 }

@@ -88,9 +88,9 @@ int CountFilesInFolder(const std::string& path, const std::string& ext) {
   for (const fs::directory_entry& e : fs::directory_iterator(path, ec)) {
     if (e.is_directory(ec)) continue;
     const std::string nome = e.path().filename().string();
-    if (extensao == "*" || (nome.size() > extensao.size() &&
-                             SameText(nome.substr(nome.size() - extensao.size() - 1),
-                                      "." + extensao)))
+    if (extensao == "*" ||
+        (nome.size() > extensao.size() &&
+         SameText(nome.substr(nome.size() - extensao.size() - 1), "." + extensao)))
       ++total;
   }
   return total;

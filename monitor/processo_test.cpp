@@ -24,8 +24,10 @@ class ProcessoTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", pasta.Caminho().c_str(), 1);
   }
   void TearDown() override {
-    if (anterior_) setenv("XDG_RUNTIME_DIR", anterior_->c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (anterior_)
+      setenv("XDG_RUNTIME_DIR", anterior_->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
   }
   QProcessEnvironment Ambiente() const {
     QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
