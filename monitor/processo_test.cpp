@@ -50,6 +50,14 @@ TEST_F(ProcessoTest, OnlyOneHolderOfTheLockUntilItGoes) {
     EXPECT_FALSE(TInstanciaUnica().Adquirida());
   }
   EXPECT_TRUE(TInstanciaUnica().Adquirida());
+
+  // A runtime folder that is set but gone still guards against a second copy.
+  // (A name of this test's own: the fallback folder is shared by the user.)
+  setenv("XDG_RUNTIME_DIR", (pasta.Caminho() + "sumiu").c_str(), 1);
+  const std::string nome = "teste-" + std::to_string(getpid());
+  TInstanciaUnica semPasta(nome);
+  EXPECT_TRUE(semPasta.Adquirida());
+  EXPECT_FALSE(TInstanciaUnica(nome).Adquirida());
 }
 
 TEST_F(ProcessoTest, SecondStartOfTheProgramEndsSilently) {
