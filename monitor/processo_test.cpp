@@ -58,6 +58,8 @@ TEST_F(ProcessoTest, OnlyOneHolderOfTheLockUntilItGoes) {
   TInstanciaUnica semPasta(nome);
   EXPECT_TRUE(semPasta.Adquirida());
   EXPECT_FALSE(TInstanciaUnica(nome).Adquirida());
+  std::filesystem::remove(std::filesystem::temp_directory_path() /
+                          ("nfce-monitor-" + std::to_string(getuid())) / (nome + ".lock"));
 }
 
 TEST_F(ProcessoTest, SecondStartOfTheProgramEndsSilently) {
