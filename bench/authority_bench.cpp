@@ -42,7 +42,8 @@ void BM_StatusRequestWithNewTlsHandshake(benchmark::State& state) {
   const std::string pedido =
       "POST /ws/NFeStatusServico4.asmx HTTP/1.1\r\nHost: 127.0.0.1\r\n"
       "Content-Type: application/soap+xml; charset=utf-8\r\nConnection: close\r\n"
-      "Content-Length: " + std::to_string(corpo.size()) + "\r\n\r\n" + corpo;
+      "Content-Length: " +
+      std::to_string(corpo.size()) + "\r\n\r\n" + corpo;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -56,10 +57,12 @@ void BM_StatusRequestWithNewTlsHandshake(benchmark::State& state) {
       SSL* ssl = SSL_new(ctx.get());
       SSL_set_fd(ssl, fd);
       SSL_set1_host(ssl, "127.0.0.1");
-      if (SSL_connect(ssl) == 1 && SSL_write(ssl, pedido.data(), static_cast<int>(pedido.size())) > 0) {
+      if (SSL_connect(ssl) == 1 &&
+          SSL_write(ssl, pedido.data(), static_cast<int>(pedido.size())) > 0) {
         char buf[8192];
         int n;
-        while ((n = SSL_read(ssl, buf, sizeof buf)) > 0) resposta.append(buf, static_cast<size_t>(n));
+        while ((n = SSL_read(ssl, buf, sizeof buf)) > 0)
+          resposta.append(buf, static_cast<size_t>(n));
       }
       SSL_free(ssl);
     }
@@ -70,11 +73,11 @@ void BM_StatusRequestWithNewTlsHandshake(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_StatusRequestWithNewTlsHandshake)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// Wall time counts: the server works on threads of its own.
+void PorChamada(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_StatusRequestWithNewTlsHandshake)->Apply(PorChamada);
 
 // The same through a plain libcurl client with a new handle per request, as
 // the tests' plain client does: it also loads the certificate, key and trust
@@ -97,10 +100,6 @@ void BM_StatusRequestThroughANewCurlHandle(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_StatusRequestThroughANewCurlHandle)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatusRequestThroughANewCurlHandle)->Apply(PorChamada);
 
 }  // namespace

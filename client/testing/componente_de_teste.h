@@ -5,7 +5,6 @@
 // saved into a fresh temporary folder that goes away with the fixture.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,22 +31,10 @@ class ComponenteTest : public ::testing::Test {
   // Checked by xmllint against the official nfe_v4.00.xsd.
   static int ValidarComXmllint(const std::string& xml, std::string* saida = nullptr);
 
-  // Dates of the documents do not depend on the machine's time zone.
-  const TFusoHorarioFixo fuso_;
+  TFusoHorarioFixo fuso;  // before the component: restored after it is gone
   TVEVuNFe componente;
   std::vector<std::string> log;
   std::string pasta;  // ends with "/"
 };
-
-// The message of the E that f raises; "(nada)" when none.
-template <class E>
-std::string MensagemDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "(nada)";
-}
 
 }  // namespace nfe::testing

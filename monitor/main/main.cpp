@@ -6,6 +6,7 @@
 
 #include "controls/dialogs.h"
 #include "database/dm_principal.h"
+#include "monitor/frm_conexao.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/main_form.h"
 #include "monitor/processo.h"
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
     return nfe::PerguntarSimNao(nullptr, QApplication::applicationDisplayName().toStdString(), t);
   };
   dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };
+  dm.MostrarDialogoConexao = [&dm, exe] {
+    nfe::TfrmConexao conexao(dm, exe);
+    conexao.NomeBancoDadosPadrao = nfe::NomeBancoDadosPadrao;
+    conexao.exec();
+  };
   try {
     dm.DataModuleCreate();
   } catch (const std::exception& e) {

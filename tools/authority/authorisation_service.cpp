@@ -73,8 +73,8 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
 
   if (modelo == 65) {
     const std::string qr = Trim(TextoDe(FilhoDe(FilhoDe(nfe, "infNFeSupl"), "qrCode"), "qrCode"));
-    TQrCodeEsperado esperado{chave,     options_.cUF, options_.tpAmb, assinatura.digest,
-                             options_.qrCodeUrl, "", ""};
+    TQrCodeEsperado esperado{
+        chave, options_.cUF, options_.tpAmb, assinatura.digest, options_.qrCodeUrl, "", ""};
     int resultado = 462;
     for (const TCsc& c : cscs_) {
       esperado.csc = c.codigo;
@@ -92,10 +92,10 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
     return rejeitar(204, "Rejeição: Duplicidade de NF-e [nProt:" + existente->second.nProt +
                              "][dhAut:" + existente->second.dhRecbto + "]");
   for (const auto& [k, n] : state_.notas)
-    if (n.cnpjEmitente == emitente && n.modelo == modelo && n.serie == serie &&
-        n.numero == numero)
-      return rejeitar(539, "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe:" +
-                               k + "][nProt:" + n.nProt + "][dhAut:" + n.dhRecbto + "]");
+    if (n.cnpjEmitente == emitente && n.modelo == modelo && n.serie == serie && n.numero == numero)
+      return rejeitar(539,
+                      "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe:" + k +
+                          "][nProt:" + n.nProt + "][dhAut:" + n.dhRecbto + "]");
 
   int cStat = 100;
   if (fault == TFaultKind::Denied110) cStat = 110;
@@ -123,8 +123,8 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
     std::vector<std::string> interessados = {emitente};
     if (!nota.cnpjDestinatario.empty()) interessados.push_back(nota.cnpjDestinatario);
     state_.Distribuir("procNFe_v4.00",
-                      "<nfeProc versao=\"4.00\" xmlns=\"" + std::string(kNfeNs) + "\">" +
-                          nota.nfe + nota.protNFe + "</nfeProc>",
+                      "<nfeProc versao=\"4.00\" xmlns=\"" + std::string(kNfeNs) + "\">" + nota.nfe +
+                          nota.protNFe + "</nfeProc>",
                       interessados);
   }
   autorizada = true;
@@ -191,11 +191,12 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RetAutorizacao(const TSoapMess
       for (const std::string& p : it->second.protocolos) protocolos += p;
     }
   }
-  std::string x = Abrir("retConsReciNFe", "4.00") + Tag("tpAmb", std::to_string(options_.tpAmb)) +
-                  Tag("verAplic", options_.verAplic) +
-                  Tag("nRec", nRec.size() == 15 && EhSoDigitos(nRec) ? nRec : std::string(15, '0')) +
-                  Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", Motivo(cStat)) +
-                  Tag("cUF", std::to_string(options_.cUF)) + Tag("dhRecbto", DataHoraAutoridade());
+  std::string x =
+      Abrir("retConsReciNFe", "4.00") + Tag("tpAmb", std::to_string(options_.tpAmb)) +
+      Tag("verAplic", options_.verAplic) +
+      Tag("nRec", nRec.size() == 15 && EhSoDigitos(nRec) ? nRec : std::string(15, '0')) +
+      Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", Motivo(cStat)) +
+      Tag("cUF", std::to_string(options_.cUF)) + Tag("dhRecbto", DataHoraAutoridade());
   x += protocolos + "</retConsReciNFe>";
   return {std::to_string(cStat), x};
 }

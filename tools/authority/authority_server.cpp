@@ -1,20 +1,20 @@
 #include "tools/authority/authority_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <list>
 #include <mutex>
 #include <set>
@@ -81,17 +81,28 @@ bool IsTransportFault(TFaultKind k) {
 
 std::string ReasonPhrase(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -341,7 +352,7 @@ struct AuthorityServer::Impl {
   }
 
   static std::string ResponseHead(int status, const std::string& contentType, size_t length,
-                                   const std::string& extra = "") {
+                                  const std::string& extra = "") {
     std::string h = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
     if (!contentType.empty()) h += "Content-Type: " + contentType + "\r\n";
     h += "Content-Length: " + std::to_string(length) + "\r\n" + extra + "\r\n";
@@ -432,8 +443,7 @@ struct AuthorityServer::Impl {
         return answer(500, soapType,
                       SoapFault("soap:Receiver", "Server was unable to process request."));
       case TFaultKind::Redirect: {
-        const std::string destino =
-            fault.redirectPath.empty() ? servico->path : fault.redirectPath;
+        const std::string destino = fault.redirectPath.empty() ? servico->path : fault.redirectPath;
         return answer(fault.redirectStatus, "text/html; charset=utf-8",
                       "<html><body>Object moved</body></html>",
                       "Location: " + Url(destino) + "\r\n");
@@ -490,7 +500,8 @@ void AuthorityServer::Start() {
   }();
   (void)semSigpipe;
   d.MakeContext();
-  d.services = std::make_unique<TAuthorityServices>(d.options, d.pki.caPem);
+  // Started again after Stop(), it keeps what it remembered and its port.
+  if (!d.services) d.services = std::make_unique<TAuthorityServices>(d.options, d.pki.caPem);
   d.stopping = false;
   d.listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (d.listenFd < 0) throw std::runtime_error("socket falhou");
@@ -499,10 +510,11 @@ void AuthorityServer::Start() {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(d.options.port));
+  addr.sin_port = htons(static_cast<uint16_t>(d.port ? d.port : d.options.port));
   if (bind(d.listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(d.listenFd, 128) != 0) {
-    const std::string erro = "não abriu a porta " + std::to_string(d.options.port) + " em 127.0.0.1";
+    const std::string erro =
+        "não abriu a porta " + std::to_string(d.options.port) + " em 127.0.0.1";
     close(d.listenFd);
     d.listenFd = -1;
     throw std::runtime_error(erro);

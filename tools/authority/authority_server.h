@@ -31,16 +31,16 @@ enum class TFaultKind {
   Redirect,           // 301/302 to `redirectPath` of the same server
   HtmlPage200,        // HTTP 200 with a gateway's HTML error page instead of SOAP
   // content
-  NoResultElement,    // an envelope whose Body lacks the result element
-  NonXmlResult,       // the result element holds text that is not XML
-  WrongRoot,          // the result element holds a document of another root
-  Async103,           // a synchronous authorisation answered with 103 and a receipt
-  Denied110,          // authorisation denied: 110
-  Denied301,          // authorisation denied: 301 (issuer irregular)
-  Denied302,          // authorisation denied: 302 (recipient irregular)
+  NoResultElement,      // an envelope whose Body lacks the result element
+  NonXmlResult,         // the result element holds text that is not XML
+  WrongRoot,            // the result element holds a document of another root
+  Async103,             // a synchronous authorisation answered with 103 and a receipt
+  Denied110,            // authorisation denied: 110
+  Denied301,            // authorisation denied: 301 (issuer irregular)
+  Denied302,            // authorisation denied: 302 (recipient irregular)
   AuthorisedReplyLost,  // authorise and store, then drop the connection
-  Paralyzed108,       // status service: 108
-  Paralyzed109,       // status service: 109
+  Paralyzed108,         // status service: 108
+  Paralyzed109,         // status service: 109
 };
 
 // "delay", "drop", "close", "http500", "empty", "redirect", "html", "no-result",
@@ -75,7 +75,7 @@ struct TEnvelopeForm {
 struct TExchange {
   std::string service;  // operation name, e.g. "NFeStatusServico4"; "" when none matched
   std::string path;
-  std::string action;   // the SOAP action (Content-Type's action, or SOAPAction)
+  std::string action;  // the SOAP action (Content-Type's action, or SOAPAction)
   std::string contentType;
   std::string request;  // the whole request body
   std::string reply;    // the whole reply body ("" when none was sent)
@@ -97,11 +97,11 @@ struct TAuthorityOptions {
   // it in memory only.
   std::string stateFile;
   TEnvelopeForm form;
-  int cUF = 35;                        // the authority's state
-  int tpAmb = 2;                       // 1 production, 2 homologation
+  int cUF = 35;   // the authority's state
+  int tpAmb = 2;  // 1 production, 2 homologation
   std::string verAplic = "SP_NFCE_PL009_V4";
-  int tMed = 1;                        // average processing time, seconds
-  std::string xObs;                    // observation of the status service
+  int tMed = 1;      // average processing time, seconds
+  std::string xObs;  // observation of the status service
   // The NFC-e token (CSC) and its id, to recompute the QR-code hash.
   std::string csc = "0123456789ABCDEF0123456789ABCDEF";
   std::string idCsc = "1";
@@ -128,7 +128,9 @@ class AuthorityServer {
   AuthorityServer(const AuthorityServer&) = delete;
   AuthorityServer& operator=(const AuthorityServer&) = delete;
 
-  // Listens on 127.0.0.1; throws std::runtime_error when it cannot.
+  // Listens on 127.0.0.1; throws std::runtime_error when it cannot. Started
+  // again after Stop(), it listens on the same port and remembers what it
+  // authorised, cancelled and voided.
   void Start();
   // Closes the listening socket and every open connection and waits for the
   // connection threads; a delayed answer is cut short.

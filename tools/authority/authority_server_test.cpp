@@ -47,14 +47,15 @@ TEST_F(AuthorityServerTest, AnswersTheStatusServiceAndRecordsTheExchange) {
   ASSERT_EQ(r.code, CURLE_OK) << r.error;
   EXPECT_EQ(r.status, 200);
   const std::string ret = ConteudoDaTag(r.body, "nfeResultMsg");
-  EXPECT_NE(ret.find("<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"),
-            std::string::npos)
+  EXPECT_NE(
+      ret.find("<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"),
+      std::string::npos)
       << r.body;
   EXPECT_EQ(ConteudoDaTag(ret, "cStat"), "107");
   EXPECT_EQ(ConteudoDaTag(ret, "xMotivo"), "Serviço em Operação");
   std::string erro;
-  EXPECT_TRUE(ValidarEsquema("", ConteudoDaTag(r.body, "nfeResultMsg"), "retConsStatServ_v4.00.xsd",
-                             erro))
+  EXPECT_TRUE(
+      ValidarEsquema("", ConteudoDaTag(r.body, "nfeResultMsg"), "retConsStatServ_v4.00.xsd", erro))
       << erro;
   EXPECT_EQ(ConteudoDaTag(ret, "tpAmb"), "2");
   EXPECT_EQ(ConteudoDaTag(ret, "cUF"), "35");
@@ -124,12 +125,14 @@ TEST_F(AuthorityServerTest, WrongServerCertificatesFailTheClientsVerification) {
   }
 }
 
-TEST_F(AuthorityServerTest, ClosedPortRefusesTheConnection) {
+TEST_F(AuthorityServerTest, ClosedPortRefusesTheConnectionUntilStartedAgain) {
   AuthorityServer s;
   s.Start();
   const TPlainPost p = Post(s);
   s.Stop();
   EXPECT_EQ(PlainPost(p).code, CURLE_COULDNT_CONNECT);
+  s.Start();
+  EXPECT_EQ(PlainPost(p).status, 200);
 }
 
 TEST_F(AuthorityServerTest, TransportFaultsAreSeenByAPlainClient) {

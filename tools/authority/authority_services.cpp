@@ -140,15 +140,24 @@ TServiceReply TAuthorityServices::Answer(const TSoapRequest& request, TFaultKind
   std::lock_guard<std::mutex> lock(mutex_);
   TReplyDoc doc;
   const std::string& op = servico.operation;
-  if (op == "NFeStatusServico4") doc = Status(msg, fault);
-  else if (op == "NFeAutorizacao4") doc = Autorizacao(msg, fault);
-  else if (op == "NFeRetAutorizacao4") doc = RetAutorizacao(msg);
-  else if (op == "NFeConsultaProtocolo4") doc = ConsultaProtocolo(msg);
-  else if (op == "NFeInutilizacao4") doc = Inutilizacao(msg);
-  else if (op == "NFeRecepcaoEvento4") doc = RecepcaoEvento(msg);
-  else if (op == "CadConsultaCadastro4") doc = ConsultaCadastro(msg);
-  else if (op == "CscNFCe") doc = AdministracaoCsc(msg, request.clientCnpj);
-  else doc = Distribuicao(msg, request.clientCnpj);
+  if (op == "NFeStatusServico4")
+    doc = Status(msg, fault);
+  else if (op == "NFeAutorizacao4")
+    doc = Autorizacao(msg, fault);
+  else if (op == "NFeRetAutorizacao4")
+    doc = RetAutorizacao(msg);
+  else if (op == "NFeConsultaProtocolo4")
+    doc = ConsultaProtocolo(msg);
+  else if (op == "NFeInutilizacao4")
+    doc = Inutilizacao(msg);
+  else if (op == "NFeRecepcaoEvento4")
+    doc = RecepcaoEvento(msg);
+  else if (op == "CadConsultaCadastro4")
+    doc = ConsultaCadastro(msg);
+  else if (op == "CscNFCe")
+    doc = AdministracaoCsc(msg, request.clientCnpj);
+  else
+    doc = Distribuicao(msg, request.clientCnpj);
   r.cStat = doc.cStat;
   r.dropConnection = doc.dropConnection;
 
@@ -156,8 +165,8 @@ TServiceReply TAuthorityServices::Answer(const TSoapRequest& request, TFaultKind
   // that answer in a response element, inside it.
   const bool resposta = servico.result != "nfeResultMsg" && !servico.wrapper.empty();
   auto resultado = [&](const std::string& conteudo) {
-    const std::string el = "<" + servico.result + (resposta ? "" : " xmlns=\"" + ns + "\"") +
-                           ">" + conteudo + "</" + servico.result + ">";
+    const std::string el = "<" + servico.result + (resposta ? "" : " xmlns=\"" + ns + "\"") + ">" +
+                           conteudo + "</" + servico.result + ">";
     return resposta ? "<" + servico.method + "Response xmlns=\"" + ns + "\">" + el + "</" +
                           servico.method + "Response>"
                     : el;

@@ -1,5 +1,7 @@
 // Each service answered for requests made with our writer and signer, each
 // rejection the authority gives, and what the state remembers.
+#include "tools/authority/authority_services.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
-#include "model/testing/fuso_horario_fixo.h"
 #include "platform/compression.h"
 #include "platform/date_time.h"
 #include "platform/encoding.h"
@@ -16,7 +17,7 @@
 #include "security/dfe_ssl.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
-#include "tools/authority/authority_services.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "tools/authority/testing_client.h"
 
 namespace nfe::authority {
@@ -35,15 +36,14 @@ class AuthorityServicesTest : public ::testing::Test {
   void SetUp() override { Start(); }
   void TearDown() override { SetClock({}); }
 
-  const nfe::testing::TFusoHorarioFixo fuso_;
+  nfe::testing::TFusoHorarioFixo fuso_;
 
   void Start(TAuthorityOptions o = {}) {
     server_ = std::make_unique<AuthorityServer>(o);
     server_->Start();
   }
 
-  static std::string Assinar(const std::string& xml, const std::string& doc,
-                             const std::string& inf,
+  static std::string Assinar(const std::string& xml, const std::string& doc, const std::string& inf,
                              const TCertificadoDeTeste& cert = CertificadosDeTeste().a1) {
     TDFeSSL ssl;
     ssl.SSLLib(TSSLLib::libWinCrypt);
@@ -72,8 +72,8 @@ class AuthorityServicesTest : public ::testing::Test {
     std::string assinado = Assinar(w.Gerador.ArquivoFormatoXML, "NFe", "infNFe", cert);
     r.digest = ConteudoDaTag(assinado, "DigestValue");
     const std::string parametros = r.chave + "|2|2|" + idToken;
-    const std::string qr = url + "?p=" + parametros + "|" +
-                           BytesParaHex(ResumoSHA1(parametros + csc));
+    const std::string qr =
+        url + "?p=" + parametros + "|" + BytesParaHex(ResumoSHA1(parametros + csc));
     assinado.insert(assinado.find("<Signature"),
                     "<infNFeSupl><qrCode><![CDATA[" + qr + "]]></qrCode><urlChave>" +
                         "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta" +
@@ -129,17 +129,24 @@ class AuthorityServicesTest : public ::testing::Test {
            "</chNFe></consSitNFe>";
   }
 
-  static std::string Cancelamento(const std::string& chave, const std::string& nProt,
-                                  int seq = 1,
+  static std::string Cancelamento(const std::string& chave, const std::string& nProt, int seq = 1,
                                   const TCertificadoDeTeste& cert = CertificadosDeTeste().a1) {
     const std::string id = "ID110111" + chave + InteiroComZeros(seq, 2);
     const std::string xml =
-        "<envEvento xmlns=\"" + kNs + "\" versao=\"1.00\"><idLote>7</idLote><evento versao=\"1.00\">"
-        "<infEvento Id=\"" + id + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
-        "<chNFe>" + chave + "</chNFe><dhEvento>2026-03-07T16:20:00-03:00</dhEvento>"
-        "<tpEvento>110111</tpEvento><nSeqEvento>" + std::to_string(seq) +
+        "<envEvento xmlns=\"" + kNs +
+        "\" versao=\"1.00\"><idLote>7</idLote><evento versao=\"1.00\">"
+        "<infEvento Id=\"" +
+        id +
+        "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
+        "<chNFe>" +
+        chave +
+        "</chNFe><dhEvento>2026-03-07T16:20:00-03:00</dhEvento>"
+        "<tpEvento>110111</tpEvento><nSeqEvento>" +
+        std::to_string(seq) +
         "</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>"
-        "Cancelamento</descEvento><nProt>" + nProt + "</nProt><xJust>Venda desfeita pelo cliente"
+        "Cancelamento</descEvento><nProt>" +
+        nProt +
+        "</nProt><xJust>Venda desfeita pelo cliente"
         "</xJust></detEvento></infEvento></evento></envEvento>";
     return Assinar(xml, "evento", "infEvento", cert);
   }
@@ -150,8 +157,8 @@ class AuthorityServicesTest : public ::testing::Test {
         "<inutNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><infInut Id=\"ID35261122233300018165001" +
         InteiroComZeros(ini, 9) + InteiroComZeros(fim, 9) +
         "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>26</ano>"
-        "<CNPJ>11222333000181</CNPJ><mod>65</mod><serie>1</serie><nNFIni>" + std::to_string(ini) +
-        "</nNFIni><nNFFin>" + std::to_string(fim) +
+        "<CNPJ>11222333000181</CNPJ><mod>65</mod><serie>1</serie><nNFIni>" +
+        std::to_string(ini) + "</nNFIni><nNFFin>" + std::to_string(fim) +
         "</nNFFin><xJust>Numeracao pulada por falha no sistema</xJust></infInut></inutNFe>";
     return Assinar(xml, "inutNFe", "infInut", cert);
   }
@@ -190,8 +197,7 @@ TEST_F(AuthorityServicesTest, AuthorisesAValidNFCeAndAnswersDuplicatesWithTheSto
   EXPECT_EQ(ConteudoDaTag(ConteudoDaTag(sit, "protNFe"), "nProt"), nProt);
   // An unknown key: 217.
   const TNotaDeTeste nunca = NFCe(99);
-  EXPECT_EQ(ConteudoDaTag(Call("NFeConsultaProtocolo4", ConsSitNFe(nunca.chave)), "cStat"),
-            "217");
+  EXPECT_EQ(ConteudoDaTag(Call("NFeConsultaProtocolo4", ConsSitNFe(nunca.chave)), "cStat"), "217");
 }
 
 TEST_F(AuthorityServicesTest, AsynchronousBatchesAnswer103ThenTheReceiptQueryAnswers105Then104) {
@@ -215,10 +221,10 @@ TEST_F(AuthorityServicesTest, AsynchronousBatchesAnswer103ThenTheReceiptQueryAns
       EXPECT_EQ(ProtCStat(r), "100");
     }
   }
-  EXPECT_EQ(ConteudoDaTag(Call("NFeRetAutorizacao4", StringReplace(consulta, nRec,
-                                                                   "351000000000999")),
-                          "cStat"),
-            "106");
+  EXPECT_EQ(
+      ConteudoDaTag(Call("NFeRetAutorizacao4", StringReplace(consulta, nRec, "351000000000999")),
+                    "cStat"),
+      "106");
 
   // A synchronous request answered as if asynchronous.
   server_->SetFault("NFeAutorizacao4", {TFaultKind::Async103});
@@ -253,9 +259,9 @@ TEST_F(AuthorityServicesTest, RejectsInvoicesTheAuthorityWouldReject) {
            boa.nfe.substr(boa.nfe.find("</infNFeSupl>") + 13),
        "394"},
       {"dígito da chave errado",
-       StringReplace(boa.nfe, "Id=\"NFe" + boa.chave,
-                     "Id=\"NFe" + boa.chave.substr(0, 43) +
-                         std::to_string((boa.chave[43] - '0' + 1) % 10)),
+       StringReplace(
+           boa.nfe, "Id=\"NFe" + boa.chave,
+           "Id=\"NFe" + boa.chave.substr(0, 43) + std::to_string((boa.chave[43] - '0' + 1) % 10)),
        "236"},
       {"número que não é o da chave", StringReplace(boa.nfe, "<nNF>2000</nNF>", "<nNF>2999</nNF>"),
        "502"},
@@ -283,8 +289,9 @@ TEST_F(AuthorityServicesTest, RejectsInvoicesTheAuthorityWouldReject) {
 }
 
 TEST_F(AuthorityServicesTest, DenialsAreStoredAndReportedByTheProtocolQuery) {
-  const std::pair<TFaultKind, const char*> casos[] = {
-      {TFaultKind::Denied110, "110"}, {TFaultKind::Denied301, "301"}, {TFaultKind::Denied302, "302"}};
+  const std::pair<TFaultKind, const char*> casos[] = {{TFaultKind::Denied110, "110"},
+                                                      {TFaultKind::Denied301, "301"},
+                                                      {TFaultKind::Denied302, "302"}};
   int numero = 3000;
   for (const auto& [falha, cStat] : casos) {
     server_->ClearFaults();
@@ -300,7 +307,8 @@ TEST_F(AuthorityServicesTest, DenialsAreStoredAndReportedByTheProtocolQuery) {
 TEST_F(AuthorityServicesTest, AnAuthorisationWhoseReplyIsLostIsFoundByTheProtocolQuery) {
   server_->SetFault("NFeAutorizacao4", {TFaultKind::AuthorisedReplyLost, 1});
   const TNotaDeTeste n = NFCe();
-  const TPlainReply perdida = Post("NFeAutorizacao4", RequestEnvelope("NFeAutorizacao4", EnviNFe(n.nfe)));
+  const TPlainReply perdida =
+      Post("NFeAutorizacao4", RequestEnvelope("NFeAutorizacao4", EnviNFe(n.nfe)));
   EXPECT_NE(perdida.code, CURLE_OK);
   const std::string sit = Call("NFeConsultaProtocolo4", ConsSitNFe(n.chave));
   EXPECT_EQ(ConteudoDaTag(sit, "cStat"), "100");
@@ -343,7 +351,8 @@ TEST_F(AuthorityServicesTest, CancellationsAndTheirRejections) {
 
   // Past the deadline the cancellation is homologated out of time.
   const TNotaDeTeste tarde = NFCe(4001);
-  const std::string nProtTarde = ConteudoDaTag(Call("NFeAutorizacao4", EnviNFe(tarde.nfe)), "nProt");
+  const std::string nProtTarde =
+      ConteudoDaTag(Call("NFeAutorizacao4", EnviNFe(tarde.nfe)), "nProt");
   agora = IncMinute(agora, 31);
   EXPECT_EQ(cStatDoEvento(Cancelamento(tarde.chave, nProtTarde)), "155");
   EXPECT_EQ(ConteudoDaTag(Call("NFeConsultaProtocolo4", ConsSitNFe(tarde.chave)), "cStat"), "155");
@@ -361,7 +370,8 @@ TEST_F(AuthorityServicesTest, VoidingOfNumbersAndItsRejections) {
   EXPECT_EQ(ConteudoDaTag(Call("NFeInutilizacao4", InutNFe(30, 30, CertificadosDeTeste().outro)),
                           "cStat"),
             "293");
-  const std::string rejeitada = Call("NFeInutilizacao4", InutNFe(40, 40, CertificadosDeTeste().cpfCert));
+  const std::string rejeitada =
+      Call("NFeInutilizacao4", InutNFe(40, 40, CertificadosDeTeste().cpfCert));
   EXPECT_EQ(ConteudoDaTag(rejeitada, "cStat"), "213");
   EsperarValido(rejeitada, "retInutNFe_v4.00.xsd");
   // A voided number cannot be authorised.
@@ -391,7 +401,8 @@ TEST_F(AuthorityServicesTest, RegistryQuery) {
 }
 
 TEST_F(AuthorityServicesTest, CscAdministration) {
-  auto pedido = [](const std::string& indOp, const std::string& raiz, const std::string& dados = "") {
+  auto pedido = [](const std::string& indOp, const std::string& raiz,
+                   const std::string& dados = "") {
     return "<admCscNFCe xmlns=\"" + kNs + "\" versao=\"1.00\"><tpAmb>2</tpAmb><indOp>" + indOp +
            "</indOp><raizCNPJ>" + raiz + "</raizCNPJ>" + dados + "</admCscNFCe>";
   };
@@ -406,10 +417,10 @@ TEST_F(AuthorityServicesTest, CscAdministration) {
   EXPECT_EQ(codigo.size(), 32u);
   // The new token signs QR codes the authority accepts; the revoked one no longer does.
   EXPECT_EQ(ProtCStat(Call("NFeAutorizacao4", EnviNFe(NFCe(5000, codigo, "2").nfe))), "100");
-  const std::string revoga = Call(
-      "CscNFCe", pedido("3", "11222333",
-                        "<dadosCsc><idCsc>000001</idCsc><codigoCsc>" + TAuthorityOptions().csc +
-                            "</codigoCsc></dadosCsc>"));
+  const std::string revoga =
+      Call("CscNFCe", pedido("3", "11222333",
+                             "<dadosCsc><idCsc>000001</idCsc><codigoCsc>" +
+                                 TAuthorityOptions().csc + "</codigoCsc></dadosCsc>"));
   EXPECT_EQ(ConteudoDaTag(revoga, "cStat"), "152");
   EXPECT_EQ(ProtCStat(Call("NFeAutorizacao4", EnviNFe(NFCe(5001).nfe))), "462");
   EXPECT_EQ(ConteudoDaTag(Call("CscNFCe", pedido("1", "99888777")), "cStat"), "593");
@@ -422,11 +433,13 @@ TEST_F(AuthorityServicesTest, DistributesAuthorisedInvoicesAndEventsAsGzipBase64
   auto dist = [](const std::string& ultNsu) {
     return "<distDFeInt xmlns=\"" + kNs +
            "\" versao=\"1.01\"><tpAmb>2</tpAmb><cUFAutor>35</cUFAutor><CNPJ>11222333000181</CNPJ>"
-           "<distNSU><ultNSU>" + ultNsu + "</ultNSU></distNSU></distDFeInt>";
+           "<distNSU><ultNSU>" +
+           ultNsu + "</ultNSU></distNSU></distDFeInt>";
   };
-  const std::string envelope = "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
-      "<soap12:Body><nfeDistDFeInteresse xmlns=\"" + ServiceNamespace("NFeDistribuicaoDFe") +
-      "\"><nfeDadosMsg>" + dist("000000000000000") +
+  const std::string envelope =
+      "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
+      "<soap12:Body><nfeDistDFeInteresse xmlns=\"" +
+      ServiceNamespace("NFeDistribuicaoDFe") + "\"><nfeDadosMsg>" + dist("000000000000000") +
       "</nfeDadosMsg></nfeDistDFeInteresse></soap12:Body></soap12:Envelope>";
   const TPlainReply r = Post("NFeDistribuicaoDFe", envelope);
   ASSERT_EQ(r.status, 200) << r.body;
@@ -437,15 +450,17 @@ TEST_F(AuthorityServicesTest, DistributesAuthorisedInvoicesAndEventsAsGzipBase64
   EXPECT_EQ(ConteudoDaTag(ret, "ultNSU"), "000000000000002");
   const std::string lote = ConteudoDaTag(ret, "loteDistDFeInt");
   const size_t inicio = lote.find('>') + 1;
-  const std::string nfeProc = Descompactar(DecodificarBase64(lote.substr(inicio, lote.find("</docZip>") - inicio)));
+  const std::string nfeProc =
+      Descompactar(DecodificarBase64(lote.substr(inicio, lote.find("</docZip>") - inicio)));
   EXPECT_NE(lote.find("schema=\"procNFe_v4.00\""), std::string::npos);
   EXPECT_NE(lote.find("schema=\"procEventoNFe_v1.00\""), std::string::npos);
   EsperarValido(nfeProc, "procNFe_v4.00.xsd");
   EXPECT_NE(nfeProc.find(n.nfe), std::string::npos);
 
-  const std::string nada =
-      Resultado(Post("NFeDistribuicaoDFe", StringReplace(envelope, "000000000000000", "000000000000002")).body,
-                "retDistDFeInt");
+  const std::string nada = Resultado(
+      Post("NFeDistribuicaoDFe", StringReplace(envelope, "000000000000000", "000000000000002"))
+          .body,
+      "retDistDFeInt");
   EXPECT_EQ(ConteudoDaTag(nada, "cStat"), "137");
 }
 
@@ -460,7 +475,8 @@ TEST_F(AuthorityServicesTest, ZippedBatchesAndTheStateFileSurviveARestart) {
   const std::string zip = CodificarBase64(CompactarGZip(EnviNFe(n.nfe)));
   const std::string envelope =
       "<soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
-      "<nfeDadosMsgZip xmlns=\"" + ServiceNamespace("NFeAutorizacao4") + "\">" + zip +
+      "<nfeDadosMsgZip xmlns=\"" +
+      ServiceNamespace("NFeAutorizacao4") + "\">" + zip +
       "</nfeDadosMsgZip></soap12:Body></soap12:Envelope>";
   const TPlainReply r = Post("NFeAutorizacao4", envelope, CertificadosDeTeste().a1, "ZIP");
   ASSERT_EQ(r.status, 200) << r.body;

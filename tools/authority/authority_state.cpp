@@ -32,9 +32,8 @@ const TEventoRegistrado* TAuthorityState::Cancelamento(const std::string& chave)
   return nullptr;
 }
 
-const TInutilizacaoRegistrada* TAuthorityState::InutilizacaoDe(const std::string& cnpj,
-                                                               int modelo, int serie,
-                                                               int numero) const {
+const TInutilizacaoRegistrada* TAuthorityState::InutilizacaoDe(const std::string& cnpj, int modelo,
+                                                               int serie, int numero) const {
   for (const auto& i : inutilizacoes)
     if (i.cnpj == cnpj && i.modelo == modelo && i.serie == serie && numero >= i.inicio &&
         numero <= i.fim)
@@ -61,16 +60,16 @@ void TAuthorityState::Gravar() const {
   std::string t = Linha("SEQ", {std::to_string(sequencia_), std::to_string(ultimoNsu_)});
   for (const auto& [k, n] : notas)
     t += Linha("NOTA", {n.chave, n.cnpjEmitente, n.cnpjDestinatario, std::to_string(n.modelo),
-                        std::to_string(n.serie), std::to_string(n.numero),
-                        std::to_string(n.cStat), n.nProt, n.digVal, n.dhRecbto,
+                        std::to_string(n.serie), std::to_string(n.numero), std::to_string(n.cStat),
+                        n.nProt, n.digVal, n.dhRecbto,
                         std::to_string(DateTimeToUnix(n.autorizadaEm)), n.nfe, n.protNFe});
   for (const auto& [k, e] : eventos)
     t += Linha("EVENTO", {e.id, e.chave, e.tpEvento, std::to_string(e.cStat), e.nProt,
                           e.dhRegEvento, e.procEventoNFe, e.cnpj});
   for (const auto& i : inutilizacoes)
-    t += Linha("INUT", {i.cnpj, std::to_string(i.modelo), std::to_string(i.serie),
-                        std::to_string(i.ano), std::to_string(i.inicio), std::to_string(i.fim),
-                        i.nProt, i.dhRecbto});
+    t += Linha("INUT",
+               {i.cnpj, std::to_string(i.modelo), std::to_string(i.serie), std::to_string(i.ano),
+                std::to_string(i.inicio), std::to_string(i.fim), i.nProt, i.dhRecbto});
   for (const auto& [k, r] : recibos) {
     std::vector<std::string> campos = {r.nRec, std::to_string(r.consultasPendentes),
                                        std::to_string(r.cUF)};
@@ -101,9 +100,19 @@ void TAuthorityState::Ler() {
       ultimoNsu_ = StrToIntDef(c[1], 0);
     } else if (tipo == "NOTA") {
       exigir(13);
-      TNotaRegistrada n{c[0],       c[1],   c[2],        Int(c[3]), Int(c[4]),
-                        Int(c[5]),  Int(c[6]), c[7],      c[8],      c[9],
-                        UnixToDateTime(StrToIntDef(c[10], 0)), c[11], c[12]};
+      TNotaRegistrada n{c[0],
+                        c[1],
+                        c[2],
+                        Int(c[3]),
+                        Int(c[4]),
+                        Int(c[5]),
+                        Int(c[6]),
+                        c[7],
+                        c[8],
+                        c[9],
+                        UnixToDateTime(StrToIntDef(c[10], 0)),
+                        c[11],
+                        c[12]};
       notas[n.chave] = n;
     } else if (tipo == "EVENTO") {
       exigir(8);

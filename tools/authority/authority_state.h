@@ -39,7 +39,7 @@ struct TInutilizacaoRegistrada {
 
 struct TReciboPendente {
   std::string nRec;
-  int consultasPendentes = 0;  // answers of 105 still to give
+  int consultasPendentes = 0;           // answers of 105 still to give
   std::vector<std::string> protocolos;  // protNFe elements
   int cUF = 0;
 };
@@ -57,7 +57,7 @@ class TAuthorityState {
   // written again after every change.
   explicit TAuthorityState(std::string arquivo = "");
 
-  std::map<std::string, TNotaRegistrada> notas;  // by key
+  std::map<std::string, TNotaRegistrada> notas;      // by key
   std::map<std::string, TEventoRegistrado> eventos;  // by event id
   std::vector<TInutilizacaoRegistrada> inutilizacoes;
   std::map<std::string, TReciboPendente> recibos;

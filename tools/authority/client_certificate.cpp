@@ -18,8 +18,8 @@ void LiberarNomes(GENERAL_NAMES* n) { GENERAL_NAMES_free(n); }
 
 std::string CnpjDoCertificado(X509* cert) {
   if (!cert) return "";
-  std::unique_ptr<GENERAL_NAMES, DeleterFromFn<LiberarNomes>> nomes(static_cast<GENERAL_NAMES*>(
-      X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
+  std::unique_ptr<GENERAL_NAMES, DeleterFromFn<LiberarNomes>> nomes(
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
   if (nomes) {
     for (int i = 0; i < sk_GENERAL_NAME_num(nomes.get()); ++i) {
       const GENERAL_NAME* g = sk_GENERAL_NAME_value(nomes.get(), i);
@@ -32,9 +32,9 @@ std::string CnpjDoCertificado(X509* cert) {
           v->type != V_ASN1_PRINTABLESTRING && v->type != V_ASN1_IA5STRING)
         continue;
       const ASN1_STRING* s = v->value.asn1_string;
-      const std::string cnpj = SoDigitos(std::string_view(
-          reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
-          static_cast<size_t>(ASN1_STRING_length(s))));
+      const std::string cnpj =
+          SoDigitos(std::string_view(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
+                                     static_cast<size_t>(ASN1_STRING_length(s))));
       if (cnpj.size() == 14) return cnpj;
     }
   }

@@ -49,8 +49,7 @@ int VerificarQrCode(const std::string& qrCode, const TQrCodeEsperado& e) {
   if (consulta.rfind("chNFe=" + e.chave + "&", 0) != 0 || marcaHash == std::string::npos ||
       marcaToken == std::string::npos || marcaToken > marcaHash)
     return 464;
-  const std::string idToken =
-      consulta.substr(marcaToken + 10, marcaHash - marcaToken - 10);
+  const std::string idToken = consulta.substr(marcaToken + 10, marcaHash - marcaToken - 10);
   if (!MesmoIdToken(idToken, e.idCsc)) return 462;
   return SameText(consulta.substr(marcaHash + 13), HashQrCode(consulta.substr(0, marcaHash), e.csc))
              ? 0

@@ -9,7 +9,7 @@ namespace nfe::authority {
 std::string EnderecoQrCode(int cUF, int tpAmb);
 
 struct TQrCodeEsperado {
-  std::string chave;      // the invoice's 44 digits
+  std::string chave;  // the invoice's 44 digits
   int cUF = 0, tpAmb = 0;
   std::string digestValue;  // of the invoice's signature (offline form)
   std::string endereco;     // expected address; "" takes the state's

@@ -21,11 +21,16 @@ std::string Escapar(const std::string& s) { return ConverterEntidadesXml(s, fals
 // Texts of the token administration, which the status table lacks.
 std::string MotivoCsc(int cStat) {
   switch (cStat) {
-    case 150: return "Consulta de CSC realizada com sucesso";
-    case 151: return "Novo CSC gerado com sucesso";
-    case 152: return "CSC revogado com sucesso";
-    case 153: return "Consulta realizada: nenhum CSC ativo";
-    default: return MotivoDoStatus(cStat);
+    case 150:
+      return "Consulta de CSC realizada com sucesso";
+    case 151:
+      return "Novo CSC gerado com sucesso";
+    case 152:
+      return "CSC revogado com sucesso";
+    case 153:
+      return "Consulta realizada: nenhum CSC ativo";
+    default:
+      return MotivoDoStatus(cStat);
   }
 }
 
@@ -57,11 +62,14 @@ TAuthorityServices::TReplyDoc TAuthorityServices::ConsultaCadastro(const TSoapMe
                   Tag("verAplic", options_.verAplic) + Tag("cStat", std::to_string(cStat)) +
                   Tag("xMotivo", Motivo(cStat)) +
                   Tag("UF", uf.size() == 2 ? uf : SiglaUFDoCodigo(options_.cUF));
-  if (!ie.empty()) x += Tag("IE", Escapar(ie));
-  else if (!cpf.empty()) x += Tag("CPF", Escapar(cpf));
-  else x += Tag("CNPJ", Escapar(cnpj.empty() ? std::string(14, '0') : cnpj));
-  x += Tag("dhCons", DataHoraAutoridade()) + Tag("cUF", std::to_string(options_.cUF)) +
-       cadastros + "</infCons></retConsCad>";
+  if (!ie.empty())
+    x += Tag("IE", Escapar(ie));
+  else if (!cpf.empty())
+    x += Tag("CPF", Escapar(cpf));
+  else
+    x += Tag("CNPJ", Escapar(cnpj.empty() ? std::string(14, '0') : cnpj));
+  x += Tag("dhCons", DataHoraAutoridade()) + Tag("cUF", std::to_string(options_.cUF)) + cadastros +
+       "</infCons></retConsCad>";
   return {std::to_string(cStat), x};
 }
 
@@ -90,7 +98,8 @@ TAuthorityServices::TReplyDoc TAuthorityServices::AdministracaoCsc(const TSoapMe
     for (const TCsc& c : cscs_) id = std::max(id, c.id);
     unsigned char bytes[16];
     if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("RAND_bytes falhou");
-    cscs_.push_back({id + 1, BytesParaHex(std::string(reinterpret_cast<char*>(bytes), sizeof bytes))});
+    cscs_.push_back(
+        {id + 1, BytesParaHex(std::string(reinterpret_cast<char*>(bytes), sizeof bytes))});
     devolvidos.push_back(cscs_.back());
     cStat = 151;
   } else {

@@ -22,7 +22,8 @@ constexpr const char* kSoap12Ns = "http://www.w3.org/2003/05/soap-envelope";
 void LiberarXml(xmlChar* p) { xmlFree(p); }
 
 bool Nome(const xmlNode* n, const char* local, const char* ns = nullptr) {
-  if (!n || n->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(n->name), local) != 0)
+  if (!n || n->type != XML_ELEMENT_NODE ||
+      std::strcmp(reinterpret_cast<const char*>(n->name), local) != 0)
     return false;
   if (!ns) return true;
   return n->ns && n->ns->href && std::strcmp(reinterpret_cast<const char*>(n->ns->href), ns) == 0;
@@ -119,7 +120,8 @@ bool LerMensagemSoap(const std::string& envelope, const std::string& serviceNs,
       return false;
     }
     msg.root = reinterpret_cast<const char*>(raizZip->name);
-    msg.rootNs = raizZip->ns && raizZip->ns->href ? reinterpret_cast<const char*>(raizZip->ns->href) : "";
+    msg.rootNs =
+        raizZip->ns && raizZip->ns->href ? reinterpret_cast<const char*>(raizZip->ns->href) : "";
     return true;
   } else if (!Nome(dados, "nfeDadosMsg", serviceNs.c_str())) {
     erro = "O Body não traz nfeDadosMsg no namespace " + serviceNs;
@@ -131,7 +133,8 @@ bool LerMensagemSoap(const std::string& envelope, const std::string& serviceNs,
     return false;
   }
   msg.root = reinterpret_cast<const char*>(mensagem->name);
-  msg.rootNs = mensagem->ns && mensagem->ns->href ? reinterpret_cast<const char*>(mensagem->ns->href) : "";
+  msg.rootNs =
+      mensagem->ns && mensagem->ns->href ? reinterpret_cast<const char*>(mensagem->ns->href) : "";
   if (!ConteudoBruto(envelope, "nfeDadosMsg", msg.message)) msg.message = XmlDoElemento(mensagem);
   msg.doc = LerXmlSeguro(msg.message);
   if (!msg.doc) {
@@ -150,7 +153,8 @@ bool LerMensagemSoap(const std::string& envelope, const std::string& serviceNs,
 bool ValidarEsquema(const std::string& schemasDir, const std::string& xml,
                     const std::string& schema, std::string& erro) {
   InicializarLibXml2();
-  const std::string pasta = schemasDir.empty() ? std::string(NFE_AUTHORITY_SCHEMAS_DIR) : schemasDir;
+  const std::string pasta =
+      schemasDir.empty() ? std::string(NFE_AUTHORITY_SCHEMAS_DIR) : schemasDir;
   std::shared_ptr<xmlSchema> s = SchemaEmCache(pasta + "/" + schema, erro);
   if (!s) {
     erro = "Esquema não carregado: " + schema + " " + erro;

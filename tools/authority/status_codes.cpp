@@ -1,8 +1,8 @@
 // The authorities' status codes and their texts.
-#include "tools/authority/authority_services.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "tools/authority/authority_services.h"
 
 namespace nfe::authority {
 
@@ -27,7 +27,9 @@ constexpr TStatusTexto kStatus[] = {
     {110, "Uso Denegado"},
     {111, "Consulta cadastro com uma ocorrência"},
     {112, "Consulta cadastro com mais de uma ocorrência"},
-    {113, "SVC em processo de desativação SVC será  desabilitada para a SEFAZ-XX em dd/mm/aa às hh:mm horas"},
+    {113,
+     "SVC em processo de desativação SVC será  desabilitada para a SEFAZ-XX em dd/mm/aa às hh:mm "
+     "horas"},
     {114, "SVC-RS desabilitada pela SEFAZ de Origem"},
     {124, "EPEC Autorizado"},
     {128, "Lote de Evento Processado"},
@@ -157,7 +159,9 @@ constexpr TStatusTexto kStatus[] = {
     {325, "Rejeição: CPF autorizado para download inválido"},
     {326, "Rejeição: CPF do destinatário já autorizado para download"},
     {327, "Rejeição: CFOP inválido para NF-e com finalidade de devolução de mercadoria"},
-    {328, "Rejeição: CFOP de devolução de mercadoria para NF-e que não tem finalidade de devolução de mercadoria"},
+    {328,
+     "Rejeição: CFOP de devolução de mercadoria para NF-e que não tem finalidade de devolução de "
+     "mercadoria"},
     {329, "Rejeição: Número da DI /DSI inválido"},
     {330, "Rejeição: Informar o Valor da AFRMM na importação por via marítima"},
     {331, "Rejeição: Informar o CNPJ do adquirente ou do encomendante nesta forma de importação"},
@@ -173,21 +177,34 @@ constexpr TStatusTexto kStatus[] = {
     {341, "Rejeição: Número do registro de exportação inválido"},
     {342, "Rejeição: Chave de Acesso informada na Exportação Indireta com DV inválido"},
     {343, "Rejeição: Modelo da NF-e informada na Exportação Indireta diferente de 55"},
-    {344, "Rejeição: Duplicidade de NF-e informada na Exportação Indireta (Chave de Acesso informada mais de uma vez)"},
-    {345, "Rejeição: Chave de Acesso informada na Exportação Indireta não consta como NF-e referenciada"},
-    {346, "Rejeição: Somatório das quantidades informadas na Exportação Indireta não corresponde a quantidade total do item"},
+    {344,
+     "Rejeição: Duplicidade de NF-e informada na Exportação Indireta (Chave de Acesso informada "
+     "mais de uma vez)"},
+    {345,
+     "Rejeição: Chave de Acesso informada na Exportação Indireta não consta como NF-e "
+     "referenciada"},
+    {346,
+     "Rejeição: Somatório das quantidades informadas na Exportação Indireta não corresponde a "
+     "quantidade total do item"},
     {347, "Rejeição: Descrição do Combustível diverge da descrição adotada pela ANP"},
     {348, "Rejeição: NFC-e com grupo RECOPI"},
     {349, "Rejeição: Número RECOPI não informado"},
     {350, "Rejeição: Número RECOPI inválido"},
     {351, "Rejeição: Valor do ICMS da Operação no CST=51 difere do produto BC e Alíquota"},
-    {352, "Rejeição: Valor do ICMS Diferido no CST=51 difere do produto Valor ICMS Operação e percentual diferimento"},
-    {353, "Rejeição: Valor do ICMS no CST=51 não corresponde a diferença do ICMS operação e ICMS diferido"},
-    {354, "Rejeição: Informado grupo de devolução de tributos para NF-e que não tem finalidade de devolução de mercadoria"},
+    {352,
+     "Rejeição: Valor do ICMS Diferido no CST=51 difere do produto Valor ICMS Operação e "
+     "percentual diferimento"},
+    {353,
+     "Rejeição: Valor do ICMS no CST=51 não corresponde a diferença do ICMS operação e ICMS "
+     "diferido"},
+    {354,
+     "Rejeição: Informado grupo de devolução de tributos para NF-e que não tem finalidade de "
+     "devolução de mercadoria"},
     {355, "Rejeição: Informar o local de saída do Pais no caso da exportação"},
     {356, "Rejeição: Informar o local de saída do Pais somente no caso da exportação"},
     {357, "Rejeição: Chave de Acesso do grupo de Exportação Indireta inexistente [nRef: xxx]"},
-    {358, "Rejeição: Chave de Acesso do grupo de Exportação Indireta cancelada ou denegada [nRef: xxx]"},
+    {358,
+     "Rejeição: Chave de Acesso do grupo de Exportação Indireta cancelada ou denegada [nRef: xxx]"},
     {359, "Rejeição: NF-e de venda a Órgão Público sem informar a Nota de Empenho"},
     {360, "Rejeição: NF-e com Nota de Empenho inválida para a UF."},
     {361, "Rejeição: NF-e com Nota de Empenho inexistente na UF."},
@@ -201,12 +218,18 @@ constexpr TStatusTexto kStatus[] = {
     {369, "Rejeição: Não informado o grupo avulsa na emissão pelo Fisco"},
     {370, "Rejeição: Nota Fiscal Avulsa com tipo de emissão inválido"},
     {372, "Destinatário com identificação de estrangeiro com caracteres inválidos"},
-    {373, "Descricao do primeiro item diferente de NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"},
+    {373,
+     "Descricao do primeiro item diferente de NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM "
+     "VALOR FISCAL"},
     {374, "CFOP incompatível com o grupo de tributação [nItem:nnn]"},
-    {375, "Informe no passo 1 a chave da NF-e referenciada.NF-e com CFOP 5929 (Lançamento relativo a Cupom Fiscal) referencia uma NFC-e [nItem:nnn]"},
+    {375,
+     "Informe no passo 1 a chave da NF-e referenciada.NF-e com CFOP 5929 (Lançamento relativo a "
+     "Cupom Fiscal) referencia uma NFC-e [nItem:nnn]"},
     {376, "Data do Desembaraço Aduaneiro inválida [nItem:nnn]"},
     {378, "Grupo de Combustível sem a informação de Encerrante [nItem:nnn]"},
-    {379, "Grupo de Encerrante na NF-e (modelo 55) para CFOP diferente de venda de combustível para consumidor final [nItem:nnn]"},
+    {379,
+     "Grupo de Encerrante na NF-e (modelo 55) para CFOP diferente de venda de combustível para "
+     "consumidor final [nItem:nnn]"},
     {380, "Valor do Encerrante final não é superior ao Encerrante inicial [nItem:nnn]"},
     {381, "Grupo de tributação ICMS90, informando dados do ICMS-ST [nItem:nnn]"},
     {382, "CFOP não permitido para o CST informado [nItem:nnn]"},
@@ -215,10 +238,14 @@ constexpr TStatusTexto kStatus[] = {
     {385, "Grupo de tributação ICMS900, informando dados do ICMS-ST [nItem:nnn]"},
     {386, "CFOP não permitido para o CSOSN informado [nItem:nnn]"},
     {387, "Código de Enquadramento Legal do IPI inválido [nItem:nnn]"},
-    {388, "Código de Situação Tributária do IPI incompatível com o Código de Enquadramento Legal do IPI [nItem:nnn]"},
+    {388,
+     "Código de Situação Tributária do IPI incompatível com o Código de Enquadramento Legal do IPI "
+     "[nItem:nnn]"},
     {389, "Código Município ISSQN inexistente [nItem:nnn]"},
     {390, "Nota Fiscal com grupo de devolução de tributos [nItem:nnn]"},
-    {391, "Não informados os dados do cartão de crédito / débito nas Formas de Pagamento da Nota Fiscal"},
+    {391,
+     "Não informados os dados do cartão de crédito / débito nas Formas de Pagamento da Nota "
+     "Fiscal"},
     {392, "Não informados os dados da operação de pagamento por cartão de crédito / débito"},
     {393, "NF-e com o grupo de Informações Suplementares"},
     {394, "Nota Fiscal sem a informação do QR-Code"},
@@ -226,7 +253,9 @@ constexpr TStatusTexto kStatus[] = {
     {396, "Parâmetro do QR-Code inexistente (chAcesso)"},
     {397, "Parâmetro do QR-Code divergente da Nota Fiscal (chAcesso)"},
     {398, "Parâmetro nVersao do QR-Code difere do previsto"},
-    {399, "Parâmetro de Identificação do destinatário no QR-Code para Nota Fiscal sem identificação do destinatário"},
+    {399,
+     "Parâmetro de Identificação do destinatário no QR-Code para Nota Fiscal sem identificação do "
+     "destinatário"},
     {401, "Rejeição: CPF do remetente inválido"},
     {402, "Rejeição: XML da área de dados com codificação diferente de UTF-8"},
     {403, "Rejeição: O grupo de informações da NF-e avulsa é de uso exclusivo do Fisco"},
@@ -265,7 +294,9 @@ constexpr TStatusTexto kStatus[] = {
     {481, "UF da Chave de acesso diverge do código da UF informada"},
     {482, "AA da Chave de acesso inválida"},
     {483, "MM da chave de acesso inválido"},
-    {484, "Rejeição: Chave de Acesso com tipo de emissão diferente de 4 (posição 35 da Chave de Acesso)"},
+    {484,
+     "Rejeição: Chave de Acesso com tipo de emissão diferente de 4 (posição 35 da Chave de "
+     "Acesso)"},
     {485, "Rejeição: Duplicidade de numeração do EPEC (Modelo, CNPJ, Série e Número)"},
     {486, "DPEC não localizada para o número de registro de DPEC informado"},
     {487, "Nenhuma DPEC localizada para a chave de acesso informada"},
@@ -278,16 +309,23 @@ constexpr TStatusTexto kStatus[] = {
     {494, "Rejeição: Chave de Acesso inexistente"},
     {496, "Não informado o tipo de integração no pagamento com cartão de crédito / débito"},
     {501, "Rejeição: Pedido de Cancelamento intempestivo (NF-e autorizada a mais de 7 dias)"},
-    {502, "Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos campos correspondentes"},
+    {502,
+     "Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos campos "
+     "correspondentes"},
     {503, "Rejeição: Série utilizada fora da faixa permitida no SCAN (900-999)"},
     {504, "Rejeição: Data de Entrada/Saída posterior ao permitido"},
     {505, "Rejeição: Data de Entrada/Saída anterior ao permitido"},
     {506, "Rejeição: Data de Saída menor que a Data de Emissão"},
-    {507, "Rejeição: O CNPJ do destinatário/remetente não deve ser informado em operação com o exterior"},
+    {507,
+     "Rejeição: O CNPJ do destinatário/remetente não deve ser informado em operação com o "
+     "exterior"},
     {508, "Rejeição: CNPJ do destinatário com conteúdo nulo só é válido em operação com exterior"},
-    {509, "Rejeição: Informado código de município diferente de “9999999” para operação com o exterior"},
-    {510, "Rejeição: Operação com Exterior e Código País destinatário é 1058 (Brasil) ou não informado"},
-    {511, "Rejeição: Não é de Operação com Exterior e Código País destinatário difere de 1058 (Brasil)"},
+    {509,
+     "Rejeição: Informado código de município diferente de “9999999” para operação com o exterior"},
+    {510,
+     "Rejeição: Operação com Exterior e Código País destinatário é 1058 (Brasil) ou não informado"},
+    {511,
+     "Rejeição: Não é de Operação com Exterior e Código País destinatário difere de 1058 (Brasil)"},
     {512, "Rejeição: CNPJ do Local de Retirada inválido"},
     {513, "Rejeição: Código Município do Local de Retirada deve ser 9999999 para UF retirada = EX"},
     {514, "Rejeição: CNPJ do Local de Entrega inválido"},
@@ -297,8 +335,12 @@ constexpr TStatusTexto kStatus[] = {
     {518, "Rejeição: CFOP de entrada para NF-e de saída"},
     {519, "Rejeição: CFOP de saída para NF-e de entrada"},
     {520, "Rejeição: CFOP de Operação com Exterior e UF destinatário difere de EX"},
-    {521, "Rejeição: CFOP de Operação Estadual e UF do emitente difere da UF do destinatário para destinatário contribuinte do ICMS."},
-    {522, "Rejeição: CFOP de Operação Estadual e UF emitente difere da UF remetente para remetente contribuinte do ICMS."},
+    {521,
+     "Rejeição: CFOP de Operação Estadual e UF do emitente difere da UF do destinatário para "
+     "destinatário contribuinte do ICMS."},
+    {522,
+     "Rejeição: CFOP de Operação Estadual e UF emitente difere da UF remetente para remetente "
+     "contribuinte do ICMS."},
     {523, "Rejeição: CFOP não é de Operação Estadual e UF emitente igual a UF destinatário."},
     {524, "Rejeição: CFOP de Operação com Exterior e não informado NCM"},
     {525, "Rejeição: CFOP de Importação e não informado dados da DI"},
@@ -315,13 +357,17 @@ constexpr TStatusTexto kStatus[] = {
     {536, "Rejeição: Total do Seguro difere do somatório dos itens"},
     {537, "Rejeição: Total do Desconto difere do somatório dos itens"},
     {538, "Rejeição: Total do IPI difere do somatório dos itens"},
-    {539, "Duplicidade de NF-e com diferença na Chave de Acesso [chNFe: 99999999999999999999999999999999999999999999][nRec:999999999999999]"},
+    {539,
+     "Duplicidade de NF-e com diferença na Chave de Acesso [chNFe: "
+     "99999999999999999999999999999999999999999999][nRec:999999999999999]"},
     {540, "Rejeição: CPF do Local de Retirada inválido"},
     {541, "Rejeição: CPF do Local de Entrega inválido"},
     {542, "Rejeição: CNPJ do Transportador inválido"},
     {543, "Rejeição: CPF do Transportador inválido"},
     {544, "Rejeição: IE do Transportador inválida"},
-    {545, "Rejeição: Falha no schema XML – versão informada na versaoDados do SOAPHeader diverge da versão da mensagem"},
+    {545,
+     "Rejeição: Falha no schema XML – versão informada na versaoDados do SOAPHeader diverge da "
+     "versão da mensagem"},
     {546, "Rejeição: Erro na Chave de Acesso – Campo Id – falta a literal NFe"},
     {547, "Rejeição: Dígito Verificador da Chave de Acesso da NF-e Referenciada inválido"},
     {548, "Rejeição: CNPJ da NF referenciada inválido."},
@@ -332,42 +378,57 @@ constexpr TStatusTexto kStatus[] = {
     {553, "Rejeição: Tipo autorizador do recibo diverge do Órgão Autorizador."},
     {554, "Rejeição: Série difere da faixa 0-899"},
     {555, "Rejeição: Tipo autorizador do protocolo diverge do Órgão Autorizador."},
-    {556, "Rejeição: Justificativa de entrada em contingência não deve ser informada para tipo de emissão normal"},
+    {556,
+     "Rejeição: Justificativa de entrada em contingência não deve ser informada para tipo de "
+     "emissão normal"},
     {557, "Rejeição: A Justificativa de entrada em contingência deve ser informada."},
     {558, "Rejeição: Data de entrada em contingência posterior a data de recebimento."},
     {559, "Rejeição: UF do Transportador não informada"},
     {560, "Rejeição: CNPJ base do emitente difere do CNPJ base da primeira NF-e do lote recebido"},
     {561, "Rejeição: Mês de Emissão informado na Chave de Acesso difere do Mês de Emissão da NF-e"},
-    {562, "Rejeição: Código Numérico informado na Chave de Acesso difere do Código Numérico da NF-e [chNFe:99999999999999999999999999999999999999999999]"},
+    {562,
+     "Rejeição: Código Numérico informado na Chave de Acesso difere do Código Numérico da NF-e "
+     "[chNFe:99999999999999999999999999999999999999999999]"},
     {563, "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização"},
     {564, "Rejeição: Total do Produto / Serviço difere do somatório dos itens"},
     {565, "Rejeição: Falha no schema XML – inexiste a tag raiz esperada para o lote de NF-e"},
-    {567, "Rejeição: Falha no schema XML – versão informada na versaoDados do SOAPHeader diverge da versão do lote de NF-e"},
+    {567,
+     "Rejeição: Falha no schema XML – versão informada na versaoDados do SOAPHeader diverge da "
+     "versão do lote de NF-e"},
     {568, "Rejeição: Falha no schema XML – inexiste atributo versao na tag raiz do lote de NF-e"},
     {569, "Rejeição: Data de entrada em contingência muito atrasada"},
     {570, "Rejeição: Tipo de Emissão 3, 6 ou 7 só é válido nas contingências SCAN/SVC"},
     {571, "Rejeição: O tpEmis informado diferente de 3 para contingência SCAN"},
-    {572, "Rejeição: Erro Atributo ID do evento não corresponde a concatenação dos campos (“ID” + tpEvento + chNFe + nSeqEvento)"},
+    {572,
+     "Rejeição: Erro Atributo ID do evento não corresponde a concatenação dos campos (“ID” + "
+     "tpEvento + chNFe + nSeqEvento)"},
     {573, "Rejeição: Duplicidade de Evento"},
     {574, "Rejeição: O autor do evento diverge do emissor da NF-e"},
     {575, "Rejeição: O autor do evento diverge do destinatário da NF-e"},
     {576, "Rejeição: O autor do evento não é um órgão autorizado a gerar o evento"},
     {577, "Rejeição: A data do evento não pode ser menor que a data de emissão da NF-e"},
     {578, "Rejeição: A data do evento não pode ser maior que a data do processamento"},
-    {579, "Rejeição: A data do evento não pode ser menor que a data de autorização para NF-e não emitida em contingência"},
+    {579,
+     "Rejeição: A data do evento não pode ser menor que a data de autorização para NF-e não "
+     "emitida em contingência"},
     {580, "Rejeição: O evento exige uma NF-e autorizada"},
     {587, "Rejeição: Usar somente o namespace padrão da NF-e"},
-    {588, "Rejeição: Não é permitida a presença de caracteres de edição no início/fim da mensagem ou entre as tags da mensagem"},
+    {588,
+     "Rejeição: Não é permitida a presença de caracteres de edição no início/fim da mensagem ou "
+     "entre as tags da mensagem"},
     {589, "Rejeição: Número do NSU informado superior ao maior NSU da base de dados da SEFAZ"},
     {590, "Rejeição: Informado CST para emissor do Simples Nacional (CRT=1)"},
-    {591, "Rejeição: Informado CSOSN para emissor que não é do Simples Nacional (CRT diferente de 1)"},
+    {591,
+     "Rejeição: Informado CSOSN para emissor que não é do Simples Nacional (CRT diferente de 1)"},
     {592, "Rejeição: A NF-e deve ter pelo menos um item de produto sujeito ao ICMS"},
     {593, "Rejeição: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital"},
     {594, "Rejeição: O número de sequencia do evento informado é maior que o permitido"},
     {595, "Rejeição: Obrigatória a informação da justificativa do evento."},
     {596, "Rejeição: Evento apresentado fora do prazo: [prazo vigente]"},
     {597, "Rejeição: CFOP de Importação e não informado dados de IPI"},
-    {598, "Rejeição: NF-e emitida em ambiente de homologação com Razão Social do destinatário diferente de NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"},
+    {598,
+     "Rejeição: NF-e emitida em ambiente de homologação com Razão Social do destinatário diferente "
+     "de NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"},
     {599, "Rejeição: CFOP de Importação e não informado dados de II"},
     {600, "CSOSN incompativel na operacao com Nao Contribuinte"},
     {601, "Rejeição: Total do II difere do somatório dos itens"},
@@ -398,28 +459,37 @@ constexpr TStatusTexto kStatus[] = {
     {626, "Rejeição: CFOP de operação isenta para ZFM diferente do previsto"},
     {627, "Rejeição: O valor do ICMS desonerado deve ser informado"},
     {628, "Rejeição: Total da NF superior ao valor limite estabelecido pela SEFAZ [Limite]"},
-    {629, "Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e Quantidade Comercial"},
-    {630, "Rejeição: Valor do Produto difere do produto Valor Unitário de Tributação e Quantidade Tributável"},
+    {629,
+     "Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e Quantidade "
+     "Comercial"},
+    {630,
+     "Rejeição: Valor do Produto difere do produto Valor Unitário de Tributação e Quantidade "
+     "Tributável"},
     {631, "Rejeição: CNPJ-Base do Destinatário difere do CNPJ-Base do Certificado Digital"},
     {632, "Rejeição: Solicitação fora de prazo, a NF-e não está mais disponível para download"},
-    {633, "Rejeição: NF-e indisponível para download devido a ausência de Manifestação do Destinatário"},
+    {633,
+     "Rejeição: NF-e indisponível para download devido a ausência de Manifestação do Destinatário"},
     {634, "Rejeição: Destinatário da NF-e não tem o mesmo CNPJ raiz do solicitante do download"},
     {635, "Rejeição: NF-e com mesmo número e série já transmitida e aguardando processamento"},
     {650, "Rejeição: Evento de \"Ciência da Emissão\" para NF-e Cancelada ou Denegada"},
     {651, "Rejeição: Evento de \"Desconhecimento da Operação\" para NF-e Cancelada ou Denegada"},
     {653, "Rejeição: NF-e Cancelada, arquivo indisponível para download"},
     {654, "Rejeição: NF-e Denegada, arquivo indisponível para download"},
-    {655, "Rejeição: Evento de Ciência da Emissão informado após a manifestação final do destinatário"},
+    {655,
+     "Rejeição: Evento de Ciência da Emissão informado após a manifestação final do destinatário"},
     {656, "Rejeição: Consumo Indevido"},
     {657, "Rejeição: Código do Órgão diverge do órgão autorizador"},
     {658, "Rejeição: UF do destinatário da Chave de Acesso diverge da UF autorizadora"},
     {660, "Rejeição: CFOP de Combustível e não informado grupo de combustível da NF-e"},
     {661, "Rejeição: NF-e já existente para o número do EPEC informado"},
     {662, "Rejeição: Numeração do EPEC está inutilizada na Base de Dados da SEFAZ"},
-    {663, "Rejeição: Alíquota do ICMS com valor superior a 4 por cento na operação de saída interestadual com produtos importados"},
+    {663,
+     "Rejeição: Alíquota do ICMS com valor superior a 4 por cento na operação de saída "
+     "interestadual com produtos importados"},
     {678, "Rejeição: NF referenciada com UF diferente da NF-e complementar"},
     {679, "Rejeição: Modelo da NF-e referenciada diferente de 55/65"},
-    {680, "Rejeição: Duplicidade de NF-e referenciada (Chave de Acesso referenciada mais de uma vez)"},
+    {680,
+     "Rejeição: Duplicidade de NF-e referenciada (Chave de Acesso referenciada mais de uma vez)"},
     {681, "Rejeição: Duplicidade de NF Modelo 1 referenciada (CNPJ, Modelo, Série e Número)"},
     {682, "Rejeição: Duplicidade de NF de Produtor referenciada (IE, Modelo, Série e Número)"},
     {683, "Rejeição: Modelo do CT-e referenciado diferente de 57"},
@@ -428,17 +498,38 @@ constexpr TStatusTexto kStatus[] = {
     {686, "Rejeição: NF Complementar referencia uma NF-e cancelada"},
     {687, "Rejeição: NF Complementar referencia uma NF-e denegada"},
     {688, "Rejeição: NF referenciada de Produtor com IE inexistente [nRef: xxx]"},
-    {689, "Rejeição: NF referenciada de Produtor com IE não vinculada ao CNPJ/CPF informado [nRef: xxx]"},
+    {689,
+     "Rejeição: NF referenciada de Produtor com IE não vinculada ao CNPJ/CPF informado [nRef: "
+     "xxx]"},
     {690, "Rejeição: Pedido de Cancelamento para NF-e com CT-e"},
     {691, "Rejeição: Chave de Acesso da NF-e diverge da Chave de Acesso do EPEC"},
-    {692, "692-Rejeição: Existe EPEC registrado para esta Série e Número [Chave EPEC: xxxxxxxxxxx]"},
+    {692,
+     "692-Rejeição: Existe EPEC registrado para esta Série e Número [Chave EPEC: xxxxxxxxxxx]"},
     {693, "Alíquota de ICMS superior a definida para a operação interestadual [nItem:999]"},
-    {694, "Peça orientação ao seu contador sobre a partilha de ICMS entre estados. No caso da operação ser com consumidor final (= 1 Sim), a UF do destinatário ser outra que a UF do emitente, e o tipo de contribuinte ser 9 - Não Contribuinte, que pode ou não possuir Inscrição Estadual no Cadastro de Contribuintes do ICMS, as informações de partilha de ICMS devem ser informadas no passo 3, como: pFCPUFDest, pICMSInter, pICMSInterPart, pICMSUFDest, vBCUFDest, vFCPUFDest, vICMSUFDest e vICMSUFRemet. Não informado o grupo de ICMS para a UF de destino [nItem:999]"},
+    {694,
+     "Peça orientação ao seu contador sobre a partilha de ICMS entre estados. No caso da operação "
+     "ser com consumidor final (= 1 Sim), a UF do destinatário ser outra que a UF do emitente, e o "
+     "tipo de contribuinte ser 9 - Não Contribuinte, que pode ou não possuir Inscrição Estadual no "
+     "Cadastro de Contribuintes do ICMS, as informações de partilha de ICMS devem ser informadas "
+     "no passo 3, como: pFCPUFDest, pICMSInter, pICMSInterPart, pICMSUFDest, vBCUFDest, "
+     "vFCPUFDest, vICMSUFDest e vICMSUFRemet. Não informado o grupo de ICMS para a UF de destino "
+     "[nItem:999]"},
     {695, " Informado indevidamente o grupo de ICMS para a UF de destino [nItem:999]"},
-    {696, "No passo 1, mude \"Consumidor Final\" para \"1 - Sim\"Operacao com nao contribuinte deve indicar operacao com consumidor final"},
+    {696,
+     "No passo 1, mude \"Consumidor Final\" para \"1 - Sim\"Operacao com nao contribuinte deve "
+     "indicar operacao com consumidor final"},
     {697, "Alíquota interestadual do ICMS com origem diferente do previsto [nItem:999]"},
-    {698, "Peça orientação ao seu contador sobre a partilha de ICMS entre estados. No caso da operação ser com consumidor final (= 1 Sim), a UF do destinatário ser outra que a UF do emitente, e o tipo de contribuinte ser 9 - Não Contribuinte, que pode ou não possuir Inscrição Estadual no Cadastro de Contribuintes do ICMS, as informações de partilha de ICMS devem ser informadas no passo 3, como: pFCPUFDest, pICMSInter, pICMSInterPart, pICMSUFDest, vBCUFDest, vFCPUFDest, vICMSUFDest e vICMSUFRemet. Alíquota interestadual do ICMS incompatível com as UF envolvidas na operação [nItem:999]"},
-    {699, "Percentual do ICMS Interestadual para a UF de destino difere do previsto para o ano da Data de Emissão [nItem:999]"},
+    {698,
+     "Peça orientação ao seu contador sobre a partilha de ICMS entre estados. No caso da operação "
+     "ser com consumidor final (= 1 Sim), a UF do destinatário ser outra que a UF do emitente, e o "
+     "tipo de contribuinte ser 9 - Não Contribuinte, que pode ou não possuir Inscrição Estadual no "
+     "Cadastro de Contribuintes do ICMS, as informações de partilha de ICMS devem ser informadas "
+     "no passo 3, como: pFCPUFDest, pICMSInter, pICMSInterPart, pICMSUFDest, vBCUFDest, "
+     "vFCPUFDest, vICMSUFDest e vICMSUFRemet. Alíquota interestadual do ICMS incompatível com as "
+     "UF envolvidas na operação [nItem:999]"},
+    {699,
+     "Percentual do ICMS Interestadual para a UF de destino difere do previsto para o ano da Data "
+     "de Emissão [nItem:999]"},
     {700, "Rejeição: Mensagem de Lote versão 3.xx. Enviar para o Web Service nfeAutorizacao"},
     {701, "Rejeição: NF-e não pode utilizar a versão 3.00"},
     {702, "Rejeição: NFC-e não é aceita pela UF do Emitente"},
@@ -487,9 +578,15 @@ constexpr TStatusTexto kStatus[] = {
     {746, "Rejeição: NFC-e com grupo do PIS-ST"},
     {748, "Rejeição: NF-e sem grupo da COFINS"},
     {749, "Rejeição: NFC-e com grupo da COFINS-ST"},
-    {750, "Rejeição: NFC-e com valor total superior ao permitido para destinatário não identificado (Código)"},
-    {751, "Rejeição: NFC-e com valor total superior ao permitido para destinatário não identificado (Nome)"},
-    {752, "Rejeição: NFC-e com valor total superior ao permitido para destinatário não identificado (Endereço)"},
+    {750,
+     "Rejeição: NFC-e com valor total superior ao permitido para destinatário não identificado "
+     "(Código)"},
+    {751,
+     "Rejeição: NFC-e com valor total superior ao permitido para destinatário não identificado "
+     "(Nome)"},
+    {752,
+     "Rejeição: NFC-e com valor total superior ao permitido para destinatário não identificado "
+     "(Endereço)"},
     {753, "Rejeição: NFC-e com Frete"},
     {754, "Rejeição: NFC-e com dados do Transportador"},
     {755, "Rejeição: NFC-e com dados de Retenção do ICMS no Transporte"},
@@ -512,7 +609,9 @@ constexpr TStatusTexto kStatus[] = {
     {773, "Rejeição: Operação Interna e UF de destino difere da UF do emitente"},
     {774, "Rejeição: NFC-e com indicador de item não participante do total"},
     {775, "Rejeição: Modelo da NFC-e diferente de 65"},
-    {776, "Rejeição: Solicitada resposta síncrona para UF que não disponibiliza este atendimento (indSinc=1)"},
+    {776,
+     "Rejeição: Solicitada resposta síncrona para UF que não disponibiliza este atendimento "
+     "(indSinc=1)"},
     {777, "Rejeição: Obrigatória a informação do NCM completo"},
     {778, "Rejeição: Informado NCM inexistente"},
     {779, "Rejeição: NFC-e com NCM incompatível"},
@@ -527,20 +626,30 @@ constexpr TStatusTexto kStatus[] = {
     {788, "Rejeição: NFC-e de entrega a domicílio sem o endereço do destinatário"},
     {789, "Rejeição: NFC-e para destinatário contribuinte de ICMS"},
     {790, "Rejeição: Operação com Exterior para destinatário Contribuinte de ICMS"},
-    {791, "Rejeição: NF-e com indicação de destinatário isento de IE, com a informação da IE do destinatário"},
+    {791,
+     "Rejeição: NF-e com indicação de destinatário isento de IE, com a informação da IE do "
+     "destinatário"},
     {792, "Rejeição: Informada a IE do destinatário para operação com destinatário no Exterior"},
     {793, "Rejeição: Informado Capítulo do NCM inexistente"},
     {794, "Rejeição: NF-e com indicativo de NFC-e com entrega a domicílio"},
     {795, "Rejeição: Total do ICMS desonerado difere do somatório dos itens"},
     {796, "Rejeição: Empresa sem Chave de Segurança para o QR-Code"},
-    {798, "Valor total do ICMS relativo Fundo de Combate à Pobreza (FCP) da UF de destino difere do somatório do valor dos itens"},
+    {798,
+     "Valor total do ICMS relativo Fundo de Combate à Pobreza (FCP) da UF de destino difere do "
+     "somatório do valor dos itens"},
     {799, "Valor total do ICMS Interestadual da UF de destino difere do somatório dos itens"},
     {800, "Valor total do ICMS Interestadual da UF do remetente difere do somatório dos itens"},
     {805, "A SEFAZ do destinatário não permite Contribuinte Isento de Inscrição Estadual"},
-    {806, "A partir de 01.10.2016 é obrigatória a informação do CEST, Código Especificador de Substituição Tributária, um código composto por 6 algarimos. No painel editar o produto você tem um botão \"Tabela CEST\" que exibe uma lista completa dos CESTs.Operação com ICMS-ST sem informação do CEST"},
+    {806,
+     "A partir de 01.10.2016 é obrigatória a informação do CEST, Código Especificador de "
+     "Substituição Tributária, um código composto por 6 algarimos. No painel editar o produto você "
+     "tem um botão \"Tabela CEST\" que exibe uma lista completa dos CESTs.Operação com ICMS-ST sem "
+     "informação do CEST"},
     {807, "NFC-e com grupo de ICMS para a UF do destinatário"},
     {817, "Unidade Tributavel incompativel com o NCM informado na operacao com Comercio Exterior"},
-    {999, "Rejeição: Erro não catalogado (informar a mensagem de erro capturado no tratamento da exceção)"},
+    {999,
+     "Rejeição: Erro não catalogado (informar a mensagem de erro capturado no tratamento da "
+     "exceção)"},
 };
 
 }  // namespace

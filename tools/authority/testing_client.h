@@ -11,12 +11,12 @@ namespace nfe::authority {
 struct TPlainPost {
   std::string url;
   std::string body;
-  std::string action;  // put in the Content-Type as SOAP 1.2 does
+  std::string action;                 // put in the Content-Type as SOAP 1.2 does
   std::string clientCert, clientKey;  // PEM files; "" sends none
   std::string caFile;                 // trust; "" trusts nothing
   long timeoutMs = 10000;
   long sslVersion = CURL_SSLVERSION_DEFAULT;  // CURLOPT_SSLVERSION
-  bool followRedirects = false;  // and post again to the new place
+  bool followRedirects = false;               // and post again to the new place
 };
 
 struct TPlainReply {

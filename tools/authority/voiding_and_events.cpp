@@ -94,8 +94,7 @@ std::string TAuthorityServices::EventoRetorno(xmlNode* infEvento, int cStat,
   std::string x = "<retEvento versao=\"1.00\"><infEvento" +
                   (nProt.empty() ? std::string() : " Id=\"ID" + nProt + "\"") + ">" +
                   Tag("tpAmb", std::to_string(options_.tpAmb)) +
-                  Tag("verAplic", options_.verAplic) +
-                  Tag("cOrgao", std::to_string(options_.cUF)) +
+                  Tag("verAplic", options_.verAplic) + Tag("cOrgao", std::to_string(options_.cUF)) +
                   Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", xMotivo);
   const std::string chave = TextoDe(infEvento, "chNFe");
   if (chave.size() == 44) x += Tag("chNFe", chave);
@@ -130,8 +129,8 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
     const std::string id = AtributoDe(inf, "Id");
     const std::string chave = TextoDe(inf, "chNFe");
     const std::string tpEvento = TextoDe(inf, "tpEvento");
-    const std::string autor = TextoDe(inf, "CNPJ").empty() ? "000" + TextoDe(inf, "CPF")
-                                                           : TextoDe(inf, "CNPJ");
+    const std::string autor =
+        TextoDe(inf, "CNPJ").empty() ? "000" + TextoDe(inf, "CPF") : TextoDe(inf, "CNPJ");
     xmlNode* det = ElementoDe(inf, "detEvento");
     const bool cancelamento = tpEvento == "110111" || tpEvento == "110112";
     auto nota = state_.notas.find(chave);
