@@ -137,7 +137,8 @@ void TMainForm::FormActivate() {
     VerificarAtualizacoesVersao();
     AtualizarLista();
     if (TimerCheckNovaNFCe->isActive()) iniciaProcessoEnvio();
-    if (FIconTrayVar) hide();
+    // Without a system tray the window stays: it could not be brought back.
+    if (FIconTrayVar && trayIcone) hide();
   } catch (const EAbort&) {
     // The operator has been told; the connections are closed.
   } catch (const std::exception& e) {

@@ -236,8 +236,8 @@ TEST_F(InicioTest, StartUpWithADatabaseResetsTheCommandUpgradesAndHidesToTheTray
   EXPECT_EQ(j->windowTitle().toStdString(),
             "Vantrel Informática - Morvanto - " + programa.dm.Versao);
   EXPECT_EQ(programa.banco.Inteiro("select VERSAO from NFCE_CONFIGURACAO"), 4);
-  EXPECT_FALSE(j->isVisible());                     // in the tray
-  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());  // AUTO_INICIAR is off
+  EXPECT_EQ(j->isVisible(), j->trayIcone == nullptr);  // in the tray, when there is one
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());     // AUTO_INICIAR is off
   EXPECT_TRUE(dialogos.empty());
 }
 
