@@ -58,27 +58,32 @@ void DefinirUltimoErroCrypt(uint32_t codigo) { ultimoErro = codigo; }
 
 // Every live context by the key container name it answers to, so that a
 // key can be reached by that name as a cryptographic provider would.
-std::mutex travaContainers;
-std::map<TCertContext*, std::string>& Containers() {
-  static std::map<TCertContext*, std::string> c;
-  return c;
+// A facade kept in a static object frees its contexts while the program's
+// statics are being destroyed, so the registry is never destroyed itself.
+struct TRegistroDeContainers {
+  std::mutex trava;
+  std::map<TCertContext*, std::string> contextos;
+};
+TRegistroDeContainers& Registro() {
+  static TRegistroDeContainers* registro = new TRegistroDeContainers;  // lives until exit
+  return *registro;
 }
 
 TCertContext::TCertContext(X509Ptr cert) : cert_(std::move(cert)) {
   static std::atomic<uint64_t> sequencia{0};
   container_ = "mem:" + std::to_string(++sequencia);
-  std::lock_guard<std::mutex> lock(travaContainers);
-  Containers()[this] = container_;
+  std::lock_guard<std::mutex> lock(Registro().trava);
+  Registro().contextos[this] = container_;
 }
 
 TCertContext::~TCertContext() {
-  std::lock_guard<std::mutex> lock(travaContainers);
-  Containers().erase(this);
+  std::lock_guard<std::mutex> lock(Registro().trava);
+  Registro().contextos.erase(this);
 }
 
 EvpPkeyPtr ChaveDoContainer(const std::string& container, X509Ptr* certificado) {
-  std::lock_guard<std::mutex> lock(travaContainers);
-  for (const auto& [ctx, nome] : Containers()) {
+  std::lock_guard<std::mutex> lock(Registro().trava);
+  for (const auto& [ctx, nome] : Registro().contextos) {
     int tipo = 0;
     std::string provedor, atual;
     ctx->DescricaoDaChave(tipo, provedor, atual);
