@@ -47,6 +47,9 @@ struct Ambiente : bench::TComponenteNaAutoridade {
     c.WebServices().TimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
     c.WebServices().TimeZoneConf().SetTimeZoneStr("-03:00");
     c.Arquivos().PathNFe(pasta + "NFe");
+    // Loaded now, so that what the certificate sets up at first use is made
+    // before this environment and outlives it at exit.
+    componente->SSL().CarregarCertificado();
     // The real transport, timed.
     componente->OnTransmit = [this](const std::string& dados, const std::string& url,
                                     const std::string& acao, const std::string& mime,
