@@ -37,8 +37,7 @@ struct Ambiente : bench::TComponenteNaAutoridade {
             [](auto url) {
               return std::vector<std::string>{
                   "[NFCe_SP_H]", "NfeAutorizacao_4.00=" + url("NFeAutorizacao4"),
-                  "URL-QRCode_2.00=" + kQrCode,
-                  "URL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta"};
+                  "URL-QRCode_2.00=" + kQrCode, "URL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta"};
             },
             OpcoesDaAutoridade()) {
     TConfiguracoesNFe& c = componente->Configuracoes();

@@ -45,7 +45,8 @@ class LoteTest : public testing::ServicosAutoridadeTest {
         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
         "xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
         "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\">"
-        "<xs:include schemaLocation=\"" NFE_SCHEMAS_DIR "/leiauteNFe_v4.00.xsd\"/>"
+        "<xs:include schemaLocation=\"" NFE_SCHEMAS_DIR
+        "/leiauteNFe_v4.00.xsd\"/>"
         "<xs:element name=\"nfeProc\" type=\"TNfeProc\"/></xs:schema>");
   }
 
@@ -145,10 +146,10 @@ TEST_F(LoteTest, AnAuthorisedInvoiceStaysAuthorisedWhenItsFileCannotBeWritten) {
   EXPECT_EQ(Enviar().Protocolo(), nota.NFe().procNFe.nProt);
   // Logged while the reply is handled, before its summary.
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[1].rfind("ERRO: NF-e " + nota.NumID() +
-                             " autorizada, mas o XML processado não foi salvo: ",
-                         0),
-            0u)
+  EXPECT_EQ(
+      log[1].rfind(
+          "ERRO: NF-e " + nota.NumID() + " autorizada, mas o XML processado não foi salvo: ", 0),
+      0u)
       << log[1];
 }
 
@@ -291,9 +292,8 @@ TEST_F(LoteTest, DenialsKeepTheirOwnCodesEverywhere) {
   const struct {
     TFaultKind falha;
     int cStat;
-  } casos[] = {{TFaultKind::Denied110, 110},
-               {TFaultKind::Denied301, 301},
-               {TFaultKind::Denied302, 302}};
+  } casos[] = {
+      {TFaultKind::Denied110, 110}, {TFaultKind::Denied301, 301}, {TFaultKind::Denied302, 302}};
   int numero = 140;
   for (const auto& c : casos) {
     for (bool sincrono : {true, false}) {
@@ -354,7 +354,8 @@ TEST_F(LoteTest, TransportAndReplyFaultsLeaveTheInvoiceUnauthorised) {
   autoridade.Stop();
   componente.NotasFiscais().Clear();
   NotaFiscal& nota = Nota(++numero);
-  const std::string msg = MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("4", false, true); });
+  const std::string msg =
+      MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("4", false, true); });
   EXPECT_NE(msg.find("12029 - "), std::string::npos) << msg;
   EsperarIntacta(nota);
 }
@@ -415,9 +416,7 @@ class LoteAdulteradoTest : public LoteTest {
     return texto.substr(0, valorInicio) + valor + texto.substr(fim);
   }
 
-  std::function<std::string(const std::string&)> adulterar = [](const std::string& r) {
-    return r;
-  };
+  std::function<std::string(const std::string&)> adulterar = [](const std::string& r) { return r; };
 };
 
 TEST_F(LoteAdulteradoTest, AProtocolOfAnotherKeyOrDigestIsNotTheInvoicesAuthorisation) {
