@@ -285,6 +285,24 @@ TEST_F(LoteTest, DuplicatesAreRejectedAndLeaveTheInvoiceUntouched) {
   }
 }
 
+// A log handler may take a refusal as handled: the send then answers False,
+// never True, and nothing is polled.
+TEST_F(LoteTest, AHandledRefusalIsStillNoSuccess) {
+  Nota(135);
+  ASSERT_TRUE(componente.Enviar("1", false, true)) << Enviar().Msg();
+  componente.OnGerarLog = [this](const std::string& linha, bool& tratado) {
+    log.push_back(linha);
+    tratado = linha.rfind("ERRO: ", 0) == 0;
+  };
+  autoridade.ClearExchanges();
+
+  for (bool sincrono : {true, false}) {
+    SCOPED_TRACE(sincrono ? "sync" : "batch");
+    EXPECT_FALSE(componente.Enviar("2", false, sincrono));
+  }
+  EXPECT_EQ(Chamadas(), (std::vector<std::string>{kAutorizacao, kAutorizacao, kRetAutorizacao}));
+}
+
 // A denial is processed (the invoice is on record with the authority) but
 // never reads as an authorisation: every code the caller reads is the
 // denial's.
