@@ -250,7 +250,7 @@ TEST_F(LoteTest, ATimeOutWhilePollingLeavesTheReceipt) {
   EsperarIntacta(nota);
 }
 
-TEST_F(LoteTest, DuplicatesAreRejectedAndLeaveTheInvoiceUntouched) {
+TEST_F(LoteTest, DuplicatesAreRejectedAndNeverStoredAsAnAuthorisation) {
   Nota(130);
   ASSERT_TRUE(componente.Enviar("1", false, true)) << Enviar().Msg();
   const std::string nProt = componente.NotasFiscais()[0].NFe().procNFe.nProt;
