@@ -1,12 +1,11 @@
 // Writing speed of whole documents, against one RSA-2048 signature measured
 // in the same run (the step that follows every write).
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
 
 #include <memory>
 #include <string>
 
+#include "bench/bench_comum.h"
 #include "formats/nfe_writer.h"
 // The document builders are test-only code outside every library.
 #include "formats/testing/nfe_fixtures_full.cpp"  // NOLINT(bugprone-suspicious-include)
@@ -52,36 +51,9 @@ BENCHMARK(BM_EscreverNFe990Itens)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-struct LivrarChave {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct LivrarContexto {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
 // One RSA-2048 / SHA-1 signature of a SignedInfo-sized text, as the NF-e
 // signature makes.
-void BM_AssinaturaRSA2048(benchmark::State& state) {
-  std::unique_ptr<EVP_PKEY, LivrarChave> chave(EVP_RSA_gen(2048));
-  if (!chave) {
-    state.SkipWithError("key generation failed");
-    return;
-  }
-  const std::string assinado(520, 'x');
-  unsigned char assinatura[512];
-  for (auto _ : state) {
-    std::unique_ptr<EVP_MD_CTX, LivrarContexto> ctx(EVP_MD_CTX_new());
-    size_t tamanho = sizeof assinatura;
-    if (EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), assinatura, &tamanho,
-                       reinterpret_cast<const unsigned char*>(assinado.data()),
-                       assinado.size()) != 1) {
-      state.SkipWithError("signing failed");
-      break;
-    }
-    benchmark::DoNotOptimize(assinatura);
-  }
-}
+void BM_AssinaturaRSA2048(benchmark::State& state) { bench::AssinaturaRSA2048(state); }
 BENCHMARK(BM_AssinaturaRSA2048)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/bench_comum.h"
 #include "security/dfe_ssl.h"
 
 namespace {
@@ -21,31 +22,13 @@ std::string Ler(const std::string& arquivo) {
   return ss.str();
 }
 
-// A self-signed RSA-2048 merchant certificate in a PFX, made once.
-const std::string& PfxDeTeste() {
-  static const std::string pfx = [] {
-    char modelo[] = "/tmp/nfe_bench_XXXXXX";
-    if (!mkdtemp(modelo)) throw std::runtime_error("mkdtemp");
-    const std::string d = modelo;
-    const std::string cmd =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/C=BR/CN=EMPRESA TESTE "
-        "LTDA:11222333000181' "
-        "-keyout " +
-        d + "/k.pem -out " + d + "/c.pem 2>/dev/null && openssl pkcs12 -export -inkey " + d +
-        "/k.pem -in " + d + "/c.pem -passout pass:bench -out " + d + "/c.pfx 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("openssl");
-    return Ler(d + "/c.pfx");
-  }();
-  return pfx;
-}
-
 struct Ambiente {
   nfe::TDFeSSL ssl;
   std::string nfce;
   Ambiente() {
     ssl.SSLLib(nfe::TSSLLib::libWinCrypt);
     ssl.Senha("bench");
-    ssl.DadosPFX(PfxDeTeste());
+    ssl.DadosPFX(nfe::bench::PfxDeTeste());
     ssl.CarregarCertificado();
     nfce = Ler(std::string(NFE_SOURCE_DIR) + "/security/testdata/nfce_10_itens.xml");
   }
@@ -109,7 +92,7 @@ void PrepararFamilia(nfe::TDFeSSL& ssl, TSSLCryptLib crypt, TSSLXmlSignLib sign)
   ssl.SSLCryptLib(crypt);
   ssl.SSLXmlSignLib(sign);
   ssl.Senha("bench");
-  ssl.DadosPFX(PfxDeTeste());
+  ssl.DadosPFX(nfe::bench::PfxDeTeste());
   ssl.CarregarCertificado();
 }
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "model/time_zone.h"
+#include "model/testing/fuso_horario_fixo.h"
 
 namespace nfe {
 namespace {
@@ -19,13 +19,7 @@ const std::string EmissaoHex = "323032362d30392d31355431303a33303a30302d30333a30
 
 class QRCodeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ConfiguracaoFusoHorario().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-    ConfiguracaoFusoHorario().SetTimeZoneStr("-03:00");
-  }
-  void TearDown() override {
-    ConfiguracaoFusoHorario().SetModoDeteccao(TTimeZoneModoDeteccao::tzSistema);
-  }
+  testing::TFusoHorarioFixo fuso;  // "-03:00" in the emission text
 
   static TDadosQRCodeNFCe Dados() {
     TDadosQRCodeNFCe d;
@@ -49,10 +43,8 @@ TEST_F(QRCodeTest, KnownAnswersOfBothVersionsAndEmissionForms) {
     std::function<void(TDadosQRCodeNFCe&)> ajustar;
     std::string esperado;
   };
-  const std::string upperEmissao =
-      "323032362D30392D31355431303A33303A30302D30333A3030";
-  const std::string upperDigest =
-      "356C54324A7147674A627A7930632F32594D3956316333775875593D";
+  const std::string upperEmissao = "323032362D30392D31355431303A33303A30302D30333A3030";
+  const std::string upperDigest = "356C54324A7147674A627A7930632F32594D3956316333775875593D";
   const Caso casos[] = {
       {"v2 normal", [](TDadosQRCodeNFCe&) {},
        "https://h.nfce.sp/qrcode?p=" + Chave + "|2|2|1|FD88B45080221E3E4B5634B87CA8D7189E6C05B7"},
@@ -68,9 +60,8 @@ TEST_F(QRCodeTest, KnownAnswersOfBothVersionsAndEmissionForms) {
          d.Versao = TpcnVersaoQrCode::veqr100;
          d.Destinatario = " 12345678909 ";
        },
-       "https://h.nfce.sp/qrcode?chNFe=" + Chave +
-           "&nVersao=100&tpAmb=2&cDest=12345678909&dhEmi=" + EmissaoHex +
-           "&vNF=123.45&vICMS=18.52&digVal=" + DigestHex +
+       "https://h.nfce.sp/qrcode?chNFe=" + Chave + "&nVersao=100&tpAmb=2&cDest=12345678909&dhEmi=" +
+           EmissaoHex + "&vNF=123.45&vICMS=18.52&digVal=" + DigestHex +
            "&cIdToken=000001&cHashQRCode=49BBAD8DFA8E9D04046DA75DA0AFF145C17087BF"},
       {"v1 in RJ without recipient, address with a query",
        [](TDadosQRCodeNFCe& d) {

@@ -9,6 +9,7 @@
 #include "formats/nfe_ini.h"
 #include "model/leitor.h"
 #include "model/time_zone.h"
+#include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -40,6 +41,10 @@ std::string ExtrairGrupoComNamespace(const std::string& AXML, const std::string&
   std::string grupo;
   const size_t inicio = AXML.find("<" + Grupo + " xmlns");
   const size_t fim = inicio == std::string::npos ? inicio : AXML.find(fechamento, inicio);
+  // Already the declaration and the element alone: the text as it is.
+  if (fim != std::string::npos && fim + fechamento.size() == AXML.size() &&
+      inicio == DeclaracaoDoXml(AXML).size())
+    return AXML;
   if (fim != std::string::npos) {
     grupo = AXML.substr(inicio, fim + fechamento.size() - inicio);
   } else {
@@ -49,6 +54,22 @@ std::string ExtrairGrupoComNamespace(const std::string& AXML, const std::string&
   }
   if (grupo.empty()) return "";
   return DeclaracaoDoXml(AXML) + grupo;
+}
+
+TDateTime DataHoraDaUF(TVEVuNFe& AVEVuNFe) {
+  const TWebServicesConf& ws = AVEVuNFe.Configuracoes().WebServices();
+  if (ws.TimeZoneConf().ModoDeteccao() == TTimeZoneModoDeteccao::tzSistema) return Now();
+  ConfiguracaoFusoHorario().Assign(ws.TimeZoneConf());
+  const TDateTime agora = Now();
+  // "-03:00": sign, hours and minutes.
+  const std::string deslocamento = DeslocamentoUTC(ws.UF(), agora);
+  int minutosUF = 0;
+  if (deslocamento.size() == 6) {
+    minutosUF = static_cast<int>(StrToIntDef(deslocamento.substr(1, 2), 0) * 60 +
+                                 StrToIntDef(deslocamento.substr(4, 2), 0));
+    if (deslocamento[0] == '-') minutosUF = -minutosUF;
+  }
+  return IncMinute(IncMinute(agora, -DeslocamentoLocalMinutosEm(agora)), minutosUF);
 }
 
 // --- NotaFiscal -----------------------------------------------------------
@@ -139,26 +160,30 @@ void NotaFiscal::Assinar() {
   // A handler that changes the text before signing takes over this check.
   if (!componente.OnAntesDeAssinar()) ssl.ValidarCNPJCertificado(nfe.Emit.CNPJCPF);
 
-  const std::string assinado = ssl.Assinar(GerarXML(), "NFe", "infNFe", "", "", "", "");
+  GerarXML();
+  const std::string assinado = ssl.Assinar(FXMLOriginal, "NFe", "infNFe", "", "", "", "");
   FXMLAssinado = assinado;
   FXMLOriginal = assinado;
 
+  // The values live from SignedInfo on; reading only that part spares a
+  // search of the whole document per value.
+  const size_t inicioAssinatura = assinado.rfind("<SignedInfo");
+  const std::string grupo =
+      inicioAssinatura == std::string::npos ? assinado : assinado.substr(inicioAssinatura);
   TLeitor leitor;
-  leitor.SetArquivo(assinado);
-  leitor.SetGrupo(assinado);
+  leitor.SetArquivo(grupo);
+  leitor.SetGrupo(grupo);
   nfe.signature.URI = leitor.rAtributo("Reference URI=");
   nfe.signature.DigestValue = leitor.rCampo(TpcnTipoCampo::tcStr, "DigestValue").AsString();
   nfe.signature.SignatureValue = leitor.rCampo(TpcnTipoCampo::tcStr, "SignatureValue").AsString();
-  nfe.signature.X509Certificate =
-      leitor.rCampo(TpcnTipoCampo::tcStr, "X509Certificate").AsString();
+  nfe.signature.X509Certificate = leitor.rCampo(TpcnTipoCampo::tcStr, "X509Certificate").AsString();
 
   if (nfe.Ide.modelo == 65) {
     const std::string destinatario =
         Trim(nfe.Dest.idEstrangeiro.empty() ? nfe.Dest.CNPJCPF : nfe.Dest.idEstrangeiro);
     nfe.infNFeSupl.qrCode = componente.GetURLQRCode(
-        nfe.Ide.cUF, nfe.Ide.tpAmb, NumID(), destinatario, nfe.Ide.dEmi,
-        nfe.Total.ICMSTot.vNF, nfe.Total.ICMSTot.vICMS, nfe.signature.DigestValue,
-        nfe.infNFe.Versao());
+        nfe.Ide.cUF, nfe.Ide.tpAmb, NumID(), destinatario, nfe.Ide.dEmi, nfe.Total.ICMSTot.vNF,
+        nfe.Total.ICMSTot.vICMS, nfe.signature.DigestValue, nfe.infNFe.Versao());
     if (nfe.infNFe.Versao() >= 4)
       nfe.infNFeSupl.urlChave =
           componente.GetURLConsultaNFCe(nfe.Ide.cUF, nfe.Ide.tpAmb, nfe.infNFe.Versao());
@@ -169,8 +194,7 @@ void NotaFiscal::Assinar() {
 
   const TArquivosConfNFe& arquivos = Configuracoes().Arquivos();
   if (arquivos.Salvar() && !arquivos.SalvarApenasNFeProcessadas())
-    componente.Gravar(FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq,
-                      FXMLAssinado);
+    componente.Gravar(FNomeArq.empty() ? CalcularNomeArquivoCompleto() : FNomeArq, FXMLAssinado);
 }
 
 const std::string& NotaFiscal::TextoParaConferir() const {
@@ -197,11 +221,11 @@ void NotaFiscal::Validar() {
         nfeXml, componente.GerarNomeArqSchema(layout, nfe.infNFe.Versao()), msgSchema);
   }
   if (valido) return;
-  FErroValidacao = "Falha na validação dos dados da nota: " + std::to_string(nfe.Ide.nNF) +
-                   "\r\n" + FAlertas;
+  FErroValidacao =
+      "Falha na validação dos dados da nota: " + std::to_string(nfe.Ide.nNF) + "\r\n" + FAlertas;
   FErroValidacaoCompleto = FErroValidacao + "\r\n" + msgSchema;
   throw EVEVuNFeException(Configuracoes().Geral().ExibirErroSchema() ? FErroValidacaoCompleto
-                                                                      : FErroValidacao);
+                                                                     : FErroValidacao);
 }
 
 bool NotaFiscal::VerificarAssinatura() {
@@ -213,8 +237,8 @@ bool NotaFiscal::VerificarAssinatura() {
   else
     ok = Componente().SSL().VerificarAssinatura(nfeXml, msg, "infNFe");
   if (!ok)
-    FErroValidacao = "Falha na validação da assinatura da nota: " +
-                     std::to_string(FNFe->Ide.nNF) + "\r\n" + msg;
+    FErroValidacao =
+        "Falha na validação da assinatura da nota: " + std::to_string(FNFe->Ide.nNF) + "\r\n" + msg;
   return ok;
 }
 
@@ -306,8 +330,8 @@ void TNotasFiscais::Validar() {
 bool TNotasFiscais::VerificarAssinatura(std::string& Erros) {
   Erros.clear();
   if (Count() == 0) {
-    Erros = "Nenhuma " + ModeloDFToName(FVEVuNFe->Configuracoes().Geral().ModeloDF()) +
-            " carregada";
+    Erros =
+        "Nenhuma " + ModeloDFToName(FVEVuNFe->Configuracoes().Geral().ModeloDF()) + " carregada";
     return false;
   }
   bool ok = true;

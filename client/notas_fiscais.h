@@ -36,6 +36,10 @@ class NotaFiscal {
   // ErroValidacaoCompleto) on failure.
   void Validar();
   bool VerificarAssinatura();
+  // Local checks of the authority's rejection rules: True when none applies;
+  // otherwise ErroRegrasdeNegocios lists every rule that did.
+  bool ValidarRegrasdeNegocios();
+  bool ChaveConfereComCampos() const;
   // Loads an XML text into the document; always true, the reader's
   // exceptions pass to the caller.
   bool LerXML(const std::string& AXML);
@@ -58,6 +62,7 @@ class NotaFiscal {
   const std::string& Alertas() const { return FAlertas; }
   const std::string& ErroValidacao() const { return FErroValidacao; }
   const std::string& ErroValidacaoCompleto() const { return FErroValidacaoCompleto; }
+  const std::string& ErroRegrasdeNegocios() const { return FErroRegrasdeNegocios; }
   const std::string& NomeArq() const { return FNomeArq; }
   void NomeArq(const std::string& v) { FNomeArq = v; }
 
@@ -87,6 +92,7 @@ class NotaFiscal {
   std::string FAlertas;
   std::string FErroValidacao;
   std::string FErroValidacaoCompleto;
+  std::string FErroRegrasdeNegocios;
   std::string FNomeArq;
 };
 
@@ -107,6 +113,8 @@ class TNotasFiscais {
   void Assinar();
   void Validar();
   bool VerificarAssinatura(std::string& Erros);
+  // Every invoice's business-rule checks; each distinct failure text once.
+  bool ValidarRegrasdeNegocios(std::string& Erros);
 
   bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = false);
   bool LoadFromStream(std::istream& AStream, bool AGerarNFe = false);
@@ -121,6 +129,10 @@ class TNotasFiscais {
   TVEVuNFe* FVEVuNFe;
   TVEVuObjectList<NotaFiscal> FItens;
 };
+
+// Now in the configured state: the local time when the time zone follows the
+// system, otherwise now moved from the machine's offset to the state's.
+TDateTime DataHoraDaUF(TVEVuNFe& AVEVuNFe);
 
 // The element `Grupo` of the namespace cut out of a text, with the text's own
 // declaration in front; '' when absent.

@@ -11,6 +11,8 @@
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/testing/relogio_fixo.h"
+#include "platform/testing/variavel_de_ambiente.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 #include "security/testing/test_certificates.h"
@@ -19,16 +21,8 @@ namespace nfe {
 namespace {
 
 using testing::ComponenteTest;
+using testing::MensagemDe;
 using testing::Trecho;
-
-std::string MensagemDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nada)";
-}
 
 class NotasFiscaisTest : public ComponenteTest {};
 
@@ -56,8 +50,7 @@ TEST_F(NotasFiscaisTest, WholeCycleSignsValidatesSavesAndLoadsBackTheSameText) {
       const std::string parametros = nota.NumID() + "|2|2|";
       EXPECT_EQ(Trecho(assinado, "qrCode"),
                 "<qrCode>" + testing::URLQRCodeDeTeste + "?p=" + parametros + "1|" +
-                    BytesParaHex(ResumoSHA1(parametros + "1" + testing::CSCDeTeste)) +
-                    "</qrCode>");
+                    BytesParaHex(ResumoSHA1(parametros + "1" + testing::CSCDeTeste)) + "</qrCode>");
       EXPECT_EQ(Trecho(assinado, "urlChave"),
                 "<urlChave>" + testing::URLConsultaDeTeste + "</urlChave>");
       // infNFeSupl lies between infNFe and the signature.
@@ -90,7 +83,8 @@ TEST_F(NotasFiscaisTest, ADocumentWhoseKeyDoesNotMatchItsFields) {
   const std::string chave = nota.NumID();
   // Another number in the key: the fields still say number 1.
   const std::string outraChave = Copy(chave, 1, 25) + "000000999" + Copy(chave, 35, 10);
-  const std::string adulterado = StringReplace(nota.XMLAssinado(), "NFe" + chave, "NFe" + outraChave);
+  const std::string adulterado =
+      StringReplace(nota.XMLAssinado(), "NFe" + chave, "NFe" + outraChave);
 
   TNotasFiscais lidas(componente);
   ASSERT_TRUE(lidas.LoadFromString(adulterado));
@@ -122,8 +116,9 @@ TEST_F(NotasFiscaisTest, ValidationErrorsCarryTheAlertsAndTheSchemaMessage) {
   nota.Assinar();
   ASSERT_FALSE(nota.Alertas().empty());
 
-  const std::string cabecalho = "Falha na validação dos dados da nota: " +
-                                std::to_string(nota.NFe().Ide.nNF) + "\r\n" + nota.Alertas();
+  const std::string cabecalho =
+      "Falha na validação dos dados da nota: " + std::to_string(nota.NFe().Ide.nNF) + "\r\n" +
+      nota.Alertas();
   const std::string completo = MensagemDe([&] { nota.Validar(); });
   EXPECT_EQ(nota.ErroValidacao(), cabecalho);
   EXPECT_EQ(completo, nota.ErroValidacaoCompleto());
@@ -211,6 +206,62 @@ TEST_F(NotasFiscaisTest, CollectionChecksReportEveryFailingInvoice) {
   EXPECT_FALSE(componente.NotasFiscais().VerificarAssinatura(erros));
   EXPECT_EQ(erros, segunda.ErroValidacao() + "\r\n");
   EXPECT_NE(erros.find("nota: 2\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nfe
+
+namespace nfe {
+namespace {
+
+TEST(ExtrairGrupoComNamespaceTest, CutsTheElementOutWithTheTextsDeclaration) {
+  const std::string ns = "urn:nfe";
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string nfe = "<NFe xmlns=\"urn:nfe\"><a>1</a></NFe>";
+  const std::pair<std::string, std::string> casos[] = {
+      {decl + nfe, decl + nfe},
+      {nfe, nfe},
+      {decl + "<nfeProc versao=\"4.00\">" + nfe + "<protNFe/></nfeProc>", decl + nfe},
+      {"<x:NFe><a>1</a></x:NFe>", "<NFe xmlns=\"urn:nfe\"><a>1</a></NFe>"},
+      {decl + "<outro/>", ""},
+  };
+  for (const auto& [texto, esperado] : casos)
+    EXPECT_EQ(ExtrairGrupoComNamespace(texto, "NFe", ns), esperado) << texto;
+}
+
+class NotasFiscaisFormasTest : public testing::ComponenteTest {};
+
+TEST_F(NotasFiscaisFormasTest, IniAndTxtFormsOfTheCollection) {
+  EXPECT_EQ(componente.NotasFiscais().GerarIni(), "");
+  NotaFiscal& nota = NovaNota(testing::PreencherNFCeDezItens);
+  const std::string xml = nota.GerarXML();
+  const std::string ini = componente.NotasFiscais().GerarIni();
+  ASSERT_FALSE(ini.empty());
+
+  TNotasFiscais lidas(componente);
+  ASSERT_TRUE(lidas.LoadFromIni(ini));
+  EXPECT_EQ(testing::Trecho(lidas[0].GerarXML(), "infNFe"), testing::Trecho(xml, "infNFe"));
+
+  ASSERT_TRUE(componente.NotasFiscais().GravarTXT(pasta + "notas.txt"));
+  const std::vector<std::string> linhas = SplitLines(LerArquivo(pasta + "notas.txt"));
+  ASSERT_GT(linhas.size(), 2u);
+  EXPECT_EQ(linhas[0], "NOTA FISCAL|1");
+  for (const auto& l : linhas) EXPECT_FALSE(l.empty());
+}
+
+TEST_F(NotasFiscaisFormasTest, DataHoraDaUFMovesTheMachinesTimeToTheStates) {
+  struct ReleTz {
+    ~ReleTz() { tzset(); }  // after TZ is put back
+  } releTz;
+  testing::TVariavelDeAmbiente tz("TZ", "UTC");
+  tzset();
+  testing::TRelogioFixo relogio(EncodeDateTime(2026, 9, 15, 12, 0, 0, 0));
+
+  componente.Configuracoes().WebServices().TimeZoneConf().SetTimeZoneStr("-02:30");
+  EXPECT_EQ(FormatDateTime("hh:nn", DataHoraDaUF(componente)), "09:30");
+  componente.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(
+      TTimeZoneModoDeteccao::tzSistema);
+  EXPECT_EQ(FormatDateTime("hh:nn", DataHoraDaUF(componente)), "12:00");
 }
 
 }  // namespace

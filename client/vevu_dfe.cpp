@@ -126,10 +126,9 @@ std::string TVEVuDFe::LocalizarSchema(const std::string& NomeSchema, double& Ver
     std::sort(FListaDeSchemas.begin(), FListaDeSchemas.end());
   }
 
-  const std::string procurado = Versao != 0
-                                    ? NomeSchema + FPSeparadorVersaoSchema +
-                                          VersaoParaTexto(Versao) + ".xsd"
-                                    : NomeSchema + ".xsd";
+  const std::string procurado =
+      Versao != 0 ? NomeSchema + FPSeparadorVersaoSchema + VersaoParaTexto(Versao) + ".xsd"
+                  : NomeSchema + ".xsd";
   std::string achado;
   for (const std::string& nome : FListaDeSchemas) {
     if (SameText(nome, procurado)) {

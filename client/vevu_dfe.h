@@ -22,10 +22,9 @@ using TVEVuDFeOnTransmit =
     std::function<void(const std::string& Dados, const std::string& URL,
                        const std::string& SoapAction, const std::string& MimeType,
                        std::string& Resposta, int& HTTPResultCode, int& InternalErrorCode)>;
-using TVEVuDFeOnTransmitError =
-    std::function<void(int HttpError, int InternalError, const std::string& URL,
-                       const std::string& DadosEnviados, const std::string& SoapAction,
-                       bool& Retentar, bool& Tratado)>;
+using TVEVuDFeOnTransmitError = std::function<void(
+    int HttpError, int InternalError, const std::string& URL, const std::string& DadosEnviados,
+    const std::string& SoapAction, bool& Retentar, bool& Tratado)>;
 using TNotifyEvent = std::function<void(TVEVuDFe& Sender)>;
 
 class TVEVuDFe : public TDonoConfiguracoes {
@@ -85,8 +84,8 @@ class TVEVuDFe : public TDonoConfiguracoes {
  protected:
   TVEVuDFe();
   // Builds the configuration and the services table through their factories
-  // and hands the configuration's settings to the facade; the most derived constructor calls it, so that
-  // its factory is the one used.
+  // and hands the configuration's settings to the facade; the most derived constructor calls it, so
+  // that its factory is the one used.
   void Inicializar();
   virtual std::unique_ptr<TConfiguracoes> CriarConfiguracoes();
   virtual std::unique_ptr<TTabelaServicos> CriarTabelaServicos();

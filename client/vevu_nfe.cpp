@@ -44,6 +44,7 @@ TVEVuNFe::TVEVuNFe() {
 }
 
 TVEVuNFe::~TVEVuNFe() {
+  DANFE(nullptr);  // the print-out must not keep a link to a component that is gone
   FWebServices.reset();
   FNotasFiscais.reset();
 }
@@ -211,6 +212,47 @@ bool TVEVuNFe::Inutilizar(const std::string& ACNPJ, const std::string& AJustific
   return true;
 }
 
+bool TVEVuNFe::AdministrarCSC(const std::string& ARaizCNPJ, TpcnIndOperacao AIndOP, int AIdCSC,
+                              const std::string& ACodigoCSC) {
+  TAdministrarCSCNFCe& csc = WebServices().AdministrarCSCNFCe();
+  csc.RaizCNPJ(ARaizCNPJ);
+  csc.indOP(AIndOP);
+  csc.idCsc(AIdCSC);
+  csc.codigoCsc(ACodigoCSC);
+  const bool resultado = csc.Executar();
+  if (!resultado) GerarException(csc.Msg());
+  return resultado;
+}
+
+bool TVEVuNFe::DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF,
+                               const std::string& AultNSU, const std::string& ANSU,
+                               const std::string& AchNFe) {
+  TDistribuicaoDFe& dist = WebServices().DistribuicaoDFe();
+  dist.cUFAutor(AcUFAutor);
+  dist.CNPJCPF(ACNPJCPF);
+  dist.ultNSU(AultNSU);
+  dist.NSU(ANSU);
+  dist.chNFe(AchNFe);
+  const bool resultado = dist.Executar();
+  if (!resultado) GerarException(dist.Msg());
+  return resultado;
+}
+
+bool TVEVuNFe::DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF,
+                                        const std::string& AultNSU) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, AultNSU, "", "");
+}
+
+bool TVEVuNFe::DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF,
+                                     const std::string& ANSU) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, "", ANSU, "");
+}
+
+bool TVEVuNFe::DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF,
+                                          const std::string& AchNFe) {
+  return DistribuicaoDFe(AcUFAutor, ACNPJCPF, "", "", AchNFe);
+}
+
 TpcnVersaoQrCode TVEVuNFe::AjustarVersaoQRCode(TpcnVersaoQrCode AVersaoQRCode,
                                                TpcnVersaoDF AVersaoXML) {
   return nfe::AjustarVersaoQRCode(AVersaoQRCode, AVersaoXML);
@@ -286,8 +328,8 @@ std::string TVEVuNFe::GerarChaveContingencia(const TNFe& FNFe) {
   if (exterior) {
     chave = "99";
   } else {
-    const int cMun = FNFe.Ide.tpNF == TpcnTipoNFe::tnSaida ? FNFe.Dest.EnderDest.cMun
-                                                            : FNFe.Emit.EnderEmit.cMun;
+    const int cMun =
+        FNFe.Ide.tpNF == TpcnTipoNFe::tnSaida ? FNFe.Dest.EnderDest.cMun : FNFe.Emit.EnderEmit.cMun;
     chave = Copy(std::to_string(cMun), 1, 2);
   }
   switch (FNFe.Ide.tpEmis) {
@@ -300,8 +342,7 @@ std::string TVEVuNFe::GerarChaveContingencia(const TNFe& FNFe) {
     default:
       chave += "0";
   }
-  chave += exterior ? std::string(14, '0')
-                    : CompletarAEsquerda(Trim(FNFe.Dest.CNPJCPF), 14, '0');
+  chave += exterior ? std::string(14, '0') : CompletarAEsquerda(Trim(FNFe.Dest.CNPJCPF), 14, '0');
   const Currency& vNF = FNFe.Total.ICMSTot.vNF;
   chave += NumeroComZeros(static_cast<int64_t>(std::llround(vNF.ToDouble() * 100)), 14);
   chave += FNFe.Total.ICMSTot.vICMS != Currency(0) ? "1" : "2";
@@ -332,8 +373,7 @@ std::string TVEVuNFe::GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico) 
   return LocalizarSchema(nome, versao);
 }
 
-std::string TVEVuNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe,
-                                               double VersaoServico) {
+std::string TVEVuNFe::GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico) {
   if (VersaoServico == 0) return "";
   std::string nome = ComBarraFinal(Configuracoes().Arquivos().PathSchemas()) +
                      SchemaNFeToEventSchemaName(ASchemaEventoNFe);

@@ -15,6 +15,8 @@
 
 namespace nfe {
 
+class TVEVuDFeDANFeReport;
+
 // Staging area of correction letters.
 class TCartaCorrecao {
  public:
@@ -37,6 +39,9 @@ class TVEVuNFe : public TVEVuDFe {
   TEventoNFe& EventoNFe() { return *FEventoNFe; }
   TinutNFe& InutNFe() { return *FInutNFe; }
   TWebServices& WebServices() { return *FWebServices; }
+  // The linked print-out component, not owned; its VEVuNFe follows this link.
+  TVEVuDFeDANFeReport* DANFE() const { return FDANFE; }
+  void DANFE(TVEVuDFeDANFeReport* AValue);
   TStatusVEVuNFe Status() const { return FStatus; }
   // Stores a new status and fires OnStatusChange.
   void SetStatus(TStatusVEVuNFe stNewStatus);
@@ -67,8 +72,20 @@ class TVEVuNFe : public TVEVuDFe {
   bool EnviarCartaCorrecao(int64_t idLote);
   // Protocol query of a key, or of every loaded invoice.
   bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
-  bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno,
-                  int ASerie, int ANumInicial, int ANumFinal);
+  bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
+                  int ANumInicial, int ANumFinal);
+
+  // CSC administration and document distribution: a False answer of the
+  // authority is raised with its reason.
+  bool AdministrarCSC(const std::string& ARaizCNPJ, TpcnIndOperacao AIndOP, int AIdCSC,
+                      const std::string& ACodigoCSC);
+  bool DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                       const std::string& ANSU, const std::string& AchNFe = "");
+  bool DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string& ACNPJCPF,
+                                const std::string& AultNSU);
+  bool DistribuicaoDFePorNSU(int AcUFAutor, const std::string& ACNPJCPF, const std::string& ANSU);
+  bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF,
+                                  const std::string& AchNFe);
 
   TpcnVersaoQrCode AjustarVersaoQRCode(TpcnVersaoQrCode AVersaoQRCode, TpcnVersaoDF AVersaoXML);
   std::string GetURLQRCode(int CUF, TpcnTipoAmbiente TipoAmbiente, const std::string& AChaveNFe,
@@ -102,6 +119,7 @@ class TVEVuNFe : public TVEVuDFe {
   std::unique_ptr<TinutNFe> FInutNFe;
   TStatusVEVuNFe FStatus = TStatusVEVuNFe::stIdle;
   std::unique_ptr<TWebServices> FWebServices;
+  TVEVuDFeDANFeReport* FDANFE = nullptr;
 };
 
 }  // namespace nfe

@@ -59,10 +59,9 @@ TEST_F(VEVuNFeTest, EnviarStopsAtTheFirstInvoiceThatFailsValidation) {
   NotaFiscal& ruim = NovaNota(testing::PreencherNFCeDezItens);
   ruim.NFe().Ide.natOp.clear();
   const std::string msg = MensagemDe<EVEVuNFeException>([&] { componente.Enviar(1); });
-  EXPECT_EQ(msg.rfind("Falha na validação dos dados da nota: " +
-                          std::to_string(ruim.NFe().Ide.nNF),
-                      0),
-            0u)
+  EXPECT_EQ(
+      msg.rfind("Falha na validação dos dados da nota: " + std::to_string(ruim.NFe().Ide.nNF), 0),
+      0u)
       << msg;
 }
 
@@ -160,8 +159,8 @@ TEST_F(VEVuNFeTest, StatusChangesFireOnceEach) {
 TEST_F(VEVuNFeTest, QrCodeAddressesComeFromTheServicesTableAndAMissingCscIsLogged) {
   const std::string chave = "35260911222333000181650010000000011100000015";
   const auto qr = [&] {
-    return componente.GetURLQRCode(35, TpcnTipoAmbiente::taHomologacao, chave, "", Now(), 10, 0,
-                                   "", 4.0);
+    return componente.GetURLQRCode(35, TpcnTipoAmbiente::taHomologacao, chave, "", Now(), 10, 0, "",
+                                   4.0);
   };
   EXPECT_EQ(qr(), testing::URLQRCodeDeTeste + "?p=" + chave +
                       "|2|2|1|FD88B45080221E3E4B5634B87CA8D7189E6C05B7");
@@ -233,8 +232,8 @@ TEST_F(VEVuNFeTest, SchemaOfATextAndContingencyKey) {
   // Campinas (35...), FS-DA, the recipient, 4994.00, ICMS yes, ST no, day 07.
   const std::string chave = componente.GerarChaveContingencia(nfe);
   ASSERT_EQ(chave.size(), 36u);
-  EXPECT_EQ(chave.substr(0, 35), std::string("35") + "5" + "34028316000103" + "00000000499400" +
-                                     "1" + "2" + "07");
+  EXPECT_EQ(chave.substr(0, 35),
+            std::string("35") + "5" + "34028316000103" + "00000000499400" + "1" + "2" + "07");
   int soma = 0;
   const std::string pesos = "43298765432987654329876543298765432";
   for (int i = 0; i < 35; ++i) soma += (chave[i] - '0') * (pesos[i] - '0');

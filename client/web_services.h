@@ -13,6 +13,12 @@
 #include "client/nfe_ret_recepcao.h"
 #include "client/nfe_status_servico.h"
 
+// Services the component offers beside issuing.
+#include "client/administrar_csc.h"
+#include "client/consulta_cadastro.h"
+#include "client/distribuicao_dfe.h"
+#include "client/envio_web_service.h"
+
 namespace nfe {
 
 class TVEVuNFe;
@@ -45,8 +51,19 @@ class TWebServices {
   virtual void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano,
                          int Modelo, int Serie, int NumeroInicial, int NumeroFinal);
 
+  // Registry query, CSC administration, document distribution and a
+  // free-form call; each is created at its first use.
+  TNFeConsultaCadastro& ConsultaCadastro();
+  TAdministrarCSCNFCe& AdministrarCSCNFCe();
+  TDistribuicaoDFe& DistribuicaoDFe();
+  TNFeEnvioWebService& EnvioWebService();
+
  private:
   TVEVuNFe* FVEVuNFe;
+  std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+  std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe;
+  std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
+  std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
   std::unique_ptr<TNFeRecepcao> FEnviar;
   std::unique_ptr<TNFeRetRecepcao> FRetorno;

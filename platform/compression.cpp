@@ -8,9 +8,6 @@ namespace nfe {
 
 namespace {
 
-// Decompressed size beyond which outside data is refused (a "zip bomb").
-constexpr size_t kMaxInflated = size_t{256} << 20;
-
 // Owns a z_stream for deflate or inflate.
 class ZStream {
  public:
@@ -60,7 +57,7 @@ std::string CompactarGZip(std::string_view bytes) {
   return out;
 }
 
-std::string Descompactar(std::string_view bytes) {
+std::string Descompactar(std::string_view bytes, size_t limite) {
   if (bytes.empty() || bytes.size() > UINT_MAX) return "";
   const bool gzip = bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
                     static_cast<unsigned char>(bytes[1]) == 0x8B &&
@@ -78,7 +75,8 @@ std::string Descompactar(std::string_view bytes) {
     const int rc = inflate(&s, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END) return "";
     out.append(buffer, sizeof buffer - s.avail_out);
-    if (out.size() > kMaxInflated) return "";
+    // Outside data that keeps growing is refused (a "zip bomb").
+    if (out.size() > limite) return "";
     if (rc == Z_STREAM_END) return out;
     if (s.avail_in == 0 && s.avail_out != 0) return "";  // cut short
   }

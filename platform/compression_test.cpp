@@ -37,5 +37,13 @@ TEST(CompressionTest, BadDataGivesEmpty) {
   EXPECT_EQ(Descompactar(""), "");
 }
 
+TEST(CompressionTest, DataGrowingPastTheGivenBoundIsRefused) {
+  const std::string dados(200000, 'z');
+  const std::string gz = CompactarGZip(dados);
+  EXPECT_EQ(Descompactar(gz, dados.size()), dados);
+  EXPECT_EQ(Descompactar(gz, dados.size() - 1), "");
+  EXPECT_EQ(Descompactar(ZlibStream(dados), 1000), "");
+}
+
 }  // namespace
 }  // namespace nfe

@@ -1,6 +1,8 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/code_page.h"
@@ -198,6 +200,15 @@ std::string JoinLines(const std::vector<std::string>& lines, std::string_view li
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    // Eight ASCII bytes at a time: XML texts are mostly ASCII.
+    if (i + 8 <= s.size()) {
+      uint64_t v;
+      std::memcpy(&v, s.data() + i, 8);
+      if ((v & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const size_t len = Utf8SequenceLength(s, i);
     if (len == 0) return false;
     i += len;

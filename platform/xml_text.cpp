@@ -234,6 +234,15 @@ bool XmlDeclaraUTF8(std::string_view xml) {
 
 std::string XmlParaUTF8(std::string_view xml) {
   if (XmlDeclaraUTF8(xml)) return std::string(xml);
+  if (xml.find("<?xml") == std::string_view::npos && IsValidUtf8(xml)) {
+    // The common case of a generated text: one copy behind the declaration.
+    static constexpr std::string_view declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    std::string out;
+    out.reserve(declaracao.size() + xml.size());
+    out += declaracao;
+    out += xml;
+    return out;
+  }
   const std::string body = XmlSemDeclaracao(xml, true);
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
          (IsValidUtf8(body) ? body : AnsiParaUtf8(body));

@@ -69,78 +69,62 @@ bool DecodificarReferencia(std::string_view s, size_t& i, std::string& out) {
   return true;
 }
 
-// Character data as the parser hands it over: references decoded, line ends
-// made LF.
-bool DecodificarTexto(std::string_view s, std::string& out) {
+// Character data (line ends made LF) or an attribute value (every literal
+// blank made a space, a CR LF pair counting once) as the parser hands it
+// over, references decoded.
+bool Decodificar(std::string_view s, bool atributo, std::string& out) {
   for (size_t i = 0; i < s.size();) {
     const char c = s[i];
     if (c == '&') {
       if (!DecodificarReferencia(s, i, out)) return false;
       continue;
     }
-    if (c == '\r') {
-      out += '\n';
-      i += (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
-      continue;
-    }
-    if (c == '>' && i >= 2 && s[i - 1] == ']' && s[i - 2] == ']') return false;
-    out += c;
-    ++i;
-  }
-  return true;
-}
-
-// An attribute value as the parser hands it over: references decoded and
-// every literal blank (a CR LF pair counting once) made a space.
-bool DecodificarAtributo(std::string_view s, std::string& out) {
-  for (size_t i = 0; i < s.size();) {
-    const char c = s[i];
-    if (c == '&') {
-      if (!DecodificarReferencia(s, i, out)) return false;
-      continue;
-    }
-    if (c == '<') return false;
-    if (c == '\r' || c == '\n' || c == '\t') {
-      out += ' ';
+    if (c == '\r' || (atributo && (c == '\n' || c == '\t'))) {
+      out += atributo ? ' ' : '\n';
       i += (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
       continue;
     }
+    if (atributo ? c == '<' : (c == '>' && i >= 2 && s[i - 1] == ']' && s[i - 2] == ']'))
+      return false;
     out += c;
     ++i;
   }
   return true;
 }
 
-void EscaparTexto(std::string_view t, std::string& out) {
+// The canonical escapes of character data or of an attribute value.
+void Escapar(std::string_view t, bool atributo, std::string& out) {
   size_t inicio = 0;
   for (size_t i = 0; i < t.size(); ++i) {
     const char* troca;
     switch (t[i]) {
-      case '&': troca = "&amp;"; break;
-      case '<': troca = "&lt;"; break;
-      case '>': troca = "&gt;"; break;
-      case '\r': troca = "&#xD;"; break;
-      default: continue;
-    }
-    out.append(t, inicio, i - inicio);
-    out += troca;
-    inicio = i + 1;
-  }
-  out.append(t, inicio, npos);
-}
-
-void EscaparAtributo(std::string_view t, std::string& out) {
-  size_t inicio = 0;
-  for (size_t i = 0; i < t.size(); ++i) {
-    const char* troca;
-    switch (t[i]) {
-      case '&': troca = "&amp;"; break;
-      case '<': troca = "&lt;"; break;
-      case '"': troca = "&quot;"; break;
-      case '\t': troca = "&#x9;"; break;
-      case '\n': troca = "&#xA;"; break;
-      case '\r': troca = "&#xD;"; break;
-      default: continue;
+      case '&':
+        troca = "&amp;";
+        break;
+      case '<':
+        troca = "&lt;";
+        break;
+      case '>':
+        if (atributo) continue;
+        troca = "&gt;";
+        break;
+      case '"':
+        if (!atributo) continue;
+        troca = "&quot;";
+        break;
+      case '\t':
+        if (!atributo) continue;
+        troca = "&#x9;";
+        break;
+      case '\n':
+        if (!atributo) continue;
+        troca = "&#xA;";
+        break;
+      case '\r':
+        troca = "&#xD;";
+        break;
+      default:
+        continue;
     }
     out.append(t, inicio, i - inicio);
     out += troca;
@@ -236,11 +220,11 @@ bool CanonizarTextoSimples(std::string_view xml, std::string_view elemento, std:
           if (!EhBranco(c)) return false;
       } else if (trecho.find_first_of("&\r]") == npos) {
         // Most text needs no decoding: escaping it as it stands is enough.
-        if (capturando) EscaparTexto(trecho, out);
+        if (capturando) Escapar(trecho, false, out);
       } else {
         texto.clear();
-        if (!DecodificarTexto(trecho, texto)) return false;
-        if (capturando) EscaparTexto(texto, out);
+        if (!Decodificar(trecho, false, texto)) return false;
+        if (capturando) Escapar(texto, false, out);
       }
       i = fim;
       continue;
@@ -261,7 +245,7 @@ bool CanonizarTextoSimples(std::string_view xml, std::string_view elemento, std:
             if (k + 1 < conteudo.size() && conteudo[k + 1] == '\n') ++k;
           }
         }
-        EscaparTexto(texto, out);
+        Escapar(texto, false, out);
       }
       i = fim + 3;
       continue;
@@ -331,7 +315,7 @@ bool CanonizarTextoSimples(std::string_view xml, std::string_view elemento, std:
       std::string valor;
       if (bruto.find_first_of("&<\t\n\r") == npos)
         valor = bruto;
-      else if (!DecodificarAtributo(bruto, valor))
+      else if (!Decodificar(bruto, true, valor))
         return false;
       p = fimValor + 1;
       if (nomeAtributo == "xmlns") {
@@ -389,7 +373,7 @@ bool CanonizarTextoSimples(std::string_view xml, std::string_view elemento, std:
         out += ' ';
         out += a.nome;
         out += "=\"";
-        EscaparAtributo(a.valor, out);
+        Escapar(a.valor, true, out);
         out += '"';
       }
       out += '>';

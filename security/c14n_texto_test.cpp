@@ -24,8 +24,8 @@ TEST(CanonizarTextoSimplesTest, GivesWhatTheParserGives) {
     std::string xml;
     const char* elemento;
   };
-  const std::string nfce = testing::LerArquivoTeste(std::string(NFE_TEST_DATA_DIR) +
-                                                     "/nfce_10_itens.xml");
+  const std::string nfce =
+      testing::LerArquivoTeste(std::string(NFE_TEST_DATA_DIR) + "/nfce_10_itens.xml");
   const Caso casos[] = {
       {"the 10-item NFC-e", nfce, "infNFe"},
       {"the 10-item NFC-e's root", nfce, "NFe"},

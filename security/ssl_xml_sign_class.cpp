@@ -1,6 +1,9 @@
 #include "security/ssl_xml_sign_class.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
@@ -34,7 +37,27 @@ bool TDFeSSLXmlSignClass::VerificarAssinatura(const std::string&, std::string&, 
 }
 
 bool XmlContemAssinatura(const std::string& XML) {
-  return LowerCase(XML).find("<signature") != std::string::npos;
+  // A Horspool search with letters compared in either case: no lower-case
+  // copy of the whole document, and most bytes skipped.
+  static constexpr std::string_view Marca = "<signature";
+  constexpr size_t m = Marca.size();
+  static const std::array<uint8_t, 256> salto = [] {
+    std::array<uint8_t, 256> t;
+    t.fill(static_cast<uint8_t>(m));
+    for (size_t i = 0; i + 1 < m; ++i) {
+      const auto c = static_cast<unsigned char>(Marca[i]);
+      t[c] = static_cast<uint8_t>(m - 1 - i);
+      if (c >= 'a' && c <= 'z') t[c - 32] = static_cast<uint8_t>(m - 1 - i);
+    }
+    return t;
+  }();
+  for (size_t i = 0; i + m <= XML.size(); i += salto[static_cast<unsigned char>(XML[i + m - 1])]) {
+    if (XML[i] != '<') continue;
+    size_t k = 1;
+    while (k < m && (XML[i + k] | 0x20) == Marca[k]) ++k;
+    if (k == m) return true;
+  }
+  return false;
 }
 
 std::string ObterIdReferencia(const std::string& XML, const std::string& docElement,

@@ -210,15 +210,13 @@ bool IdSimples(const std::string& id) {
 bool TDFeSSLXmlSignLibXml2::AssinarTextoSimples(const std::string& xml, bool declaraUTF8,
                                                 const std::string& id,
                                                 const std::string& docElement,
-                                                const std::string& infElement,
-                                                std::string& saida) {
+                                                const std::string& infElement, std::string& saida) {
   // A signature already there is replaced by the parser's path.
   if (!IdSimples(id) || SemPrefixo(infElement).empty() ||
-      xml.find("Signature") != std::string::npos)
+      xml.find("<Signature") != std::string::npos)
     return false;
   TCanonicoDoTexto c;
-  if (!CanonizarTextoSimples(xml, SemPrefixo(infElement), SemPrefixo(docElement), c))
-    return false;
+  if (!CanonizarTextoSimples(xml, SemPrefixo(infElement), SemPrefixo(docElement), c)) return false;
 
   const TSSLDgst dgst = FpDFeSSL->SSLDgst();
   const std::string digest = FpDFeSSL->CalcHash(c.canonico, dgst, TSSLHashOutput::outBase64, false);
@@ -296,11 +294,97 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
   return saida;
 }
 
+namespace {
+
+std::string DescricaoDoErro(const std::string& texto, const xmlError& e) {
+  if (e.code == 0) return texto;
+  return texto + " --> " + std::to_string(e.code) + " - " + (e.message ? e.message : "");
+}
+
+// Validation while parsing, without a tree. Only for a document without a
+// DTD: then the parser has nothing to expand and the validator sees what it
+// would see in the tree. Building and freeing the tree cost a third of the
+// validation of an invoice.
+// The validation context of a schema, kept per thread for the next
+// document: making one costs a tenth of validating an invoice. Each run
+// starts it afresh.
+xmlSchemaValidCtxt* ContextoDeValidacao(const std::shared_ptr<xmlSchema>& schema) {
+  struct TContexto {
+    std::shared_ptr<xmlSchema> schema;  // outlives the context that uses it
+    std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxtPtr)> ctxt{
+        nullptr, xmlSchemaFreeValidCtxt};
+  };
+  thread_local TContexto atual;
+  if (atual.schema != schema || !atual.ctxt) {
+    atual.ctxt.reset();
+    atual.schema = schema;
+    atual.ctxt.reset(xmlSchemaNewValidCtxt(schema.get()));
+    if (atual.ctxt)
+      xmlSchemaSetValidStructuredErrors(
+          atual.ctxt.get(), [](void*, xmlErrorPtr) {}, nullptr);
+  }
+  return atual.ctxt.get();
+}
+
+bool ValidarSemArvore(const std::string& xml, const std::shared_ptr<xmlSchema>& schema,
+                      std::string& MsgErro) {
+  xmlSchemaValidCtxt* vctx = ContextoDeValidacao(schema);
+  if (!vctx) {
+    MsgErro = DescricaoUltimoErroLibXml2("Erro: Não foi possivel criar um contexto para o Schema");
+    return false;
+  }
+
+  xmlSAXHandler nenhum{};  // no tree: the validator takes every event
+  nenhum.initialized = XML_SAX2_MAGIC;
+  std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> pctx(
+      xmlCreatePushParserCtxt(&nenhum, nullptr, nullptr, 0, nullptr), xmlFreeParserCtxt);
+  if (!pctx) {
+    MsgErro = DescricaoUltimoErroLibXml2(TextoFalhaParse);
+    return false;
+  }
+  xmlCtxtUseOptions(pctx.get(), XML_PARSE_NONET);
+  xmlSAXHandlerPtr saxOriginal = pctx->sax;
+  void* dadosOriginais = pctx->userData;
+  xmlSAXHandlerPtr sax = saxOriginal;
+  void* dados = dadosOriginais;
+  xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(vctx, &sax, &dados);
+  if (!plug) {
+    MsgErro = DescricaoUltimoErroLibXml2("Erro: Não foi possivel criar um contexto para o Schema");
+    return false;
+  }
+  pctx->sax = sax;
+  pctx->userData = dados;
+  xmlResetLastError();
+  xmlParseChunk(pctx.get(), xml.data(), static_cast<int>(xml.size()), 1);
+  const bool bemFormado = pctx->wellFormed != 0;
+  const bool valido = xmlSchemaIsValid(vctx) != 0;
+  // The parser frees its own handler; the plug's goes with the plug.
+  pctx->sax = saxOriginal;
+  pctx->userData = dadosOriginais;
+  xmlSchemaSAXUnplug(plug);
+
+  if (!bemFormado) {
+    MsgErro = DescricaoDoErro(TextoFalhaParse, pctx->lastError);
+    return false;
+  }
+  if (valido) return true;
+  MsgErro = TemUltimoErroLibXml2() ? DescricaoUltimoErroLibXml2("")
+                                   : "Erro indefinido, ao validar o Documento com o Schema";
+  return false;
+}
+
+}  // namespace
+
 bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML, const std::string& ArqSchema,
                                     std::string& MsgErro) {
   Inicializar();
   TCapturaErrosLibXml2 captura;
   MsgErro.clear();
+  if (ConteudoXML.find("<!DOCTYPE") == std::string::npos) {
+    std::string msgSchema;
+    if (std::shared_ptr<xmlSchema> schema = SchemaEmCache(ArqSchema, msgSchema))
+      return ValidarSemArvore(ConteudoXML, schema, MsgErro);
+  }
   XmlDocPtr doc = LerXmlSeguro(ConteudoXML);
   if (!doc || !xmlDocGetRootElement(doc.get())) {
     MsgErro = DescricaoUltimoErroLibXml2(TextoFalhaParse);

@@ -396,6 +396,20 @@ class SignerRoutines : public TDFeSSLXmlSignClass {
   using TDFeSSLXmlSignClass::TDFeSSLXmlSignClass;
 };
 
+TEST(XmlContemAssinaturaTest, FindsTheSignatureTagInAnyCase) {
+  const std::pair<const char*, bool> casos[] = {
+      {"<Signature>", true},
+      {"<a/><ds:Signature/>", false},  // a prefixed tag is no "<signature"
+      {"<a><SIGNATURE xmlns=\"x\"/></a>", true},
+      {"<a><SiGnAtUrE", true},
+      {"<a>signature</a><signatur", false},
+      {"<signaturE", true},
+      {"x<signaturf", false},
+      {"", false},
+  };
+  for (const auto& [xml, esperado] : casos) EXPECT_EQ(XmlContemAssinatura(xml), esperado) << xml;
+}
+
 TEST_F(XmlSignTest, TemplateInsertionAndAlgorithmReading) {
   SignerRoutines r(ssl);
   const std::string xml = "<NFe><infNFe Id=\"NFe9\"><a/></infNFe></NFe>";

@@ -66,9 +66,11 @@ int ConferirArquivo(const std::string& comando, const std::string& xml, std::str
 }  // namespace
 
 int ComponenteTest::VerificarComXmlsec(const std::string& xml, std::string* saida) {
-  return ConferirArquivo("xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe "
-                         "--trusted-pem " + CertificadosDeTeste().caPem,
-                         xml, saida);
+  return ConferirArquivo(
+      "xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:infNFe "
+      "--trusted-pem " +
+          CertificadosDeTeste().caPem,
+      xml, saida);
 }
 
 int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida) {

@@ -5,6 +5,7 @@
 // saved into a fresh temporary folder that goes away with the fixture.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@ namespace nfe::testing {
 inline const std::string CSCDeTeste = "0123456789ABCDEF0123456789ABCDEF";
 inline const std::string URLQRCodeDeTeste = "https://h.nfce.sp/qrcode";
 inline const std::string URLConsultaDeTeste = "https://h.nfce.sp/consulta";
+
+// The message of the exception of class E that f raises; "(nada)" when it
+// raises none.
+template <class E = std::exception>
+std::string MensagemDe(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "(nada)";
+}
 
 class ComponenteTest : public ::testing::Test {
  protected:
@@ -37,16 +50,5 @@ class ComponenteTest : public ::testing::Test {
   std::vector<std::string> log;
   std::string pasta;  // ends with "/"
 };
-
-// The message of the E that f raises; "(nada)" when none.
-template <class E>
-std::string MensagemDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "(nada)";
-}
 
 }  // namespace nfe::testing

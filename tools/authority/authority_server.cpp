@@ -611,4 +611,10 @@ void AuthorityServer::ClearExchanges() {
   impl_->exchanges.clear();
 }
 
+void AuthorityServer::Distribute(const std::string& schema, const std::string& xml,
+                                 std::vector<std::string> cnpjs) {
+  if (!impl_->services) throw std::logic_error("Distribute antes de Start");
+  impl_->services->Distribuir(schema, xml, std::move(cnpjs));
+}
+
 }  // namespace nfe::authority

@@ -157,6 +157,11 @@ class AuthorityServer {
   std::vector<TExchange> Exchanges() const;
   void ClearExchanges();
 
+  // Puts a document (summary, full document or event) into the distribution
+  // for these interested CNPJs under the next NSU. Only after Start().
+  void Distribute(const std::string& schema, const std::string& xml,
+                  std::vector<std::string> cnpjs);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

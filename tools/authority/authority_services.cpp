@@ -85,6 +85,13 @@ void TAuthorityServices::SetForm(const TEnvelopeForm& form) {
   form_ = form;
 }
 
+void TAuthorityServices::Distribuir(const std::string& schema, const std::string& xml,
+                                    std::vector<std::string> cnpjs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  state_.Distribuir(schema, xml, std::move(cnpjs));
+  state_.Gravar();
+}
+
 std::string TAuthorityServices::Motivo(int cStat) const {
   return ConverterEntidadesXml(MotivoDoStatus(cStat), false);
 }

@@ -55,6 +55,8 @@ class TAuthorityServices {
   // Answers one call; `fault` is a content fault to apply (or None).
   TServiceReply Answer(const TSoapRequest& request, TFaultKind fault);
   void SetForm(const TEnvelopeForm& form);
+  void Distribuir(const std::string& schema, const std::string& xml,
+                  std::vector<std::string> cnpjs);
 
  private:
   struct TReplyDoc {

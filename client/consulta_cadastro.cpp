@@ -1,0 +1,229 @@
+#include "client/consulta_cadastro.h"
+
+#include <utility>
+
+#include "client/vevu_nfe.h"
+#include "model/fiscal_text.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
+#include "security/integrador.h"
+
+namespace nfe {
+
+// --- request ---------------------------------------------------------------------
+
+bool TConsCad::GerarXML() {
+  TGerador& g = FGerador;
+  g.ArquivoFormatoXML.clear();
+  g.wGrupo("ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"" + Versao + "\"");
+  g.wGrupo("infCons");
+  g.wCampo(TpcnTipoCampo::tcStr, "GP04", "xServ", 8, 8, 1, "CONS-CAD", "Descrição do serviço");
+  g.wCampo(TpcnTipoCampo::tcStr, "GP05", "UF", 2, 2, 1, UF, "Sigla da UF");
+  if (!IE.empty())
+    g.wCampo(TpcnTipoCampo::tcStr, "GP06", "IE", 2, 14, 1, IE, "Inscrição Estadual");
+  else if (!CNPJ.empty())
+    g.wCampoCNPJCPF("GP07", "CNPJ", CNPJ);
+  else if (!CPF.empty())
+    g.wCampoCNPJCPF("GP08", "CPF", CPF);
+  g.wGrupo("/infCons");
+  g.wGrupo("/ConsCad");
+  return g.ListaDeAlertas.empty();
+}
+
+// --- reply -----------------------------------------------------------------------
+
+void TRetConsCad::LerCNPJCPF() {
+  TLeitor& l = FLeitor;
+  FCNPJ = Trim(l.rCampo(TpcnTipoCampo::tcStr, "CNPJ").AsString());
+  if (!FCNPJ.empty() && FCNPJ.size() < 14) FCNPJ = CompletarAEsquerda(FCNPJ, 14, '0');
+  FCPF = Trim(l.rCampo(TpcnTipoCampo::tcStr, "CPF").AsString());
+  if (!FCPF.empty() && FCPF.size() < 11) FCPF = CompletarAEsquerda(FCPF, 11, '0');
+}
+
+bool TRetConsCad::LerXML() {
+  try {
+    TLeitor& l = FLeitor;
+    l.SetGrupo(l.Arquivo());
+    Fversao = l.rAtributo("versao");
+    if (l.rExtrai(1, "infCons").empty()) return false;
+    LerCNPJCPF();
+    FverAplic = l.rCampo(TpcnTipoCampo::tcStr, "verAplic").AsString();
+    FcStat = l.rCampo(TpcnTipoCampo::tcInt, "cStat").AsInteger();
+    FxMotivo = l.rCampo(TpcnTipoCampo::tcStr, "xMotivo").AsString();
+    FUF = l.rCampo(TpcnTipoCampo::tcStr, "UF").AsString();
+    FIE = l.rCampo(TpcnTipoCampo::tcStr, "IE").AsString();
+    FdhCons = l.rCampo(TpcnTipoCampo::tcDatHor, "dhCons").AsDateTime();
+    FcUF = l.rCampo(TpcnTipoCampo::tcInt, "cUF").AsInteger();
+
+    for (int n = 1; !l.rExtrai(2, "infCad", "", n).empty(); ++n) {
+      TInfCadCollectionItem& item = FInfCad.Add();
+      LerCNPJCPF();
+      item.CNPJ = FCNPJ;
+      item.CPF = FCPF;
+      auto texto = [&l](const char* tag) { return l.rCampo(TpcnTipoCampo::tcStr, tag).AsString(); };
+      auto inteiro = [&l](const char* tag) {
+        return l.rCampo(TpcnTipoCampo::tcInt, tag).AsInteger();
+      };
+      auto data = [&l](const char* tag) {
+        return l.rCampo(TpcnTipoCampo::tcDat, tag).AsDateTime();
+      };
+      item.IE = texto("IE");
+      item.UF = texto("UF");
+      item.cSit = inteiro("cSit");
+      item.indCredNFe = inteiro("indCredNFe");
+      item.indCredCTe = inteiro("indCredCTe");
+      item.xNome = texto("xNome");
+      item.xFant = texto("xFant");
+      item.xRegApur = texto("xRegApur");
+      item.CNAE = inteiro("CNAE");
+      item.dIniAtiv = data("dIniAtiv");
+      item.dUltSit = data("dUltSit");
+      item.dBaixa = data("dBaixa");
+      item.IEUnica = texto("IEUnica");
+      item.IEAtual = texto("IEAtual");
+      item.xLgr = texto("xLgr");
+      item.nro = texto("nro");
+      item.xCpl = texto("xCpl");
+      item.xBairro = texto("xBairro");
+      item.cMun = inteiro("cMun");
+      item.xMun = texto("xMun");
+      item.CEP = inteiro("CEP");
+    }
+    if (FInfCad.Empty()) FInfCad.Add();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// --- service ---------------------------------------------------------------------
+
+TNFeConsultaCadastro::TNFeConsultaCadastro(TVEVuNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
+
+void TNFeConsultaCadastro::IE(const std::string& v) {
+  FIE = v;
+  if (v.empty()) return;
+  FCNPJ.clear();
+  FCPF.clear();
+}
+
+void TNFeConsultaCadastro::CNPJ(const std::string& v) {
+  FCNPJ = v;
+  if (v.empty()) return;
+  FIE.clear();
+  FCPF.clear();
+}
+
+void TNFeConsultaCadastro::CPF(const std::string& v) {
+  FCPF = v;
+  if (v.empty()) return;
+  FIE.clear();
+  FCNPJ.clear();
+}
+
+void TNFeConsultaCadastro::Clear() {
+  TNFeWebService::Clear();
+  FPStatus = TStatusVEVuNFe::stNFeCadastro;
+  FPLayout = TLayOut::LayNfeCadastro;
+  FPArqEnv = "ped-cad";
+  FPArqResp = "cad";
+  FverAplic.clear();
+  FxMotivo.clear();
+  Fversao.clear();
+  FcStat = 0;
+  FdhCons = 0;
+  FcUF = FPConfiguracoes->WebServices().UFCodigo();
+  FRetConsCad = std::make_unique<TRetConsCad>();
+}
+
+bool TNFeConsultaCadastro::EhMatoGrosso400() const {
+  return FPConfiguracoesNFe->Geral().VersaoDF() >= TpcnVersaoDF::ve400 && UpperCase(FUF) == "MT";
+}
+
+void TNFeConsultaCadastro::PrepararServico() {
+  TNFeWebService::PrepararServico();
+  FOldBodyElement = FPBodyElement;
+  if (EhMatoGrosso400()) FPBodyElement = "consultaCadastro";
+}
+
+void TNFeConsultaCadastro::DefinirURL() {
+  FPVersaoServico.clear();
+  FPURL.clear();
+  if (FUF.empty()) FUF = FPConfiguracoes->WebServices().UF();
+  double versao = VersaoDFToNumber(FPConfiguracoesNFe->Geral().VersaoDF());
+  Owner().TabelaServicos().LerServicoDeParams(
+      ModeloDFToName(FPConfiguracoesNFe->Geral().ModeloDF()), FUF,
+      FPConfiguracoes->WebServices().Ambiente(), LayOutToServiceName(FPLayout), versao, FPURL,
+      FPServico, FPSoapAction);
+  FPVersaoServico = RealParaTexto(versao, '.', "0.00");
+}
+
+void TNFeConsultaCadastro::DefinirServicoEAction() {
+  if (FPConfiguracoesNFe->Geral().VersaoDF() < TpcnVersaoDF::ve400) {
+    FPServico = RaizServicoWsdl() + "CadConsultaCadastro2";
+    FPSoapAction = FPServico;
+    return;
+  }
+  if (FPServico.empty()) FPServico = RaizServicoWsdl() + "CadConsultaCadastro4";
+  if (FPSoapAction.empty()) FPSoapAction = FPServico + "/consultaCadastro";
+}
+
+void TNFeConsultaCadastro::DefinirDadosMsg() {
+  TConsCad consCad;
+  consCad.UF = FUF;
+  consCad.IE = FIE;
+  consCad.CNPJ = FCNPJ;
+  consCad.CPF = FCPF;
+  consCad.Versao = "2.00";
+  AplicarOpcoesGerador(consCad.Gerador());
+  consCad.GerarXML();
+  FPDadosMsg = consCad.Gerador().ArquivoFormatoXML;
+  if (EhMatoGrosso400()) FPDadosMsg = "<nfeDadosMsg>" + FPDadosMsg + "</nfeDadosMsg>";
+}
+
+void TNFeConsultaCadastro::PrepararIntegrador() {
+  TNFeWebService::PrepararIntegrador();
+  TVEVuIntegrador& integrador = *Owner().Integrador();
+  integrador.Parametro("versaoDados", VersaoDFToCode(FPConfiguracoesNFe->Geral().VersaoDF()));
+  integrador.SetNomeMetodo(
+      "CadConsultaCadastro2Soap12",
+      FPConfiguracoes->WebServices().Ambiente() == TpcnTipoAmbiente::taHomologacao);
+}
+
+bool TNFeConsultaCadastro::TratarResposta() {
+  FPRetWS = ConteudoDeTags(FPRetornoWS,
+                           {"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"},
+                           false, true, true);
+  ExigirRetorno();
+
+  FRetConsCad->Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
+  FRetConsCad->LerXML();
+  Fversao = FRetConsCad->versao();
+  FverAplic = FRetConsCad->verAplic();
+  FcStat = FRetConsCad->cStat();
+  FxMotivo = FRetConsCad->xMotivo();
+  FdhCons = FRetConsCad->dhCons();
+  FcUF = FRetConsCad->cUF();
+  FPMsg = FxMotivo;
+  return FcStat == 111 || FcStat == 112;
+}
+
+void TNFeConsultaCadastro::EncerrarServico() {
+  TNFeWebService::EncerrarServico();
+  FPBodyElement = FOldBodyElement;
+}
+
+std::string TNFeConsultaCadastro::TextoResumo() {
+  const TRetConsCad& r = *FRetConsCad;
+  return "Versão Layout: " + r.versao() + " \r\nVersão Aplicativo: " + r.verAplic() +
+         " \r\nStatus Código: " + std::to_string(r.cStat()) +
+         " \r\nStatus Descrição: " + r.xMotivo() + " \r\nUF: " + SiglaUFDoCodigo(r.cUF()) +
+         " \r\nConsulta: " + FormatarDataHoraBr(r.dhCons(), "DD/MM/YYYY hh:nn:ss") + " \r\n";
+}
+
+std::string TNFeConsultaCadastro::TagUFSoap() {
+  return "<cUF>" + std::to_string(CodigoDaSiglaUF(UpperCase(FUF))) + "</cUF>";
+}
+
+}  // namespace nfe
