@@ -84,6 +84,9 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
     : QMainWindow(pai), dm_(dm), caminhoExecutavel_(std::move(caminhoExecutavel)) {
   setObjectName("MainForm");
   Esperar = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  ConsultarRecibo = [this](const std::string& recibo) {
+    ConsultaReciboPeloComponente(*VEVuNFCe1, recibo);
+  };
 
   CriarBarra();
   pcPrincipal = new QTabWidget;

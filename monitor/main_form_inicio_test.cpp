@@ -51,7 +51,9 @@ class InicioTest : public ::testing::Test {
                                               programa.pasta.Caminho() + "NFCe/Schemas/400");
     GravarEmArquivo(programa.pasta.Caminho() + "servicos.ini",
                     "[NFCe_SP_H]\r\nNfeStatusServico_4.00=" +
-                        autoridade.ServiceUrl("NFeStatusServico4") + "\r\n");
+                        autoridade.ServiceUrl("NFeStatusServico4") +
+                        "\r\nNfeRetAutorizacao_4.00=" +
+                        autoridade.ServiceUrl("NFeRetAutorizacao4") + "\r\n");
     DefinirRespondedorDialogos([this](const TDialogo& d) {
       dialogos.push_back(d);
       return resposta;
@@ -182,7 +184,8 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
   // A paralysed service still answers: only a failed call counts.
   autoridade.ClearFaults();
   autoridade.SetFault("NFeStatusServico4", authority::TFaultKind::Paralyzed108);
-  // The component has no receipt query yet: the test says so and fails.
+  // A receipt query that fails makes the test fail.
+  j->ConsultarRecibo = ConsultaReciboIndisponivel;
   j->iniciaProcessoEnvio();
   EXPECT_EQ(Painel(*j),
             "Erro consulta recibo: \rConsulta de recibo não disponível neste programa.");
@@ -209,11 +212,23 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
   EXPECT_TRUE(autoridade.Exchanges().empty());
 }
 
+TEST_F(InicioTest, OneTimeTestQueriesAReceiptThroughTheComponent) {
+  auto j = Janela(&programa.dm);
+  autoridade.SetFault("NFeStatusServico4", authority::TFaultKind::Paralyzed108);
+  j->iniciaProcessoEnvio();
+  bool consultouRecibo = false;
+  for (const auto& troca : autoridade.Exchanges())
+    consultouRecibo = consultouRecibo || troca.service == "NFeRetAutorizacao4";
+  EXPECT_TRUE(consultouRecibo);
+  EXPECT_EQ(TesteRealizado(), 1) << Painel(*j);
+}
+
 TEST_F(InicioTest, DiagnosticReportListsEveryCheckWithItsDetail) {
   auto j = Janela(&programa.dm);
   std::vector<std::string> mostrados;
   j->MostrarMensagem = [&](const std::string& t) { mostrados.push_back(t); };
   j->ComInternet = true;
+  j->ConsultarRecibo = ConsultaReciboIndisponivel;
   EXPECT_FALSE(j->realizaTestesFalhas());
   ASSERT_EQ(mostrados.size(), 1u);
   const std::string validade = FormatDateTime("dd/mm/yyyy", j->VEVuNFCe1->SSL().CertDataVenc());
