@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/document_codes.h"
+#include "platform/code_page.h"
 #include "platform/exceptions.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -321,6 +322,12 @@ std::string TNFeR::Atributo(std::string_view nome, std::string_view tag) {
 }
 
 // --- the whole document -------------------------------------------------------
+
+void SetXMLString(TNFe& NFe, std::string_view AValue) {
+  TNFeR leitor(NFe);
+  leitor.Leitor.SetArquivo(CorrigirUtf8(AValue));
+  leitor.LerXml();
+}
 
 bool TNFeR::LerXml() {
   FIndice.Indexar(Leitor.Arquivo());

@@ -136,4 +136,10 @@ class TNFeR {
   char FAspas = '"';  // the quote character around versao, used for nItem
 };
 
+// Reads an XML text into the document through a reader of its own. The text
+// goes to the reader as stored: the reader decodes each value once, so a
+// value written as "&amp;lt;" reads back as "&lt;". Bytes that are not UTF-8
+// are taken as Windows-1252. The reader's exceptions pass to the caller.
+void SetXMLString(TNFe& NFe, std::string_view AValue);
+
 }  // namespace nfe

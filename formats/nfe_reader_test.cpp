@@ -374,3 +374,31 @@ TEST(TNFeRDecodificar, DecodesEachEntityOnceAndKeepsCData) {
 
 }  // namespace
 }  // namespace nfe
+
+namespace nfe {
+namespace {
+
+TEST(SetXMLStringTest, ReadsTheStoredTextDecodingEachValueOnce) {
+  testing::FixarFusoHorario();
+  TNFe origem;
+  testing::PreencherNFCeUmItem(origem);
+  origem.Emit.xNome = "Loja <A & B> &lt;1&gt;";
+  origem.InfAdic.infCpl = "Caf\xC3\xA9 \"especial\"";
+  const std::string xml = Escrever(origem, false, false);
+
+  TNFe lido;
+  SetXMLString(lido, xml);
+  EXPECT_EQ(lido.Emit.xNome, origem.Emit.xNome);
+  EXPECT_EQ(lido.InfAdic.infCpl, origem.InfAdic.infCpl);
+  EXPECT_EQ(lido.infNFe.ID, origem.infNFe.ID);
+
+  // A text in the system code page is read as such.
+  SetXMLString(lido, StringReplace(xml, "Caf\xC3\xA9", "Caf\xE9"));
+  EXPECT_EQ(lido.InfAdic.infCpl, origem.InfAdic.infCpl);
+
+  EXPECT_THROW(SetXMLString(lido, "<NFe><infNFe versao=\"4.00\"></infNFe></NFe>"),
+               EVEVuException);
+}
+
+}  // namespace
+}  // namespace nfe

@@ -1,0 +1,84 @@
+#pragma once
+// TVEVuNFe: the component that issues NF-e and NFC-e documents. It adds to
+// the base the invoice collection, the web-service objects, the processing
+// status, the batch operations and the NFC-e QR code.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/notas_fiscais.h"
+#include "client/vevu_dfe.h"
+#include "client/web_services.h"
+#include "model/layout_codes.h"
+
+namespace nfe {
+
+class TVEVuNFe : public TVEVuDFe {
+ public:
+  TVEVuNFe();
+  ~TVEVuNFe() override;
+
+  TConfiguracoesNFe& Configuracoes() {
+    return static_cast<TConfiguracoesNFe&>(TVEVuDFe::Configuracoes());
+  }
+  TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+  TWebServices& WebServices() { return *FWebServices; }
+  TStatusVEVuNFe Status() const { return FStatus; }
+  // Stores a new status and fires OnStatusChange.
+  void SetStatus(TStatusVEVuNFe stNewStatus);
+
+  // The services-table lookups by service kind for the configured document
+  // kind, state (or contingency authority) and environment.
+  void LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL,
+                          std::string& Servico, std::string& SoapAction) {
+    TabelaServicosNFe().LerServicoDeParams(LayOutServico, Versao, URL, Servico, SoapAction);
+  }
+  std::string LerVersaoDeParams(TLayOut LayOutServico) {
+    return TabelaServicosNFe().LerVersaoDeParams(LayOutServico);
+  }
+
+  std::string GetNomeModeloDFe() override;
+  std::string GetNameSpaceURI() override;
+  std::string NomeServicoParaNomeSchema(const std::string& NomeServico) override;
+
+  // Signs, validates and sends the loaded invoices as one batch.
+  bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false,
+              bool Zipado = false);
+  bool Enviar(int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+  // Protocol query of a key, or of every loaded invoice.
+  bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
+  bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno,
+                  int ASerie, int ANumInicial, int ANumFinal);
+
+  TpcnVersaoQrCode AjustarVersaoQRCode(TpcnVersaoQrCode AVersaoQRCode, TpcnVersaoDF AVersaoXML);
+  std::string GetURLQRCode(int CUF, TpcnTipoAmbiente TipoAmbiente, const std::string& AChaveNFe,
+                           const std::string& Destinatario, TDateTime DataHoraEmissao,
+                           Currency ValorTotalNF, Currency ValorTotalICMS,
+                           const std::string& DigestValue, double Versao);
+  std::string GetURLConsultaNFCe(int CUF, TpcnTipoAmbiente TipoAmbiente, double Versao);
+
+  static bool CstatConfirmada(int AValue);
+  static bool CstatProcessado(int AValue);
+  static bool CstatCancelada(int AValue);
+  static bool EhAutorizacao(TpcnVersaoDF AVersao, TpcnModeloDF AModelo, int AUFCodigo);
+
+  std::string GerarChaveContingencia(const TNFe& FNFe);
+  TSchemaNFe IdentificaSchema(const std::string& AXML);
+  std::string GerarNomeArqSchema(TLayOut ALayOut, double VersaoServico);
+  std::string GerarNomeArqSchemaEvento(TSchemaNFe ASchemaEventoNFe, double VersaoServico);
+
+ protected:
+  std::unique_ptr<TConfiguracoes> CriarConfiguracoes() override;
+  std::unique_ptr<TTabelaServicos> CriarTabelaServicos() override;
+
+ private:
+  TTabelaServicosNFe& TabelaServicosNFe() {
+    return static_cast<TTabelaServicosNFe&>(TabelaServicos());
+  }
+
+  std::unique_ptr<TNotasFiscais> FNotasFiscais;
+  TStatusVEVuNFe FStatus = TStatusVEVuNFe::stIdle;
+  std::unique_ptr<TWebServices> FWebServices;
+};
+
+}  // namespace nfe
