@@ -1,5 +1,6 @@
 # One library per folder: every .cpp of the folder except *_test.cpp goes into
 # the library, every *_test.cpp into one test program whose cases ctest runs.
+# A folder's main/ subfolder holds its program's entry and stays out of both.
 #   nfe_folder_library(NAME <lib> [DEPS <libs...>] [TEST_DEPS <libs...>]
 #                      [TESTING_LIB <name>])
 # The helpers under testing/ are compiled into the test program, or, with
@@ -12,7 +13,9 @@ function(nfe_folder_library)
   set(lib_sources "")
   set(test_sources "")
   foreach(src IN LISTS all_sources)
-    if(src MATCHES "_test\\.cpp$")
+    if(src MATCHES "^${CMAKE_CURRENT_SOURCE_DIR}/main/")
+      continue()
+    elseif(src MATCHES "_test\\.cpp$")
       list(APPEND test_sources "${src}")
     elseif(NOT src MATCHES "/testing/")
       list(APPEND lib_sources "${src}")

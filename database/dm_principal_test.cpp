@@ -19,13 +19,7 @@ namespace {
 class DMPrincipalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GravarEmArquivo(exe, "");
-    TMemIniFile ini;
-    ini.WriteInteger("Quelvane", "Servidor", 0);
-    ini.WriteString("Quelvane", "Arquivo", banco.Parametros.Caminho);
-    ini.WriteString("Quelvane", "Usuario", "SYSDBA");
-    ini.WriteString("Quelvane", "Senha", "tuvorpleb");
-    GravarEmArquivo(pasta.Caminho() + "BancoDados.ini", ini.GetText());
+    teste::PrepararProgramaTeste(exe, banco);
     dm.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
     dm.DataModuleCreate();
     ASSERT_TRUE(dm.ib_Conexao.Connected());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/file_descriptor.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -23,25 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Closes a POSIX descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 std::string FolderOf(const std::string& file) {
   const size_t slash = file.find_last_of('/');

@@ -8,6 +8,7 @@
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
 
 namespace nfe::teste {
 
@@ -93,6 +94,17 @@ bool TBancoTeste::EhNulo(const std::string& sql) {
   TFbQuery q(Conexao, Transacao, sql);
   q.Open();
   return q.Fields(0).IsNull();
+}
+
+void PrepararProgramaTeste(const std::string& exe, const TBancoTeste& banco) {
+  GravarEmArquivo(exe, "");
+  const std::string programa = exe.substr(exe.rfind('/') + 1);
+  TMemIniFile ini;
+  ini.WriteInteger(programa, "Servidor", 0);
+  ini.WriteString(programa, "Arquivo", banco.Parametros.Caminho);
+  ini.WriteString(programa, "Usuario", "SYSDBA");
+  ini.WriteString(programa, "Senha", "tuvorpleb");
+  GravarEmArquivo(exe.substr(0, exe.rfind('/') + 1) + "BancoDados.ini", ini.GetText());
 }
 
 void InserirNota(TBancoTeste& banco, const TNotaTeste& nota) {

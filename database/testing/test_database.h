@@ -45,6 +45,10 @@ class TBancoTeste {
   bool EhNulo(const std::string& sql);
 };
 
+// An (empty) program file at exe with its BancoDados.ini beside it, in the
+// section named after the program, pointing at the database.
+void PrepararProgramaTeste(const std::string& exe, const TBancoTeste& banco);
+
 struct TNotaTeste {
   int64_t Id = 1;
   int StatusNfce = 0;

@@ -1,0 +1,132 @@
+// The main window's hot paths: a log line added to a full log pane, and the
+// invoice list refreshed with 5,000 rows from the embedded engine.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QTabWidget>
+#include <cstdlib>
+
+#include "database/dm_principal.h"
+#include "database/testing/test_database.cpp"  // test-only helpers, not in the library
+#include "monitor/janela_aguarde.h"
+#include "monitor/lista_nfce.h"
+#include "monitor/main_form.h"
+
+namespace nfe {
+namespace {
+
+QApplication& Aplicacao() {
+  static int argc = 1;
+  static char nome[] = "monitor_bench";
+  static char* argv[] = {nome, nullptr};
+  static QApplication* app = [] {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto* a = new QApplication(argc, argv);
+    InstalarGanchosInterface();
+    return a;
+  }();
+  return *app;
+}
+
+// A program folder whose data module is connected to a fresh database.
+struct Programa {
+  Programa() {
+    teste::PrepararProgramaTeste(exe, banco);
+    dm.DataModuleCreate();
+  }
+  // n invoices in every state, each with its authorised XML when withXml.
+  void Notas(int n, bool comXml) {
+    TFbQuery q(
+        banco.Conexao, banco.Transacao,
+        "insert into NFCE (ID, MODELO_DF, VERSAO_DF, COD_NF, NAT_OPERACAO, IND_PAGAMENTO, "
+        "COD_MODELO_DF, SERIE_DF, NUMERO_NF, LOTE_NF, DATA_EMISSAO, TIPO_NF, TIPO_EMISSAO, "
+        "TIPO_AMBIENTE, COD_UF, COD_MUNICIPIO_FG, FINALIDADE_NFE, TIPO_IMPRESSAO, "
+        "CONSUMIDOR_FINAL, INDICADOR_PRESENCA, STATUS_ENVIO, STATUS_NFCE, "
+        "ULTIMO_STATUS_SEFAZ, CHAVE_NFCE, XML_SEFAZ_OK) values (:ID, 65, 4.00, :ID, 'VENDA', "
+        "0, 65, 1, :ID, 0, CURRENT_TIMESTAMP, 1, 1, 2, 35, 3550308, 1, 4, 1, 1, :ENVIO, "
+        ":NFCE, 0, '35260311222333000181650010000000011000000019', :XML)");
+    const std::string xml = "<nfeProc>" + std::string(6000, 'x') + "</nfeProc>";
+    for (int i = 1; i <= n; ++i) {
+      q.ParamByName("ID").SetInt64(i);
+      q.ParamByName("ENVIO").SetInt64(i % 5);
+      q.ParamByName("NFCE").SetInt64(i % 16);
+      if (comXml)
+        q.ParamByName("XML").SetBytes(xml);
+      else
+        q.ParamByName("XML").Clear();
+      q.ExecSQL();
+    }
+    banco.Transacao.Commit();
+  }
+  teste::TPastaTemporaria pasta;
+  teste::TBancoTeste banco{pasta.Caminho()};
+  std::string exe = pasta.Caminho() + "Quelvane";
+  TDMPrincipal dm{exe};
+};
+
+void BM_LinhaDeLogComPainelCheio(benchmark::State& state) {
+  Aplicacao();
+  TMainForm janela(nullptr, "/tmp/monitor_bench");
+  for (int i = 0; i < 2001; ++i)
+    janela.SalvarLogMemo("linha de preenchimento " + std::to_string(i));
+  const std::string linha =
+      "Status Código: 100 - Autorizado o uso da NF-e - Chave "
+      "35260311222333000181650010000000011000000019";
+  if (state.range(0) == 1) {
+    janela.show();
+    janela.pcPrincipal->setCurrentIndex(1);
+  }
+  for (auto _ : state) janela.SalvarLogMemo(linha);
+  if (janela.tsHistorico.Count() != 2001) state.SkipWithError("log bound broken");
+}
+// 0: the window hidden in the tray (as it runs); 1: the log tab on screen,
+// each line painted.
+BENCHMARK(BM_LinhaDeLogComPainelCheio)
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
+void AtualizarLista(benchmark::State& state, bool comXml) {
+  Aplicacao();
+  Programa p;
+  p.Notas(5000, comXml);
+  TModeloListaNFCe modelo;
+  for (auto _ : state) {
+    p.dm.AtualizaFiltroListagem(0, 1, "", "");
+    modelo.Carregar(p.dm.qryNFCeLista);
+  }
+  if (modelo.rowCount() != 5000) state.SkipWithError("rows missing");
+}
+void BM_AtualizarLista5000(benchmark::State& state) { AtualizarLista(state, false); }
+// The data module's part of the refresh alone.
+void BM_ConsultaDaLista5000(benchmark::State& state) {
+  Aplicacao();
+  Programa p;
+  p.Notas(5000, state.range(0) != 0);
+  for (auto _ : state) p.dm.AtualizaFiltroListagem(0, 1, "", "");
+}
+BENCHMARK(BM_ConsultaDaLista5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void BM_AtualizarLista5000ComXml(benchmark::State& state) { AtualizarLista(state, true); }
+BENCHMARK(BM_AtualizarLista5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtualizarLista5000ComXml)->Unit(benchmark::kMillisecond);
+
+// The whole window path: refilter, load the grid, select the first row and
+// read its history.
+void BM_JanelaAplicarFiltro5000(benchmark::State& state) {
+  Aplicacao();
+  Programa p;
+  p.Notas(5000, true);
+  TMainForm janela(&p.dm, p.exe);
+  janela.rgFiltroItens->button(0)->setChecked(true);
+  for (auto _ : state)
+    janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+  if (janela.modeloLista->rowCount() != 5000) state.SkipWithError("rows missing");
+}
+BENCHMARK(BM_JanelaAplicarFiltro5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace nfe

@@ -1,0 +1,589 @@
+#include "monitor/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <thread>
+
+#include "client/vevu_nfe.h"
+#include "database/dm_principal.h"
+#include "database/please_wait.h"
+#include "monitor/configuracao_componente.h"
+#include "platform/files.h"
+#include "platform/format_settings.h"
+#include "platform/text.h"
+#include "platform/ui_hooks.h"
+
+namespace nfe {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+const char* const kItensFiltro[] = {"Todas as NFCe", "Não Processadas", "Enviada com Sucesso",
+                                    "NFCe Canceladas", "Processado com Erro"};
+
+struct TLedInfo {
+  const char* nome;
+  const char* legenda;
+  const char* dica;
+};
+constexpr TLedInfo kLeds[] = {
+    {"LedNova", "NV", "Nova NFCe para enviar"},
+    {"LedContingencia", "CN", "NFCe em Contingencia"},
+    {"LedInutilizada", "IN", "NFCe Inutilizada para enviar"},
+    {"LedContingenciaOff", "CO", "NFCe em Contingencia OffLine para enviar"},
+    {"LedCancelada", "CA", "NFCe Cancelada para enviar"},
+    {"LedCancelamentoSubstituicao", "CS", "NFCe Cancelada para enviar"},
+};
+
+QString EstiloLed(const char* cor, int raio) {
+  return QString(
+             "QLabel { background-color: %1; border: 1px solid #808080; border-radius: %2px; "
+             "color: black; }")
+      .arg(cor)
+      .arg(raio);
+}
+
+QFont FonteCourier(bool negrito, bool italico) {
+  QFont f("Courier New");
+  f.setStyleHint(QFont::TypeWriter);
+  f.setBold(negrito);
+  f.setItalic(italico);
+  return f;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* pai)
+    : QMainWindow(pai), dm_(dm), caminhoExecutavel_(std::move(caminhoExecutavel)) {
+  setObjectName("MainForm");
+  Esperar = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+
+  CriarBarra();
+  pcPrincipal = new QTabWidget;
+  tabListaNotas = CriarAbaLista();
+  TabLog = CriarAbaLog();
+  pcPrincipal->addTab(tabListaNotas, Q("Notas Fiscais"));
+  pcPrincipal->addTab(TabLog, Q("LOG"));
+
+  auto* central = new QWidget;
+  auto* colunas = new QVBoxLayout(central);
+  colunas->setContentsMargins(2, 2, 2, 2);
+  colunas->addWidget(pcPrincipal, 1);
+  colunas->addWidget(CriarRodape());
+  setCentralWidget(central);
+
+  painelErro = new QLabel;
+  painelErro->setObjectName("sbErro");
+  painelErro->setFont(FonteCourier(true, false));
+  statusBar()->addWidget(painelErro, 1);
+
+  resize(1012, 671);
+  if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
+
+  VEVuNFCe1 = std::make_unique<TVEVuNFe>();
+  ConfigurarComponentePadrao(*VEVuNFCe1);
+  InternetCheck = std::make_unique<TClassInternetCheck>();
+  PintarLeds();
+  CriarBandeja();
+}
+
+TMainForm::~TMainForm() {
+  Tag = 10;
+  InternetCheck.reset();
+  VEVuNFCe1.reset();
+}
+
+std::string TMainForm::ArquivoConfiguracao() const {
+  return ArquivoConfiguracaoMonitor(caminhoExecutavel_);
+}
+
+// --- layout ---------------------------------------------------------------------
+
+void TMainForm::CriarBarra() {
+  auto* barra = addToolBar(Q("Controle"));
+  barra->setObjectName("barControle");
+  barra->setMovable(false);
+  barra->addWidget(new QLabel(Q("De ")));
+  edtDataIni = new QLineEdit;
+  edtDataIni->setObjectName("edtDataIni");
+  edtDataIni->setReadOnly(true);
+  edtDataIni->setFixedWidth(90);
+  barra->addWidget(edtDataIni);
+  barra->addSeparator();
+  edtDataFim = new QLineEdit;
+  edtDataFim->setObjectName("edtDataFim");
+  edtDataFim->setReadOnly(true);
+  edtDataFim->setFixedWidth(90);
+  barra->addWidget(edtDataFim);
+}
+
+QWidget* TMainForm::CriarAbaLista() {
+  auto* aba = new QWidget;
+  auto* layout = new QVBoxLayout(aba);
+
+  rgFiltro = new QGroupBox(Q("    Filtro da  NFCe"));
+  rgFiltro->setObjectName("rgFiltro");
+  auto* grade = new QGridLayout(rgFiltro);
+  rgFiltroItens = new QButtonGroup(this);
+  for (int i = 0; i < 5; ++i) {
+    auto* botao = new QRadioButton(Q(kItensFiltro[i]));
+    rgFiltroItens->addButton(botao, i);
+    grade->addWidget(botao, i / 6, i % 6);
+  }
+  grade->setColumnStretch(5, 1);
+  rgFiltroItens->button(4)->setChecked(true);
+  connect(rgFiltroItens, &QButtonGroup::idToggled, this, [this](int, bool marcado) {
+    if (marcado) rgFiltroPropertiesChange();
+  });
+  layout->addWidget(rgFiltro);
+
+  modeloLista = new TModeloListaNFCe(this);
+  gridLista = new QTableView;
+  gridLista->setObjectName("gridLista");
+  gridLista->setModel(modeloLista);
+  gridLista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridLista->setSelectionBehavior(QAbstractItemView::SelectRows);
+  gridLista->setSelectionMode(QAbstractItemView::SingleSelection);
+  gridLista->verticalHeader()->hide();
+  gridLista->verticalHeader()->setDefaultSectionSize(20);
+  for (int c = 0; c < TModeloListaNFCe::colQuantidade; ++c)
+    gridLista->setColumnWidth(c, TModeloListaNFCe::Largura(c));
+  // A whole date and time, whatever the desktop's font.
+  QFont negrito = gridLista->font();
+  negrito.setBold(true);
+  const int larguraData = QFontMetrics(negrito).horizontalAdvance("00/00/0000 00:00:00") + 16;
+  if (larguraData > gridLista->columnWidth(TModeloListaNFCe::colDataEmissao))
+    gridLista->setColumnWidth(TModeloListaNFCe::colDataEmissao, larguraData);
+  gridLista->horizontalHeader()->setStretchLastSection(true);
+  connect(gridLista->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& atual) { SelecionarLinha(atual.row()); });
+
+  // The grid's empty text sits over it while no invoice is listed.
+  auto* vazio = new QLabel(Q("<Nenhuma NFCe para ser mostrada>"));
+  vazio->setObjectName("lblListaVazia");
+  vazio->setAlignment(Qt::AlignCenter);
+  vazio->setAttribute(Qt::WA_TransparentForMouseEvents);
+  (new QVBoxLayout(gridLista->viewport()))->addWidget(vazio);
+  connect(modeloLista, &QAbstractItemModel::modelReset, vazio,
+          [this, vazio] { vazio->setVisible(modeloLista->rowCount() == 0); });
+
+  // Detail strip: the invoice's data, its state data and its history.
+  auto* detalhe = new QWidget;
+  auto* linhas = new QHBoxLayout(detalhe);
+  linhas->setContentsMargins(0, 0, 0, 0);
+
+  auto criarVertical = [](const char* nome) {
+    auto* vg = new QTreeWidget;
+    vg->setObjectName(nome);
+    vg->setColumnCount(2);
+    vg->setHeaderHidden(true);
+    vg->setRootIsDecorated(false);
+    vg->setColumnWidth(0, 130);
+    return vg;
+  };
+  auto adicionarLinha = [this](QTreeWidgetItem* pai, const char* titulo, TCampoLista campo) {
+    auto* item = new QTreeWidgetItem(pai, {Q(titulo)});
+    itensDetalhe_.emplace_back(item, campo);
+  };
+  auto categoria = [](QTreeWidget* vg, const char* titulo) {
+    auto* item = new QTreeWidgetItem(vg, {Q(titulo)});
+    QFont f = item->font(0);
+    f.setBold(true);
+    item->setFont(0, f);
+    item->setFirstColumnSpanned(true);
+    item->setExpanded(true);
+    return item;
+  };
+
+  auto* grupoNota = new QGroupBox(Q("Dados da Nota Fiscal"));
+  auto* lnota = new QVBoxLayout(grupoNota);
+  vgDadosNota = criarVertical("vgDadosNota");
+  QTreeWidgetItem* nfce = categoria(vgDadosNota, "NFC-e");
+  adicionarLinha(nfce, "ID", TCampoLista::ID);
+  adicionarLinha(nfce, "Número", TCampoLista::NUMERO_NF);
+  adicionarLinha(nfce, "Serie", TCampoLista::SERIE_DF);
+  adicionarLinha(nfce, "Versão", TCampoLista::VERSAO_DF);
+  adicionarLinha(nfce, "Nr. Lote", TCampoLista::LOTE_NF);
+  adicionarLinha(nfce, "Ambiente", TCampoLista::TIPO_AMBIENTE);
+  adicionarLinha(nfce, "Emissão", TCampoLista::DATA_EMISSAO);
+  vgDadosNota->expandAll();
+  lnota->addWidget(vgDadosNota);
+
+  auto* grupoNFCe = new QGroupBox(Q("DADOS DA NFC-e"));
+  auto* lnfce = new QVBoxLayout(grupoNFCe);
+  vgDadosNFCe = criarVertical("vgDadosNFCe");
+  QTreeWidgetItem* emitida = categoria(vgDadosNFCe, "NFC-e emitida");
+  adicionarLinha(emitida, "Chave NF-e", TCampoLista::CHAVE_NFCE);
+  adicionarLinha(emitida, "Recibo", TCampoLista::NUMERO_RECIBO);
+  auto* itemErros = new QTreeWidgetItem(emitida, {Q("Erros")});
+  auto* itemXml = new QTreeWidgetItem(emitida, {Q("XML")});
+  QTreeWidgetItem* autorizacao = categoria(vgDadosNFCe, "Autorização de uso");
+  adicionarLinha(autorizacao, "Protocolo", TCampoLista::NUMERO_PROTOCOLO);
+  adicionarLinha(autorizacao, "Último Consulta", TCampoLista::HORARIO_ULTIMA_CONSULTA_NFCE);
+  QTreeWidgetItem* cancelada = categoria(vgDadosNFCe, "Informações da NF-e Cancelada");
+  adicionarLinha(cancelada, "Protocolo", TCampoLista::CANCELAMENTO_PROTOCOLO);
+  adicionarLinha(cancelada, "Data Hora", TCampoLista::CANCELAMENTO_DATAHORA);
+  QTreeWidgetItem* contingencia = categoria(vgDadosNFCe, "Informações Contingência");
+  adicionarLinha(contingencia, "Data/Hora", TCampoLista::CONTINGENCIA_DATA);
+  adicionarLinha(contingencia, "Motivo", TCampoLista::CONTINGENCIA_MOTIVO);
+  vgDadosNFCe->expandAll();
+  auto* btnErros = new QPushButton(Q("Visualizar Erros"));
+  btnErros->setObjectName("btnVisualizarErros");
+  connect(btnErros, &QPushButton::clicked, this, &TMainForm::VisualizarErros);
+  vgDadosNFCe->setItemWidget(itemErros, 1, btnErros);
+  auto* btnXml = new QPushButton(Q("Visualizar XML"));
+  btnXml->setObjectName("btnVisualizarXML");
+  connect(btnXml, &QPushButton::clicked, this, [this] {
+    if (const int64_t id = IdSelecionado(); id != 0 && OnVisualizarXML) OnVisualizarXML(id);
+  });
+  vgDadosNFCe->setItemWidget(itemXml, 1, btnXml);
+  lnfce->addWidget(vgDadosNFCe);
+
+  modeloHistorico = new TModeloHistorico(this);
+  gridHistorico = new QTableView;
+  gridHistorico->setObjectName("gridHistorico");
+  gridHistorico->setModel(modeloHistorico);
+  gridHistorico->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridHistorico->setSelectionBehavior(QAbstractItemView::SelectRows);
+  gridHistorico->verticalHeader()->hide();
+  gridHistorico->setColumnWidth(0, 220);
+  gridHistorico->setColumnWidth(1, 130);
+  gridHistorico->horizontalHeader()->setStretchLastSection(true);
+
+  linhas->addWidget(grupoNota, 2);
+  linhas->addWidget(grupoNFCe, 3);
+  linhas->addWidget(gridHistorico, 4);
+
+  // The grid's navigator offers only its refresh button.
+  auto* lista = new QWidget;
+  auto* lLista = new QVBoxLayout(lista);
+  lLista->setContentsMargins(0, 0, 0, 0);
+  lLista->setSpacing(1);
+  lLista->addWidget(gridLista, 1);
+  auto* btnAtualizar = new QToolButton;
+  btnAtualizar->setObjectName("btnAtualizarLista");
+  btnAtualizar->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  btnAtualizar->setAutoRaise(true);
+  connect(btnAtualizar, &QToolButton::clicked, this, &TMainForm::AtualizarLista);
+  lLista->addWidget(btnAtualizar, 0, Qt::AlignLeft);
+
+  auto* divisor = new QSplitter(Qt::Vertical);
+  divisor->addWidget(lista);
+  divisor->addWidget(detalhe);
+  divisor->setStretchFactor(0, 3);
+  divisor->setStretchFactor(1, 2);
+  layout->addWidget(divisor, 1);
+  return aba;
+}
+
+QWidget* TMainForm::CriarAbaLog() {
+  auto* aba = new QWidget;
+  auto* layout = new QVBoxLayout(aba);
+  modeloLog = new TModeloLog(this);
+  mmLog = new QListView;
+  mmLog->setObjectName("mmLog");
+  mmLog->setModel(modeloLog);
+  mmLog->setFont(FonteCourier(false, false));
+  mmLog->setUniformItemSizes(true);
+  mmLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  mmLog->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  mmLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  mmLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The newest line stays in view. Scrolling lays out the whole pane, so a
+  // burst of lines scrolls once, at most ten times a second.
+  auto* rolagem = new QTimer(mmLog);
+  rolagem->setSingleShot(true);
+  rolagem->setInterval(100);
+  connect(rolagem, &QTimer::timeout, mmLog, &QListView::scrollToBottom);
+  connect(modeloLog, &QAbstractItemModel::rowsInserted, rolagem, [rolagem] {
+    if (!rolagem->isActive()) rolagem->start();
+  });
+  mmLog->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* menu = new QMenu(mmLog);
+  menu->setObjectName("pmLog");
+  menu->addAction(Q("Limpar LOG"))->setObjectName("mnuLimparLog");
+  menu->addAction(Q("Salvar LOG"))->setObjectName("mnuSalvarLog");
+  menu->addSeparator();
+  menu->addAction(Q("Sair"));
+  connect(mmLog, &QWidget::customContextMenuRequested, menu,
+          [this, menu](const QPoint& p) { menu->popup(mmLog->mapToGlobal(p)); });
+  layout->addWidget(mmLog);
+  return aba;
+}
+
+QWidget* TMainForm::CriarRodape() {
+  pnlStatus = new QWidget;
+  pnlStatus->setObjectName("pnlStatus");
+  auto* linha = new QHBoxLayout(pnlStatus);
+  linha->setContentsMargins(2, 2, 2, 2);
+  LogTela = new QLabel;
+  LogTela->setObjectName("LogTela");
+  LogTela->setFont(FonteCourier(false, true));
+  LogTela->setWordWrap(true);
+  LogTela->setFixedWidth(484);
+  LogTela->setMinimumHeight(32);
+  linha->addWidget(LogTela);
+  linha->addStretch(1);
+
+  Painel_Status = new QWidget;
+  Painel_Status->setObjectName("Painel_Status");
+  auto* leds = new QHBoxLayout(Painel_Status);
+  leds->setContentsMargins(0, 0, 0, 0);
+  for (size_t i = 0; i < LedsTipo.size(); ++i) {
+    auto* led = new QLabel(Q(kLeds[i].legenda));
+    led->setObjectName(kLeds[i].nome);
+    led->setToolTip(Q(kLeds[i].dica));
+    led->setAlignment(Qt::AlignCenter);
+    led->setFixedSize(30, 22);
+    LedsTipo[i] = led;
+    leds->addWidget(led);
+  }
+  LedInternet = new QLabel;
+  LedInternet->setObjectName("LedInternet");
+  LedInternet->setToolTip(Q("Conexão Internet"));
+  LedInternet->setFixedSize(20, 20);
+  leds->addWidget(LedInternet);
+  LedAtivo = new QLabel;
+  LedAtivo->setObjectName("LedAtivo");
+  LedAtivo->setFixedSize(8, 8);
+  LedAtivo->setStyleSheet(EstiloLed("#808080", 4));
+  leds->addWidget(LedAtivo);
+  linha->addWidget(Painel_Status);
+  return pnlStatus;
+}
+
+void TMainForm::CriarBandeja() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    SalvarLogMemo("Bandeja do sistema indisponível: a janela permanece visível.");
+    return;
+  }
+  trayIcone = new QSystemTrayIcon(this);
+  trayIcone->setObjectName("trayIcone");
+  trayIcone->setIcon(windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
+                                           : windowIcon());
+  auto* menu = new QMenu(this);
+  connect(menu->addAction(Q("Restaurar")), &QAction::triggered, this, &TMainForm::Restaurar);
+  menu->addSeparator();
+  connect(menu->addAction(Q("Fechar [Esc]")), &QAction::triggered, this, &QWidget::close);
+  trayIcone->setContextMenu(menu);
+  connect(trayIcone, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason motivo) {
+            if (motivo == QSystemTrayIcon::DoubleClick) Restaurar();
+          });
+  trayIcone->show();
+}
+
+void TMainForm::Restaurar() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+// --- settings -------------------------------------------------------------------
+
+void TMainForm::LerConfiguracao() {
+  const std::string arquivo = ArquivoConfiguracao();
+  ShowLogTela("Carregando configurações da NFCe.");
+  ShowLogTela("Arquivo INI: " + arquivo);
+  Configuracao = LerConfiguracaoMonitor(arquivo, [this](const std::string& l) { ShowLogTela(l); });
+  const TConfiguracaoMonitor& c = Configuracao;
+
+  IntervaloStatusON = c.IntervaloStatus_ON * 1000;
+  IntervaloVerifNovaNFCe = c.INTERV_VERIF_NOVA_NFCE * 1000;
+  IntervaloEnvioNFCe = c.INTERV_ENVIO_NFCE * 1000;
+  IntervaloCheckInternet = c.INTERV_CHECK_INTERNET * 1000;
+  IntervaloCheckThread = c.INTERV_CHECK_THREAD;
+  NumRepetChecInternet = c.NUM_REPET_CHEC_INTERNET;
+  AutoIniciar = c.AUTO_INICIAR;
+  FCNPJCPFAutorizado = c.CNPJCPF;
+  FordemListagemNFCe = static_cast<int16_t>(c.OrdemFiltroNumeracao);
+  FMostrarPOPUP = c.MostrarPOPUP;
+
+  const auto logar = [this](const std::string& l) { ShowLogTela(l); };
+  ShowLogTela("Configurando Certificado no VEVu...");
+  ShowLogTela("Configurando bibliotecas de comunicação no VEVu...");
+  FAmbienteVar = c.Ambiente;
+  if (dm_ && dm_->ib_Conexao.Connected())
+    dm_->preencheAmbienteSEFAZ(static_cast<int16_t>(FAmbienteVar));
+  radioCores = c.radioCores;
+  FIconTrayVar = true;
+  FEnviarInformacoesResponsavelTecnico = c.EnviarInfRespTec;
+  FmostrarLogVar = c.MostrarLog;
+  ShowLogTela("Configurando WebService...");
+  FestadoSelecionado = c.UF;
+  FChecarServicoWebService = c.ChecarWebService;
+  ShowLogTela("Configurando Arquivos...");
+  const std::string pasta = caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
+  AplicarConfiguracaoNFe(*VEVuNFCe1, c, pasta, logar);
+  ShowLogTela("Configurando Emitente...");
+  // The internet counts as present when the configured authority answers.
+  if (!FestadoSelecionado.empty())
+    if (const std::string endereco = EnderecoServicoStatus(*VEVuNFCe1); !endereco.empty())
+      InternetCheck->DefinirSitesTeste({endereco});
+}
+
+// --- reporting ------------------------------------------------------------------
+
+void TMainForm::ShowLogTela(const std::string& txt) {
+  LogTela->setText(Q(TextoLinhaStatus(txt)));
+  ProcessarMensagens();
+  LogTela->repaint();
+  ProcessarMensagens();
+  SalvarLogMemo(txt);
+  ProcessarMensagens();
+}
+
+void TMainForm::SalvarLogMemo(const std::string& txt) {
+  std::string linha = LinhaDeLog(txt);
+  if (FmostrarLogVar) modeloLog->Adicionar(linha);
+  tsHistorico.Adicionar(std::move(linha), [] { ProcessarMensagens(); });
+  if (FmostrarLogVar) ProcessarMensagens();
+}
+
+void TMainForm::ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo,
+                          int Tipo) {
+  if (Tag == 10) return;
+  if (Tipo == 0) {
+    painelErro->clear();
+    statusBar()->repaint();
+  } else if (Tipo == 1) {
+    painelErro->setText(Q("< " + Titulo + " > " + Texto));
+    statusBar()->repaint();
+  }
+  if (!FMostrarPOPUP) return;
+  MostrarAguarde(Titulo + "\r\n\r\n" + Texto);
+  if (Esperar) Esperar(Tempo * 1000);
+  FecharAguarde();
+}
+
+void TMainForm::CriarPopUp() {
+  ShowPopUp("MORVANTO",
+            " ***** Sistema de Envio da NFCe para SEFAz *****\r\n( inicializando programa. "
+            "Aguarde... )",
+            3, 0);
+}
+
+void TMainForm::AtualizaLed() {
+  if (Tag == 10) return;
+  ComInternet = InternetCheck && InternetCheck->Internet_ATIVA();
+  const TTiposNfce tipos = dm_ ? dm_->TiposNfce : TTiposNfce{};
+  Leds = CalcularLeds(tipos, ComInternet);
+  PintarLeds();
+  if (tipos.EXISTE_ENVIAR) {
+    ProcessarMensagens();
+    Painel_Status->repaint();
+    ProcessarMensagens();
+  }
+}
+
+void TMainForm::PintarLeds() {
+  for (size_t i = 0; i < LedsTipo.size(); ++i)
+    LedsTipo[i]->setStyleSheet(EstiloLed(Leds.Acesos[i] ? "#008000" : "#FFFFFF", 2));
+  LedInternet->setStyleSheet(EstiloLed(Leds.Internet ? "#00FF00" : "#FF0000", 10));
+}
+
+// --- the list -------------------------------------------------------------------
+
+void TMainForm::AplicarFiltroPeriodo(TDateTime DataInicial, TDateTime DataFinal) {
+  DataInicialPeriodo = DataIni = DataInicial;
+  DataFim = DataFinal;
+  const std::string& formato = FormatSettings().ShortDateFormat;
+  edtDataIni->setText(Q(FormatDateTime(formato, DataIni)));
+  edtDataFim->setText(Q(FormatDateTime(formato, DataFim)));
+  AtualizarListagem();
+}
+
+void TMainForm::rgFiltroPropertiesChange() { AtualizarListagem(); }
+
+void TMainForm::AtualizarListagem() {
+  if (!dm_ || !dm_->ib_Conexao.Connected()) return;
+  try {
+    dm_->AtualizaFiltroListagem(rgFiltroItens->checkedId(), FordemListagemNFCe,
+                                edtDataIni->text().toStdString(), edtDataFim->text().toStdString());
+    modeloLista->Carregar(dm_->qryNFCeLista);
+  } catch (const std::exception& e) {
+    modeloLista->Limpar();
+    SalvarLogMemo(std::string("Erro ao atualizar a lista de NFCe: ") + e.what());
+  }
+  if (modeloLista->rowCount() > 0)
+    gridLista->setCurrentIndex(modeloLista->index(0, 0));
+  else
+    SelecionarLinha(-1);
+}
+
+void TMainForm::AtualizarLista() {
+  if (!dm_ || !dm_->ib_Conexao.Connected()) return;
+  const int64_t id = IdSelecionado();
+  try {
+    dm_->RefreshTabelasLista();
+    modeloLista->Carregar(dm_->qryNFCeLista);
+  } catch (const std::exception& e) {
+    modeloLista->Limpar();
+    SalvarLogMemo(std::string("Erro ao atualizar a lista de NFCe: ") + e.what());
+  }
+  // The invoice that was selected stays selected while it is listed.
+  const int linha = modeloLista->LinhaDoId(id);
+  if (linha >= 0 || modeloLista->rowCount() > 0)
+    gridLista->setCurrentIndex(modeloLista->index(linha >= 0 ? linha : 0, 0));
+  else
+    SelecionarLinha(-1);
+}
+
+int64_t TMainForm::IdSelecionado() const {
+  const QModelIndex atual = gridLista->currentIndex();
+  return atual.isValid() ? modeloLista->Valor(atual.row(), TCampoLista::ID).AsInt64() : 0;
+}
+
+void TMainForm::SelecionarLinha(int linha) {
+  for (auto& [item, campo] : itensDetalhe_)
+    item->setText(1, Q(linha < 0 ? "" : TextoDoValor(modeloLista->Valor(linha, campo))));
+  if (!dm_ || !dm_->ib_Conexao.Connected()) return;
+  try {
+    if (linha >= 0)
+      dm_->qryNFCeLista.Locate("ID", modeloLista->Valor(linha, TCampoLista::ID).AsInt64());
+    dm_->AtualizarDetalhesDaLista();
+    modeloHistorico->Carregar(dm_->qryHistoricoLista);
+  } catch (const std::exception& e) {
+    SalvarLogMemo(std::string("Erro ao ler o histórico da NFCe: ") + e.what());
+  }
+}
+
+void TMainForm::VisualizarErros() {
+  const QModelIndex atual = gridLista->currentIndex();
+  if (!atual.isValid()) return;
+  const std::string erro = modeloLista->Valor(atual.row(), TCampoLista::ULTIMA_MSGERRO).AsString();
+  if (Trim(erro).empty()) return;
+  if (MostrarMensagem)
+    MostrarMensagem(erro);
+  else
+    QMessageBox::information(this, QApplication::applicationDisplayName(), Q(erro));
+}
+
+}  // namespace nfe

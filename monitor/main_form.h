@@ -1,0 +1,139 @@
+#pragma once
+// The main window: the invoice list with its filters and detail pane, the
+// log pane, the status line, the lamps, the error panel and the tray icon,
+// and the reporting routines every procedure of the program uses.
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "monitor/configuracao_monitor.h"
+#include "monitor/estado_leds.h"
+#include "monitor/internet_check.h"
+#include "monitor/lista_nfce.h"
+#include "monitor/modelo_log.h"
+#include "monitor/registro_log.h"
+#include "platform/date_time.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace nfe {
+
+class TDMPrincipal;
+class TVEVuNFe;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // dm may be null (no database yet): the list stays empty.
+  TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* pai = nullptr);
+  ~TMainForm() override;
+
+  // 0 before the first activation, 1 afterwards, 10 once closing has begun.
+  int Tag = 0;
+
+  // --- settings fields -----------------------------------------------------
+  TConfiguracaoMonitor Configuracao;  // as last read
+  bool FMostrarPOPUP = false;
+  bool FChecarServicoWebService = false;
+  int FAmbienteVar = 1;
+  bool FEnviarInformacoesResponsavelTecnico = false;
+  bool FIconTrayVar = true;
+  bool FmostrarLogVar = true;
+  int16_t FordemListagemNFCe = 1;
+  std::string FCNPJCPFAutorizado;
+  const std::string& estadoSelecionado() const { return FestadoSelecionado; }
+  bool AutoIniciar = true;
+  int IntervaloStatusON = 1000;  // ms
+  int IntervaloVerifNovaNFCe = 3000;
+  int IntervaloEnvioNFCe = 2000;
+  int IntervaloCheckInternet = 1000;
+  int IntervaloCheckThread = 3;
+  int NumRepetChecInternet = 3;
+  int radioCores = 0;
+
+  // --- display state -------------------------------------------------------
+  TDateTime DataIni = 0, DataFim = 0, DataInicialPeriodo = 0;
+  bool ComInternet = false;
+  TRegistroLog tsHistorico;
+  TEstadoLeds Leds;
+  std::unique_ptr<TClassInternetCheck> InternetCheck;
+  std::unique_ptr<TVEVuNFe> VEVuNFCe1;
+  // The pop-up's pause; the default blocks the GUI thread for that long.
+  std::function<void(int milissegundos)> Esperar;
+  // A plain message to the operator; unset: a message box.
+  std::function<void(const std::string& texto)> MostrarMensagem;
+  // "Visualizar XML" of the detail pane, with the selected invoice's ID.
+  std::function<void(int64_t id)> OnVisualizarXML;
+
+  std::string ArquivoConfiguracao() const;
+  // Reads the settings file into the window's fields, the component and the
+  // configuration row.
+  void LerConfiguracao();
+
+  void ShowLogTela(const std::string& txt);
+  void SalvarLogMemo(const std::string& txt);
+  void ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo, int Tipo);
+  void CriarPopUp();
+  void AtualizaLed();
+  void AplicarFiltroPeriodo(TDateTime DataInicial, TDateTime DataFinal);
+  void rgFiltroPropertiesChange();
+  // The navigator's refresh: the same filter read again, the selection kept.
+  void AtualizarLista();
+  // Shows ULTIMA_MSGERRO of the selected row when it holds more than blanks.
+  void VisualizarErros();
+  int64_t IdSelecionado() const;  // 0 when no row is selected
+
+  // --- widgets -------------------------------------------------------------
+  QLineEdit* edtDataIni;
+  QLineEdit* edtDataFim;
+  QTabWidget* pcPrincipal;
+  QWidget* tabListaNotas;
+  QWidget* TabLog;
+  QGroupBox* rgFiltro;
+  QButtonGroup* rgFiltroItens;
+  QTableView* gridLista;
+  TModeloListaNFCe* modeloLista;
+  QTreeWidget* vgDadosNota;
+  QTreeWidget* vgDadosNFCe;
+  QTableView* gridHistorico;
+  TModeloHistorico* modeloHistorico;
+  QListView* mmLog;
+  TModeloLog* modeloLog;  // the pane's lines
+  QLabel* painelErro;     // the status bar's error panel
+  QWidget* pnlStatus;
+  QLabel* LogTela;
+  QWidget* Painel_Status;
+  std::array<QLabel*, static_cast<size_t>(TLed::Quantidade)> LedsTipo{};
+  QLabel* LedInternet;
+  QLabel* LedAtivo;
+  QSystemTrayIcon* trayIcone = nullptr;
+
+ private:
+  void CriarBarra();
+  QWidget* CriarAbaLista();
+  QWidget* CriarAbaLog();
+  QWidget* CriarRodape();
+  void CriarBandeja();
+  void AtualizarListagem();
+  void SelecionarLinha(int linha);
+  void PintarLeds();
+  void Restaurar();
+
+  TDMPrincipal* dm_;
+  std::string caminhoExecutavel_;
+  std::string FestadoSelecionado;
+  std::vector<std::pair<QTreeWidgetItem*, TCampoLista>> itensDetalhe_;
+};
+
+}  // namespace nfe

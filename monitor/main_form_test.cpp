@@ -1,0 +1,252 @@
+#include "monitor/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include "database/please_wait.h"
+#include "monitor/janela_aguarde.h"
+#include "monitor/testing/programa_teste.h"
+#include "platform/files.h"
+#include "platform/ui_hooks.h"
+
+namespace nfe {
+namespace {
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstalarGanchosInterface(); }
+  void TearDown() override {
+    FecharAguarde();
+    UiHooks() = {};
+  }
+  static QString Estilo(const QWidget* w) { return w->styleSheet(); }
+  // Detail value shown beside a row caption of a vertical grid.
+  static QString Detalhe(QTreeWidget* vg, const QString& categoria, const QString& titulo) {
+    for (int i = 0; i < vg->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* cat = vg->topLevelItem(i);
+      if (cat->text(0) != categoria) continue;
+      for (int j = 0; j < cat->childCount(); ++j)
+        if (cat->child(j)->text(0) == titulo) return cat->child(j)->text(1);
+    }
+    return "<absent>";
+  }
+
+  teste::TProgramaTeste programa;
+};
+
+TEST_F(MainFormTest, StatusLineAndLogPane) {
+  TMainForm janela(&programa.dm, programa.exe);
+  const std::string exato(85, 'x');
+  janela.ShowLogTela(exato);
+  EXPECT_EQ(janela.LogTela->text().toStdString(), exato);
+  janela.ShowLogTela(exato + "y");
+  EXPECT_EQ(janela.LogTela->text().toStdString(), exato + "...");
+  // The log always receives the whole text.
+  EXPECT_TRUE(janela.modeloLog->Registro().Linhas().back().ends_with(exato + "y"));
+  EXPECT_TRUE(janela.tsHistorico.Linhas().back().ends_with(exato + "y"));
+
+  janela.modeloLog->Limpar();
+  janela.tsHistorico.Limpar();
+  for (int i = 1; i <= 2001; ++i) janela.SalvarLogMemo(std::to_string(i));
+  EXPECT_EQ(janela.modeloLog->rowCount(), 2001);
+  EXPECT_EQ(janela.tsHistorico.Count(), 2001u);
+  janela.SalvarLogMemo("2002");
+  EXPECT_EQ(janela.modeloLog->rowCount(), 2001);
+  EXPECT_TRUE(janela.modeloLog->data(janela.modeloLog->index(0)).toString().endsWith(" : 2"));
+  EXPECT_TRUE(janela.modeloLog->data(janela.modeloLog->index(2000)).toString().endsWith(" : 2002"));
+  EXPECT_EQ(janela.tsHistorico.Count(), 2001u);
+  // A text of several lines takes one pane line each.
+  janela.SalvarLogMemo("Status Código: 100\r\nMotivo: Autorizado");
+  EXPECT_EQ(janela.modeloLog->data(janela.modeloLog->index(2000)).toString(), "Motivo: Autorizado");
+  EXPECT_EQ(janela.modeloLog->rowCount(), 2001);
+
+  // With the pane switched off only the in-memory log moves on.
+  janela.FmostrarLogVar = false;
+  const std::deque<std::string> antes = janela.modeloLog->Registro().Linhas();
+  janela.SalvarLogMemo("2003");
+  EXPECT_EQ(janela.modeloLog->Registro().Linhas(), antes);
+  EXPECT_TRUE(janela.tsHistorico.Linhas().back().ends_with(" : 2003"));
+  EXPECT_EQ(janela.tsHistorico.Count(), 2001u);
+}
+
+TEST_F(MainFormTest, PopUpShowsTheErrorPanelAndOptionallyThePleaseWaitWindow) {
+  TMainForm janela(&programa.dm, programa.exe);
+  std::vector<int> esperas;
+  std::string mostrado;
+  janela.Esperar = [&](int ms) {
+    esperas.push_back(ms);
+    mostrado = MensagemAguarde();
+    EXPECT_NE(JanelaAguardeAtual(), nullptr);
+  };
+  janela.ShowPopUp("Falha", "Sem resposta", 2, 1);
+  EXPECT_EQ(janela.painelErro->text().toStdString(), "< Falha > Sem resposta");
+  EXPECT_TRUE(esperas.empty());  // pop-ups off: returns at once
+
+  janela.FMostrarPOPUP = true;
+  janela.CriarPopUp();
+  EXPECT_EQ(janela.painelErro->text(), "");
+  EXPECT_EQ(esperas, std::vector<int>{3000});
+  EXPECT_EQ(mostrado,
+            "MORVANTO\r\n\r\n ***** Sistema de Envio da NFCe para SEFAz *****\r\n( inicializando "
+            "programa. Aguarde... )");
+  EXPECT_EQ(JanelaAguardeAtual(), nullptr);
+  EXPECT_FALSE(AguardeVisivel());
+}
+
+TEST_F(MainFormTest, LampsFollowThePendingFlagsAndTheInternet) {
+  TMainForm janela(&programa.dm, programa.exe);
+  programa.Nota(1, 0, 0);  // a new invoice to send
+  programa.Nota(2, 0, 3);  // a cancellation to send
+  ASSERT_TRUE(programa.dm.ChecarEnvioNFCe(0));
+  janela.AtualizaLed();
+  EXPECT_TRUE(janela.Leds.Aceso(TLed::Nova));
+  EXPECT_TRUE(janela.Leds.Aceso(TLed::Cancelada));
+  EXPECT_FALSE(janela.Leds.Aceso(TLed::Contingencia));
+  EXPECT_TRUE(Estilo(janela.LedsTipo[0]).contains("#008000"));
+  EXPECT_TRUE(Estilo(janela.LedsTipo[1]).contains("#FFFFFF"));
+  EXPECT_TRUE(Estilo(janela.LedInternet).contains("#FF0000"));
+  EXPECT_FALSE(janela.ComInternet);
+  EXPECT_EQ(janela.LedsTipo[0]->text(), "NV");
+  EXPECT_EQ(janela.LedsTipo[5]->toolTip(), "NFCe Cancelada para enviar");
+
+  janela.InternetCheck->SetInternet_ATIVA(true);
+  programa.dm.TiposNfce.EXISTE_ENVIAR = false;
+  janela.AtualizaLed();
+  EXPECT_TRUE(janela.ComInternet);
+  EXPECT_TRUE(Estilo(janela.LedInternet).contains("#00FF00"));
+  EXPECT_TRUE(Estilo(janela.LedsTipo[0]).contains("#FFFFFF"));
+
+  janela.Tag = 10;  // closing: nothing changes any more
+  janela.InternetCheck->SetInternet_ATIVA(false);
+  janela.AtualizaLed();
+  EXPECT_TRUE(janela.ComInternet);
+}
+
+TEST_F(MainFormTest, SettingsReachTheWindowAndTheConfigurationRow) {
+  GravarArquivoAtomico(
+      programa.pasta.Caminho() + "Quelvane_NFCE.ini",
+      "[WebService]\r\nAmbiente=0\r\nUF=RS\r\n[Geral]\r\nMostrarLog=0\r\n"
+      "MostrarPOPUP=1\r\nOrdemFiltroNumeracao=0\r\n[Envio]\r\nINTERV_ENVIO_NFCE=9\r\n",
+      0600);
+  TMainForm janela(&programa.dm, programa.exe);
+  janela.LerConfiguracao();
+  EXPECT_EQ(janela.FAmbienteVar, 0);
+  EXPECT_EQ(janela.estadoSelecionado(), "RS");
+  EXPECT_FALSE(janela.FmostrarLogVar);
+  EXPECT_TRUE(janela.FMostrarPOPUP);
+  EXPECT_EQ(janela.FordemListagemNFCe, 0);
+  EXPECT_EQ(janela.IntervaloEnvioNFCe, 9000);
+  EXPECT_TRUE(janela.FIconTrayVar);
+  EXPECT_EQ(programa.banco.Inteiro("select first 1 AMBIENTE_SEFAZ from NFCE_CONFIGURACAO"), 0);
+  bool inicio = false;
+  for (const std::string& l : janela.tsHistorico.Linhas())
+    inicio =
+        inicio || l.ends_with("Arquivo INI: " + programa.pasta.Caminho() + "Quelvane_NFCE.ini");
+  EXPECT_TRUE(inicio);
+}
+
+TEST_F(MainFormTest, ListShowsTheFilteredInvoicesWithTheirDetailAndAScreenshotIsSaved) {
+  const int estados[][2] = {{0, 0},  {0, 5},  {1, 0},  {2, 2}, {3, 10}, {3, 11},
+                            {3, 12}, {3, 13}, {3, 15}, {4, 1}, {0, 6},  {0, 3}};
+  int64_t id = 1;
+  for (const auto& e : estados) programa.Nota(id++, e[0], e[1]);
+  ASSERT_TRUE(programa.dm.GravaHistorico(12, "Cancelamento solicitado", 0, {"pedido"}, {}));
+  ASSERT_TRUE(programa.dm.GravaHistorico(12, "Cancelamento enviado", 1, {"ok"}, {}));
+
+  TMainForm janela(&programa.dm, programa.exe);
+  janela.FordemListagemNFCe = 1;
+  janela.rgFiltroItens->button(0)->setChecked(true);
+  janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+  EXPECT_EQ(janela.edtDataIni->text(), "01/01/2000");
+  EXPECT_EQ(janela.edtDataFim->text(), "31/12/2099");
+  ASSERT_EQ(janela.modeloLista->rowCount(), 12);
+  // The newest number is selected first, with its detail and history.
+  EXPECT_EQ(janela.IdSelecionado(), 12);
+  EXPECT_EQ(Detalhe(janela.vgDadosNota, "NFC-e", "Número"), "12");
+  EXPECT_EQ(Detalhe(janela.vgDadosNFCe, "NFC-e emitida", "Chave NF-e").size(), 44);
+  EXPECT_EQ(janela.modeloHistorico->rowCount(), 2);
+
+  janela.rgFiltroItens->button(4)->setChecked(true);  // "Processado com Erro"
+  ASSERT_EQ(janela.modeloLista->rowCount(), 1);
+  EXPECT_EQ(janela.IdSelecionado(), 10);
+  EXPECT_EQ(janela.modeloHistorico->rowCount(), 0);
+  janela.rgFiltroItens->button(0)->setChecked(true);
+  ASSERT_EQ(janela.modeloLista->rowCount(), 12);
+
+  // The refresh keeps the selected invoice and shows rows added since.
+  janela.gridLista->setCurrentIndex(janela.modeloLista->index(janela.modeloLista->LinhaDoId(5), 0));
+  programa.Nota(13, 0, 0);
+  janela.AtualizarLista();
+  EXPECT_EQ(janela.modeloLista->rowCount(), 13);
+  EXPECT_EQ(janela.IdSelecionado(), 5);
+
+  // "Visualizar Erros" shows the last error, and nothing for a blank one.
+  std::vector<std::string> mensagens;
+  janela.MostrarMensagem = [&](const std::string& t) { mensagens.push_back(t); };
+  janela.VisualizarErros();
+  programa.banco.Executar("update NFCE set ULTIMA_MSGERRO = '   ' where ID = 5");
+  janela.AtualizarLista();
+  janela.VisualizarErros();
+  EXPECT_EQ(mensagens, std::vector<std::string>{"Rejeição 5"});
+
+  // An empty period lists nothing and says so.
+  janela.AplicarFiltroPeriodo(EncodeDate(2001, 1, 1), EncodeDate(2001, 1, 2));
+  EXPECT_EQ(janela.modeloLista->rowCount(), 0);
+  EXPECT_EQ(janela.IdSelecionado(), 0);
+  EXPECT_EQ(Detalhe(janela.vgDadosNota, "NFC-e", "Número"), "");
+  EXPECT_FALSE(janela.findChild<QLabel*>("lblListaVazia")->isHidden());
+
+  janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+  EXPECT_TRUE(janela.findChild<QLabel*>("lblListaVazia")->isHidden());
+  programa.dm.ChecarEnvioNFCe(0);
+  janela.InternetCheck->SetInternet_ATIVA(true);
+  janela.AtualizaLed();
+  janela.ShowLogTela("Enviando NFCe 12 para a SEFAZ...");
+  janela.ShowPopUp("Rejeição", "539 - Duplicidade de NF-e com diferença na Chave de Acesso", 0, 1);
+  janela.gridLista->setCurrentIndex(
+      janela.modeloLista->index(janela.modeloLista->LinhaDoId(12), 0));
+  EXPECT_EQ(janela.modeloHistorico->rowCount(), 2);
+  janela.show();
+  QApplication::processEvents();
+  const QPixmap imagem = janela.grab();
+  EXPECT_EQ(imagem.size(), janela.size());
+  EXPECT_TRUE(imagem.save("main_window.png"));
+}
+
+TEST_F(MainFormTest, WithoutATrayTheWindowSaysSo) {
+  TMainForm janela(&programa.dm, programa.exe);
+  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
+  EXPECT_EQ(janela.trayIcone, nullptr);
+  ASSERT_FALSE(janela.tsHistorico.Linhas().empty());
+  EXPECT_TRUE(
+      janela.tsHistorico.Linhas().front().ends_with("Bandeja do sistema indisponível: a "
+                                                    "janela permanece visível."));
+}
+
+TEST_F(MainFormTest, PleaseWaitWindowFollowsTheDataModulesCalls) {
+  MostrarAguarde("A");
+  ASSERT_NE(JanelaAguardeAtual(), nullptr);
+  MostrarAguarde("B", false);
+  EXPECT_EQ(JanelaAguardeAtual()->Mensagem(), "A");
+  MostrarAguardeLinhas({"L1", "L2"});
+  EXPECT_EQ(JanelaAguardeAtual()->Mensagem(), "L1\nL2");
+  const int largura = JanelaAguardeAtual()->LarguraPadraoJanela();
+  MostrarAguarde(std::string(200, 'W'));
+  EXPECT_GT(JanelaAguardeAtual()->width(), largura);
+  MostrarAguarde("curto");
+  EXPECT_EQ(JanelaAguardeAtual()->width(), largura);
+  FecharAguarde();
+  EXPECT_EQ(JanelaAguardeAtual(), nullptr);
+  FecharAguarde();
+}
+
+}  // namespace
+}  // namespace nfe

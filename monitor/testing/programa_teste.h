@@ -1,0 +1,23 @@
+#pragma once
+// A program "Quelvane" in a temporary folder with its BancoDados.ini pointing
+// at a fresh shared database and the data module connected to it.
+#include <string>
+
+#include "database/dm_principal.h"
+#include "database/testing/test_database.h"
+
+namespace nfe::teste {
+
+class TProgramaTeste {
+ public:
+  TProgramaTeste();
+  // An invoice with the given states, an access key and an error text.
+  void Nota(int64_t id, int statusEnvio, int statusNfce);
+
+  TPastaTemporaria pasta;
+  TBancoTeste banco{pasta.Caminho()};
+  std::string exe = pasta.Caminho() + "Quelvane";
+  TDMPrincipal dm{exe};
+};
+
+}  // namespace nfe::teste
