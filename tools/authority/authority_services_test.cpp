@@ -17,6 +17,7 @@
 #include "security/dfe_ssl.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "tools/authority/testing_client.h"
 
 namespace nfe::authority {
@@ -32,11 +33,10 @@ std::string SemDeclaracao(const std::string& xml) { return XmlSemDeclaracao(xml)
 
 class AuthorityServicesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    nfe::testing::FixarFusoHorarioDeTeste();
-    Start();
-  }
+  void SetUp() override { Start(); }
   void TearDown() override { SetClock({}); }
+
+  nfe::testing::TFusoHorarioFixo fuso_;
 
   void Start(TAuthorityOptions o = {}) {
     server_ = std::make_unique<AuthorityServer>(o);
