@@ -16,7 +16,6 @@ void ComponenteTest::SetUp() {
   ASSERT_NE(mkdtemp(modelo), nullptr);
   pasta = std::string(modelo) + "/";
 
-  FixarFusoHorario();
   TConfiguracoesNFe& c = componente.Configuracoes();
   c.Geral().SSLLib(TSSLLib::libWinCrypt);
   c.Certificados().ArquivoPFX(CertificadosDeTeste().a1.pfx);

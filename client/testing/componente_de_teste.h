@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/vevu_nfe.h"
+#include "model/testing/fuso_horario_fixo.h"
 
 namespace nfe::testing {
 
@@ -31,6 +32,7 @@ class ComponenteTest : public ::testing::Test {
   // Checked by xmllint against the official nfe_v4.00.xsd.
   static int ValidarComXmllint(const std::string& xml, std::string* saida = nullptr);
 
+  TFusoHorarioFixo fuso;
   TVEVuNFe componente;
   std::vector<std::string> log;
   std::string pasta;  // ends with "/"
