@@ -88,15 +88,14 @@ void TNFeRecepcao::DefinirDadosMsg() {
     notas += "<NFe" + TextoEntreMarcas(FNotasFiscais->Items(i).XMLAssinado(), "<NFe", "</NFe>") +
              "</NFe>";
 
-  FPDadosMsg = "<enviNFe xmlns=\"" + Owner().GetNameSpaceURI() + "\" versao=\"" +
-               FPVersaoServico + "\"><idLote>" + FLote + "</idLote>" + indSinc + notas +
-               "</enviNFe>";
+  FPDadosMsg = "<enviNFe xmlns=\"" + Owner().GetNameSpaceURI() + "\" versao=\"" + FPVersaoServico +
+               "\"><idLote>" + FLote + "</idLote>" + indSinc + notas + "</enviNFe>";
 
   if (FZipado) {
     // The invoices were signed over their UTF-8 text and the declaration
     // says UTF-8: they go in compressed as they are.
-    FPDadosMsg = CodificarBase64(
-        CompactarGZip("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + FPDadosMsg));
+    FPDadosMsg =
+        CodificarBase64(CompactarGZip("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + FPDadosMsg));
   }
 
   if (FPDadosMsg.size() > TamanhoMaximoDadosMsg)
@@ -126,11 +125,11 @@ bool TNFeRecepcao::LeituraAssincrona() const {
 }
 
 bool TNFeRecepcao::TratarResposta() {
-  FPRetWS = ConteudoDeTags(FPRetornoWS,
-                           {"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult",
-                            "nfeAutorizacaoLoteZipResult", "nfeResultMsg", "nfeResultMsgZip",
-                            "nfeRecepcaoLote2Result"},
-                           false, true, true);
+  FPRetWS = ConteudoDeTags(
+      FPRetornoWS,
+      {"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult", "nfeAutorizacaoLoteZipResult",
+       "nfeResultMsg", "nfeResultMsgZip", "nfeRecepcaoLote2Result"},
+      false, true, true);
   ExigirRetorno();
   const std::string texto = ConverterEntidadesXml(FPRetWS, true, true);
 
@@ -160,23 +159,23 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
     texto = StringReplace(texto, "retConsReciNFe", "retConsSitNFe", true);
 
   TRetConsSitNFe& retorno = *FNFeRetornoSincrono;
-  retorno.Leitor().SetArquivo(texto);
+  retorno.Leitor.SetArquivo(texto);
   if (!retorno.LerXml()) RespostaIlegivel();
-  const TProcNFe& protocolo = retorno.protNFe();
-  Fversao = retorno.versao();
-  FTpAmb = retorno.tpAmb();
-  FverAplic = retorno.verAplic();
-  FcUF = retorno.cUF();
-  FRecibo = retorno.nRec();
-  FcStat = protocolo.cStat > 0 ? protocolo.cStat : retorno.cStat();
-  FxMotivo = !protocolo.xMotivo.empty() ? protocolo.xMotivo : retorno.xMotivo();
+  const TProcNFe& protocolo = retorno.protNFe;
+  Fversao = retorno.versao;
+  FTpAmb = retorno.tpAmb;
+  FverAplic = retorno.verAplic;
+  FcUF = retorno.cUF;
+  FRecibo = retorno.nRec;
+  FcStat = protocolo.cStat > 0 ? protocolo.cStat : retorno.cStat;
+  FxMotivo = !protocolo.xMotivo.empty() ? protocolo.xMotivo : retorno.xMotivo;
   FPMsg = FxMotivo;
   FPArqResp = Recibo().empty() ? "pro-lot" : "pro-rec";
 
   // The authority took the batch for later processing: its result is asked
   // for with the receipt, as for a batch sent that way.
-  if (retorno.cStat() == 103 && !Recibo().empty()) return true;
-  if (retorno.cStat() != 104 || !TVEVuNFe::CstatProcessado(protocolo.cStat)) return false;
+  if (retorno.cStat == 103 && !Recibo().empty()) return true;
+  if (retorno.cStat != 104 || !TVEVuNFe::CstatProcessado(protocolo.cStat)) return false;
 
   NotaFiscal* nota = NotaDaChave(protocolo.chNFe);
   if (!nota) {
@@ -188,8 +187,8 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
 
   TProcNFe& proc = nota->NFe().procNFe;
   proc.cStat = protocolo.cStat;
-  proc.tpAmb = retorno.tpAmb();
-  proc.verAplic = retorno.verAplic();
+  proc.tpAmb = retorno.tpAmb;
+  proc.verAplic = retorno.verAplic;
   proc.chNFe = protocolo.chNFe;
   proc.dhRecbto = protocolo.dhRecbto;
   proc.nProt = protocolo.nProt;
@@ -197,7 +196,7 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
   proc.xMotivo = protocolo.xMotivo;
   proc.cMsg = protocolo.cMsg;
   proc.xMsg = protocolo.xMsg;
-  GerarNFeProcessada(*nota, retorno.XMLprotNFe());
+  GerarNFeProcessada(*nota, retorno.XMLprotNFe);
   FProtocolo = protocolo.nProt;
   return true;
 }
@@ -205,27 +204,27 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
 std::string TNFeRecepcao::TextoResumo() {
   if (!LeituraAssincrona()) {
     const TRetConsSitNFe& r = *FNFeRetornoSincrono;
-    return Resumo({{"Versão Layout: ", r.versao()},
-                   {"Ambiente: ", TipoAmbienteToCode(r.tpAmb())},
-                   {"Versão Aplicativo: ", r.verAplic()},
-                   {"Status Código: ", std::to_string(r.protNFe().cStat)},
-                   {"Status Descrição: ", r.protNFe().xMotivo},
-                   {"UF: ", SiglaUFDoCodigo(r.cUF())},
-                   {"dhRecbto: ", FormatarDataHoraBr(r.dhRecbto())},
-                   {"chNFe: ", r.chNfe()}});
+    return Resumo({{"Versão Layout: ", r.versao},
+                   {"Ambiente: ", TipoAmbienteToCode(r.tpAmb)},
+                   {"Versão Aplicativo: ", r.verAplic},
+                   {"Status Código: ", std::to_string(r.protNFe.cStat)},
+                   {"Status Descrição: ", r.protNFe.xMotivo},
+                   {"UF: ", SiglaUFDoCodigo(r.cUF)},
+                   {"dhRecbto: ", FormatarDataHoraBr(r.dhRecbto)},
+                   {"chNFe: ", r.chNfe}});
   }
   const TretEnvNFe& r = *FNFeRetorno;
-  return Resumo({{"Versão Layout: ", r.versao()},
-                 {"Ambiente: ", TipoAmbienteToCode(r.tpAmb())},
-                 {"Versão Aplicativo: ", r.verAplic()},
-                 {"Status Código: ", std::to_string(r.cStat())},
-                 {"Status Descrição: ", r.xMotivo()},
-                 {"UF: ", SiglaUFDoCodigo(r.cUF())},
-                 {"Recibo: ", r.infRec().nRec},
-                 {"Recebimento: ", r.infRec().dhRecbto == 0
-                                       ? std::string()
-                                       : FormatarDataHoraBr(r.infRec().dhRecbto)},
-                 {"Tempo Médio: ", std::to_string(r.infRec().tMed)}});
+  return Resumo(
+      {{"Versão Layout: ", r.versao()},
+       {"Ambiente: ", TipoAmbienteToCode(r.tpAmb())},
+       {"Versão Aplicativo: ", r.verAplic()},
+       {"Status Código: ", std::to_string(r.cStat())},
+       {"Status Descrição: ", r.xMotivo()},
+       {"UF: ", SiglaUFDoCodigo(r.cUF())},
+       {"Recibo: ", r.infRec().nRec},
+       {"Recebimento: ",
+        r.infRec().dhRecbto == 0 ? std::string() : FormatarDataHoraBr(r.infRec().dhRecbto)},
+       {"Tempo Médio: ", std::to_string(r.infRec().tMed)}});
 }
 
 std::string TNFeRecepcao::PrefixoDosArquivos() {

@@ -1,6 +1,5 @@
 # One library per folder: every .cpp of the folder except *_test.cpp goes into
 # the library, every *_test.cpp into one test program whose cases ctest runs.
-# A folder's main/ subfolder holds its program's entry and stays out of both.
 #   nfe_folder_library(NAME <lib> [DEPS <libs...>] [TEST_DEPS <libs...>]
 #                      [TESTING_LIB <name>])
 # The helpers under testing/ are compiled into the test program, or, with
@@ -14,6 +13,7 @@ function(nfe_folder_library)
   set(test_sources "")
   foreach(src IN LISTS all_sources)
     if(src MATCHES "^${CMAKE_CURRENT_SOURCE_DIR}/main/")
+      # A folder's main/ holds its program's entry, outside library and tests.
       continue()
     elseif(src MATCHES "_test\\.cpp$")
       list(APPEND test_sources "${src}")

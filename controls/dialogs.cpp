@@ -28,6 +28,9 @@ bool Mostrar(QWidget* pai, TTipoDialogo tipo, const std::string& titulo, const s
     case TTipoDialogo::Erro:
       QMessageBox::critical(pai, t, m);
       return false;
+    case TTipoDialogo::Informacao:
+      QMessageBox::information(pai, t, m);
+      return false;
     case TTipoDialogo::Pergunta:
       break;
   }
@@ -47,6 +50,10 @@ void MostrarAviso(QWidget* pai, const std::string& texto, const std::string& tit
 
 void MostrarErro(QWidget* pai, const std::string& texto, const std::string& titulo) {
   Mostrar(pai, TTipoDialogo::Erro, titulo, texto);
+}
+
+void MostrarInformacao(QWidget* pai, const std::string& texto, const std::string& titulo) {
+  Mostrar(pai, TTipoDialogo::Informacao, titulo, texto);
 }
 
 bool PerguntarSimNao(QWidget* pai, const std::string& titulo, const std::string& texto) {

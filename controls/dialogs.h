@@ -8,7 +8,7 @@ class QWidget;
 
 namespace nfe {
 
-enum class TTipoDialogo { Aviso, Erro, Pergunta };
+enum class TTipoDialogo { Aviso, Erro, Pergunta, Informacao };
 
 struct TDialogo {
   TTipoDialogo Tipo = TTipoDialogo::Aviso;
@@ -25,6 +25,7 @@ void DefinirRespondedorDialogos(TRespondedorDialogo respondedor);
 // A message box with an OK button; an empty title means the application's name.
 void MostrarAviso(QWidget* pai, const std::string& texto, const std::string& titulo = "");
 void MostrarErro(QWidget* pai, const std::string& texto, const std::string& titulo = "");
+void MostrarInformacao(QWidget* pai, const std::string& texto, const std::string& titulo = "");
 // Yes and No, No being the default; true when the answer is Yes.
 bool PerguntarSimNao(QWidget* pai, const std::string& titulo, const std::string& texto);
 

@@ -26,4 +26,8 @@ std::string SenhaDoArquivo(std::string_view armazenada, std::string_view senhaPa
   return AnsiParaUtf8(EmbaralhaSenha(Utf8ParaAnsi(armazenada), ChaveSenhaBancoDados));
 }
 
+std::string SenhaParaArquivo(std::string_view senha) {
+  return EmbaralhaSenha(Utf8ParaAnsi(senha), ChaveSenhaBancoDados);
+}
+
 }  // namespace nfe

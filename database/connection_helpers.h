@@ -22,5 +22,8 @@ inline constexpr char SenhaPadraoBancoDados[] = "tuvorpleb";
 // the default password in any letter case is stored plain, anything else
 // scrambled.
 std::string SenhaDoArquivo(std::string_view armazenada, std::string_view senhaPadrao);
+// The password (UTF-8) -> Senha as the connection files hold it: scrambled
+// Windows-1252 bytes, the default password included.
+std::string SenhaParaArquivo(std::string_view senha);
 
 }  // namespace nfe

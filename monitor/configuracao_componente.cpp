@@ -9,8 +9,6 @@
 
 namespace nfe {
 
-namespace {
-
 // The options dialog's list order, not the enumeration's.
 bool SSLLibDoCodigo(int codigo, TSSLLib& lib) {
   switch (codigo) {
@@ -36,6 +34,8 @@ bool SSLLibDoCodigo(int codigo, TSSLLib& lib) {
       return false;
   }
 }
+
+namespace {
 
 // TLS 1.3 has no code of its own.
 bool SSLTypeDoCodigo(int codigo, TSSLType& tipo) {

@@ -6,6 +6,7 @@
 
 #include "model/document_codes.h"
 #include "monitor/configuracao_monitor.h"
+#include "security/ssl_types.h"
 
 namespace nfe {
 
@@ -21,6 +22,10 @@ void ConfigurarComponentePadrao(TVEVuNFe& componente);
 void AplicarConfiguracaoNFe(TVEVuNFe& componente, const TConfiguracaoMonitor& cfg,
                             const std::string& pastaExecutavel,
                             const std::function<void(const std::string&)>& log = {});
+
+// The security-library preset of an SSLLib code (the options dialog's list
+// order, not the enumeration's); false for a code outside the table.
+bool SSLLibDoCodigo(int codigo, TSSLLib& lib);
 
 // The environment the component uses for FAmbienteVar: 0 production,
 // anything else homologation.

@@ -255,8 +255,11 @@ void TClassInternetCheck::TimerOnTimer() {
   if (!IsChecking) {
     try {
       IsChecking = true;
+      // The outcome of the probe that finished before this tick, taken before
+      // the next one starts so that a fast probe never answers its own tick.
+      const bool resultado = resultadoInternet_.load();
       IniciarVerificacao();
-      if (resultadoInternet_.load()) {
+      if (resultado) {
         FErro_Msg.clear();
         FInternetATIVA = true;
       } else {

@@ -337,15 +337,13 @@ QWidget* TMainForm::CriarAbaLog() {
   mmLog->setSelectionMode(QAbstractItemView::ExtendedSelection);
   mmLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   mmLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // The newest line stays in view. Scrolling lays out the whole pane, so a
-  // burst of lines scrolls once, at most ten times a second.
-  auto* rolagem = new QTimer(mmLog);
-  rolagem->setSingleShot(true);
-  rolagem->setInterval(100);
-  connect(rolagem, &QTimer::timeout, mmLog, &QListView::scrollToBottom);
-  connect(modeloLog, &QAbstractItemModel::rowsInserted, rolagem, [rolagem] {
-    if (!rolagem->isActive()) rolagem->start();
-  });
+  // Laying out and painting the pane costs far more than a line: while it is
+  // on screen, lines reach it in bursts at most ten times a second and the
+  // newest stays in view.
+  rolagemLog_ = new QTimer(mmLog);
+  rolagemLog_->setSingleShot(true);
+  rolagemLog_->setInterval(100);
+  connect(rolagemLog_, &QTimer::timeout, this, &TMainForm::DescarregarPainelLog);
   mmLog->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* menu = new QMenu(mmLog);
   menu->setObjectName("pmLog");
@@ -491,9 +489,26 @@ void TMainForm::ShowLogTela(const std::string& txt) {
 
 void TMainForm::SalvarLogMemo(const std::string& txt) {
   std::string linha = LinhaDeLog(txt);
-  if (FmostrarLogVar) modeloLog->Adicionar(linha);
+  if (FmostrarLogVar) AdicionarAoPainelLog(linha);
   tsHistorico.Adicionar(std::move(linha), [] { ProcessarMensagens(); });
   if (FmostrarLogVar) ProcessarMensagens();
+}
+
+void TMainForm::AdicionarAoPainelLog(const std::string& linha) {
+  if (mmLog->isVisible()) {
+    pendentesLog_.push_back(linha);
+    if (!rolagemLog_->isActive()) rolagemLog_->start();
+    return;
+  }
+  DescarregarPainelLog();
+  modeloLog->Adicionar(linha);
+}
+
+void TMainForm::DescarregarPainelLog() {
+  if (pendentesLog_.empty()) return;
+  for (const std::string& linha : pendentesLog_) modeloLog->Adicionar(linha);
+  pendentesLog_.clear();
+  mmLog->scrollToBottom();
 }
 
 void TMainForm::ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo,

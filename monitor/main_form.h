@@ -25,6 +25,7 @@ class QListView;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTableView;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -86,6 +87,9 @@ class TMainForm : public QMainWindow {
 
   void ShowLogTela(const std::string& txt);
   void SalvarLogMemo(const std::string& txt);
+  // While the log pane is on screen its lines arrive within a tenth of a
+  // second; this hands over those still on their way at once.
+  void DescarregarPainelLog();
   void ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo, int Tipo);
   void CriarPopUp();
   void AtualizaLed();
@@ -132,11 +136,14 @@ class TMainForm : public QMainWindow {
   void SelecionarLinha(int linha);
   void PintarLeds();
   void Restaurar();
+  void AdicionarAoPainelLog(const std::string& linha);
 
   TDMPrincipal* dm_;
   std::string caminhoExecutavel_;
   std::string FestadoSelecionado;
   std::vector<std::pair<QTreeWidgetItem*, TCampoLista>> itensDetalhe_;
+  QTimer* rolagemLog_ = nullptr;
+  std::vector<std::string> pendentesLog_;  // lines on their way to the visible pane
 };
 
 }  // namespace nfe

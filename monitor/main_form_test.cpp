@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -67,6 +68,20 @@ TEST_F(MainFormTest, StatusLineAndLogPane) {
   janela.SalvarLogMemo("Status Código: 100\r\nMotivo: Autorizado");
   EXPECT_EQ(janela.modeloLog->data(janela.modeloLog->index(2000)).toString(), "Motivo: Autorizado");
   EXPECT_EQ(janela.modeloLog->rowCount(), 2001);
+
+  // On screen, lines reach the pane in bursts, in their order.
+  janela.show();
+  janela.pcPrincipal->setCurrentWidget(janela.TabLog);
+  janela.SalvarLogMemo("visível 1");
+  janela.SalvarLogMemo("visível 2");
+  EXPECT_TRUE(janela.tsHistorico.Linhas().back().ends_with(" : visível 2"));
+  EXPECT_FALSE(janela.modeloLog->Registro().Linhas().back().ends_with(" : visível 2"));
+  janela.DescarregarPainelLog();
+  const auto& painel = janela.modeloLog->Registro().Linhas();
+  EXPECT_TRUE(painel[painel.size() - 2].ends_with(" : visível 1"));
+  EXPECT_TRUE(painel.back().ends_with(" : visível 2"));
+  EXPECT_EQ(painel.size(), 2001u);
+  janela.hide();
 
   // With the pane switched off only the in-memory log moves on.
   janela.FmostrarLogVar = false;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "database/dm_principal.h"
+#include "monitor/frm_conexao.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/main_form.h"
 #include "platform/files.h"
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
   dm.PerguntarSimNao = [](const std::string& t) {
     return QMessageBox::question(nullptr, QApplication::applicationDisplayName(),
                                  QString::fromStdString(t)) == QMessageBox::Yes;
+  };
+  dm.MostrarDialogoConexao = [&dm, exe] {
+    nfe::TfrmConexao conexao(dm, exe);
+    conexao.NomeBancoDadosPadrao = nfe::NomeBancoDadosPadrao;
+    conexao.exec();
   };
   try {
     dm.DataModuleCreate();

@@ -9,12 +9,13 @@
 #include <xmlsec/xmltree.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
-#include <mutex>
 
 #include "platform/deleter_from_fn.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "security/ms_xml.h"
 #include "security/ssl_util.h"
 #include "tools/authority/client_certificate.h"
 #include "tools/authority/soap_message.h"
@@ -29,20 +30,10 @@ constexpr const char* kC14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
 using KeysMngrPtr = std::unique_ptr<xmlSecKeysMngr, DeleterFromFn<xmlSecKeysMngrDestroy>>;
 using DSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, DeleterFromFn<xmlSecDSigCtxDestroy>>;
 
-void Silencio(const char*, int, const char*, const char*, const char*, int, const char*) {}
-
-bool IniciarXmlSec() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] {
-    InicializarLibXml2();
-    ok = xmlSecInit() == 0 && xmlSecCheckVersion() == 1 && xmlSecCryptoAppInit(nullptr) == 0 &&
-         xmlSecCryptoInit() == 0;
-    // A refused signature is an answer, not a message on the console.
-    xmlSecErrorsSetCallback(Silencio);
-  });
-  return ok;
-}
+// The program's own one-time set-up of libxmlsec1, so that the stand-in and
+// the signers that run in the same test process share it; it prints nothing
+// (a refused signature is an answer, not a message on the console).
+bool IniciarXmlSec() { return GarantirXmlSecInicializado(); }
 
 bool EDsig(const xmlNode* n, const char* local) {
   return n && n->type == XML_ELEMENT_NODE &&
@@ -85,6 +76,24 @@ bool FormaPadrao(xmlNode* sig, const std::string& id, std::string& digest, std::
   return !digest.empty() && !certB64.empty();
 }
 
+// A keys manager reads the system's whole CA bundle when it is made, which
+// costs far more than a verification: one per CA file, kept for the life of
+// the process. Verifications share it one at a time (`trava`).
+xmlSecKeysMngr* GerenciadorDeChaves(const std::string& caFile) {
+  static std::map<std::string, KeysMngrPtr> gerenciadores;
+  KeysMngrPtr& mngr = gerenciadores[caFile];
+  if (mngr) return mngr.get();
+  KeysMngrPtr novo(xmlSecKeysMngrCreate());
+  if (!novo || xmlSecCryptoAppDefaultKeysMngrInit(novo.get()) < 0 ||
+      xmlSecCryptoAppKeysMngrCertLoad(novo.get(), caFile.c_str(), xmlSecKeyDataFormatPem,
+                                      xmlSecKeyDataTypeTrusted) < 0)
+    return nullptr;
+  mngr = std::move(novo);
+  return mngr.get();
+}
+
+std::mutex trava;
+
 }  // namespace
 
 TSignatureCheck VerificarAssinatura(xmlDoc* doc, xmlNode* parent, const char* signedElement,
@@ -118,14 +127,13 @@ TSignatureCheck VerificarAssinatura(xmlDoc* doc, xmlNode* parent, const char* si
   }
   const xmlChar* ids[] = {reinterpret_cast<const xmlChar*>("Id"), nullptr};
   xmlSecAddIDs(doc, xmlDocGetRootElement(doc), ids);
-  KeysMngrPtr mngr(xmlSecKeysMngrCreate());
-  if (!mngr || xmlSecCryptoAppDefaultKeysMngrInit(mngr.get()) < 0 ||
-      xmlSecCryptoAppKeysMngrCertLoad(mngr.get(), caFile.c_str(), xmlSecKeyDataFormatPem,
-                                      xmlSecKeyDataTypeTrusted) < 0) {
+  std::lock_guard<std::mutex> travado(trava);
+  xmlSecKeysMngr* mngr = GerenciadorDeChaves(caFile);
+  if (!mngr) {
     r.cStat = 999;
     return r;
   }
-  DSigCtxPtr ctx(xmlSecDSigCtxCreate(mngr.get()));
+  DSigCtxPtr ctx(xmlSecDSigCtxCreate(mngr));
   if (!ctx) {
     r.cStat = 999;
     return r;
