@@ -155,6 +155,7 @@ class EnvioNFCeTest : public testing::AutoridadeTest {
     std::vector<std::string> s = ServicosDaAutoridade();
     s.push_back("NfeAutorizacao_4.00=" + autoridade.ServiceUrl("NFeAutorizacao4"));
     s.push_back("NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl("NFeRetAutorizacao4"));
+    s.push_back("NfeConsultaProtocolo_4.00=" + autoridade.ServiceUrl("NFeConsultaProtocolo4"));
     s.push_back("URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2));
     s.push_back("URL-ConsultaNFCe_2.00=" + testing::URLConsultaDeTeste);
     EscreverArquivoServicos(s);
@@ -443,6 +444,11 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
       for (const auto& x : autoridade.Exchanges())
         achou |= x.fault == "reply-lost" && x.request.find(chave) != std::string::npos;
       EXPECT_TRUE(achou);
+      TNFeConsulta& consulta = componente.WebServices().Consulta();
+      consulta.NFeChave(chave);
+      consulta.Executar();
+      EXPECT_EQ(consulta.cStat(), 100);
+      EXPECT_EQ(consulta.Protocolo().empty(), false);
     } else if (c.nfce != 10) {
       EXPECT_EQ(Autorizadas(), autorizadasAntes);
     }
