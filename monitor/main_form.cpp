@@ -112,6 +112,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   InternetCheck = std::make_unique<TClassInternetCheck>();
   PintarLeds();
   CriarBandeja();
+  CriarControlesEnvio();
 }
 
 TMainForm::~TMainForm() {

@@ -14,9 +14,12 @@
 #include "monitor/lista_nfce.h"
 #include "monitor/modelo_log.h"
 #include "monitor/registro_log.h"
+#include "monitor/teste_configuracao.h"
 #include "platform/date_time.h"
 
+class QAction;
 class QButtonGroup;
+class QTimer;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -98,6 +101,42 @@ class TMainForm : public QMainWindow {
   void VisualizarErros();
   int64_t IdSelecionado() const;  // 0 when no row is selected
 
+  // --- start-up, the send switch and shutdown -----------------------------
+  // The certificate summary of the certificate menu.
+  struct TDadosCertificado {
+    std::string Empresa, CNPJ, Certificadora;
+    TDateTime DataValidade = 0;
+  };
+  TDadosCertificado DadosCertificado;
+  bool Abortar = false;       // close without asking
+  bool ENVIAR_NFCE = true;    // sending is switched on
+  bool VerificandoNFCe = false;  // a send tick is running
+  int TESTE_PRODUCAO = 0;
+  QTimer* TimerCheckNovaNFCe;  // the send timer
+  QAction* btnStartTimer;      // "Ativar"
+  QAction* btnPauseTimer;      // "Parar"
+  // The receipt query of the configuration test.
+  TConsultaRecibo ConsultarRecibo = ConsultaReciboIndisponivel;
+  // Ends the program once the window has closed; default: leave the event loop.
+  std::function<void()> EncerrarAplicacao;
+
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  bool FormCloseQuery();
+  void FormClose();
+  void Inicializacao();
+  void ConfiguraEventos();
+  bool configuracaoInicial();
+  bool realizaTestesFalhasSimplificado();
+  bool realizaTestesFalhas();
+  void iniciaProcessoEnvio();
+  void finalizaProcessoEnvio();
+  void Limpar_TiposNfce();
+  void DesligaChecagemNovaNFCe();
+  void VerificarAtualizacoesVersao();
+  bool VerificarCertificado();
+
   // --- widgets -------------------------------------------------------------
   QLineEdit* edtDataIni;
   QLineEdit* edtDataFim;
@@ -123,7 +162,14 @@ class TMainForm : public QMainWindow {
   QLabel* LedAtivo;
   QSystemTrayIcon* trayIcone = nullptr;
 
+ protected:
+  void showEvent(QShowEvent* evento) override;
+  bool event(QEvent* evento) override;
+  void closeEvent(QCloseEvent* evento) override;
+
  private:
+  void CriarControlesEnvio();
+  void InstalarMensagensDoBanco();
   void CriarBarra();
   QWidget* CriarAbaLista();
   QWidget* CriarAbaLog();
