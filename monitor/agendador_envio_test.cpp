@@ -8,6 +8,7 @@
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
 #include "monitor/testing/programa_teste.h"
+#include "database/connection_helpers.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/testing/relogio_fixo.h"
@@ -375,6 +376,96 @@ TEST_F(AgendadorTest, AFailingCommandDoesNotBlockTheNextOne) {
   Comando(4);
   ag.TimerComandoTimer();
   EXPECT_EQ(falha.acoes.back(), "normal");
+}
+
+// The shop's server dies while the monitor runs: the heartbeat's failure
+// restarts the connection and sending stops; what was written before stays
+// whole and nothing else was written.
+TEST(AgendadorServidorTest, ALostServerRestartsTheConnectionAndLeavesNoRowHalfWritten) {
+  if (const std::string motivo = teste::TServidorFirebird::MotivoIndisponivel(); !motivo.empty())
+    GTEST_SKIP() << motivo;
+  constexpr char kSenha[] = "segredo";
+  teste::TServidorFirebird servidor(kSenha);
+  TFbParametrosConexao p;
+  p.Protocolo = TFbProtocolo::TcpIp;
+  p.Servidor = servidor.Host();
+  p.Caminho = servidor.Pasta() + "nfce.fdb";
+  p.Senha = kSenha;
+  teste::TBancoTeste banco(p);
+  teste::InserirNota(banco, {.Id = 8});
+  teste::InserirNota(banco, {.Id = 9});
+  teste::TPastaTemporaria programa;
+  GravarEmArquivo(programa.Caminho() + "Quelvane", "");
+  GravarEmArquivo(programa.Caminho() + "BancoDados.ini",
+                  "[Quelvane]\r\nServidor=1\r\nNomeServidor=" + servidor.Host() +
+                      "\r\nArquivo=" + p.Caminho + "\r\nUsuario=SYSDBA\r\nSenha=" +
+                      EmbaralhaSenha(Utf8ParaAnsi(kSenha), ChaveSenhaBancoDados) + "\r\n");
+
+  TDMPrincipal dm(programa.Caminho() + "Quelvane");
+  std::vector<std::string> errosBanco;
+  dm.MostrarErro = [&](const std::string& t) { errosBanco.push_back(t); };
+  dm.PerguntarSimNao = [](const std::string&) { return false; };
+  // The program would end here; the test carries on to watch the tick.
+  dm.EncerrarProcesso = [](int) {};
+  dm.DataModuleCreate();
+  ASSERT_TRUE(dm.ib_Conexao1.Connected());
+
+  TJanelaTeste janela;
+  TAgendadorEnvio agendador(&dm, janela);
+  janela.agendador = &agendador;
+  agendador.Esperar = [](int) {};
+  agendador.ComInternet = true;
+  // The send procedure writes its whole outcome to the open row.
+  janela.aoEntregar = [&](const TJanelaTeste::TEntrega& e) {
+    ASSERT_TRUE(dm.AbrirTabelasParaEnvio(e.id));
+    ASSERT_TRUE(dm.GravaRetornoSEFAZ_OK("", "135260000000001", "K", "Q", e.id, 10, 3,
+                                        "<retorno/>", "<NFe/>", true));
+  };
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 1u);
+  ASSERT_TRUE(janela.ativo);
+
+  // The next tick's lamps are refreshed just before the heartbeat.
+  banco.Conexao.Disconnect();
+  bool derrubado = false;
+  janela.aoAtualizarLed = [&] {
+    if (!derrubado) servidor.Derrubar();
+    derrubado = true;
+  };
+  EXPECT_ANY_THROW(agendador.TimerCheckNovaNFCeTimer());
+  EXPECT_EQ(janela.entregas.size(), 1u);
+  ASSERT_EQ(janela.mensagens.size(), 3u);
+  EXPECT_EQ(janela.mensagens[0], "ERRO -> Falha ao tentar setar Status = ON");
+  EXPECT_TRUE(janela.mensagens[1].starts_with("popup: <<<  REINICIANDO  PROCESSO  >>>|"));
+  // The reconnection fails too while the server is away; the tick says so.
+  EXPECT_TRUE(janela.mensagens[2].starts_with("Erro(0) :")) << janela.mensagens[2];
+  for (const char* linha : {" <<<  REINICIANDO  PROCESSO  >>>", " REINICIANDO CONEXÃO BANCO DADOS"})
+    EXPECT_TRUE(janela.Registrou(linha)) << linha;
+  EXPECT_EQ(janela.acoes, std::vector<std::string>{"DesligaChecagem"});
+  EXPECT_FALSE(errosBanco.empty());
+  EXPECT_FALSE(agendador.VerificandoNFCe);
+  EXPECT_FALSE(janela.ativo);
+
+  // The file as the server left it.
+  TFbParametrosConexao local;
+  local.Caminho = p.Caminho;
+  local.Senha = kSenha;
+  TFbAttachment arquivo;
+  arquivo.Parametros = local;
+  arquivo.Connect();
+  TFbTransaction tr(arquivo, true);
+  const auto linha = [&](int id) {
+    TFbQuery q(arquivo, tr,
+               "select STATUS_NFCE, STATUS_ENVIO, NUMERO_PROTOCOLO, XML_SEFAZ_OK from NFCE "
+               "where ID = " + std::to_string(id));
+    q.Open();
+    return std::to_string(q.Fields(0).AsInt64()) + "/" + std::to_string(q.Fields(1).AsInt64()) +
+           "/" + q.Fields(2).AsString() + "/" + q.Fields(3).AsString();
+  };
+  EXPECT_EQ(linha(8), "10/3/135260000000001/<retorno/>");
+  EXPECT_EQ(linha(9), "0/0//");
+  tr.Rollback();
+  arquivo.Disconnect();
 }
 
 }  // namespace
