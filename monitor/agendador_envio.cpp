@@ -104,11 +104,21 @@ void TAgendadorEnvio::ExecutarComando(int comando) {
       ENVIAR_NFCE = true;
       dm_->GravarComandoExecutar(0);
       break;
-    case cmdMinimizar: janela_.MostrarMinimizado(); break;
-    case cmdRestaurar: janela_.MostrarNormal(); break;
-    case cmdCompactar: janela_.btnMinimizarClick(); break;
-    case cmdExpandir: janela_.btnExpandirClick(); break;
-    case cmdInutilizarFaixas: janela_.InutilizarFaixasPendentes(); break;
+    case cmdMinimizar:
+      janela_.MostrarMinimizado();
+      break;
+    case cmdRestaurar:
+      janela_.MostrarNormal();
+      break;
+    case cmdCompactar:
+      janela_.btnMinimizarClick();
+      break;
+    case cmdExpandir:
+      janela_.btnExpandirClick();
+      break;
+    case cmdInutilizarFaixas:
+      janela_.InutilizarFaixasPendentes();
+      break;
     case cmdExcluirNFCeHomologacao:
       // LIMPAR_TABELAS deletes the invoices: in production they are fiscal
       // records, and a stray word must never erase them.
@@ -141,7 +151,8 @@ void TAgendadorEnvio::ExecutarComando(int comando) {
       janela_.finalizaProcessoEnvio();
       janela_.FecharAplicacao();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -207,8 +218,7 @@ void TAgendadorEnvio::CheckNovaNFCeTimer() {
           if (id > 0 && tipo != 3) {
             if (tipo == 4) dm_->GravaHorarioRetornoConsulta(id);
             lote = dm_->RetornaLoteAtual(id);
-            if (tipo == 1)
-              AlterarStatusNFCeContingencia(id, 5, kSemInternetMotivo);
+            if (tipo == 1) AlterarStatusNFCeContingencia(id, 5, kSemInternetMotivo);
             if (tipo != 4 && lote < 1) lote = dm_->NovoLote(id);
           }
           if (tipo == 1 || ComInternet) {
@@ -265,15 +275,24 @@ void TAgendadorEnvio::EntregarNota(const TTipoPendente& pendente, int id, int lo
   janela_.ShowLogTela(pendente.linhaLog + NumeroNFAberta());
   EnviandoNFCe = true;
   switch (pendente.tipo) {
-    case 0: janela_.Execute(id, lote, TpcnTipoEmissao::teNormal); break;
-    case 1: janela_.executeOffLine(id, lote, TpcnTipoEmissao::teOffLine); break;
+    case 0:
+      janela_.Execute(id, lote, TpcnTipoEmissao::teNormal);
+      break;
+    case 1:
+      janela_.executeOffLine(id, lote, TpcnTipoEmissao::teOffLine);
+      break;
     case 2:
       janela_.executeCancelamento(
           id, lote, "Cliente cancelou a venda, não desejando mais levar o(s) produto(s).");
       break;
-    case 3: janela_.executeInutilizacao(id, "Falha no envio da NFCe para Servidor SEFAZ."); break;
-    case 4: janela_.TransmitirContingenciaOffLine(id, lote); break;
-    default: break;
+    case 3:
+      janela_.executeInutilizacao(id, "Falha no envio da NFCe para Servidor SEFAZ.");
+      break;
+    case 4:
+      janela_.TransmitirContingenciaOffLine(id, lote);
+      break;
+    default:
+      break;
   }
   EnviandoNFCe = false;
 }
@@ -349,8 +368,7 @@ void TAgendadorEnvio::Desliga_ThreadQuelvane() {
   janela_.ShowLogTela("Desligando processo interno de envio de novas NFCe...");
 }
 
-bool TAgendadorEnvio::AlterarStatusNFCeContingencia(int ID, int Status,
-                                                    const std::string& Motivo) {
+bool TAgendadorEnvio::AlterarStatusNFCeContingencia(int ID, int Status, const std::string& Motivo) {
   janela_.ShowLogTela("Alterando Status da NFCe para CONTINGENCIA...");
   janela_.ShowLogTela("ID: " + std::to_string(ID) + " | Status: " + std::to_string(Status) +
                       " | Motivo: " + Motivo);

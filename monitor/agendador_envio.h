@@ -98,7 +98,7 @@ class TAgendadorEnvio {
   int ctdCheckThreadBuscaNFCeParou = 0;
   int ctdCheckInternetAtiva = 0;  // consecutive send ticks without internet
   int ctdCheckSalvarStatusON = 0;
-  int TagComando = 0;             // 1 while a command is handled, and for good after 99
+  int TagComando = 0;  // 1 while a command is handled, and for good after 99
 
   // The heartbeat's pauses; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "database/connection_helpers.h"
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
 #include "monitor/testing/programa_teste.h"
-#include "database/connection_helpers.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/testing/relogio_fixo.h"
@@ -31,8 +31,8 @@ class TJanelaTeste : public TJanelaEnvio {
 
   int Tag = 1;
   bool mostrarLog = true;
-  bool ativo = false;        // the send timer
-  bool gatePassa = true;     // the configuration gate of the start
+  bool ativo = false;     // the send timer
+  bool gatePassa = true;  // the configuration gate of the start
   TAgendadorEnvio* agendador = nullptr;
   int iniciou = 0, parou = 0;
   int tipoNFCe = -1;
@@ -91,7 +91,9 @@ class TJanelaTeste : public TJanelaEnvio {
     Entregar("executeInutilizacao", id, 0);
   }
   bool CheckStatusServicoSEFAZ(std::string&) override { return statusServico; }
-  void ConsultarEnviadaSemRetorno(int id) override { Entregar("ConsultarEnviadaSemRetorno", id, 0); }
+  void ConsultarEnviadaSemRetorno(int id) override {
+    Entregar("ConsultarEnviadaSemRetorno", id, 0);
+  }
   void CancelarPorSubstituicao(int id) override { Entregar("CancelarPorSubstituicao", id, 0); }
 
   void MostrarMinimizado() override { acoes.push_back("minimizado"); }
@@ -123,15 +125,16 @@ class AgendadorTest : public ::testing::Test {
   }
 
   int Valor(const std::string& coluna, int id) {
-    return static_cast<int>(programa.banco.Inteiro("select " + coluna + " from NFCE where ID = " +
-                                                   std::to_string(id)));
+    return static_cast<int>(
+        programa.banco.Inteiro("select " + coluna + " from NFCE where ID = " + std::to_string(id)));
   }
   void Comando(int codigo) {
     programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = " +
                             std::to_string(codigo));
   }
   int PalavraDeComando() {
-    return static_cast<int>(programa.banco.Inteiro("select COMANDO_EXECUTAR from NFCE_CONFIGURACAO"));
+    return static_cast<int>(
+        programa.banco.Inteiro("select COMANDO_EXECUTAR from NFCE_CONFIGURACAO"));
   }
   void Marcar(int id, int statusNfce, int statusEnvio) {
     programa.banco.Executar("update NFCE set STATUS_NFCE = " + std::to_string(statusNfce) +
@@ -151,12 +154,12 @@ TEST_F(AgendadorTest, EachTickHandsOneRowOfTheMostUrgentKind) {
   // One row per kind, the kind 0 rows twice so that the lower ID goes first.
   programa.Nota(9, 0, 0);
   programa.Nota(2, 0, 0);
-  programa.Nota(3, 0, 5);    // contingency
-  programa.Nota(4, 0, 6);    // stored offline
-  programa.Nota(5, 0, 3);    // cancellation requested
-  programa.Nota(6, 0, 4);    // voiding requested
-  programa.Nota(7, 4, 13);   // sent without reply
-  programa.Nota(8, 3, 14);   // authorised, substitute issued
+  programa.Nota(3, 0, 5);   // contingency
+  programa.Nota(4, 0, 6);   // stored offline
+  programa.Nota(5, 0, 3);   // cancellation requested
+  programa.Nota(6, 0, 4);   // voiding requested
+  programa.Nota(7, 4, 13);  // sent without reply
+  programa.Nota(8, 3, 14);  // authorised, substitute issued
   programa.banco.Executar("update NFCE set LOTE_NF = 41 where ID = 4");
   agendador.ComInternet = true;
   janela.ativo = true;
@@ -324,9 +327,9 @@ TEST_F(AgendadorTest, CommandWord) {
   EXPECT_EQ(PalavraDeComando(), 0);
 
   // The window commands and the range voiding.
-  const std::pair<int, const char*> janelaCmds[] = {
-      {3, "minimizado"}, {4, "normal"}, {5, "compacta"}, {6, "expande"}, {7, "faixas"},
-      {50, "ultima"}};
+  const std::pair<int, const char*> janelaCmds[] = {{3, "minimizado"}, {4, "normal"},
+                                                    {5, "compacta"},   {6, "expande"},
+                                                    {7, "faixas"},     {50, "ultima"}};
   for (const auto& [codigo, acao] : janelaCmds) {
     Comando(codigo);
     agendador.TimerComandoTimer();
@@ -418,8 +421,8 @@ TEST(AgendadorServidorTest, ALostServerRestartsTheConnectionAndLeavesNoRowHalfWr
   // The send procedure writes its whole outcome to the open row.
   janela.aoEntregar = [&](const TJanelaTeste::TEntrega& e) {
     ASSERT_TRUE(dm.AbrirTabelasParaEnvio(e.id));
-    ASSERT_TRUE(dm.GravaRetornoSEFAZ_OK("", "135260000000001", "K", "Q", e.id, 10, 3,
-                                        "<retorno/>", "<NFe/>", true));
+    ASSERT_TRUE(dm.GravaRetornoSEFAZ_OK("", "135260000000001", "K", "Q", e.id, 10, 3, "<retorno/>",
+                                        "<NFe/>", true));
   };
   agendador.CheckNovaNFCeTimer();
   ASSERT_EQ(janela.entregas.size(), 1u);
@@ -457,7 +460,8 @@ TEST(AgendadorServidorTest, ALostServerRestartsTheConnectionAndLeavesNoRowHalfWr
   const auto linha = [&](int id) {
     TFbQuery q(arquivo, tr,
                "select STATUS_NFCE, STATUS_ENVIO, NUMERO_PROTOCOLO, XML_SEFAZ_OK from NFCE "
-               "where ID = " + std::to_string(id));
+               "where ID = " +
+                   std::to_string(id));
     q.Open();
     return std::to_string(q.Fields(0).AsInt64()) + "/" + std::to_string(q.Fields(1).AsInt64()) +
            "/" + q.Fields(2).AsString() + "/" + q.Fields(3).AsString();

@@ -531,6 +531,11 @@ void TMainForm::AtualizaLed() {
   }
 }
 
+void TMainForm::PintarLedAtivo(bool aceso) {
+  LedAtivo->setStyleSheet(EstiloLed(aceso ? "#FFFF00" : "#000000", 4));
+  LedAtivo->repaint();
+}
+
 void TMainForm::PintarLeds() {
   for (size_t i = 0; i < LedsTipo.size(); ++i)
     LedsTipo[i]->setStyleSheet(EstiloLed(Leds.Acesos[i] ? "#008000" : "#FFFFFF", 2));

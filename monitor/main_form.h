@@ -214,6 +214,7 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
  private:
   void CriarControlesEnvio();
   void CriarEnvio();
+  void ExecutarTick(void (TAgendadorEnvio::*tick)());
   void InstalarMensagensDoBanco();
   void CriarBarra();
   QWidget* CriarAbaLista();

@@ -34,23 +34,19 @@ void TMainForm::CriarEnvio() {
 
 // --- the timers -----------------------------------------------------------------
 
-void TMainForm::TimerComandoTimer() {
-  if (Tag == 10) return;
-  try {
-    Agendador.TimerComandoTimer();
-  } catch (const std::exception& e) {
-    // An exception must not cross the event loop; the command's own
-    // procedures have told the operator.
-    SalvarLogMemo(e.what());
-  }
-}
+void TMainForm::TimerComandoTimer() { ExecutarTick(&TAgendadorEnvio::TimerComandoTimer); }
 
 void TMainForm::TimerCheckNovaNFCeTimer() {
+  ExecutarTick(&TAgendadorEnvio::TimerCheckNovaNFCeTimer);
+}
+
+void TMainForm::ExecutarTick(void (TAgendadorEnvio::*tick)()) {
   if (Tag == 10) return;
   try {
-    Agendador.TimerCheckNovaNFCeTimer();
+    (Agendador.*tick)();
   } catch (const std::exception& e) {
-    // Shown by the tick; sending stays stopped until it is started again.
+    // An exception must not cross the event loop. The tick has told the
+    // operator; a failed send tick leaves sending stopped until a start.
     SalvarLogMemo(e.what());
   }
 }
@@ -91,13 +87,6 @@ void TMainForm::SetarTipoNFCeParaEnvio(int TIPO_NFCE_ENVIAR) {
 // --- state and display asked by the ticks -----------------------------------------
 
 bool TMainForm::EnvioAtivo() const { return !btnStartTimer->isEnabled(); }
-
-void TMainForm::PintarLedAtivo(bool aceso) {
-  LedAtivo->setStyleSheet(
-      QString("QLabel { background-color: %1; border: 1px solid #808080; border-radius: 4px; }")
-          .arg(aceso ? "#FFFF00" : "#000000"));
-  LedAtivo->repaint();
-}
 
 void TMainForm::MostrarVerificando(const std::string& texto) {
   pnlVerificandoNovaNFCe->setText(QString::fromStdString(texto));
@@ -151,7 +140,8 @@ void TMainForm::MostrarNormal() { showNormal(); }
 
 void TMainForm::FecharAplicacao() {
   Abortar = true;
-  QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 }  // namespace nfe
