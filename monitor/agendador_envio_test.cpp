@@ -5,14 +5,19 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "client/testing/autoridade_de_teste.h"
+#include "client/vevu_nfe.h"
 #include "database/connection_helpers.h"
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
+#include "monitor/envio_nfce.h"
 #include "monitor/testing/programa_teste.h"
+#include "monitor/testing/venda_teste.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/testing/relogio_fixo.h"
 #include "platform/ui_hooks.h"
+#include "tools/authority/nfce_qr_code.h"
 
 namespace nfe {
 namespace {
@@ -379,6 +384,71 @@ TEST_F(AgendadorTest, AFailingCommandDoesNotBlockTheNextOne) {
   Comando(4);
   ag.TimerComandoTimer();
   EXPECT_EQ(falha.acoes.back(), "normal");
+}
+
+// The window whose new invoices go through the real send procedure to the
+// tax-authority stand-in.
+class TickComAutoridadeTest : public testing::AutoridadeTest {
+ protected:
+  void SetUp() override {
+    AutoridadeTest::SetUp();
+    std::vector<std::string> s = ServicosDaAutoridade();
+    s.push_back("NfeAutorizacao_4.00=" + autoridade.ServiceUrl("NFeAutorizacao4"));
+    s.push_back("NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl("NFeRetAutorizacao4"));
+    s.push_back("URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2));
+    s.push_back("URL-ConsultaNFCe_2.00=" + testing::URLConsultaDeTeste);
+    EscreverArquivoServicos(s);
+    componente.Configuracoes().WebServices().TimeOut(2000);
+    componente.OnGerarLog = [this](const std::string& l, bool& tratado) {
+      envio.VEVuNFCe1rGerarLog(l, tratado);
+    };
+    componente.OnStatusChange = [this](TVEVuDFe&) { envio.VEVuNFCe1rStatusChange(); };
+    janela.agendador = &agendador;
+    agendador.Esperar = [](int) {};
+    agendador.ComInternet = true;
+  }
+  int Coluna(int64_t id, const std::string& coluna) {
+    return static_cast<int>(
+        programa.banco.Inteiro("select " + coluna + " from NFCE where ID = " + std::to_string(id)));
+  }
+
+  struct TJanelaComEnvio : TJanelaTeste {
+    TEnvioNFCe* envio = nullptr;
+    void Execute(int id, int lote, TpcnTipoEmissao t) override {
+      TJanelaTeste::Execute(id, lote, t);
+      envio->Execute(id, lote, t);
+    }
+  };
+
+  teste::TProgramaTeste programa;
+  TRegistroLog historico;
+  TEnvioNFCe envio{programa.dm, componente, historico};
+  TJanelaComEnvio janela;
+  TAgendadorEnvio agendador{&programa.dm, janela};
+};
+
+TEST_F(TickComAutoridadeTest, ANewSaleIsAuthorisedByOneTickAndAnUnansweredOneIsFollowedUp) {
+  janela.envio = &envio;
+  teste::InserirVenda(programa.banco, {.id = 1});
+  teste::InserirVenda(programa.banco, {.id = 2});
+
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 3);
+  EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 10);
+  EXPECT_EQ(Coluna(2, "STATUS_NFCE"), 0);
+  EXPECT_GT(Coluna(1, "LOTE_NF"), 0);
+
+  // The authority cannot be reached: the invoice may have been authorised,
+  // so it waits for a query instead of being sent again.
+  autoridade.Stop();
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(Coluna(2, "STATUS_ENVIO"), 4);
+  EXPECT_EQ(Coluna(2, "STATUS_NFCE"), 13);
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 3u);
+  EXPECT_EQ(janela.entregas[2].procedimento, "ConsultarEnviadaSemRetorno");
+  EXPECT_EQ(janela.entregas[2].id, 2);
+  EXPECT_TRUE(janela.ativo);
 }
 
 // The shop's server dies while the monitor runs: the heartbeat's failure
