@@ -232,7 +232,8 @@ void TAgendadorEnvio::CheckNovaNFCeTimer() {
             janela_.ShowLogTela(" ERRO >>>>  SEM CONEXÃO INTENET");
             janela_.ShowPopUp(kTituloErro, kSemInternetTexto, 1, 1);
           }
-          VerificandoNFCe = false;
+          // The flag stays set through the end steps: they still use the
+          // database, which a close would disconnect under them.
         }
       }
     } else {

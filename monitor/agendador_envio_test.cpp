@@ -41,6 +41,7 @@ class TJanelaTeste : public TJanelaEnvio {
   TAgendadorEnvio* agendador = nullptr;
   int iniciou = 0, parou = 0;
   int tipoNFCe = -1;
+  std::vector<bool> verificandoAoIniciar;
   std::vector<std::string> log, mensagens, acoes, pinturasLed;
   std::vector<TEntrega> entregas;
   std::function<void(const TEntrega&)> aoEntregar;  // runs inside the hand-off
@@ -52,6 +53,7 @@ class TJanelaTeste : public TJanelaEnvio {
   bool EnvioAtivo() const override { return ativo; }
   void iniciaProcessoEnvio() override {
     ++iniciou;
+    verificandoAoIniciar.push_back(agendador->VerificandoNFCe);
     if (!gatePassa) return;
     agendador->ENVIAR_NFCE = true;
     ativo = true;
@@ -200,6 +202,10 @@ TEST_F(AgendadorTest, EachTickHandsOneRowOfTheMostUrgentKind) {
   for (int i : {0, 1, 2, 4}) EXPECT_GT(janela.entregas[i].lote, 0) << i;
   EXPECT_NE(janela.entregas[0].lote, janela.entregas[1].lote);
   EXPECT_EQ(janela.tipoNFCe, 3);  // kinds 5 and 6 leave the kind as it was
+  // The tick counts as running until its very end, so nothing closes the
+  // database under its end steps.
+  EXPECT_EQ(
+      std::count(janela.verificandoAoIniciar.begin(), janela.verificandoAoIniciar.end(), false), 0);
   EXPECT_TRUE(std::any_of(janela.log.begin(), janela.log.end(), [](const std::string& l) {
     return l.starts_with("Enviando NFCe CONTINGENCIA OFFLINE para SEFAZ: ");
   }));

@@ -233,6 +233,7 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   std::vector<std::pair<QTreeWidgetItem*, TCampoLista>> itensDetalhe_;
   QTimer* rolagemLog_ = nullptr;
   std::vector<std::string> pendentesLog_;  // lines on their way to the visible pane
+  bool fecharAposTick_ = false;            // a close asked during a send tick
 };
 
 }  // namespace nfe

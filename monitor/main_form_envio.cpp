@@ -49,6 +49,10 @@ void TMainForm::ExecutarTick(void (TAgendadorEnvio::*tick)()) {
     // operator; a failed send tick leaves sending stopped until a start.
     SalvarLogMemo(e.what());
   }
+  if (fecharAposTick_ && !VerificandoNFCe) {
+    fecharAposTick_ = false;
+    close();
+  }
 }
 
 // --- the send step's reports ------------------------------------------------------
@@ -141,7 +145,16 @@ void TMainForm::MostrarNormal() { showNormal(); }
 void TMainForm::FecharAplicacao() {
   Abortar = true;
   QMetaObject::invokeMethod(
-      this, [this] { close(); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        // Closing disconnects the database: an invoice handed over by a
+        // running send tick must have its outcome written first.
+        if (VerificandoNFCe)
+          fecharAposTick_ = true;
+        else
+          close();
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace nfe

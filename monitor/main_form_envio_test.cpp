@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QTimer>
 
 #include "database/please_wait.h"
@@ -80,6 +82,43 @@ TEST_F(MainFormEnvioTest, AStoppedSwitchIgnoresTheTimerAndClosingIgnoresBoth) {
   janela.TimerComandoTimer();
   EXPECT_EQ(Palavra(), 2);
   EXPECT_EQ(programa.banco.Inteiro("select count(*) from STATUS"), 0);
+}
+
+// Counts the closes it is asked for and stays open.
+class TJanelaQueNaoFecha : public TMainForm {
+ public:
+  using TMainForm::TMainForm;
+  int fechamentos = 0;
+
+ protected:
+  void closeEvent(QCloseEvent* evento) override {
+    ++fechamentos;
+    evento->ignore();
+  }
+};
+
+TEST_F(MainFormEnvioTest, ACloseCommandDuringASendTickWaitsForTheTickToEnd) {
+  TJanelaQueNaoFecha janelaTick(&programa.dm, programa.exe);
+  janelaTick.Esperar = [](int) {};
+  janelaTick.MostrarMensagem = [](const std::string&) {};
+  programa.Nota(5, 0, 0);
+  // The close arrives while the tick lets the message loop run.
+  bool pedido = false;
+  UiHooks().ProcessarMensagens = [&] {
+    if (janelaTick.VerificandoNFCe && !pedido) {
+      pedido = true;
+      janelaTick.FecharAplicacao();
+    }
+    QCoreApplication::processEvents();
+    if (janelaTick.VerificandoNFCe) {
+      EXPECT_EQ(janelaTick.fechamentos, 0);
+    }
+  };
+  janelaTick.ENVIAR_NFCE = true;
+  janelaTick.TimerCheckNovaNFCeTimer();
+  EXPECT_TRUE(pedido);
+  EXPECT_TRUE(janelaTick.Abortar);
+  EXPECT_EQ(janelaTick.fechamentos, 1);
 }
 
 }  // namespace
