@@ -47,8 +47,6 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
 
   // The send and command ticks; the sending state below lives in it.
   TAgendadorEnvio Agendador;
-  // Sending one invoice; absent without a data module.
-  std::unique_ptr<TEnvioNFCe> Envio;
 
   // 0 before the first activation, 1 afterwards, 10 once closing has begun.
   int Tag = 0;
@@ -80,6 +78,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   TEstadoLeds Leds;
   std::unique_ptr<TClassInternetCheck> InternetCheck;
   std::unique_ptr<TVEVuNFe> VEVuNFCe1;
+  // Sending one invoice; only with a data module.
+  std::unique_ptr<TEnvioNFCe> Envio;
   // The pop-up's pause; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;
   // A plain message to the operator; unset: a message box.

@@ -13,23 +13,11 @@
 
 namespace nfe {
 
+// The send procedure's reports and restart go through the window's own.
 void TMainForm::CriarEnvio() {
-  if (!dm_) return;
-  Envio = std::make_unique<TEnvioNFCe>(*dm_, *VEVuNFCe1, tsHistorico);
-  Envio->ShowLogTela = [this](const std::string& t) { ShowLogTela(t); };
-  Envio->SalvarLogMemo = [this](const std::string& t) { SalvarLogMemo(t); };
-  Envio->ShowPopUp = [this](const std::string& titulo, const std::string& texto, int segundos,
-                            int tipo) { ShowPopUp(titulo, texto, segundos, tipo); };
-  Envio->MostrarCaixa = [this](const std::string& titulo, const std::string& texto, bool erro) {
-    if (erro)
-      MostrarErro(this, texto, titulo);
-    else
-      MostrarAviso(this, texto, titulo);
-  };
+  if (!Envio) return;
   Envio->OnStatusEnvio = [this](const TStatusEnvioNFCe& s) { OnStatusEnvioRecebido(s); };
   Envio->iniciaProcessoEnvio = [this] { iniciaProcessoEnvio(); };
-  Envio->ProcessarMensagens = [] { ProcessarMensagens(); };
-  Envio->Tag = [this] { return Tag; };
 }
 
 // --- the timers -----------------------------------------------------------------
@@ -106,19 +94,11 @@ void TMainForm::MostrarMensagemErro(const std::string& texto) {
 // --- hand-offs --------------------------------------------------------------------
 
 void TMainForm::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
-  if (!Envio) return;
-  Envio->FAmbienteVar = FAmbienteVar;
-  Envio->FChecarServicoWebService = FChecarServicoWebService;
-  Envio->FEnviarInformacoesResponsavelTecnico = FEnviarInformacoesResponsavelTecnico;
-  Envio->FMostrarPOPUP = FMostrarPOPUP;
-  Envio->FCNPJCPFAutorizado = FCNPJCPFAutorizado;
-  Envio->Execute(NOVO_ID, LOTE, TipoEmissao);
+  if (Envio) Envio->Execute(NOVO_ID, LOTE, TipoEmissao);
 }
 
 bool TMainForm::CheckStatusServicoSEFAZ(std::string& Msg) {
-  if (!Envio) return false;
-  Envio->FChecarServicoWebService = FChecarServicoWebService;
-  return Envio->CheckStatusServicoSEFAZ(Msg);
+  return Envio && Envio->CheckStatusServicoSEFAZ(Msg);
 }
 
 // Offline contingency, cancellation, voiding, the follow-up of unanswered
