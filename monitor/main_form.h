@@ -129,6 +129,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   // Ends the program once the window has closed; default: leave the event loop.
   std::function<void()> EncerrarAplicacao;
 
+  // The program's start: FormCreate, the window shown, FormShow, and
+  // FormActivate from the event loop.
+  void Iniciar();
   void FormCreate();
   void FormShow();
   void FormActivate();
@@ -207,8 +210,6 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QSystemTrayIcon* trayIcone = nullptr;
 
  protected:
-  void showEvent(QShowEvent* evento) override;
-  bool event(QEvent* evento) override;
   void closeEvent(QCloseEvent* evento) override;
 
  private:

@@ -7,6 +7,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,12 +38,12 @@ std::string LerArquivoTodo(const std::filesystem::path& p) {
   return ss.str();
 }
 
-std::string NomeX509(X509_NAME* nome) {
+// Most specific part first, ", " between parts, UTF-8 kept as it is.
+std::string NomeX509(X509_NAME* nome,
+                     unsigned long flags = XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_DN_REV | XN_FLAG_FN_SN |
+                                           ASN1_STRFLGS_UTF8_CONVERT | ASN1_STRFLGS_ESC_CTRL) {
   if (!nome) return {};
   BioPtr bio(BIO_new(BIO_s_mem()));
-  // Most specific part first, ", " between parts, UTF-8 kept as it is.
-  unsigned long flags = XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_DN_REV | XN_FLAG_FN_SN |
-                        ASN1_STRFLGS_UTF8_CONVERT | ASN1_STRFLGS_ESC_CTRL;
   if (X509_NAME_print_ex(bio.get(), nome, 0, flags) < 0) return {};
   char* dados = nullptr;
   long n = BIO_get_mem_data(bio.get(), &dados);
@@ -55,7 +56,40 @@ void DefinirUltimoErroCrypt(uint32_t codigo) { ultimoErro = codigo; }
 
 // --- TCertContext -----------------------------------------------------------
 
-TCertContext::TCertContext(X509Ptr cert) : cert_(std::move(cert)) {}
+// Every live context by the key container name it answers to, so that a
+// key can be reached by that name as a cryptographic provider would.
+std::mutex travaContainers;
+std::map<TCertContext*, std::string>& Containers() {
+  static std::map<TCertContext*, std::string> c;
+  return c;
+}
+
+TCertContext::TCertContext(X509Ptr cert) : cert_(std::move(cert)) {
+  static std::atomic<uint64_t> sequencia{0};
+  container_ = "mem:" + std::to_string(++sequencia);
+  std::lock_guard<std::mutex> lock(travaContainers);
+  Containers()[this] = container_;
+}
+
+TCertContext::~TCertContext() {
+  std::lock_guard<std::mutex> lock(travaContainers);
+  Containers().erase(this);
+}
+
+EvpPkeyPtr ChaveDoContainer(const std::string& container, X509Ptr* certificado) {
+  std::lock_guard<std::mutex> lock(travaContainers);
+  for (const auto& [ctx, nome] : Containers()) {
+    int tipo = 0;
+    std::string provedor, atual;
+    ctx->DescricaoDaChave(tipo, provedor, atual);
+    if (atual != container) continue;
+    EVP_PKEY* chave = ctx->AdquirirChavePrivada();
+    if (!chave || EVP_PKEY_up_ref(chave) != 1) continue;
+    if (certificado && X509_up_ref(ctx->Cert()) == 1) certificado->reset(ctx->Cert());
+    return EvpPkeyPtr(chave);
+  }
+  return nullptr;
+}
 
 void TCertContext::DefinirChave(EvpPkeyPtr chave) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -86,7 +120,7 @@ void TCertContext::DescricaoDaChave(int& tipo, std::string& provedor,
   } else {
     tipo = 1;
     provedor = "OpenSSL";
-    container = arquivoChave_;
+    container = arquivoChave_.empty() ? container_ : arquivoChave_;
   }
 }
 
@@ -308,6 +342,10 @@ std::string NumeroSerieX509(X509* cert) {
   const ASN1_INTEGER* serial = X509_get0_serialNumber(cert);
   return BytesParaHex(std::string_view(reinterpret_cast<const char*>(ASN1_STRING_get0_data(serial)),
                                        static_cast<size_t>(ASN1_STRING_length(serial))));
+}
+
+std::string NomeX509NaOrdem(X509_NAME* nome) {
+  return NomeX509(nome, XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_FN_SN | ASN1_STRFLGS_UTF8_CONVERT);
 }
 
 std::string SubjectNameX509(X509* cert) {

@@ -45,6 +45,7 @@ void DefinirUltimoErroCrypt(uint32_t codigo);
 class TCertContext {
  public:
   explicit TCertContext(X509Ptr cert);
+  ~TCertContext();
   TCertContext(const TCertContext&) = delete;
   TCertContext& operator=(const TCertContext&) = delete;
 
@@ -73,8 +74,14 @@ class TCertContext {
   std::string pkcs11Modulo_;
   std::string pkcs11Uri_;
   TBytesSeguros pin_;
+  std::string container_;  // the name of an in-memory key's container
 };
 using TCertContextPtr = std::shared_ptr<TCertContext>;
+
+// The private key (a new reference) of a live context whose key container
+// has this name (DescricaoDaChave), with its certificate when asked; null
+// when none reaches one.
+EvpPkeyPtr ChaveDoContainer(const std::string& container, X509Ptr* certificado = nullptr);
 
 // A set of certificate contexts: a memory store or a system store folder.
 class TCertStore {
@@ -104,6 +111,9 @@ std::string PFXExportCert(TCertContext& ctx, const std::vector<X509*>& cadeia,
 std::string NumeroSerieX509(X509* cert);  // most significant byte first, upper-case hex
 std::string SubjectNameX509(X509* cert);  // "CN=..., OU=..., O=..., C=BR"
 std::string IssuerNameX509(X509* cert);
+// A name as OpenSSL prints it: the certificate's order, short field names,
+// ", " between parts and " + " inside one, no escaping.
+std::string NomeX509NaOrdem(X509_NAME* nome);
 TDateTime DataVencX509(X509* cert);      // NotAfter in local time
 std::string ThumbPrintX509(X509* cert);  // SHA-1 of the DER, upper-case hex
 std::string DERX509(X509* cert);

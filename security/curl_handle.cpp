@@ -347,10 +347,9 @@ TCurlResultado TCurlHandle::Executar(long conexaoMs, long inatividadeMs) {
 
 void TCurlHandle::Abortar() {
   std::lock_guard<std::mutex> lock(mutexMulti_);
-  if (multiAtivo_) {
-    abortar_ = true;
-    curl_multi_wakeup(multiAtivo_);
-  }
+  // Asked before the transfer starts, it ends that transfer at once.
+  abortar_ = true;
+  if (multiAtivo_) curl_multi_wakeup(multiAtivo_);
 }
 
 }  // namespace nfe

@@ -74,7 +74,8 @@ class TCurlHandle {
   // received. The reply's status line and headers go to Cabecalhos(), its
   // body to Corpo().
   TCurlResultado Executar(long conexaoMs, long inatividadeMs);
-  // Ends a transfer in progress from another thread; it fails as aborted.
+  // Ends a transfer in progress from another thread, or the next one when
+  // none is running yet; it fails as aborted.
   void Abortar();
 
   const std::string& Cabecalhos() const { return cabecalhos_; }

@@ -13,35 +13,18 @@
 #include "platform/exceptions.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
+#include "security/capicom.h"
+#include "security/http_indy.h"
+#include "security/http_open_ssl.h"
 #include "security/http_win_http.h"
+#include "security/open_ssl.h"
 #include "security/win_crypt.h"
 #include "security/xml_sign_libxml2.h"
+#include "security/xml_sign_ms_xml.h"
 
 namespace nfe {
 
 namespace {
-
-// Providers whose implementation is not in this library yet: the base
-// behaviour, named after the class that will take their place.
-class TDFeSSLCryptPendente : public TDFeSSLCryptClass {
- public:
-  TDFeSSLCryptPendente(TDFeSSL& ssl, std::string nome)
-      : TDFeSSLCryptClass(ssl), nome_(std::move(nome)) {}
-  std::string ClassName() const override { return nome_; }
-
- private:
-  std::string nome_;
-};
-
-class TDFeSSLXmlSignPendente : public TDFeSSLXmlSignClass {
- public:
-  TDFeSSLXmlSignPendente(TDFeSSL& ssl, std::string nome)
-      : TDFeSSLXmlSignClass(ssl), nome_(std::move(nome)) {}
-  std::string ClassName() const override { return nome_; }
-
- private:
-  std::string nome_;
-};
 
 std::string SaidaDoHash(const std::string& raw, TSSLHashOutput modo) {
   switch (modo) {
@@ -117,9 +100,9 @@ std::unique_ptr<TDFeSSLCryptClass> TDFeSSL::CriarCryptClass(TSSLCryptLib v) {
     case TSSLCryptLib::cryWinCrypt:
       return std::make_unique<TDFeWinCrypt>(*this);
     case TSSLCryptLib::cryOpenSSL:
-      return std::make_unique<TDFeSSLCryptPendente>(*this, "TDFeOpenSSL");
+      return std::make_unique<TDFeOpenSSL>(*this);
     case TSSLCryptLib::cryCapicom:
-      return std::make_unique<TDFeSSLCryptPendente>(*this, "TDFeCapicom");
+      return std::make_unique<TDFeCapicom>(*this);
     case TSSLCryptLib::cryNone:
       break;
   }
@@ -132,11 +115,12 @@ std::unique_ptr<TDFeSSLHttpClass> TDFeSSL::CriarHttpClass(TSSLHttpLib v) {
     case TSSLHttpLib::httpWinINet:
       return std::make_unique<TDFeHttpWinHttp>(*this);
     case TSSLHttpLib::httpOpenSSL:
+      return std::make_unique<TDFeHttpOpenSSL>(*this);
     case TSSLHttpLib::httpIndy:
+      return std::make_unique<TDFeHttpIndy>(*this);
     case TSSLHttpLib::httpNone:
       break;
   }
-  // The other transports are not built yet: they send nothing.
   return std::make_unique<TDFeSSLHttpClass>(*this);
 }
 
@@ -145,9 +129,9 @@ std::unique_ptr<TDFeSSLXmlSignClass> TDFeSSL::CriarXmlSignClass(TSSLXmlSignLib v
     case TSSLXmlSignLib::xsLibXml2:
       return std::make_unique<TDFeSSLXmlSignLibXml2>(*this);
     case TSSLXmlSignLib::xsMsXml:
-      return std::make_unique<TDFeSSLXmlSignPendente>(*this, "TDFeSSLXmlSignMsXml");
+      return std::make_unique<TDFeSSLXmlSignMsXml>(*this);
     case TSSLXmlSignLib::xsMsXmlCapicom:
-      return std::make_unique<TDFeSSLXmlSignPendente>(*this, "TDFeSSLXmlSignMsXmlCapicom");
+      return std::make_unique<TDFeSSLXmlSignMsXmlCapicom>(*this);
     case TSSLXmlSignLib::xsNone:
     case TSSLXmlSignLib::xsXmlSec:
       break;
@@ -172,14 +156,14 @@ void TDFeSSL::SSLHttpLib(TSSLHttpLib v) {
 
 void TDFeSSL::SSLXmlSignLib(TSSLXmlSignLib v) {
   if (v == FSSLXmlSignLib) return;
-  FSSLXmlSignClass.reset();
   if (v == TSSLXmlSignLib::xsXmlSec) {
-    // No signer is left in place; SSLXmlSignClass() answers with the base
-    // signer until a choice succeeds, so nothing reaches a freed object.
+    // Refused before anything is freed: the signer in place stays, and so
+    // stays in step with the choice the facade reports.
     throw RUROdUZiZarivadev(
         "Suporte a \"xsXmlSec\" foi desativado por compilação. Verifique as diretivas "
         "\"DFE_SEM_OPENSSL\" ou \"DFE_SEM_XMLSEC\"");
   }
+  FSSLXmlSignClass.reset();
   FSSLXmlSignClass = CriarXmlSignClass(v);
   FSSLXmlSignLib = v;
 }

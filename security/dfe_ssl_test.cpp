@@ -55,7 +55,7 @@ TEST(DFeSSLTest, StartsWithBaseProvidersAndTheDefaults) {
             "\"CarregarCertificadoDeDadosPFX\" não implementado em: TDFeSSLCryptClass");
 }
 
-TEST(DFeSSLTest, PresetsChooseTheThreeFamiliesAndPendingOnesGiveTheirTexts) {
+TEST(DFeSSLTest, PresetsChooseTheThreeFamilies) {
   TDFeSSL ssl;
   ssl.SSLLib(TSSLLib::libWinCrypt);
   EXPECT_EQ(ssl.SSLCryptLib(), TSSLCryptLib::cryWinCrypt);
@@ -66,9 +66,11 @@ TEST(DFeSSLTest, PresetsChooseTheThreeFamiliesAndPendingOnesGiveTheirTexts) {
   EXPECT_EQ(ssl.SSLCryptLib(), TSSLCryptLib::cryWinCrypt);
   ssl.SSLLib(TSSLLib::libCapicomSoap);
   EXPECT_EQ(ssl.SSLHttpLib(), TSSLHttpLib::httpIndy);
-  EXPECT_EQ(MensagemDe([&] { ssl.Assinar("<a/>", "a", ""); }),
-            "TDFeSSLXmlSignMsXmlCapicom.Assinar, não implementado");
+  EXPECT_EQ(ssl.SSLXmlSignClass().ClassName(), "TDFeSSLXmlSignMsXmlCapicom");
   EXPECT_EQ(ssl.SSLCryptClass().ClassName(), "TDFeCapicom");
+  ssl.SSLLib(TSSLLib::libOpenSSL);
+  EXPECT_EQ(ssl.SSLCryptClass().ClassName(), "TDFeOpenSSL");
+  EXPECT_EQ(ssl.SSLXmlSignClass().ClassName(), "TDFeSSLXmlSignLibXml2");
   ssl.SSLLib(TSSLLib::libNone);
   EXPECT_EQ(ssl.SSLXmlSignLib(), TSSLXmlSignLib::xsNone);
 }
@@ -81,7 +83,8 @@ TEST(DFeSSLTest, XmlSecIsRefusedAndTheChoiceStays) {
   EXPECT_NE(texto.find("DFE_SEM_OPENSSL"), std::string::npos);
   EXPECT_NE(texto.find("\" ou \"DFE_SEM_XMLSEC"), std::string::npos);
   EXPECT_EQ(ssl.SSLXmlSignLib(), TSSLXmlSignLib::xsLibXml2);
-  // No signer object was left behind; reaching one is safe.
+  // The signer in place stays, in step with the choice.
+  EXPECT_EQ(ssl.SSLXmlSignClass().ClassName(), "TDFeSSLXmlSignLibXml2");
   EXPECT_THROW(ssl.Assinar("<a/>", "a", ""), RUROdUZiZarivadev);
   ssl.SSLXmlSignLib(TSSLXmlSignLib::xsNone);
   ssl.SSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);

@@ -46,10 +46,10 @@ bool InicializarLibXml2() {
   return ok;
 }
 
-XmlDocPtr LerXmlSeguro(const std::string& xml) {
+XmlDocPtr LerXmlSeguro(const std::string& xml, bool semBrancos) {
   // No DTD loading and no network; entities of an internal subset are
   // replaced, external ones are refused by the entity loader.
-  const int opcoes = XML_PARSE_NONET | XML_PARSE_NOENT;
+  const int opcoes = XML_PARSE_NONET | XML_PARSE_NOENT | (semBrancos ? XML_PARSE_NOBLANKS : 0);
   return XmlDocPtr(
       xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, opcoes));
 }

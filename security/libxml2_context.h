@@ -34,7 +34,8 @@ bool InicializarLibXml2();
 
 // Parses outside XML: no network, no external entities or DTDs; internal
 // entities are replaced. Null on failure (the last error tells why).
-XmlDocPtr LerXmlSeguro(const std::string& xml);
+// semBrancos drops the blank text between elements.
+XmlDocPtr LerXmlSeguro(const std::string& xml, bool semBrancos = false);
 
 // libxml2's last error of this thread: text + " --> " + code + " - " + message,
 // or the text alone when there is none.

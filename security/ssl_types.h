@@ -51,5 +51,6 @@ TSSLLib SSLLibDasEscolhas(TSSLCryptLib crypt, TSSLHttpLib http, TSSLXmlSignLib x
 
 // The member's name as written in the enumeration ("dgstRMD160"), used in messages.
 std::string NomeDoDigest(TSSLDgst d);
+std::string NomeDoTipoSSL(TSSLType t);  // "LT_TLSv1_2"
 
 }  // namespace nfe

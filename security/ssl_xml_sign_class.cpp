@@ -1,8 +1,11 @@
 #include "security/ssl_xml_sign_class.h"
 
+#include <algorithm>
+
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
+#include "platform/xml_text.h"
 #include "security/dfe_ssl.h"
 #include "security/ssl_util.h"
 
@@ -171,6 +174,47 @@ TSSLDgst TDFeSSLXmlSignClass::DigestDaAssinatura(const std::string& XML) {
   if (nome == "rsa-sha256") return TSSLDgst::dgstSHA256;
   if (nome == "rsa-sha512") return TSSLDgst::dgstSHA512;
   throw RUROdUZiZarivadev("Digest Algorithm, \"" + nome + "\" não suportado");
+}
+
+std::string TDFeSSLXmlSignClass::AjustarXMLAssinado(const std::string& ConteudoXML,
+                                                    const std::string& X509DER) {
+  std::string xml = ConteudoXML;
+  if (!XmlDeclaraUTF8(DeclaracaoDoXml(xml))) xml = XmlSemDeclaracao(xml, false);
+  xml = StringReplace(xml, "\n", "");
+  xml = StringReplace(xml, "\r", "");
+
+  const std::string sv = "<SignatureValue>";
+  size_t pSV = xml.rfind(sv);
+  if (pSV != std::string::npos) {
+    auto trocarConteudo = [&](const std::string& abre, const std::string& fecha,
+                              const std::string& novo) {
+      const size_t ini = xml.find(abre, pSV);
+      const size_t fim = xml.rfind(fecha);
+      if (ini == std::string::npos || fim == std::string::npos || fim < ini) return false;
+      xml.replace(ini + abre.size(), fim - ini - abre.size(), novo);
+      return true;
+    };
+    if (!X509DER.empty()) {
+      const std::string cert = "<X509Certificate>" + X509DER + "</X509Certificate>";
+      if (!trocarConteudo("<X509Data>", "</X509Data>", cert))
+        trocarConteudo("<KeyInfo>", "</KeyInfo>", "<X509Data>" + cert + "</X509Data>");
+    } else {
+      const std::string tag = "<X509Certificate>";
+      const size_t primeira = xml.find(tag, pSV);
+      const size_t ultima = xml.rfind(tag);
+      if (primeira != std::string::npos && ultima > primeira)
+        xml.erase(primeira, ultima - primeira);
+    }
+  }
+
+  pSV = xml.rfind(sv);
+  const size_t fimKI = pSV == std::string::npos ? pSV : xml.find("</KeyInfo>", pSV + 1);
+  if (pSV != std::string::npos && fimKI != std::string::npos) {
+    std::string trecho = xml.substr(pSV, fimKI - pSV);
+    trecho.erase(std::remove(trecho.begin(), trecho.end(), ' '), trecho.end());
+    xml.replace(pSV, fimKI - pSV, trecho);
+  }
+  return xml;
 }
 
 }  // namespace nfe

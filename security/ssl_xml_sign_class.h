@@ -32,6 +32,11 @@ class TDFeSSLXmlSignClass {
                                       const std::string& docElement, const std::string& IdAttr,
                                       const std::string& IdSignature);
   TSSLDgst DigestDaAssinatura(const std::string& XML);
+  // Tidies a signature written by another signer: a declaration other than
+  // UTF-8 dropped, line breaks and the blanks of the signature value and
+  // key information taken out, and the certificate given (or, with none
+  // given, the last one written) left alone in KeyInfo.
+  std::string AjustarXMLAssinado(const std::string& ConteudoXML, const std::string& X509DER = "");
 
   TDFeSSL* FpDFeSSL;
 };

@@ -106,11 +106,13 @@ std::string ValorOtherName(const std::string& der) {
 }
 }  // namespace
 
-std::string CNPJDoCertificado(TCertContext* ctx) {
-  if (!ctx) return {};
-  std::string cnpj = ValorOtherName(OtherNameX509(ctx->Cert(), "2.16.76.1.3.3"));
+std::string CNPJDoCertificado(TCertContext* ctx) { return ctx ? CNPJDoX509(ctx->Cert()) : ""; }
+
+std::string CNPJDoX509(X509* cert) {
+  if (!cert) return {};
+  std::string cnpj = ValorOtherName(OtherNameX509(cert, "2.16.76.1.3.3"));
   if (!cnpj.empty()) return cnpj.substr(0, 14);
-  std::string pf = ValorOtherName(OtherNameX509(ctx->Cert(), "2.16.76.1.3.1"));
+  std::string pf = ValorOtherName(OtherNameX509(cert, "2.16.76.1.3.1"));
   if (pf.size() > 8) return pf.substr(8, 11);
   return {};
 }

@@ -48,6 +48,9 @@ std::string IssuerNameDoCertificado(TCertContext* ctx);
 TDateTime DataVencDoCertificado(TCertContext* ctx);
 bool ChaveEmHardware(TCertContext* ctx);
 std::string CNPJDoCertificado(TCertContext* ctx);
+// The company's CNPJ from the 2.16.76.1.3.3 other name, else the person's CPF
+// from characters 9 to 19 of the 2.16.76.1.3.1 one.
+std::string CNPJDoX509(X509* cert);
 // Where the key lives: provider type 1 (software key, RSA full) or 0 (token),
 // the provider's name and the key's container (its file or PKCS#11 address).
 void InfoDoProvedorDaChave(TCertContext* ctx, int& tipo, std::string& provedor,

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -207,11 +208,12 @@ void TVEVuWinReqResp::DefinirUltimoErro(int codigo, std::string detalhe) {
 }
 
 std::string TVEVuWinReqResp::GetWinInetError(int ACodigo) {
-  std::string texto;
-  if (ACodigo != 0 && ACodigo == FCodigoDetalhe && !FDetalheErro.empty())
-    texto = FDetalheErro;
-  else
-    texto = MensagemDoSistema(ACodigo);
+  return TextoErroWinInet(ACodigo,
+                          ACodigo != 0 && ACodigo == FCodigoDetalhe ? FDetalheErro : std::string());
+}
+
+std::string TextoErroWinInet(int ACodigo, const std::string& detalhe) {
+  std::string texto = !detalhe.empty() ? detalhe : MensagemDoSistema(ACodigo);
   texto = Trim(texto);
   if (texto.empty()) {
     auto it = TextosFixos().find(ACodigo);
@@ -693,6 +695,16 @@ void TVEVuCurlReqResp::InterromperTransferencia() {
 }
 
 void TVEVuCurlReqResp::RegistrarFalha(const TCurlResultado& r) {
+  ClassificarFalhaCurl(r, [this](int codigo, std::string detalhe) {
+    DefinirUltimoErro(codigo, std::move(detalhe));
+  });
+}
+
+void ClassificarFalhaCurl(const TCurlResultado& r,
+                          const std::function<void(int, std::string)>& definir) {
+  auto DefinirUltimoErro = [&definir](int codigo, std::string detalhe = "") {
+    definir(codigo, std::move(detalhe));
+  };
   namespace C = CodigoWinInet;
   const std::string naoConfiavel = std::string(kCertificadoServidorNaoConfiavel) + ": ";
   if (r.abortado) return DefinirUltimoErro(C::Cancelada);

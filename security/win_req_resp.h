@@ -4,6 +4,7 @@
 // the Windows internet error code the rest of the program reads. Both
 // families (WinHTTP and WinINet) run over libcurl here.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +50,14 @@ constexpr int ChavePrivadaInacessivel = 12186;
 // trust (a configuration fault, never a missing reply).
 inline constexpr const char* kCertificadoServidorNaoConfiavel =
     "certificado do servidor não confiável";
+
+// The text GetWinInetError gives for a code: "Erro: <code> - <text>", the
+// detail of the failure when there is one, else the code's own text.
+std::string TextoErroWinInet(int ACodigo, const std::string& detalhe = "");
+// A failed transfer as a Windows internet error code and its detail, told
+// through the given setter.
+void ClassificarFalhaCurl(const TCurlResultado& r,
+                          const std::function<void(int, std::string)>& definir);
 
 class TVEVuWinReqResp {
  public:

@@ -9,7 +9,6 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
-#include "model/testing/fuso_horario_fixo.h"
 #include "platform/compression.h"
 #include "platform/date_time.h"
 #include "platform/encoding.h"
@@ -36,7 +35,7 @@ class AuthorityServicesTest : public ::testing::Test {
   void SetUp() override { Start(); }
   void TearDown() override { SetClock({}); }
 
-  const nfe::testing::TFusoHorarioFixo fuso_;
+  nfe::testing::TFusoHorarioFixo fuso_;
 
   void Start(TAuthorityOptions o = {}) {
     server_ = std::make_unique<AuthorityServer>(o);

@@ -10,11 +10,11 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "platform/deleter_from_fn.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "security/ms_xml.h"
 #include "security/ssl_util.h"
 #include "tools/authority/client_certificate.h"
 #include "tools/authority/soap_message.h"
@@ -29,20 +29,10 @@ constexpr const char* kC14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
 using KeysMngrPtr = std::unique_ptr<xmlSecKeysMngr, DeleterFromFn<xmlSecKeysMngrDestroy>>;
 using DSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, DeleterFromFn<xmlSecDSigCtxDestroy>>;
 
-void Silencio(const char*, int, const char*, const char*, const char*, int, const char*) {}
-
-bool IniciarXmlSec() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] {
-    InicializarLibXml2();
-    ok = xmlSecInit() == 0 && xmlSecCheckVersion() == 1 && xmlSecCryptoAppInit(nullptr) == 0 &&
-         xmlSecCryptoInit() == 0;
-    // A refused signature is an answer, not a message on the console.
-    xmlSecErrorsSetCallback(Silencio);
-  });
-  return ok;
-}
+// The program's own one-time set-up of libxmlsec1, so that the stand-in and
+// the signers that run in the same test process share it; it prints nothing
+// (a refused signature is an answer, not a message on the console).
+bool IniciarXmlSec() { return GarantirXmlSecInicializado(); }
 
 bool EDsig(const xmlNode* n, const char* local) {
   return n && n->type == XML_ELEMENT_NODE &&
