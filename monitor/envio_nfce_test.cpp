@@ -11,6 +11,7 @@
 
 #include "client/testing/autoridade_de_teste.h"
 #include "client/vevu_nfe.h"
+#include "monitor/testing/envio_teste.h"
 #include "monitor/testing/programa_teste.h"
 #include "monitor/testing/venda_teste.h"
 #include "tools/authority/nfce_qr_code.h"
@@ -28,24 +29,8 @@ using teste::TVenda;
 using authority::TFault;
 using authority::TFaultKind;
 
-class EnvioNFCeTest : public testing::AutoridadeTest {
+class EnvioNFCeTest : public teste::EnvioComAutoridadeTest {
  protected:
-  void SetUp() override {
-    AutoridadeTest::SetUp();
-    std::vector<std::string> s = ServicosDaAutoridade();
-    s.push_back("NfeAutorizacao_4.00=" + autoridade.ServiceUrl("NFeAutorizacao4"));
-    s.push_back("NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl("NFeRetAutorizacao4"));
-    s.push_back("URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2));
-    s.push_back("URL-ConsultaNFCe_2.00=" + testing::URLConsultaDeTeste);
-    EscreverArquivoServicos(s);
-    componente.Configuracoes().WebServices().TimeOut(2000);
-    componente.OnGerarLog = [this](const std::string& l, bool& tratado) {
-      log.push_back(l);
-      envio.VEVuNFCe1rGerarLog(l, tratado);
-    };
-    componente.OnStatusChange = [this](TVEVuDFe&) { envio.VEVuNFCe1rStatusChange(); };
-  }
-
   int64_t Coluna(int64_t id, const std::string& coluna) {
     return programa.banco.Inteiro("select coalesce(" + coluna + ", -99) from NFCE where ID = " +
                                   std::to_string(id));
@@ -77,9 +62,6 @@ class EnvioNFCeTest : public testing::AutoridadeTest {
     return n;
   }
 
-  teste::TProgramaTeste programa;
-  TRegistroLog historico;
-  TEnvioNFCe envio{programa.dm, componente, historico};
 };
 
 // --- filling ----------------------------------------------------------------
