@@ -81,11 +81,17 @@ QFont FonteCourier(bool negrito, bool italico) {
 }  // namespace
 
 TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* pai)
-    : QMainWindow(pai), dm_(dm), caminhoExecutavel_(std::move(caminhoExecutavel)) {
+    : QMainWindow(pai),
+      Agendador(dm, *this),
+      dm_(dm),
+      caminhoExecutavel_(std::move(caminhoExecutavel)) {
   setObjectName("MainForm");
   Esperar = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   ConsultarRecibo = [this](const std::string& recibo) {
     ConsultaReciboPeloComponente(*VEVuNFCe1, recibo);
+  };
+  Agendador.Esperar = [this](int ms) {
+    if (Esperar) Esperar(ms);
   };
 
   CriarBarra();
@@ -106,6 +112,9 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   painelErro->setObjectName("sbErro");
   painelErro->setFont(FonteCourier(true, false));
   statusBar()->addWidget(painelErro, 1);
+  pnlVerificandoNovaNFCe = new QLabel;
+  pnlVerificandoNovaNFCe->setObjectName("pnlVerificandoNovaNFCe");
+  statusBar()->addPermanentWidget(pnlVerificandoNovaNFCe);
 
   resize(1012, 671);
   if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
@@ -132,6 +141,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
     };
     VEVuNFCe1->OnStatusChange = [this](TVEVuDFe&) { Envio->VEVuNFCe1rStatusChange(); };
   }
+  CriarEnvio();
   InternetCheck = std::make_unique<TClassInternetCheck>();
   PintarLeds();
   CriarBandeja();
@@ -453,6 +463,8 @@ void TMainForm::LerConfiguracao() {
   ShowLogTela("Configurando Certificado no VEVu...");
   ShowLogTela("Configurando bibliotecas de comunicação no VEVu...");
   FAmbienteVar = c.Ambiente;
+  Agendador.FAmbienteVar = FAmbienteVar;
+  Agendador.NumRepetChecInternet = NumRepetChecInternet;
   if (dm_ && dm_->ib_Conexao.Connected())
     dm_->preencheAmbienteSEFAZ(static_cast<int16_t>(FAmbienteVar));
   radioCores = c.radioCores;
@@ -549,6 +561,11 @@ void TMainForm::AtualizaLed() {
     Painel_Status->repaint();
     ProcessarMensagens();
   }
+}
+
+void TMainForm::PintarLedAtivo(bool aceso) {
+  LedAtivo->setStyleSheet(EstiloLed(aceso ? "#FFFF00" : "#000000", 4));
+  LedAtivo->repaint();
 }
 
 void TMainForm::PintarLeds() {
