@@ -11,8 +11,7 @@ namespace nfe::teste {
 class EnvioComAutoridadeTest : public nfe::testing::AutoridadeTest {
  protected:
   // The services file also names authorisation, its result, the protocol
-  // query and the QR-code
-  // and key-query addresses.
+  // query and the QR-code and key-query addresses.
   void SetUp() override;
 
   TProgramaTeste programa;
