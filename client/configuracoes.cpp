@@ -235,6 +235,7 @@ void TWebServicesConf::Assign(const TWebServicesConf& Source) {
   FAguardarConsultaRet = Source.FAguardarConsultaRet;
   Tentativas(Source.FTentativas);
   IntervaloTentativas(Source.FIntervaloTentativas);
+  MaximoRetentativas(Source.FMaximoRetentativas);
   FAjustaAguardaConsultaRet = Source.FAjustaAguardaConsultaRet;
   FSalvar = Source.FSalvar;
   FQuebradeLinha = Source.FQuebradeLinha;

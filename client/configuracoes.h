@@ -203,6 +203,10 @@ class TWebServicesConf : public TSecaoConfiguracoes {
   void Tentativas(int v);  // below 1 gives 5
   uint32_t IntervaloTentativas() const { return FIntervaloTentativas; }
   void IntervaloTentativas(uint32_t v);  // at least 1000
+  // How often a failed transmission is sent again when the OnTransmitError
+  // handler keeps asking for it; below 0 gives 0.
+  int MaximoRetentativas() const { return FMaximoRetentativas; }
+  void MaximoRetentativas(int v) { FMaximoRetentativas = v < 0 ? 0 : v; }
   bool AjustaAguardaConsultaRet() const { return FAjustaAguardaConsultaRet; }
   void AjustaAguardaConsultaRet(bool v) { FAjustaAguardaConsultaRet = v; }
   bool Salvar() const { return FSalvar; }
@@ -235,6 +239,7 @@ class TWebServicesConf : public TSecaoConfiguracoes {
   uint32_t FAguardarConsultaRet = 0;
   int FTentativas = 5;
   uint32_t FIntervaloTentativas = 1000;
+  int FMaximoRetentativas = 3;
   bool FAjustaAguardaConsultaRet = false;
   bool FSalvar = false;
   std::vector<std::string> FParams;

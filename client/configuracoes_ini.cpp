@@ -148,6 +148,7 @@ void TWebServicesConf::GravarIni(TMemIniFile& AIni) {
   AIni.WriteInteger(secao, "AguardarConsultaRet", FAguardarConsultaRet);
   AIni.WriteInteger(secao, "IntervaloTentativas", FIntervaloTentativas);
   AIni.WriteInteger(secao, "Tentativas", FTentativas);
+  AIni.WriteInteger(secao, "MaximoRetentativas", FMaximoRetentativas);
   GravarEnum(AIni, secao, "SSLType", FSSLType);
   AIni.WriteString(secao, "QuebradeLinha", FQuebradeLinha);
 }
@@ -186,6 +187,8 @@ void TWebServicesConf::LerIni(const TMemIniFile& AIni) {
   FAguardarConsultaRet = LerMilissegundos(AIni, secao, "AguardarConsultaRet", FAguardarConsultaRet);
   IntervaloTentativas(LerMilissegundos(AIni, secao, "IntervaloTentativas", FIntervaloTentativas));
   Tentativas(static_cast<int>(AIni.ReadInteger(secao, "Tentativas", FTentativas)));
+  MaximoRetentativas(
+      static_cast<int>(AIni.ReadInteger(secao, "MaximoRetentativas", FMaximoRetentativas)));
   SSLType(LerEnum(AIni, secao, "SSLType", FSSLType, TSSLType::LT_SSHv2));
   FQuebradeLinha = AIni.ReadString(secao, "QuebradeLinha", FQuebradeLinha);
 }

@@ -60,6 +60,7 @@ TEST(Configuracoes, DefaultsOfEverySection) {
   EXPECT_EQ(w.AguardarConsultaRet(), 0u);
   EXPECT_EQ(w.Tentativas(), 5);
   EXPECT_EQ(w.IntervaloTentativas(), 1000u);
+  EXPECT_EQ(w.MaximoRetentativas(), 3);
   EXPECT_FALSE(w.AjustaAguardaConsultaRet());
   EXPECT_FALSE(w.Salvar());
   EXPECT_TRUE(w.Params().empty());
@@ -176,6 +177,8 @@ TEST(Configuracoes, SettersNormaliseTheirValues) {
   EXPECT_EQ(w.IntervaloTentativas(), 1000u);
   w.IntervaloTentativas(2500);
   EXPECT_EQ(w.IntervaloTentativas(), 2500u);
+  w.MaximoRetentativas(-1);
+  EXPECT_EQ(w.MaximoRetentativas(), 0);
 
   TGeralConfNFe& g = conf.Geral();
   const std::pair<const char*, const char*> ids[] = {{"12", "000012"},
@@ -367,6 +370,7 @@ void PreencherTudo(TConfiguracoesNFe& c, const std::string& pasta) {
   w.AguardarConsultaRet(3000);
   w.IntervaloTentativas(4000);
   w.Tentativas(7);
+  w.MaximoRetentativas(1);
   w.SSLType(TSSLType::LT_TLSv1_3);
   w.QuebradeLinha(";");
   TCertificadosConf& ce = c.Certificados();
@@ -445,6 +449,7 @@ void ExpectIguais(TConfiguracoesNFe& x, TConfiguracoesNFe& y, bool comIdentar) {
   EXPECT_EQ(a.AguardarConsultaRet(), b.AguardarConsultaRet());
   EXPECT_EQ(a.IntervaloTentativas(), b.IntervaloTentativas());
   EXPECT_EQ(a.Tentativas(), b.Tentativas());
+  EXPECT_EQ(a.MaximoRetentativas(), b.MaximoRetentativas());
   EXPECT_EQ(a.SSLType(), b.SSLType());
   EXPECT_EQ(a.QuebradeLinha(), b.QuebradeLinha());
   const TCertificadosConf& c = x.Certificados();

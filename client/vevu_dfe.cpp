@@ -67,7 +67,7 @@ void TVEVuDFe::GerarException(const std::string& Msg, const std::exception* E) {
 }
 
 bool TVEVuDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML,
-                      const std::string& aPath, bool ConteudoEhUTF8) {
+                      const std::string& aPath, bool ConteudoEhUTF8, bool SomenteDono) {
   try {
     const fs::path caminho(NomeArquivo);
     const std::string arquivo = caminho.filename().string();
@@ -84,7 +84,7 @@ bool TVEVuDFe::Gravar(const std::string& NomeArquivo, const std::string& Conteud
     else
       conteudo = XmlComDeclaracao(conteudo);
 
-    GravarEmArquivo(pasta + arquivo, conteudo, false, false, true);
+    GravarEmArquivo(pasta + arquivo, conteudo, false, false, true, SomenteDono ? 0600 : 0644);
     return true;
   } catch (const std::exception& e) {
     GerarException("Erro ao salvar.", &e);

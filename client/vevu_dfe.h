@@ -15,6 +15,7 @@
 namespace nfe {
 
 class TVEVuDFe;
+class TVEVuIntegrador;
 
 using TVEVuGravarLog = std::function<void(const std::string& ALogLine, bool& Tratado)>;
 using TVEVuDFeOnTransmit =
@@ -36,6 +37,11 @@ class TVEVuDFe : public TDonoConfiguracoes {
   TDFeSSL& SSL() override { return *FSSL; }
   TConfiguracoes& Configuracoes() { return *FPConfiguracoes; }
 
+  // The fiscal integrator through which the calls go instead of HTTPS; not
+  // owned, nullptr for none. Unlink it before it is destroyed.
+  TVEVuIntegrador* Integrador() const { return FIntegrador; }
+  void Integrador(TVEVuIntegrador* v) { FIntegrador = v; }
+
   TVEVuDFeOnTransmit OnTransmit;
   TVEVuDFeOnTransmitError OnTransmitError;
   TNotifyEvent OnStatusChange;
@@ -45,10 +51,11 @@ class TVEVuDFe : public TDonoConfiguracoes {
   void OnAntesDeAssinar(TDFeSSLAntesDeAssinar v) { FSSL->AntesDeAssinar = std::move(v); }
 
   // Saves an XML text as UTF-8; the folder is that of NomeArquivo, else
-  // aPath, else the configured PathSalvar. False only when the log handler
-  // took the failure as handled.
+  // aPath, else the configured PathSalvar. SomenteDono makes the file
+  // readable by its owner only. False only when the log handler took the
+  // failure as handled.
   bool Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML,
-              const std::string& aPath = "", bool ConteudoEhUTF8 = true);
+              const std::string& aPath = "", bool ConteudoEhUTF8 = true, bool SomenteDono = false);
   void FazerLog(const std::string& Msg, bool& Tratado);
   // Logs "ERRO: " and the text (with E's message on a new line) and raises
   // RUROdUZiZarivadev with the text unless the log handler handled it.
@@ -89,6 +96,7 @@ class TVEVuDFe : public TDonoConfiguracoes {
   std::string FPSeparadorVersaoSchema = "_v";
 
  private:
+  TVEVuIntegrador* FIntegrador = nullptr;
   std::unique_ptr<TDFeSSL> FSSL;
   std::vector<std::string> FListaDeSchemas;
   std::string FPathSchemas;

@@ -27,6 +27,16 @@ class TVEVuNFe : public TVEVuDFe {
   // Stores a new status and fires OnStatusChange.
   void SetStatus(TStatusVEVuNFe stNewStatus);
 
+  // The services-table lookups by service kind for the configured document
+  // kind, state (or contingency authority) and environment.
+  void LerServicoDeParams(TLayOut LayOutServico, double& Versao, std::string& URL,
+                          std::string& Servico, std::string& SoapAction) {
+    TabelaServicosNFe().LerServicoDeParams(LayOutServico, Versao, URL, Servico, SoapAction);
+  }
+  std::string LerVersaoDeParams(TLayOut LayOutServico) {
+    return TabelaServicosNFe().LerVersaoDeParams(LayOutServico);
+  }
+
   std::string GetNomeModeloDFe() override;
   std::string GetNameSpaceURI() override;
   std::string NomeServicoParaNomeSchema(const std::string& NomeServico) override;
@@ -62,6 +72,10 @@ class TVEVuNFe : public TVEVuDFe {
   std::unique_ptr<TTabelaServicos> CriarTabelaServicos() override;
 
  private:
+  TTabelaServicosNFe& TabelaServicosNFe() {
+    return static_cast<TTabelaServicosNFe&>(TabelaServicos());
+  }
+
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
   TStatusVEVuNFe FStatus = TStatusVEVuNFe::stIdle;
   std::unique_ptr<TWebServices> FWebServices;

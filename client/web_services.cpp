@@ -10,6 +10,9 @@ namespace {
 }
 }  // namespace
 
+TWebServices::TWebServices(TVEVuNFe& AOwner)
+    : FVEVuNFe(&AOwner), FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)) {}
+
 bool TWebServices::Envia(const std::string&, bool, bool) { ServicoIndisponivel("NFeAutorizacao"); }
 
 bool TWebServices::Consulta(const std::string&, bool) {

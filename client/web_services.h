@@ -1,10 +1,13 @@
 #pragma once
 // TWebServices: the web-service objects of the NF-e component, grouped. The
-// component hands every call to the authority to it: batch submission with
-// result polling, protocol query and voiding. Until the services are in
-// place each call raises EVEVuNFeException naming the missing service, so
-// that a batch is never taken as sent.
+// component hands every call to the authority to it: service status, batch
+// submission with result polling, protocol query and voiding. Until a
+// service is in place its call raises EVEVuNFeException naming it, so that a
+// batch is never taken as sent.
+#include <memory>
 #include <string>
+
+#include "client/nfe_status_servico.h"
 
 namespace nfe {
 
@@ -12,12 +15,13 @@ class TVEVuNFe;
 
 class TWebServices {
  public:
-  explicit TWebServices(TVEVuNFe& AOwner) : FVEVuNFe(&AOwner) {}
+  explicit TWebServices(TVEVuNFe& AOwner);
   virtual ~TWebServices() = default;
   TWebServices(const TWebServices&) = delete;
   TWebServices& operator=(const TWebServices&) = delete;
 
   TVEVuNFe& VEVuNFe() const { return *FVEVuNFe; }
+  TNFeStatusServico& StatusServico() { return *FStatusServico; }
 
   // Clears the batch and polling services before a new batch.
   virtual void LimparEnvio() {}
@@ -31,6 +35,7 @@ class TWebServices {
 
  private:
   TVEVuNFe* FVEVuNFe;
+  std::unique_ptr<TNFeStatusServico> FStatusServico;
 };
 
 }  // namespace nfe

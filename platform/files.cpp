@@ -72,12 +72,14 @@ void CriarPastas(const std::string& folder) {
 }
 
 void GravarEmArquivo(const std::string& file, std::string_view bytes, bool append, bool lineBreak,
-                     bool createFolder) {
+                     bool createFolder, unsigned mode) {
   if (file.empty()) throw EVEVuException("Nome de arquivo não informado");
   if (createFolder) CriarPastas(FolderOf(file));
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  FileDescriptor fd(::open(file.c_str(), flags, 0644));
-  if (fd.Get() < 0) {
+  FileDescriptor fd(::open(file.c_str(), flags, mode));
+  // An older file of the same name keeps its bits on open: narrow them
+  // before a byte of the new content goes in.
+  if (fd.Get() < 0 || (mode != 0644 && ::fchmod(fd.Get(), mode) != 0)) {
     throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(errno) + ")");
   }
   std::string data(bytes);

@@ -13,9 +13,11 @@ std::string PastaDoPrograma();
 // Path of the running program.
 std::string CaminhoDoPrograma();
 // Writes bytes; append adds at the end; lineBreak adds CR LF after the bytes;
-// createFolder makes missing folders. Throws EVEVuException on failure.
+// createFolder makes missing folders. A mode other than 0644 (e.g. 0600 for
+// files holding secrets) is applied to an existing file too. Throws
+// EVEVuException on failure.
 void GravarEmArquivo(const std::string& file, std::string_view bytes, bool append = false,
-                     bool lineBreak = false, bool createFolder = true);
+                     bool lineBreak = false, bool createFolder = true, unsigned mode = 0644);
 // Writes bytes over the file without creating folders or adding a line break.
 void GravarArquivo(const std::string& file, std::string_view bytes);
 // Appends the line and CR LF; never throws (a log must not stop the program).

@@ -49,6 +49,17 @@ TEST_F(FilesTest, WritesAppendsAndCreatesFolders) {
   EXPECT_FALSE(ArquivoExiste(Path("a/b")));
 }
 
+TEST_F(FilesTest, AnOwnerOnlyModeAlsoNarrowsAnOlderFile) {
+  const std::string file = Path("segredo.xml");
+  GravarEmArquivo(file, "antigo");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  GravarEmArquivo(file, "novo", false, false, true, 0600);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(LerArquivo(file), "novo");
+}
+
 TEST_F(FilesTest, ListsFilesByMask) {
   GravarEmArquivo(Path("out/a.xml"), "1");
   GravarEmArquivo(Path("out/b.XML"), "2");

@@ -13,6 +13,8 @@ struct TUiHooks {
   std::function<void(const std::string& text)> MostrarAguarde;
   std::function<void(const std::vector<std::string>& lines)> MostrarAguardeLinhas;
   std::function<void()> FecharAguarde;
+  // A message box with an OK button, shown on the calling thread.
+  std::function<void(const std::string& text)> MostrarMensagem;
 };
 
 TUiHooks& UiHooks();

@@ -218,9 +218,9 @@ std::string ConteudoDaTag(std::string_view xml, std::string_view tag, bool withT
 }
 
 std::string ConteudoDeTags(std::string_view xml, const std::vector<std::string>& tags,
-                           bool withTags) {
+                           bool withTags, bool acceptPrefix, bool ignoreCase) {
   for (const std::string& tag : tags) {
-    std::string content = ConteudoDaTag(xml, tag, withTags);
+    std::string content = ConteudoDaTag(xml, tag, withTags, acceptPrefix, ignoreCase);
     if (!content.empty()) return content;
   }
   return "";

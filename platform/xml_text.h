@@ -21,7 +21,8 @@ std::string ConteudoDaTag(std::string_view xml, std::string_view tag, bool withT
                           bool acceptPrefix = true, bool ignoreCase = false);
 // First non-empty content among several tag names.
 std::string ConteudoDeTags(std::string_view xml, const std::vector<std::string>& tags,
-                           bool withTags = false);
+                           bool withTags = false, bool acceptPrefix = true,
+                           bool ignoreCase = false);
 bool XmlDeclaraUTF8(std::string_view xml);
 std::string XmlParaUTF8(std::string_view xml);
 std::string DeclaracaoDoXml(std::string_view xml);

@@ -19,6 +19,7 @@
 #include "platform/xml_text.h"
 #include "security/dfe_ssl.h"
 #include "security/http_win_http.h"
+#include "security/testing/porta_loopback.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
 #include "tools/authority/testing_client.h"
@@ -31,6 +32,8 @@ using authority::TAuthorityOptions;
 using authority::TFault;
 using authority::TFaultKind;
 using authority::TServerCertificate;
+using testing::SocketNoLoopback;
+using testing::TPortaFechada;
 
 const std::string kStatus = "NFeStatusServico4";
 const std::string kStatusAction =
@@ -43,26 +46,6 @@ bool ContaComoSemResposta(const std::string& msg) {
     if (m.find(t) != std::string::npos) return true;
   return false;
 }
-
-// A TCP socket bound to a free port of 127.0.0.1 (not listening yet).
-int SocketNoLoopback(int& porta) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  porta = ntohs(a.sin_port);
-  return fd;
-}
-
-// A port on which nobody listens: bound, never listening, so it stays ours.
-struct TPortaFechada {
-  int porta = 0;
-  int fd = SocketNoLoopback(porta);
-  ~TPortaFechada() { close(fd); }
-};
 
 // A plain-HTTP peer on loopback that answers one request with fixed bytes.
 class TRespostaCrua {

@@ -56,46 +56,90 @@ std::string ObterIdReferencia(const std::string& XML, const std::string& docElem
   return XML.substr(aspas1 + 1, aspas2 - aspas1 - 1);
 }
 
-std::string MontarModeloAssinatura(const std::string& URI, bool AddX509Data,
-                                   const std::string& IdSignature, TSSLDgst Digest) {
-  std::string metodoAssinatura, metodoDigest;
+namespace {
+
+struct TAlgoritmos {
+  std::string assinatura;
+  std::string digest;
+};
+
+TAlgoritmos AlgoritmosDaAssinatura(TSSLDgst Digest) {
   switch (Digest) {
     case TSSLDgst::dgstSHA256:
-      metodoAssinatura = std::string(NsXmlDsigMore) + "rsa-sha256";
-      metodoDigest = "http://www.w3.org/2001/04/xmlenc#sha256";
-      break;
+      return {std::string(NsXmlDsigMore) + "rsa-sha256", "http://www.w3.org/2001/04/xmlenc#sha256"};
     case TSSLDgst::dgstSHA512:
-      metodoAssinatura = std::string(NsXmlDsigMore) + "rsa-sha512";
-      metodoDigest = "http://www.w3.org/2001/04/xmlenc#sha512";
-      break;
+      return {std::string(NsXmlDsigMore) + "rsa-sha512", "http://www.w3.org/2001/04/xmlenc#sha512"};
     default:
-      metodoAssinatura = std::string(NsXmlDsig) + "rsa-sha1";
-      metodoDigest = std::string(NsXmlDsig) + "sha1";
-      break;
+      return {std::string(NsXmlDsig) + "rsa-sha1", std::string(NsXmlDsig) + "sha1"};
   }
+}
+
+// The elements of SignedInfo; empty elements written with a space and "/>"
+// in the template, with an end tag in the signed text.
+std::string ConteudoSignedInfo(const std::string& URI, TSSLDgst Digest,
+                               const std::string& DigestValue, bool FimExplicito) {
+  const TAlgoritmos a = AlgoritmosDaAssinatura(Digest);
+  auto vazio = [&](const char* nome) {
+    return FimExplicito ? std::string("></") + nome + ">" : std::string(" />");
+  };
+  std::string t;
+  t.reserve(700);
+  t += "<CanonicalizationMethod Algorithm=\"";
+  t += UriC14N;
+  t += "\"" + vazio("CanonicalizationMethod") + "<SignatureMethod Algorithm=\"";
+  t += a.assinatura;
+  t += "\"" + vazio("SignatureMethod") + "<Reference URI=\"";
+  if (!URI.empty()) t += "#" + URI;
+  t += "\"><Transforms><Transform Algorithm=\"";
+  t += NsXmlDsig;
+  t += "enveloped-signature\"" + vazio("Transform") + "<Transform Algorithm=\"";
+  t += UriC14N;
+  t += "\"" + vazio("Transform") + "</Transforms><DigestMethod Algorithm=\"";
+  t += a.digest;
+  t += "\"" + vazio("DigestMethod") + "<DigestValue>";
+  t += DigestValue;
+  t += "</DigestValue></Reference>";
+  return t;
+}
+
+}  // namespace
+
+std::string MontarModeloAssinatura(const std::string& URI, bool AddX509Data,
+                                   const std::string& IdSignature, TSSLDgst Digest) {
   std::string t;
   t.reserve(1024);
   t += "<Signature xmlns=\"";
   t += NsXmlDsig;
   t += "\"";
   t += IdSignature;
-  t += "><SignedInfo><CanonicalizationMethod Algorithm=\"";
-  t += UriC14N;
-  t += "\" /><SignatureMethod Algorithm=\"";
-  t += metodoAssinatura;
-  t += "\" /><Reference URI=\"";
-  if (!URI.empty()) t += "#" + URI;
-  t += "\"><Transforms><Transform Algorithm=\"";
-  t += NsXmlDsig;
-  t += "enveloped-signature\" /><Transform Algorithm=\"";
-  t += UriC14N;
-  t += "\" /></Transforms><DigestMethod Algorithm=\"";
-  t += metodoDigest;
-  t += "\" "
-       "/><DigestValue></DigestValue></Reference></SignedInfo><SignatureValue></"
-       "SignatureValue><KeyInfo>";
+  t += "><SignedInfo>";
+  t += ConteudoSignedInfo(URI, Digest, "", false);
+  t += "</SignedInfo><SignatureValue></SignatureValue><KeyInfo>";
   if (AddX509Data) t += "<X509Data><X509Certificate></X509Certificate></X509Data>";
   t += "</KeyInfo></Signature>";
+  return t;
+}
+
+std::string SignedInfoCanonico(const std::string& URI, TSSLDgst Digest,
+                               const std::string& DigestValue) {
+  return std::string("<SignedInfo xmlns=\"") + NsXmlDsig + "\">" +
+         ConteudoSignedInfo(URI, Digest, DigestValue, true) + "</SignedInfo>";
+}
+
+std::string AssinaturaCompleta(const std::string& URI, TSSLDgst Digest,
+                               const std::string& DigestValue, const std::string& SignatureValue,
+                               const std::string& X509Certificate) {
+  std::string t;
+  t.reserve(2600 + X509Certificate.size());
+  t += "<Signature xmlns=\"";
+  t += NsXmlDsig;
+  t += "\"><SignedInfo>";
+  t += ConteudoSignedInfo(URI, Digest, DigestValue, true);
+  t += "</SignedInfo><SignatureValue>";
+  t += SignatureValue;
+  t += "</SignatureValue><KeyInfo><X509Data><X509Certificate>";
+  t += X509Certificate;
+  t += "</X509Certificate></X509Data></KeyInfo></Signature>";
   return t;
 }
 

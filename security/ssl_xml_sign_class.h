@@ -46,5 +46,13 @@ std::string ObterIdReferencia(const std::string& XML, const std::string& docElem
                               const std::string& IdAttr);
 std::string MontarModeloAssinatura(const std::string& URI, bool AddX509Data,
                                    const std::string& IdSignature, TSSLDgst Digest);
+// For a document whose Signature declares the only namespace in scope of its
+// SignedInfo: the canonical form of SignedInfo, and the whole Signature as
+// the signer writes it (every element with an end tag, X509Data included).
+std::string SignedInfoCanonico(const std::string& URI, TSSLDgst Digest,
+                               const std::string& DigestValue);
+std::string AssinaturaCompleta(const std::string& URI, TSSLDgst Digest,
+                               const std::string& DigestValue, const std::string& SignatureValue,
+                               const std::string& X509Certificate);
 
 }  // namespace nfe

@@ -11,6 +11,7 @@
 #include "platform/exceptions.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
+#include "security/c14n_texto.h"
 #include "security/dfe_ssl.h"
 #include "security/libxml2_context.h"
 #include "security/ssl_util.h"
@@ -196,6 +197,45 @@ xmlNode* TDFeSSLXmlSignLibXml2::LocalizarNoAssinatura(xmlDoc* doc, std::string n
   return nullptr;
 }
 
+namespace {
+// An Id that reads the same in the reference and in the element.
+bool IdSimples(const std::string& id) {
+  if (id.empty()) return false;
+  for (char c : id)
+    if (!(EhDigito(c) || EhLetra(c) || c == '_' || c == '-' || c == '.')) return false;
+  return true;
+}
+}  // namespace
+
+bool TDFeSSLXmlSignLibXml2::AssinarTextoSimples(const std::string& xml, bool declaraUTF8,
+                                                const std::string& id,
+                                                const std::string& docElement,
+                                                const std::string& infElement,
+                                                std::string& saida) {
+  // A signature already there is replaced by the parser's path.
+  if (!IdSimples(id) || SemPrefixo(infElement).empty() ||
+      xml.find("Signature") != std::string::npos)
+    return false;
+  TCanonicoDoTexto c;
+  if (!CanonizarTextoSimples(xml, SemPrefixo(infElement), SemPrefixo(docElement), c))
+    return false;
+
+  const TSSLDgst dgst = FpDFeSSL->SSLDgst();
+  const std::string digest = FpDFeSSL->CalcHash(c.canonico, dgst, TSSLHashOutput::outBase64, false);
+  const std::string valor = FpDFeSSL->CalcHash(SignedInfoCanonico(id, dgst, digest), dgst,
+                                               TSSLHashOutput::outBase64, true);
+  const std::string der = FpDFeSSL->DadosCertificado().DERBase64();
+
+  // The document's own bytes around the signature: what was canonicalised
+  // is what is sent.
+  saida.clear();
+  if (declaraUTF8) saida = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  saida.append(xml, c.inicioRaiz, c.fechamentoAlvo - c.inicioRaiz);
+  saida += AssinaturaCompleta(id, dgst, digest, valor, der);
+  saida.append(xml, c.fechamentoAlvo, c.fimRaiz - c.fechamentoAlvo);
+  return true;
+}
+
 std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
                                            const std::string& docElement,
                                            const std::string& infElement, const std::string&,
@@ -208,6 +248,11 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
                                 : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
                                       XmlSemDeclaracao(ConteudoXML, false);
   const std::string id = ObterIdReferencia(xml, docElement, IdAttr);
+
+  std::string saida;
+  if (IdSignature.empty() &&
+      AssinarTextoSimples(xml, declaraUTF8, id, docElement, infElement, saida))
+    return saida;
 
   XmlDocPtr doc = LerXmlSeguro(xml);
   if (!doc || !xmlDocGetRootElement(doc.get()))
@@ -246,7 +291,7 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
 
   // The text sent is exactly the text signed: no line break is taken out
   // afterwards, and the serialiser adds none of its own.
-  std::string saida = SalvarDocumento(doc.get());
+  saida = SalvarDocumento(doc.get());
   if (declaraUTF8) saida = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + saida;
   return saida;
 }

@@ -28,6 +28,11 @@ class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
 
  private:
   void Inicializar();
+  // Signs a plain document straight from its text (see c14n_texto.h); false
+  // when the text needs the parser.
+  bool AssinarTextoSimples(const std::string& xml, bool declaraUTF8, const std::string& id,
+                           const std::string& docElement, const std::string& infElement,
+                           std::string& saida);
   xmlNode* LocalizarNoAssinatura(xmlDoc* doc, std::string nome, const std::string& infElement,
                                  std::string ns);
 };

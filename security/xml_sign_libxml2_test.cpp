@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/exceptions.h"
+#include "platform/text.h"
 #include "security/dfe_ssl.h"
 #include "security/testing/test_certificates.h"
 
@@ -184,6 +185,27 @@ TEST_F(XmlSignTest, ResigningReplacesTheEarlierSignatureAndKeepsTheDeclaration) 
   EXPECT_EQ(ssl.Assinar(outraDecl, "NFe", "infNFe")
                 .rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><NFe", 0),
             0u);
+}
+
+TEST_F(XmlSignTest, PlainDocumentsAreSignedFromTheirTextAsTheParserWouldSignThem) {
+  const std::string original = Fixture("nfce_10_itens.xml");
+  const auto assinatura = [](const std::string& xml) {
+    const size_t p = xml.find("<Signature");
+    return xml.substr(p, xml.find("</Signature>") + 12 - p);
+  };
+  for (TSSLDgst dgst : {TSSLDgst::dgstSHA1, TSSLDgst::dgstSHA256}) {
+    ssl.SSLDgst(dgst);
+    const std::string doTexto = ssl.Assinar(original, "NFe", "infNFe");
+    // The document's own bytes with the signature as the last child.
+    const size_t fim = original.rfind("</NFe>");
+    EXPECT_EQ(doTexto, original.substr(0, fim) + assinatura(doTexto) + original.substr(fim));
+    // A comment outside the root sends the same document through the parser;
+    // RSA PKCS #1 v1.5 is deterministic, so both signatures are the same.
+    const std::string comComentario = StringReplace(original, "?><NFe", "?><!-- x --><NFe");
+    const std::string doParser = ssl.Assinar(comComentario, "NFe", "infNFe");
+    EXPECT_NE(doParser.find("<!-- x -->"), std::string::npos);
+    EXPECT_EQ(assinatura(doParser), assinatura(doTexto));
+  }
 }
 
 TEST_F(XmlSignTest, InheritedNamespacesAndLineBreaksInTextStillVerify) {

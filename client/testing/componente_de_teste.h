@@ -5,6 +5,7 @@
 // saved into a fresh temporary folder that goes away with the fixture.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,16 @@ class ComponenteTest : public ::testing::Test {
   std::vector<std::string> log;
   std::string pasta;  // ends with "/"
 };
+
+// The message of the E that f raises; "(nada)" when none.
+template <class E>
+std::string MensagemDe(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "(nada)";
+}
 
 }  // namespace nfe::testing

@@ -45,6 +45,7 @@ const std::map<std::string, TFaultKind>& FaultNames() {
       {"http500", TFaultKind::Http500SoapFault},
       {"empty", TFaultKind::EmptyBody200},
       {"redirect", TFaultKind::Redirect},
+      {"html", TFaultKind::HtmlPage200},
       {"no-result", TFaultKind::NoResultElement},
       {"non-xml", TFaultKind::NonXmlResult},
       {"wrong-root", TFaultKind::WrongRoot},
@@ -71,6 +72,7 @@ bool IsTransportFault(TFaultKind k) {
     case TFaultKind::Http500SoapFault:
     case TFaultKind::EmptyBody200:
     case TFaultKind::Redirect:
+    case TFaultKind::HtmlPage200:
       return true;
     default:
       return false;
@@ -432,6 +434,11 @@ struct AuthorityServer::Impl {
         return false;
       case TFaultKind::EmptyBody200:
         return answer(200, soapType, "");
+      case TFaultKind::HtmlPage200:
+        return answer(200, "text/html; charset=utf-8",
+                      "<!DOCTYPE html><html><head><title>Service Unavailable</title></head>"
+                      "<body><h1>Service Unavailable</h1><p>The server is temporarily unable "
+                      "to service your request.</p></body></html>");
       case TFaultKind::Http500SoapFault:
         return answer(500, soapType,
                       SoapFault("soap:Receiver", "Server was unable to process request."));

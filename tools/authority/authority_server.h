@@ -29,6 +29,7 @@ enum class TFaultKind {
   Http500SoapFault,   // HTTP 500 with a SOAP 1.2 Fault
   EmptyBody200,       // HTTP 200 with an empty body
   Redirect,           // 301/302 to `redirectPath` of the same server
+  HtmlPage200,        // HTTP 200 with a gateway's HTML error page instead of SOAP
   // content
   NoResultElement,      // an envelope whose Body lacks the result element
   NonXmlResult,         // the result element holds text that is not XML
@@ -42,7 +43,7 @@ enum class TFaultKind {
   Paralyzed109,         // status service: 109
 };
 
-// "delay", "drop", "close", "http500", "empty", "redirect", "no-result",
+// "delay", "drop", "close", "http500", "empty", "redirect", "html", "no-result",
 // "non-xml", "wrong-root", "async103", "denied110", "denied301", "denied302",
 // "reply-lost", "status108", "status109"; None for an unknown name.
 TFaultKind FaultKindFromName(const std::string& name);
