@@ -6,12 +6,23 @@
 #include <memory>
 #include <string>
 
+#include "client/evento_nfe.h"
+#include "client/inut_nfe.h"
 #include "client/notas_fiscais.h"
 #include "client/vevu_dfe.h"
 #include "client/web_services.h"
 #include "model/layout_codes.h"
 
 namespace nfe {
+
+// Staging area of correction letters.
+class TCartaCorrecao {
+ public:
+  TEventoNFe& CCe() { return FCCe; }
+
+ private:
+  TEventoNFe FCCe;
+};
 
 class TVEVuNFe : public TVEVuDFe {
  public:
@@ -22,6 +33,9 @@ class TVEVuNFe : public TVEVuDFe {
     return static_cast<TConfiguracoesNFe&>(TVEVuDFe::Configuracoes());
   }
   TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+  TCartaCorrecao& CartaCorrecao() { return *FCartaCorrecao; }
+  TEventoNFe& EventoNFe() { return *FEventoNFe; }
+  TinutNFe& InutNFe() { return *FInutNFe; }
   TWebServices& WebServices() { return *FWebServices; }
   TStatusVEVuNFe Status() const { return FStatus; }
   // Stores a new status and fires OnStatusChange.
@@ -45,6 +59,12 @@ class TVEVuNFe : public TVEVuDFe {
   bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false,
               bool Zipado = false);
   bool Enviar(int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+  // Completes the queued events from the loaded invoices and sends them as
+  // batch idLote; each event's own answer is in its RetInfEvento.
+  bool EnviarEvento(int64_t idLote);
+  // Cancels every loaded invoice; raises unless each cancellation was registered.
+  bool Cancelamento(const std::string& AJustificativa, int64_t ALote = 0);
+  bool EnviarCartaCorrecao(int64_t idLote);
   // Protocol query of a key, or of every loaded invoice.
   bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
   bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno,
@@ -77,6 +97,9 @@ class TVEVuNFe : public TVEVuDFe {
   }
 
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
+  std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
+  std::unique_ptr<TEventoNFe> FEventoNFe;
+  std::unique_ptr<TinutNFe> FInutNFe;
   TStatusVEVuNFe FStatus = TStatusVEVuNFe::stIdle;
   std::unique_ptr<TWebServices> FWebServices;
 };

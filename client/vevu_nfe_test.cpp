@@ -185,7 +185,7 @@ TEST_F(VEVuNFeTest, ConsultarNeedsAnInvoiceOrAKeyAndHandsTheKeysToTheServices) {
             "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
   NovaNota(testing::PreencherNFCeUmItem);
   EXPECT_EQ(MensagemDe<EVEVuNFeException>([&] { componente.Consultar("35"); }),
-            "Serviço NFeConsultaProtocolo não disponível");
+            "Chave \"35\" inválida.");
   // A query by key clears the collection first.
   EXPECT_EQ(componente.NotasFiscais().Count(), 0);
 }
