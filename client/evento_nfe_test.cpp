@@ -7,6 +7,7 @@
 #include "client/ret_evento_nfe.h"
 #include "formats/testing/nfe_fixtures_full.h"
 #include "model/access_key.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 
@@ -17,7 +18,7 @@ const std::string kCNPJ = "11222333000181";
 
 class EventoNFeTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::FixarFusoHorario(); }
+  const testing::TFusoHorarioFixo fuso;
 
   TInfEvento& Novo(TpcnTpEvento tipo, const std::string& chave) {
     TInfEvento& e = lote.Evento.New().InfEvento;

@@ -109,6 +109,26 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
 
   VEVuNFCe1 = std::make_unique<TVEVuNFe>();
   ConfigurarComponentePadrao(*VEVuNFCe1);
+  if (dm_) {
+    Envio = std::make_unique<TEnvioNFCe>(*dm_, *VEVuNFCe1, tsHistorico);
+    Envio->ShowLogTela = [this](const std::string& t) { ShowLogTela(t); };
+    Envio->SalvarLogMemo = [this](const std::string& t) { SalvarLogMemo(t); };
+    Envio->LimparLogTela = [this] { modeloLog->Limpar(); };
+    Envio->ShowPopUp = [this](const std::string& titulo, const std::string& texto, int segundos,
+                              int tipo) { ShowPopUp(titulo, texto, segundos, tipo); };
+    Envio->MostrarCaixa = [this](const std::string& titulo, const std::string& texto, bool erro) {
+      QMessageBox caixa(erro ? QMessageBox::Critical : QMessageBox::Information, Q(titulo),
+                        Q(texto), QMessageBox::Ok, this);
+      caixa.setWindowFlags(caixa.windowFlags() | Qt::WindowStaysOnTopHint);
+      caixa.exec();
+    };
+    Envio->ProcessarMensagens = [] { ProcessarMensagens(); };
+    Envio->Tag = [this] { return Tag; };
+    VEVuNFCe1->OnGerarLog = [this](const std::string& linha, bool& tratado) {
+      Envio->VEVuNFCe1rGerarLog(linha, tratado);
+    };
+    VEVuNFCe1->OnStatusChange = [this](TVEVuDFe&) { Envio->VEVuNFCe1rStatusChange(); };
+  }
   InternetCheck = std::make_unique<TClassInternetCheck>();
   PintarLeds();
   CriarBandeja();
@@ -117,6 +137,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
 TMainForm::~TMainForm() {
   Tag = 10;
   InternetCheck.reset();
+  Envio.reset();
   VEVuNFCe1.reset();
 }
 
@@ -440,6 +461,14 @@ void TMainForm::LerConfiguracao() {
   ShowLogTela("Configurando Arquivos...");
   const std::string pasta = caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
   AplicarConfiguracaoNFe(*VEVuNFCe1, c, pasta, logar);
+  if (Envio) {
+    Envio->FAmbienteVar = FAmbienteVar;
+    Envio->FChecarServicoWebService = FChecarServicoWebService;
+    Envio->FEnviarInformacoesResponsavelTecnico = FEnviarInformacoesResponsavelTecnico;
+    Envio->FMostrarPOPUP = FMostrarPOPUP;
+    Envio->FCNPJCPFAutorizado = FCNPJCPFAutorizado;
+    Envio->ResponsavelTecnico = {c.RespTecCNPJ, c.RespTecContato, c.RespTecEmail, c.RespTecFone};
+  }
   ShowLogTela("Configurando Emitente...");
   // The internet counts as present when the configured authority answers.
   if (!FestadoSelecionado.empty())

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "monitor/configuracao_monitor.h"
+#include "monitor/envio_nfce.h"
 #include "monitor/estado_leds.h"
 #include "monitor/internet_check.h"
 #include "monitor/lista_nfce.h"
@@ -70,6 +71,8 @@ class TMainForm : public QMainWindow {
   TEstadoLeds Leds;
   std::unique_ptr<TClassInternetCheck> InternetCheck;
   std::unique_ptr<TVEVuNFe> VEVuNFCe1;
+  // Sending one invoice; only with a data module.
+  std::unique_ptr<TEnvioNFCe> Envio;
   // The pop-up's pause; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;
   // A plain message to the operator; unset: a message box.
