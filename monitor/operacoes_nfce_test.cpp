@@ -1,0 +1,256 @@
+#include "monitor/operacoes_nfce.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "client/vevu_nfe.h"
+#include "monitor/testing/envio_de_teste.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
+#include "security/testing/test_certificates.h"
+
+namespace nfe {
+namespace {
+
+using authority::TFaultKind;
+
+const char kMotivo[] = "Cliente cancelou a venda, não desejando mais levar o(s) produto(s).";
+
+bool Comeca(const std::string& prefixo, const std::string& texto) {
+  return texto.compare(0, prefixo.size(), prefixo) == 0;
+}
+
+class OperacoesNFCeTest : public teste::EnvioNFCeBase {
+ protected:
+  // A sale authorised by the stand-in, as the sender leaves it.
+  void Autorizada(int id) {
+    teste::InserirVenda(programa.banco, {.id = id});
+    envio.Execute(id, id, TpcnTipoEmissao::teNormal);
+    programa.dm.FecharTabelas();
+    ASSERT_EQ(Coluna(id, "STATUS_NFCE"), 10) << Texto(id, "ULTIMA_MSGERRO");
+  }
+  void Estado(int id, int statusNfce, int statusEnvio) {
+    programa.banco.Executar("update NFCE set STATUS_NFCE = " + std::to_string(statusNfce) +
+                            ", STATUS_ENVIO = " + std::to_string(statusEnvio) +
+                            " where ID = " + std::to_string(id));
+  }
+  // The requests the stand-in received for one service.
+  std::vector<std::string> Pedidos(const std::string& servico) {
+    std::vector<std::string> r;
+    for (const auto& x : autoridade.Exchanges())
+      if (x.service == servico) r.push_back(x.request);
+    return r;
+  }
+  // STATUS_NFCE/STATUS_ENVIO/ULTIMO_STATUS_SEFAZ of a row.
+  std::string Estados(int id) {
+    return std::to_string(Coluna(id, "STATUS_NFCE")) + "/" +
+           std::to_string(Coluna(id, "STATUS_ENVIO")) + "/" +
+           std::to_string(Coluna(id, "ULTIMO_STATUS_SEFAZ"));
+  }
+  // The stored document with another digest: the authority holds a
+  // different version of it.
+  void TrocarDigest(int id, const std::string& coluna) {
+    std::string xml = programa.banco.Bytes("select " + coluna + " from NFCE where ID = " +
+                                           std::to_string(id));
+    const std::string digest = ConteudoDaTag(xml, "DigestValue");
+    ASSERT_FALSE(digest.empty());
+    xml = StringReplace(xml, digest, "AAAAAAAAAAAAAAAAAAAAAAAAAAA=", false);
+    TFbQuery q(programa.banco.Conexao, programa.banco.Transacao,
+               "update NFCE set " + coluna + " = :X where ID = :ID");
+    q.ParamByName("X").SetBytes(xml);
+    q.ParamByName("ID").SetInt64(id);
+    q.ExecSQL();
+  }
+
+  TOperacoesNFCe operacoes{envio, programa.dm, componente};
+};
+
+// --- cancellation --------------------------------------------------------------
+
+TEST_F(OperacoesNFCeTest, CancellationRecordsEveryRegisteredAnswerAsCancelled) {
+  // 135 in time; 155 out of time is a registered cancellation all the same.
+  for (int minutos : {30, -1}) {
+    const int id = minutos > 0 ? 1 : 2;
+    SCOPED_TRACE(id);
+    autoridade.Options().cancelDeadlineMinutes = minutos;
+    Autorizada(id);
+    Estado(id, 3, 0);
+    const TDateTime antes = Now();
+    operacoes.executeCancelamento(id, 9, kMotivo);
+    programa.dm.FecharTabelas();
+    EXPECT_EQ(Estados(id), minutos > 0 ? "11/3/135" : "11/3/155");
+    EXPECT_EQ(Coluna(id, "FINALIZADA"), 5);
+    EXPECT_EQ(Texto(id, "CANCELAMENTO_PROTOCOLO").size(), 15u);
+    EXPECT_EQ(Texto(id, "CANCELAMENTO_MOTIVO"), kMotivo);
+    EXPECT_EQ(Historico(id).back(), "Cancelamento de NFCe com Sucesso.|1");
+    EXPECT_TRUE(NoLog("RETORNO CANCELAMENTO OK"));
+    // The moment the event was built, not the authority's.
+    EXPECT_GE(programa.banco.Inteiro("select datediff(second from cast('" +
+                                     FormatDateTime("yyyy-mm-dd hh:nn:ss", antes) +
+                                     "' as timestamp) to CANCELAMENTO_DATAHORA) from NFCE where "
+                                     "ID = " + std::to_string(id)),
+              0);
+  }
+  ASSERT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 2u);
+  EXPECT_NE(Pedidos("NFeRecepcaoEvento4")[0].find("<tpEvento>110111</tpEvento>"),
+            std::string::npos);
+
+  // Asked again (the point of sale sets it back): the duplicate is refused
+  // and recorded as a failure, the row no longer pending.
+  Estado(1, 3, 0);
+  operacoes.executeCancelamento(1, 9, kMotivo);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 4);
+  EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 3);
+  EXPECT_GT(Coluna(1, "ULTIMO_STATUS_SEFAZ"), 200);
+  EXPECT_EQ(Historico(1).back(), "Falha no Cancelamento da NFCe.|2");
+}
+
+TEST_F(OperacoesNFCeTest, CancellationRefusesWhatCannotBeSentAndRecordsAFailedExchange) {
+  int reinicios = 0;
+  envio.iniciaProcessoEnvio = [&] { ++reinicios; };
+  Autorizada(1);
+  Estado(1, 3, 0);
+  operacoes.executeCancelamento(1, 9, "   ");
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1), "3/4/100");
+  EXPECT_EQ(Texto(1, "ULTIMA_MSGERRO"),
+            "(595) Rejeição: Obrigatória a informação da justificativa do evento.");
+
+  teste::InserirVenda(programa.banco, {.id = 2});  // never sent: no document
+  Estado(2, 3, 0);
+  operacoes.executeCancelamento(2, 9, kMotivo);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Texto(2, "ULTIMA_MSGERRO"),
+            "(243) Rejeição: XML mal formado/Inexistente no Banco de Dados.");
+  EXPECT_EQ(Coluna(2, "STATUS_ENVIO"), 4);
+  EXPECT_TRUE(Pedidos("NFeRecepcaoEvento4").empty());
+
+  Estado(1, 3, 0);
+  autoridade.Stop();
+  operacoes.executeCancelamento(1, 9, kMotivo);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 4);
+  EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 3);
+  EXPECT_TRUE(Comeca("(-3) ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ",
+                        Texto(1, "ULTIMA_MSGERRO")));
+  EXPECT_EQ(Historico(1).back(),
+            "Falha ao carregar XML e criar Evento de Cancelamento da NFCe.|2");
+  EXPECT_EQ(reinicios, 3);
+}
+
+// --- voiding -------------------------------------------------------------------
+
+TEST_F(OperacoesNFCeTest, VoidsASingleNumberOrRecordsWhyNot) {
+  // The row's reason and its issue year are sent.
+  teste::InserirVenda(programa.banco, {.id = 1});
+  programa.banco.Executar("update NFCE set DATA_EMISSAO = '2025-12-31 23:00:00', "
+                          "INUTILIZACAO_MOTIVO = 'Numero pulado pelo caixa 3' where ID = 1");
+  Estado(1, 4, 0);
+  operacoes.executeInutilizacao(1, "Falha no envio da NFCe para Servidor SEFAZ.");
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1), "12/3/102");
+  EXPECT_EQ(Texto(1, "NUMERO_PROTOCOLO").size(), 15u);
+  ASSERT_EQ(Pedidos("NFeInutilizacao4").size(), 1u);
+  const std::string pedido = Pedidos("NFeInutilizacao4")[0];
+  EXPECT_NE(pedido.find("<ano>25</ano>"), std::string::npos);
+  EXPECT_NE(pedido.find("<xJust>Numero pulado pelo caixa 3</xJust>"), std::string::npos);
+
+  struct Caso {
+    const char* nome;
+    std::string sql;  // applied to the row after it is set to voiding requested
+    std::string estados;
+    std::string erro;
+    bool enviado;
+  };
+  Autorizada(2);  // a number the authority has used
+  const std::vector<Caso> casos = {
+      {"number already authorised", "", "4/4/241", "Rejeição: Um número da faixa já foi utilizado",
+       true},
+      {"series outside 0-899", "update NFCE set SERIE_DF = 900 where ID = 3", "4/4/554",
+       "Rejeição: Série difere da faixa 0-899", false},
+      {"no issuer document", "update NFCE_EMITENTE set CNPJ = null, CPF = null where ID_NFCE = 4",
+       "4/4/6", "CPF / CNPJ do Emitente inválido.(Campo CPF/CNPJ vazio ou inválido)", false},
+  };
+  int id = 2;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (id > 2) teste::InserirVenda(programa.banco, {.id = id});
+    Estado(id, 4, 0);
+    if (!c.sql.empty()) programa.banco.Executar(c.sql);
+    const size_t antes = Pedidos("NFeInutilizacao4").size();
+    operacoes.executeInutilizacao(id, "Falha no envio da NFCe para Servidor SEFAZ.");
+    programa.dm.FecharTabelas();
+    EXPECT_EQ(Estados(id), c.estados);
+    EXPECT_EQ(Texto(id, "ULTIMA_MSGERRO"), c.erro);
+    EXPECT_EQ(Pedidos("NFeInutilizacao4").size(), antes + (c.enviado ? 1 : 0));
+    ++id;
+  }
+
+  // A lost exchange leaves no earlier answer in the row.
+  teste::InserirVenda(programa.banco, {.id = 9});
+  Estado(9, 4, 0);
+  autoridade.Stop();
+  operacoes.executeInutilizacao(9, "Falha no envio da NFCe para Servidor SEFAZ.");
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(9), "4/4/0");
+  EXPECT_FALSE(Texto(9, "ULTIMA_MSGERRO").empty());
+}
+
+TEST_F(OperacoesNFCeTest, VoidsThePendingRangesAndRecordsEachAnswer) {
+  Autorizada(5);  // number 5 is used
+  const std::string cnpj = testing::CertificadosDeTeste().cnpj;
+  auto faixa = [&](int id, int serie, int inicial, int final_) {
+    programa.banco.Executar(
+        "insert into NFCE_INUTILIZA_FAIXA (ID, ANO, MODELO, SERIE, NUMERO_INICIAL, "
+        "NUMERO_FINAL, JUSTIFICATIVA, CNPJ, STATUS) values (" +
+        std::to_string(id) + ", 26, 65, " + std::to_string(serie) + ", " +
+        std::to_string(inicial) + ", " + std::to_string(final_) +
+        ", 'Numeracao pulada pelo PDV', '" + cnpj + "', 0)");
+  };
+  auto status = [&](int id) {
+    return programa.banco.Texto(
+        "select STATUS || '|' || coalesce(MENSAGEM_RETORNO, '') || '|' || "
+        "coalesce(PROTOCOLO, '') from NFCE_INUTILIZA_FAIXA where ID = " + std::to_string(id));
+  };
+  faixa(1, 1, 10, 20);      // voided
+  faixa(2, 1, 30, 25);      // reversed: refused here
+  faixa(3, 1, 1, 9);        // holds the authorised number 5
+  faixa(4, 1, 100, 20099);  // too large: refused here
+  faixa(5, 1, 40, 40);      // voided, after the rejections
+  operacoes.InutilizarFaixasPendentes();
+  EXPECT_FALSE(programa.dm.qryInutilizaFaixaNumeracao.Active());
+  EXPECT_TRUE(Comeca("102|", status(1)));
+  EXPECT_EQ(status(1).substr(status(1).rfind('|') + 1).size(), 15u);  // the protocol
+  EXPECT_EQ(status(2), "224|Rejeição: A faixa inicial é maior que a faixa final|");
+  EXPECT_TRUE(Comeca("241|", status(3)));
+  EXPECT_EQ(status(4),
+            "201|Rejeição: Número máximo de numeração a inutilizar ultrapassou o limite|");
+  EXPECT_TRUE(Comeca("102|", status(5)));
+  EXPECT_EQ(Pedidos("NFeInutilizacao4").size(), 3u);
+
+  // Without internet for the configured ticks nothing is sent; one tick
+  // fewer and the requests go.
+  faixa(6, 1, 50, 50);
+  operacoes.NUM_REPET_CHEC_INTERNET = 3;
+  operacoes.ctdCheckInternetAtiva = 3;
+  operacoes.InutilizarFaixasPendentes();
+  EXPECT_EQ(status(6), "-1|Sem conexão com Internet|");
+  programa.banco.Executar("update NFCE_INUTILIZA_FAIXA set STATUS = 0 where ID = 6");
+  operacoes.ctdCheckInternetAtiva = 2;
+  operacoes.InutilizarFaixasPendentes();
+  EXPECT_TRUE(Comeca("102|", status(6)));
+
+  // A lost exchange keeps the range pending, not voided by the last answer.
+  faixa(7, 1, 60, 60);
+  autoridade.Stop();
+  operacoes.InutilizarFaixasPendentes();
+  EXPECT_TRUE(Comeca("0|", status(7))) << status(7);
+  EXPECT_GT(status(7).size(), 4u);
+}
+
+}  // namespace
+}  // namespace nfe
