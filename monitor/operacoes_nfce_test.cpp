@@ -252,5 +252,183 @@ TEST_F(OperacoesNFCeTest, VoidsThePendingRangesAndRecordsEachAnswer) {
   EXPECT_GT(status(7).size(), 4u);
 }
 
+
+// --- invoices sent without reply -------------------------------------------------
+
+TEST_F(OperacoesNFCeTest, FollowUpRecordsWhatTheAuthorityKnowsOfTheKey) {
+  // Authorised, but the reply was lost: the row waits for an answer.
+  autoridade.SetFault("NFeAutorizacao4", TFaultKind::AuthorisedReplyLost);
+  for (int id : {1, 2}) {
+    teste::InserirVenda(programa.banco, {.id = id});
+    envio.Execute(id, id, TpcnTipoEmissao::teNormal);
+    programa.dm.FecharTabelas();
+    ASSERT_EQ(Estados(id).substr(0, 4), "13/4");
+  }
+  autoridade.ClearFaults();
+  // Signed and recorded as sent, but it never reached the authority.
+  teste::InserirVenda(programa.banco, {.id = 3});
+  ASSERT_EQ(operacoes.executeOffLine(3, 3, TpcnTipoEmissao::teOffLine), 0);
+  programa.dm.FecharTabelas();
+  Estado(3, 13, 4);
+  TrocarDigest(2, "XML_ORIGINAL");  // the authority holds another version of 2
+
+  EXPECT_TRUE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1), "14/3/100");
+  EXPECT_EQ(Texto(1, "NUMERO_PROTOCOLO").size(), 15u);
+  EXPECT_EQ(Texto(1, "CHAVE_NFCE").size(), 44u);
+  EXPECT_TRUE(programa.banco.EhNulo("select ULTIMA_MSGERRO from NFCE where ID = 1"));
+
+  EXPECT_TRUE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(2), "14/4/100");
+  EXPECT_NE(Texto(2, "ULTIMA_MSGERRO").find("DigestValue não confere"), std::string::npos);
+  EXPECT_EQ(Texto(2, "NUMERO_PROTOCOLO"), "");
+
+  EXPECT_TRUE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(3), "4/0/217");  // its number is voided next
+
+  // Each row is looked at once per ten minutes; no connection, no query.
+  const size_t consultas = Pedidos("NFeConsultaProtocolo4").size();
+  EXPECT_EQ(consultas, 3u);
+  Estado(1, 13, 4);
+  EXPECT_FALSE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
+  programa.banco.Executar("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
+                          "current_timestamp) where ID = 1");
+  EXPECT_FALSE(operacoes.ConsultarNFCeEnviadaSemRetorno(false));
+  EXPECT_EQ(Pedidos("NFeConsultaProtocolo4").size(), consultas);
+
+  // A lost exchange leaves the row as it was, with the failure recorded.
+  autoridade.Stop();
+  EXPECT_TRUE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 13);
+  EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 4);
+  EXPECT_EQ(Historico(1).back(), "Falha ao consultar nota no SEFAZ|2");
+}
+
+TEST_F(OperacoesNFCeTest, CancelsByTheSubstituteOnlyOnceItIsAuthorised) {
+  autoridade.SetFault("NFeAutorizacao4", TFaultKind::AuthorisedReplyLost);
+  teste::InserirVenda(programa.banco, {.id = 1});
+  envio.Execute(1, 1, TpcnTipoEmissao::teNormal);
+  programa.dm.FecharTabelas();
+  autoridade.ClearFaults();
+  ASSERT_TRUE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
+  programa.dm.FecharTabelas();
+  ASSERT_EQ(Estados(1), "14/3/100");
+  auto vencer = [&] {
+    programa.banco.Executar("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute "
+                            "to current_timestamp) where ID = 1");
+  };
+
+  // The substitute is marked but not yet authorised: nothing is sent.
+  teste::InserirVenda(programa.banco, {.id = 2});
+  programa.banco.Executar("update NFCE set NFCE_SUBSTITUICAO = 1, ID_NFCE_SUBSTITUICAO = 2 "
+                          "where ID = 1");
+  vencer();
+  EXPECT_TRUE(operacoes.CancelarNFCePorSubstituicao());
+  EXPECT_EQ(Estados(1), "14/3/100");
+  EXPECT_TRUE(Pedidos("NFeRecepcaoEvento4").empty());
+  // Looked at again only after ten minutes.
+  EXPECT_FALSE(operacoes.CancelarNFCePorSubstituicao());
+
+  envio.Execute(2, 2, TpcnTipoEmissao::teNormal);
+  programa.dm.FecharTabelas();
+  ASSERT_EQ(Estados(2), "10/3/100");
+  vencer();
+  EXPECT_TRUE(operacoes.CancelarNFCePorSubstituicao());
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1), "15/3/135");
+  EXPECT_EQ(Coluna(1, "FINALIZADA"), 5);
+  EXPECT_EQ(Historico(1).back(), "Cancelamento por substituição de NFCe com Sucesso.|1");
+  ASSERT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 1u);
+  const std::string pedido = Pedidos("NFeRecepcaoEvento4")[0];
+  EXPECT_NE(pedido.find("<tpEvento>110112</tpEvento>"), std::string::npos);
+  EXPECT_NE(pedido.find("<cOrgaoAutor>35</cOrgaoAutor>"), std::string::npos);
+  EXPECT_NE(pedido.find("<chNFeRef>" + Texto(2, "CHAVE_NFCE") + "</chNFeRef>"),
+            std::string::npos);
+}
+
+// --- offline contingency ----------------------------------------------------------
+
+TEST_F(OperacoesNFCeTest, IssuesOfflineThenSendsOrRecordsByTheKeyQuery) {
+  // Issued in the offline form and stored, without a word to the authority.
+  for (int id : {1, 2, 3}) {
+    teste::InserirVenda(programa.banco, {.id = id});
+    Estado(id, 5, 0);
+    ASSERT_EQ(operacoes.executeOffLine(id, id, TpcnTipoEmissao::teOffLine), 0);
+    programa.dm.FecharTabelas();
+    EXPECT_EQ(Estados(id).substr(0, 4), "6/0/");
+  }
+  const std::string xml = programa.banco.Bytes("select CONTINGENCIA_XML from NFCE where ID = 1");
+  EXPECT_EQ(ConteudoDaTag(xml, "tpEmis"), "9");
+  EXPECT_EQ(programa.banco.Bytes("select XML_ORIGINAL from NFCE where ID = 1"), xml);
+  const std::string chave = Texto(1, "CHAVE_NFCE");
+  EXPECT_EQ(chave.size(), 44u);
+  EXPECT_EQ(chave.substr(34, 1), "9");  // the key's emission form
+  EXPECT_NE(xml.find("Id=\"NFe" + chave + "\""), std::string::npos);
+  EXPECT_NE(Texto(1, "QRCODE_CONTINGENCIA").find(chave), std::string::npos);
+  std::string saida;
+  EXPECT_EQ(ValidarComXmllint(xml, &saida), 0) << saida;
+  EXPECT_EQ(Historico(1).back(), "NFCe em Contingencia OffLine gerada com Sucesso !!!|1");
+
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+
+  // Once the authority answers: an unknown key (217) is sent.
+  EXPECT_TRUE(operacoes.TransmitirNFCeContingenciaOffLine());
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1), "10/3/100");
+  ASSERT_EQ(Pedidos("NFeAutorizacao4").size(), 1u);
+
+  // Already authorised (100) with this very document: recorded, not sent.
+  Estado(1, 6, 0);
+  programa.banco.Executar("update NFCE set NUMERO_PROTOCOLO = null where ID = 1");
+  programa.banco.Executar("update NFCE set STATUS_NFCE = 7 where ID in (2, 3)");
+  EXPECT_TRUE(operacoes.TransmitirNFCeContingenciaOffLine());
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1), "10/3/100");
+  EXPECT_EQ(Texto(1, "NUMERO_PROTOCOLO").size(), 15u);
+  EXPECT_EQ(Historico(1).back(), "NFCe AUTORIZADA pelo SEFAZ|100");
+  EXPECT_EQ(Pedidos("NFeAutorizacao4").size(), 1u);
+
+  // Authorised in another version: an error the operator sees.
+  Estado(1, 6, 0);
+  TrocarDigest(1, "CONTINGENCIA_XML");
+  EXPECT_TRUE(operacoes.TransmitirNFCeContingenciaOffLine());
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1), "1/4/100");
+  EXPECT_NE(Texto(1, "ULTIMA_MSGERRO").find("DigestValue não confere"), std::string::npos);
+
+  // No key stored: sent without asking.
+  programa.banco.Executar("update NFCE set STATUS_NFCE = 6, CHAVE_NFCE = null where ID = 2");
+  const size_t consultas = Pedidos("NFeConsultaProtocolo4").size();
+  EXPECT_TRUE(operacoes.TransmitirNFCeContingenciaOffLine());
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Pedidos("NFeConsultaProtocolo4").size(), consultas);
+  EXPECT_EQ(Estados(2), "10/3/100");
+}
+
+TEST_F(OperacoesNFCeTest, OfflineFailuresKeepTheRowInContingencyOrStopIt) {
+  // Filling refused: nothing written, retried later.
+  teste::InserirVenda(programa.banco, {.id = 1, .versao = "4.01"});
+  Estado(1, 5, 0);
+  EXPECT_EQ(operacoes.executeOffLine(1, 1, TpcnTipoEmissao::teOffLine), 1);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1).substr(0, 4), "5/0/");
+
+  // Signing impossible: stopped with "-3".
+  teste::InserirVenda(programa.banco, {.id = 2});
+  Estado(2, 5, 0);
+  componente.Configuracoes().Certificados().ArquivoPFX(pasta + "nao-existe.pfx");
+  componente.Configuracoes().Certificados().NumeroSerie("");
+  EXPECT_EQ(operacoes.executeOffLine(2, 2, TpcnTipoEmissao::teOffLine), 4);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(2).substr(0, 4), "5/4/");
+  EXPECT_TRUE(Comeca("(-3) ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ",
+                     Texto(2, "ULTIMA_MSGERRO")));
+  EXPECT_EQ(Historico(2).back(), "ERRO na Assinatura com o Certificado da NFCe pelo VEVu|2");
+}
+
 }  // namespace
 }  // namespace nfe
