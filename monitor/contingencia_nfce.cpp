@@ -190,16 +190,11 @@ TRetornoConsulta TOperacoesNFCe::ConsultaChaveContingencia(int IDNFCe) {
   return r;
 }
 
-bool TOperacoesNFCe::TransmitirNFCeContingenciaOffLine() {
+void TOperacoesNFCe::TransmitirContingenciaOffLine(int ID, int LOTE) {
   TEnvioNFCe& e = envio_;
-  // 1
-  const int id = dm_.RetornaProximoID_NFCeEnviar(6);
-  if (id <= 0) return false;
-  dm_.GravaHorarioRetornoConsulta(id);
-  const int lote = dm_.RetornaLoteAtual(id);
-  e.fTipoNFCe = 4;
+  const int id = ID;
+  const int lote = LOTE;
   e.PROX_ID_NFCE = id;
-  e.EnviandoNFCe = true;
 
   // 2-3: unknown to the authority (or not asked): the stored document goes.
   const TRetornoConsulta r = ConsultaChaveContingencia(id);
@@ -207,7 +202,7 @@ bool TOperacoesNFCe::TransmitirNFCeContingenciaOffLine() {
   if (r.Status != 0 || r.cStat == 217) {
     e.Execute(id, lote, TpcnTipoEmissao::teOffLine);
     e.EnviandoNFCe = false;
-    return true;
+    return;
   }
   // 4: already authorised, but only this very document's authorisation counts.
   const std::string xml = dm_.RetornaXMLParaEnvioOffLine(id);
@@ -215,7 +210,7 @@ bool TOperacoesNFCe::TransmitirNFCeContingenciaOffLine() {
     dm_.GravaRetornoSEFAZ_OK_Contingencia(r.Protocolo, 100, 10, 3, xml);
     e.Historico("NFCe AUTORIZADA pelo SEFAZ", 100, e.LogEmMemoria(), {});
     e.EnviandoNFCe = false;
-    return true;
+    return;
   }
   // 5: any other answer, or an authorisation of another version.
   const std::string motivo =
@@ -231,7 +226,6 @@ bool TOperacoesNFCe::TransmitirNFCeContingenciaOffLine() {
               e.LogEmMemoria());
   dm_.GravaUltimoCodigoProcessamentoSEFAZ(r.cStat);
   e.EnviandoNFCe = false;
-  return true;
 }
 
 }  // namespace nfe

@@ -201,19 +201,10 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
 // ---------------------------------------------------------------------------
 // Invoices sent without reply
 
-bool TOperacoesNFCe::ConsultarNFCeEnviadaSemRetorno(bool comInternet) {
+void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
   TEnvioNFCe& e = envio_;
-  std::string msg;
-  // 1: only while the authority answers.
-  if (!e.CheckStatusServicoSEFAZ(msg) || !comInternet) return false;
-  // 2-3
-  const int id = dm_.RetornaProximoID_NFCeEnviar(13);
-  if (id == 0) return false;
-  if (id < 0) {
-    // The lookup itself failed: nothing to ask about, and say so.
-    e.Log("ERRO na busca da próxima NFCe enviada sem retorno: " + dm_.MsgUltimoERRO);
-    return false;
-  }
+  const int id = ID;
+  // 3
   e.PROX_ID_NFCE = id;
   const std::string xml = dm_.RetornaXMLParaCancelamento(id, 1);
 
@@ -252,7 +243,7 @@ bool TOperacoesNFCe::ConsultarNFCeEnviadaSemRetorno(bool comInternet) {
         evento += "\r\n" + ret.retEvento[0].RetInfEvento.xMotivo;
       e.Historico("Falha ao consultar nota no SEFAZ", 2, strtotstr(evento),
                   strtotstr(componente_.WebServices().EnvEvento().RetWS()));
-      return true;
+      return;
     }
   }
 
@@ -279,20 +270,18 @@ bool TOperacoesNFCe::ConsultarNFCeEnviadaSemRetorno(bool comInternet) {
   }
   // 7
   dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
-  return true;
 }
 
-bool TOperacoesNFCe::CancelarNFCePorSubstituicao() {
+void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
   TEnvioNFCe& e = envio_;
-  // 1-3: only once the substitute is authorised.
-  const int id = dm_.RetornaProximoID_NFCeEnviar(14);
-  if (id <= 0) return false;
+  const int id = ID;
+  // 2-3: only once the substitute is authorised.
   e.PROX_ID_NFCE = id;
   dm_.GravaHorarioRetornoConsulta(id);
   std::string chaveSubstituta;
   const int idSubstituta = dm_.retornaIDNotaSubstituta(id);
   if (idSubstituta > 0) chaveSubstituta = dm_.retornaChaveNFceSubstituta(idSubstituta);
-  if (chaveSubstituta.empty()) return true;
+  if (chaveSubstituta.empty()) return;
 
   // 4: the invoice to cancel.
   const std::string protocolo = dm_.retornaNrProtocolo(id);
@@ -337,7 +326,6 @@ bool TOperacoesNFCe::CancelarNFCePorSubstituicao() {
                               ev.RetornoWS(), r.xMotivo);
     e.Historico("Falha no Cancelamento da NFCe.", 2, strtotstr(r.xMotivo), strtotstr(ev.RetWS()));
   }
-  return true;
 }
 
 }  // namespace nfe

@@ -56,18 +56,19 @@ class TOperacoesNFCe {
   void InutilizarFaixasPendentes();
 
   // --- invoices sent without reply ---------------------------------------------
-  // Kind 5: asks the authority about the next such invoice; false when there
-  // was none to ask about (or no connection).
-  bool ConsultarNFCeEnviadaSemRetorno(bool comInternet);
-  // Kind 6: cancels by substitution the next authorised invoice whose
-  // substitute is authorised too; false when there was none.
-  bool CancelarNFCePorSubstituicao();
+  // Kind 5: asks the authority about invoice ID (sent, no reply) by its key
+  // and records what it learns.
+  void ConsultarEnviadaSemRetorno(int ID);
+  // Kind 6: cancels invoice ID by substitution once its substitute is
+  // authorised.
+  void CancelarPorSubstituicao(int ID);
 
   // --- offline contingency -------------------------------------------------------
   int executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao);
   TRetornoConsulta ConsultaChaveContingencia(int IDNFCe);
-  // Kind 4: the next stored offline invoice, queried and then sent or recorded.
-  bool TransmitirNFCeContingenciaOffLine();
+  // Kind 4: the stored offline invoice ID of batch LOTE, queried by its key
+  // and then sent or its authorisation recorded.
+  void TransmitirContingenciaOffLine(int ID, int LOTE);
 
  private:
   void LogDoEvento(const std::string& banner, bool comRetorno);

@@ -65,6 +65,29 @@ class OperacoesNFCeTest : public teste::EnvioNFCeBase {
     q.ExecSQL();
   }
 
+  // As the send tick hands them over: the next row of the kind, if any.
+  bool Consultar() {
+    const int id = programa.dm.RetornaProximoID_NFCeEnviar(13);
+    if (id > 0) operacoes.ConsultarEnviadaSemRetorno(id);
+    programa.dm.FecharTabelas();
+    return id > 0;
+  }
+  bool Substituir() {
+    const int id = programa.dm.RetornaProximoID_NFCeEnviar(14);
+    if (id > 0) operacoes.CancelarPorSubstituicao(id);
+    programa.dm.FecharTabelas();
+    return id > 0;
+  }
+  bool Transmitir() {
+    const int id = programa.dm.RetornaProximoID_NFCeEnviar(6);
+    if (id > 0) {
+      programa.dm.GravaHorarioRetornoConsulta(id);
+      operacoes.TransmitirContingenciaOffLine(id, programa.dm.RetornaLoteAtual(id));
+    }
+    programa.dm.FecharTabelas();
+    return id > 0;
+  }
+
   TOperacoesNFCe operacoes{envio, programa.dm, componente};
 };
 
@@ -272,37 +295,32 @@ TEST_F(OperacoesNFCeTest, FollowUpRecordsWhatTheAuthorityKnowsOfTheKey) {
   Estado(3, 13, 4);
   TrocarDigest(2, "XML_ORIGINAL");  // the authority holds another version of 2
 
-  EXPECT_TRUE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
-  programa.dm.FecharTabelas();
+  EXPECT_TRUE(Consultar());
   EXPECT_EQ(Estados(1), "14/3/100");
   EXPECT_EQ(Texto(1, "NUMERO_PROTOCOLO").size(), 15u);
   EXPECT_EQ(Texto(1, "CHAVE_NFCE").size(), 44u);
   EXPECT_TRUE(programa.banco.EhNulo("select ULTIMA_MSGERRO from NFCE where ID = 1"));
 
-  EXPECT_TRUE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
-  programa.dm.FecharTabelas();
+  EXPECT_TRUE(Consultar());
   EXPECT_EQ(Estados(2), "14/4/100");
   EXPECT_NE(Texto(2, "ULTIMA_MSGERRO").find("DigestValue não confere"), std::string::npos);
   EXPECT_EQ(Texto(2, "NUMERO_PROTOCOLO"), "");
 
-  EXPECT_TRUE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
-  programa.dm.FecharTabelas();
+  EXPECT_TRUE(Consultar());
   EXPECT_EQ(Estados(3), "4/0/217");  // its number is voided next
 
   // Each row is looked at once per ten minutes; no connection, no query.
   const size_t consultas = Pedidos("NFeConsultaProtocolo4").size();
   EXPECT_EQ(consultas, 3u);
   Estado(1, 13, 4);
-  EXPECT_FALSE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
+  EXPECT_FALSE(Consultar());
+  EXPECT_EQ(Pedidos("NFeConsultaProtocolo4").size(), consultas);
   programa.banco.Executar("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
                           "current_timestamp) where ID = 1");
-  EXPECT_FALSE(operacoes.ConsultarNFCeEnviadaSemRetorno(false));
-  EXPECT_EQ(Pedidos("NFeConsultaProtocolo4").size(), consultas);
 
   // A lost exchange leaves the row as it was, with the failure recorded.
   autoridade.Stop();
-  EXPECT_TRUE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
-  programa.dm.FecharTabelas();
+  EXPECT_TRUE(Consultar());
   EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 13);
   EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 4);
   EXPECT_EQ(Historico(1).back(), "Falha ao consultar nota no SEFAZ|2");
@@ -314,8 +332,7 @@ TEST_F(OperacoesNFCeTest, CancelsByTheSubstituteOnlyOnceItIsAuthorised) {
   envio.Execute(1, 1, TpcnTipoEmissao::teNormal);
   programa.dm.FecharTabelas();
   autoridade.ClearFaults();
-  ASSERT_TRUE(operacoes.ConsultarNFCeEnviadaSemRetorno(true));
-  programa.dm.FecharTabelas();
+  ASSERT_TRUE(Consultar());
   ASSERT_EQ(Estados(1), "14/3/100");
   auto vencer = [&] {
     programa.banco.Executar("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute "
@@ -327,18 +344,17 @@ TEST_F(OperacoesNFCeTest, CancelsByTheSubstituteOnlyOnceItIsAuthorised) {
   programa.banco.Executar("update NFCE set NFCE_SUBSTITUICAO = 1, ID_NFCE_SUBSTITUICAO = 2 "
                           "where ID = 1");
   vencer();
-  EXPECT_TRUE(operacoes.CancelarNFCePorSubstituicao());
+  EXPECT_TRUE(Substituir());
   EXPECT_EQ(Estados(1), "14/3/100");
   EXPECT_TRUE(Pedidos("NFeRecepcaoEvento4").empty());
   // Looked at again only after ten minutes.
-  EXPECT_FALSE(operacoes.CancelarNFCePorSubstituicao());
+  EXPECT_FALSE(Substituir());
 
   envio.Execute(2, 2, TpcnTipoEmissao::teNormal);
   programa.dm.FecharTabelas();
   ASSERT_EQ(Estados(2), "10/3/100");
   vencer();
-  EXPECT_TRUE(operacoes.CancelarNFCePorSubstituicao());
-  programa.dm.FecharTabelas();
+  EXPECT_TRUE(Substituir());
   EXPECT_EQ(Estados(1), "15/3/135");
   EXPECT_EQ(Coluna(1, "FINALIZADA"), 5);
   EXPECT_EQ(Historico(1).back(), "Cancelamento por substituição de NFCe com Sucesso.|1");
@@ -376,8 +392,7 @@ TEST_F(OperacoesNFCeTest, IssuesOfflineThenSendsOrRecordsByTheKeyQuery) {
   EXPECT_TRUE(autoridade.Exchanges().empty());
 
   // Once the authority answers: an unknown key (217) is sent.
-  EXPECT_TRUE(operacoes.TransmitirNFCeContingenciaOffLine());
-  programa.dm.FecharTabelas();
+  EXPECT_TRUE(Transmitir());
   EXPECT_EQ(Estados(1), "10/3/100");
   ASSERT_EQ(Pedidos("NFeAutorizacao4").size(), 1u);
 
@@ -385,8 +400,7 @@ TEST_F(OperacoesNFCeTest, IssuesOfflineThenSendsOrRecordsByTheKeyQuery) {
   Estado(1, 6, 0);
   programa.banco.Executar("update NFCE set NUMERO_PROTOCOLO = null where ID = 1");
   programa.banco.Executar("update NFCE set STATUS_NFCE = 7 where ID in (2, 3)");
-  EXPECT_TRUE(operacoes.TransmitirNFCeContingenciaOffLine());
-  programa.dm.FecharTabelas();
+  EXPECT_TRUE(Transmitir());
   EXPECT_EQ(Estados(1), "10/3/100");
   EXPECT_EQ(Texto(1, "NUMERO_PROTOCOLO").size(), 15u);
   EXPECT_EQ(Historico(1).back(), "NFCe AUTORIZADA pelo SEFAZ|100");
@@ -395,16 +409,14 @@ TEST_F(OperacoesNFCeTest, IssuesOfflineThenSendsOrRecordsByTheKeyQuery) {
   // Authorised in another version: an error the operator sees.
   Estado(1, 6, 0);
   TrocarDigest(1, "CONTINGENCIA_XML");
-  EXPECT_TRUE(operacoes.TransmitirNFCeContingenciaOffLine());
-  programa.dm.FecharTabelas();
+  EXPECT_TRUE(Transmitir());
   EXPECT_EQ(Estados(1), "1/4/100");
   EXPECT_NE(Texto(1, "ULTIMA_MSGERRO").find("DigestValue não confere"), std::string::npos);
 
   // No key stored: sent without asking.
   programa.banco.Executar("update NFCE set STATUS_NFCE = 6, CHAVE_NFCE = null where ID = 2");
   const size_t consultas = Pedidos("NFeConsultaProtocolo4").size();
-  EXPECT_TRUE(operacoes.TransmitirNFCeContingenciaOffLine());
-  programa.dm.FecharTabelas();
+  EXPECT_TRUE(Transmitir());
   EXPECT_EQ(Pedidos("NFeConsultaProtocolo4").size(), consultas);
   EXPECT_EQ(Estados(2), "10/3/100");
 }
