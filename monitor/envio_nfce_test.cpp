@@ -12,6 +12,7 @@
 #include "client/testing/autoridade_de_teste.h"
 #include "client/vevu_nfe.h"
 #include "monitor/testing/envio_de_teste.h"
+#include "monitor/testing/venda_teste.h"
 #include "tools/authority/nfce_qr_code.h"
 #include "platform/date_time.h"
 #include "platform/numbers.h"
@@ -20,6 +21,9 @@
 
 namespace nfe {
 namespace {
+
+using teste::InserirVenda;
+using teste::TVenda;
 
 using authority::TFault;
 using authority::TFaultKind;

@@ -36,7 +36,7 @@ class AuthorityServicesTest : public ::testing::Test {
   void SetUp() override { Start(); }
   void TearDown() override { SetClock({}); }
 
-  nfe::testing::TFusoHorarioFixo fuso_;
+  const nfe::testing::TFusoHorarioFixo fuso_;
 
   void Start(TAuthorityOptions o = {}) {
     server_ = std::make_unique<AuthorityServer>(o);
