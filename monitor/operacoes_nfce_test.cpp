@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/vevu_nfe.h"
+#include "monitor/agendador_envio.h"
 #include "monitor/testing/envio_de_teste.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
@@ -440,6 +441,131 @@ TEST_F(OperacoesNFCeTest, OfflineFailuresKeepTheRowInContingencyOrStopIt) {
   EXPECT_TRUE(Comeca("(-3) ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ",
                      Texto(2, "ULTIMA_MSGERRO")));
   EXPECT_EQ(Historico(2).back(), "ERRO na Assinatura com o Certificado da NFCe pelo VEVu|2");
+}
+
+// --- through the send tick ---------------------------------------------------------
+
+// The window as the send tick sees it, handing each kind to the real
+// procedures.
+class TJanelaDosProcedimentos : public TJanelaEnvio {
+ public:
+  TJanelaDosProcedimentos(TEnvioNFCe& envio, TOperacoesNFCe& operacoes)
+      : envio_(envio), operacoes_(operacoes) {}
+  TAgendadorEnvio* agendador = nullptr;
+  std::vector<std::string> entregas;
+
+  int TagJanela() const override { return 1; }
+  bool MostrarLog() const override { return true; }
+  void SetMostrarLog(bool) override {}
+  bool EnvioAtivo() const override { return true; }
+  void iniciaProcessoEnvio() override { agendador->ENVIAR_NFCE = true; }
+  void finalizaProcessoEnvio() override { agendador->ENVIAR_NFCE = false; }
+  void DesligaChecagemNovaNFCe() override {}
+  void AtualizaLed() override {}
+  void PintarLedAtivo(bool) override {}
+  void ShowLogTela(const std::string&) override {}
+  void ShowPopUp(const std::string&, const std::string&, int, int) override {}
+  void MostrarVerificando(const std::string&) override {}
+  void MostrarMensagemErro(const std::string& texto) override { ADD_FAILURE() << texto; }
+  void SetarTipoNFCeParaEnvio(int tipo) override { envio_.fTipoNFCe = tipo; }
+
+  void Execute(int id, int lote, TpcnTipoEmissao t) override {
+    entregas.push_back("Execute");
+    envio_.Execute(id, lote, t);
+  }
+  int executeOffLine(int id, int lote, TpcnTipoEmissao t) override {
+    entregas.push_back("executeOffLine");
+    return operacoes_.executeOffLine(id, lote, t);
+  }
+  void TransmitirContingenciaOffLine(int id, int lote) override {
+    entregas.push_back("TransmitirContingenciaOffLine");
+    operacoes_.TransmitirContingenciaOffLine(id, lote);
+  }
+  void executeCancelamento(int id, int lote, const std::string& motivo) override {
+    entregas.push_back("executeCancelamento");
+    operacoes_.executeCancelamento(id, lote, motivo);
+  }
+  void executeInutilizacao(int id, const std::string& motivo) override {
+    entregas.push_back("executeInutilizacao");
+    operacoes_.executeInutilizacao(id, motivo);
+  }
+  bool CheckStatusServicoSEFAZ(std::string& msg) override {
+    return envio_.CheckStatusServicoSEFAZ(msg);
+  }
+  void ConsultarEnviadaSemRetorno(int id) override {
+    entregas.push_back("ConsultarEnviadaSemRetorno");
+    operacoes_.ConsultarEnviadaSemRetorno(id);
+  }
+  void CancelarPorSubstituicao(int id) override {
+    entregas.push_back("CancelarPorSubstituicao");
+    operacoes_.CancelarPorSubstituicao(id);
+  }
+  void MostrarMinimizado() override {}
+  void MostrarNormal() override {}
+  void btnMinimizarClick() override {}
+  void btnExpandirClick() override {}
+  void InutilizarFaixasPendentes() override {
+    operacoes_.ctdCheckInternetAtiva = agendador->ctdCheckInternetAtiva;
+    operacoes_.NUM_REPET_CHEC_INTERNET = agendador->NumRepetChecInternet;
+    operacoes_.InutilizarFaixasPendentes();
+  }
+  void AbrirUltimaNFCeParaVisualizacao() override {}
+  void IniciarProcessoTesteParaProducao() override {}
+  void FecharAplicacao() override {}
+
+ private:
+  TEnvioNFCe& envio_;
+  TOperacoesNFCe& operacoes_;
+};
+
+class TickDosProcedimentosTest : public OperacoesNFCeTest {
+ protected:
+  void SetUp() override {
+    OperacoesNFCeTest::SetUp();
+    janela.agendador = &agendador;
+    agendador.Esperar = [](int) {};
+    agendador.NumRepetChecInternet = 3;
+  }
+  void Tick() {
+    agendador.CheckNovaNFCeTimer();
+    programa.dm.FecharTabelas();
+  }
+
+  TJanelaDosProcedimentos janela{envio, operacoes};
+  TAgendadorEnvio agendador{&programa.dm, janela};
+};
+
+TEST_F(TickDosProcedimentosTest, ASaleWithoutInternetIsIssuedOfflineAndSentWhenItReturns) {
+  teste::InserirVenda(programa.banco, {.id = 1});
+  agendador.ComInternet = false;
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 5);  // contingency after the third tick
+  Tick();
+  EXPECT_EQ(Estados(1).substr(0, 4), "6/0/");
+  EXPECT_EQ(ConteudoDaTag(programa.banco.Bytes("select CONTINGENCIA_XML from NFCE where ID = 1"),
+                          "tpEmis"),
+            "9");
+  Tick();  // still no internet: the stored invoice waits
+  EXPECT_EQ(Estados(1).substr(0, 4), "6/0/");
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+
+  agendador.ComInternet = true;
+  Tick();
+  EXPECT_EQ(Estados(1), "10/3/100");
+  EXPECT_EQ(janela.entregas,
+            (std::vector<std::string>{"executeOffLine", "TransmitirContingenciaOffLine"}));
+  ASSERT_EQ(Pedidos("NFeConsultaProtocolo4").size(), 1u);
+  ASSERT_EQ(Pedidos("NFeAutorizacao4").size(), 1u);
+  EXPECT_NE(Pedidos("NFeAutorizacao4")[0].find("<tpEmis>9</tpEmis>"), std::string::npos);
+
+  // The point of sale asks for its cancellation, then voids a skipped number.
+  Estado(1, 3, 0);
+  Tick();
+  EXPECT_EQ(Estados(1), "11/3/135");
+  teste::InserirVenda(programa.banco, {.id = 2});
+  Estado(2, 4, 0);
+  Tick();
+  EXPECT_EQ(Estados(2), "12/3/102");
 }
 
 }  // namespace
