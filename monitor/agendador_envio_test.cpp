@@ -11,13 +11,13 @@
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
 #include "monitor/envio_nfce.h"
+#include "monitor/testing/envio_de_teste.h"
 #include "monitor/testing/programa_teste.h"
 #include "monitor/testing/venda_teste.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/testing/relogio_fixo.h"
 #include "platform/ui_hooks.h"
-#include "tools/authority/nfce_qr_code.h"
 
 namespace nfe {
 namespace {
@@ -394,28 +394,13 @@ TEST_F(AgendadorTest, AFailingCommandDoesNotBlockTheNextOne) {
 
 // The window whose new invoices go through the real send procedure to the
 // tax-authority stand-in.
-class TickComAutoridadeTest : public testing::AutoridadeTest {
+class TickComAutoridadeTest : public teste::EnvioNFCeBase {
  protected:
   void SetUp() override {
-    AutoridadeTest::SetUp();
-    std::vector<std::string> s = ServicosDaAutoridade();
-    s.push_back("NfeAutorizacao_4.00=" + autoridade.ServiceUrl("NFeAutorizacao4"));
-    s.push_back("NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl("NFeRetAutorizacao4"));
-    s.push_back("URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2));
-    s.push_back("URL-ConsultaNFCe_2.00=" + testing::URLConsultaDeTeste);
-    EscreverArquivoServicos(s);
-    componente.Configuracoes().WebServices().TimeOut(2000);
-    componente.OnGerarLog = [this](const std::string& l, bool& tratado) {
-      envio.VEVuNFCe1rGerarLog(l, tratado);
-    };
-    componente.OnStatusChange = [this](TVEVuDFe&) { envio.VEVuNFCe1rStatusChange(); };
+    EnvioNFCeBase::SetUp();
     janela.agendador = &agendador;
     agendador.Esperar = [](int) {};
     agendador.ComInternet = true;
-  }
-  int Coluna(int64_t id, const std::string& coluna) {
-    return static_cast<int>(
-        programa.banco.Inteiro("select " + coluna + " from NFCE where ID = " + std::to_string(id)));
   }
 
   struct TJanelaComEnvio : TJanelaTeste {
@@ -426,9 +411,6 @@ class TickComAutoridadeTest : public testing::AutoridadeTest {
     }
   };
 
-  teste::TProgramaTeste programa;
-  TRegistroLog historico;
-  TEnvioNFCe envio{programa.dm, componente, historico};
   TJanelaComEnvio janela;
   TAgendadorEnvio agendador{&programa.dm, janela};
 };

@@ -81,15 +81,7 @@ void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo)
   if (!motivoDaNota.empty()) justificativa = motivoDaNota;
 
   // 4
-  if (dm_.LerTesteProducao() == 0 && e.LimparLogTela) e.LimparLogTela();
-  e.historico_.Limpar();
-  e.fStatusEnvio = 0;
-  e.fMsgStatusEnvio = "Processo de Inutilização Iniciado. (Status Envio=0) (NFCe_ID=" +
-                      std::to_string(NOVO_ID) + ")";
-  e.Historico("Processo de Inutilização Iniciado. (Status Envio=0)", 0,
-              strtotstr("Motivo: " + justificativa), {" "});
-  e.fMsgERRO.clear();
-  e.Reportar();
+  IniciarRelato("Processo de Inutilização Iniciado. (Status Envio=0)", NOVO_ID, justificativa);
 
   // 5: preconditions.
   auto recusar = [&](const std::string& erro, const std::string& historico) {

@@ -40,14 +40,29 @@ bool TOperacoesNFCe::DigestConfere(const std::string& digVal, const std::string&
   return !digVal.empty() && !digest.empty() && DigestDoProtocoloConfere(digVal, digest);
 }
 
+void TOperacoesNFCe::IniciarRelato(const std::string& descricao, int id,
+                                   const std::string& motivo) {
+  TEnvioNFCe& e = envio_;
+  if (dm_.LerTesteProducao() == 0 && e.LimparLogTela) e.LimparLogTela();
+  e.historico_.Limpar();
+  e.fStatusEnvio = 0;
+  e.fMsgStatusEnvio = descricao + " (NFCe_ID=" + std::to_string(id) + ")";
+  e.Historico(descricao, 0, strtotstr("Motivo: " + motivo), {" "});
+  e.fMsgERRO.clear();
+  e.Reportar();
+}
+
+TRetInfEvento TOperacoesNFCe::RetornoDoEvento() {
+  TRetEventoNFe& ret = componente_.WebServices().EnvEvento().EventoRetorno();
+  return ret.retEvento.Count() > 0 ? ret.retEvento[0].RetInfEvento : TRetInfEvento{};
+}
+
 // ---------------------------------------------------------------------------
 // Cancellation
 
 void TOperacoesNFCe::LogDoEvento(const std::string& banner, bool comRetorno) {
   TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
-  TRetEventoNFe& ret = ev.EventoRetorno();
-  const TRetInfEvento* r =
-      ret.retEvento.Count() > 0 ? &ret.retEvento[0].RetInfEvento : nullptr;
+  const TRetInfEvento r = RetornoDoEvento();
   envio_.LogMemo(banner);
   envio_.LogMemo("------------EnvEvento.RetWS------------");
   envio_.LogMemo(ev.RetWS());
@@ -56,12 +71,12 @@ void TOperacoesNFCe::LogDoEvento(const std::string& banner, bool comRetorno) {
   envio_.LogMemo("------------EnvEvento.cStat------------");
   envio_.LogMemo(std::to_string(ev.cStat()));
   envio_.LogMemo("------------RetInfEvento.nProt------------");
-  envio_.LogMemo(r ? r->nProt : "");
+  envio_.LogMemo(r.nProt);
   if (comRetorno) {
     envio_.LogMemo("------------RetInfEvento.cStat------------");
-    envio_.LogMemo(std::to_string(r ? r->cStat : 0));
+    envio_.LogMemo(std::to_string(r.cStat));
     envio_.LogMemo("------------RetInfEvento.xMotivo------------");
-    envio_.LogMemo(r ? r->xMotivo : "");
+    envio_.LogMemo(r.xMotivo);
     envio_.LogMemo("###################################################################");
   } else {
     envio_.LogMemo(kFimDoBloco);
@@ -80,15 +95,7 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
   TEnvioNFCe& e = envio_;
   // 1: a fresh report.
   e.PROX_ID_NFCE = NOVO_ID;
-  if (dm_.LerTesteProducao() == 0 && e.LimparLogTela) e.LimparLogTela();
-  e.historico_.Limpar();
-  e.fStatusEnvio = 0;
-  e.fMsgStatusEnvio = "Processo de Envio de Cancelamento Iniciado. (Status Envio=0) (NFCe_ID=" +
-                      std::to_string(NOVO_ID) + ")";
-  e.Historico("Processo de Envio de Cancelamento Iniciado. (Status Envio=0)", 0,
-              strtotstr("Motivo: " + Motivo), {" "});
-  e.fMsgERRO.clear();
-  e.Reportar();
+  IniciarRelato("Processo de Envio de Cancelamento Iniciado. (Status Envio=0)", NOVO_ID, Motivo);
 
   // 2: the stored document.
   TNotasFiscais& notas = componente_.NotasFiscais();
@@ -150,9 +157,7 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
     componente_.EnviarEvento(LOTE);
 
     // 8: the event's own answer.
-    TRetEventoNFe& ret = ev.EventoRetorno();
-    const TRetInfEvento r =
-        ret.retEvento.Count() > 0 ? ret.retEvento[0].RetInfEvento : TRetInfEvento{};
+    const TRetInfEvento r = RetornoDoEvento();
     if (TNFeEnvEvento::EventoRegistrado(r.cStat)) {
       // 136 and 155 are registered cancellations too: sending the event
       // again would only be refused as a duplicate.
@@ -310,9 +315,7 @@ void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
 
   // 7-8
   TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
-  TRetEventoNFe& ret = ev.EventoRetorno();
-  const TRetInfEvento r =
-      ret.retEvento.Count() > 0 ? ret.retEvento[0].RetInfEvento : TRetInfEvento{};
+  const TRetInfEvento r = RetornoDoEvento();
   if (TNFeEnvEvento::EventoRegistrado(r.cStat)) {
     LogRetornoCancelamentoOK();
     dm_.GravaCancelamentoOK(id, 1, 3, 15, 5, r.cStat, agora, r.nProt, kJustificativaSubstituicao,

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "client/ret_evento_nfe.h"
 #include "model/document_codes.h"
 #include "monitor/envio_nfce.h"
 #include "platform/date_time.h"
@@ -71,6 +72,10 @@ class TOperacoesNFCe {
   void TransmitirContingenciaOffLine(int ID, int LOTE);
 
  private:
+  // Starts the report of a procedure: a fresh log, step 0 and its history row.
+  void IniciarRelato(const std::string& descricao, int id, const std::string& motivo);
+  // The answer to the first event of the last event batch (empty when none).
+  TRetInfEvento RetornoDoEvento();
   void LogDoEvento(const std::string& banner, bool comRetorno);
   void DumpInutilizacao(const std::string& banner);
   void FalhaOffLine(const std::string& codigo, const std::string& logTitulo,
