@@ -215,6 +215,7 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
 
   TNotasFiscais& notas = componente_.NotasFiscais();
   TNFeConsulta& consulta = componente_.WebServices().Consulta();
+  // An earlier query's answer must never stand for this invoice's.
   consulta.Clear();
   std::string xmlOriginal;
   std::string chave;
@@ -248,7 +249,6 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
         evento += "\r\n" + ret.retEvento[0].RetInfEvento.xMotivo;
       e.Historico("Falha ao consultar nota no SEFAZ", 2, strtotstr(evento),
                   strtotstr(componente_.WebServices().EnvEvento().RetWS()));
-      return;
     }
   }
 
