@@ -292,6 +292,13 @@ void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
   const std::string protocolo = dm_.retornaNrProtocolo(id);
   const std::string xml = dm_.RetornaXMLParaCancelamento(id, 1);
   dm_.GravaHorarioRetornoConsulta(id);
+  if (Trim(protocolo).empty() || Trim(xml).empty()) {
+    // An event without the protocol or the document would only be refused
+    // and the invoice closed as not cancelled; it is looked at again later.
+    e.Log("Cancelamento por substituição adiado: protocolo ou XML da NFCe não encontrado no "
+          "Banco de Dados. (ID = " + std::to_string(id) + ")");
+    return;
+  }
   TNotasFiscais& notas = componente_.NotasFiscais();
   notas.Clear();
   notas.Add().LerXML(xml);

@@ -354,6 +354,14 @@ TEST_F(OperacoesNFCeTest, CancelsByTheSubstituteOnlyOnceItIsAuthorised) {
   envio.Execute(2, 2, TpcnTipoEmissao::teNormal);
   programa.dm.FecharTabelas();
   ASSERT_EQ(Estados(2), "10/3/100");
+  // Without its protocol the event would be refused: it waits instead.
+  const std::string protocolo = Texto(1, "NUMERO_PROTOCOLO");
+  programa.banco.Executar("update NFCE set NUMERO_PROTOCOLO = null where ID = 1");
+  vencer();
+  EXPECT_TRUE(Substituir());
+  EXPECT_EQ(Estados(1), "14/3/100");
+  EXPECT_TRUE(Pedidos("NFeRecepcaoEvento4").empty());
+  programa.banco.Executar("update NFCE set NUMERO_PROTOCOLO = '" + protocolo + "' where ID = 1");
   vencer();
   EXPECT_TRUE(Substituir());
   EXPECT_EQ(Estados(1), "15/3/135");
