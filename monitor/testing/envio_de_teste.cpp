@@ -31,8 +31,8 @@ void EnvioNFCeBase::SetUp() {
 }
 
 int64_t EnvioNFCeBase::Coluna(int64_t id, const std::string& coluna) {
-  return programa.banco.Inteiro("select coalesce(" + coluna + ", -99) from NFCE where ID = " +
-                                std::to_string(id));
+  return programa.banco.Inteiro("select coalesce(" + coluna +
+                                ", -99) from NFCE where ID = " + std::to_string(id));
 }
 
 std::string EnvioNFCeBase::Texto(int64_t id, const std::string& coluna) {
