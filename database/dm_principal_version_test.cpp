@@ -67,7 +67,8 @@ class VersaoBancoTest : public ::testing::Test {
     c.Parametros = versao;
     c.Connect();
     TFbTransaction t(c, true);
-    TFbQuery q(c, t, "insert into VERSOES (ID_BANCO, VERSAO, SCRIPT, FIREBIRD) values (:I, :V, :S, :F)");
+    TFbQuery q(c, t,
+               "insert into VERSOES (ID_BANCO, VERSAO, SCRIPT, FIREBIRD) values (:I, :V, :S, :F)");
     q.ParamByName("I").SetString(idBanco);
     q.ParamByName("V").SetInt64(numero);
     q.ParamByName("S").SetString(script);
@@ -77,7 +78,8 @@ class VersaoBancoTest : public ::testing::Test {
   int64_t VersaoAtual() { return banco.Inteiro("select VERSAO from NFCE_CONFIGURACAO"); }
   // "versão:versão vista" of every script that ran, in order.
   std::string Executados() {
-    TFbQuery q(banco.Conexao, banco.Transacao, "select VERSAO, VISTA from EXECUTADOS order by VERSAO");
+    TFbQuery q(banco.Conexao, banco.Transacao,
+               "select VERSAO, VISTA from EXECUTADOS order by VERSAO");
     q.Open();
     std::string r;
     for (; !q.Eof(); q.Next())
@@ -109,7 +111,8 @@ TEST_F(VersaoBancoTest, NothingAboveTheCurrentVersionRunsNothing) {
 TEST_F(VersaoBancoTest, RunsFirebirdRowsAndRecordsEveryRowInOrder) {
   Linha(5, 1, Marca(5));
   Linha(6, 0, Marca(6), "nfce");  // recorded, not run; the name matches in any case
-  Linha(7, 1, "CREATE TABLE T7 (X INTEGER);\nCOMMIT;\n" + Marca(7) + "\nINSERT INTO T7 VALUES (1);");
+  Linha(7, 1,
+        "CREATE TABLE T7 (X INTEGER);\nCOMMIT;\n" + Marca(7) + "\nINSERT INTO T7 VALUES (1);");
   Linha(8, 1, Marca(8), "OUTRO");  // another database's script
   dm.VerificarVersaoBancoDados();
   EXPECT_EQ(Executados(), "5:0 7:6");
@@ -184,7 +187,8 @@ TEST_P(FalhaTerminalTest, TellsTheOperatorClosesAndKeepsEarlierRows) {
   Linha(7, 1, Marca(7));
   dm.VerificarVersaoBancoDados();
   ASSERT_EQ(mensagens.size(), 2u);
-  EXPECT_EQ(mensagens[0].Texto.rfind("Erro na atualização do banco de dados versão 6 .\r\r", 0), 0u);
+  EXPECT_EQ(mensagens[0].Texto.rfind("Erro na atualização do banco de dados versão 6 .\r\r", 0),
+            0u);
   EXPECT_EQ(mensagens[1].Icone, caso.icone);
   EXPECT_EQ(mensagens[1].Texto, caso.segunda.empty() ? mensagens[0].Texto : caso.segunda);
   EXPECT_EQ(mensagens[1].TituloDaAplicacao, caso.tituloDaAplicacao);

@@ -92,6 +92,44 @@ TEST_F(TcpServerTest, QueueCycleOverTcpAndALostServerEndsTheProgram) {
             "aplicação.");
 }
 
+TEST_F(TcpServerTest, VersionDatabaseOnTheServerAsksToRecreateThereAndCloses) {
+  // Beside the shared database on the server, with the same login.
+  TFbParametrosConexao versao = banco->Parametros;
+  versao.Caminho = servidor->Pasta() + ArquivoVersao;
+  teste::CriarBancoVersao(versao);
+  {
+    TFbAttachment c;
+    c.Parametros = versao;
+    c.Connect();
+    TFbTransaction t(c, true);
+    TFbQuery q(c, t,
+               "insert into VERSOES values ('NFCE', 1, 'SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN "
+               "EXCEPTION E_VERSAO ''Recriar_Banco_Dados''; END^\nSET TERM ; ^', 1)");
+    q.ExecSQL();
+  }
+  banco->Executar("CREATE EXCEPTION E_VERSAO 'versao'");
+
+  dm = std::make_unique<TDMPrincipal>(programa.Caminho() + "Quelvane");
+  std::vector<std::pair<std::string, bool>> mensagens;
+  int fechamentos = 0;
+  dm->MostrarMensagemVersao = [&](TIconeMensagem, const std::string& t, bool tituloDaAplicacao) {
+    mensagens.emplace_back(t, tituloDaAplicacao);
+  };
+  dm->FecharAplicacao = [&] { ++fechamentos; };
+  dm->DataModuleCreate();
+  ASSERT_TRUE(dm->ib_Conexao.Connected());
+  dm->VerificarVersaoBancoDados();
+  ASSERT_EQ(mensagens.size(), 2u);
+  EXPECT_EQ(mensagens[1].first,
+            "Para que a aplicação continue com as atualizações do banco de dados é necessário "
+            "recriar o banco de dados no servidor");
+  EXPECT_TRUE(mensagens[1].second);
+  EXPECT_EQ(fechamentos, 1);
+  EXPECT_FALSE(dm->ib_Conexao.Connected());
+  EXPECT_FALSE(dm->ib_ConexaoVersao.Connected());
+  TFbAttachment::ApagarBancoDeDados(versao);
+}
+
 TEST_F(TcpServerTest, WrongPasswordDoesNotConnect) {
   TFbAttachment c;
   c.Parametros.Protocolo = TFbProtocolo::TcpIp;

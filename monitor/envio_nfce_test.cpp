@@ -11,7 +11,7 @@
 
 #include "client/testing/autoridade_de_teste.h"
 #include "client/vevu_nfe.h"
-#include "monitor/testing/envio_de_teste.h"
+#include "monitor/testing/envio_teste.h"
 #include "monitor/testing/venda_teste.h"
 #include "tools/authority/nfce_qr_code.h"
 #include "platform/date_time.h"
@@ -28,7 +28,7 @@ using teste::TVenda;
 using authority::TFault;
 using authority::TFaultKind;
 
-class EnvioNFCeTest : public teste::EnvioNFCeBase {
+class EnvioNFCeTest : public teste::EnvioComAutoridadeTest {
  protected:
   // How many invoices the stand-in answered as authorised.
   int Autorizadas() {
@@ -38,9 +38,6 @@ class EnvioNFCeTest : public teste::EnvioNFCeBase {
     return n;
   }
 };
-
-using teste::InserirVenda;
-using teste::TVenda;
 
 // --- filling ----------------------------------------------------------------
 

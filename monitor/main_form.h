@@ -48,11 +48,6 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
 
   // The send and command ticks; the sending state below lives in it.
   TAgendadorEnvio Agendador;
-  // Sending one invoice; absent without a data module.
-  std::unique_ptr<TEnvioNFCe> Envio;
-  // Cancellation, voiding, follow-up and offline contingency, sharing the
-  // sender's state; absent without a data module.
-  std::unique_ptr<TOperacoesNFCe> Operacoes;
 
   // 0 before the first activation, 1 afterwards, 10 once closing has begun.
   int Tag = 0;
@@ -84,6 +79,11 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   TEstadoLeds Leds;
   std::unique_ptr<TClassInternetCheck> InternetCheck;
   std::unique_ptr<TVEVuNFe> VEVuNFCe1;
+  // Sending one invoice; only with a data module.
+  std::unique_ptr<TEnvioNFCe> Envio;
+  // Cancellation, voiding, follow-up and offline contingency, sharing the
+  // sender's state; only with a data module.
+  std::unique_ptr<TOperacoesNFCe> Operacoes;
   // The pop-up's pause; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;
   // A plain message to the operator; unset: a message box.
@@ -133,6 +133,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   // Ends the program once the window has closed; default: leave the event loop.
   std::function<void()> EncerrarAplicacao;
 
+  // The program's start: FormCreate, the window shown, FormShow, and
+  // FormActivate from the event loop.
+  void Iniciar();
   void FormCreate();
   void FormShow();
   void FormActivate();
@@ -211,14 +214,11 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QSystemTrayIcon* trayIcone = nullptr;
 
  protected:
-  void showEvent(QShowEvent* evento) override;
-  bool event(QEvent* evento) override;
   void closeEvent(QCloseEvent* evento) override;
 
  private:
   void CriarControlesEnvio();
   void CriarEnvio();
-  void PassarConfiguracaoAoEnvio();
   void ExecutarTick(void (TAgendadorEnvio::*tick)());
   void InstalarMensagensDoBanco();
   void CriarBarra();

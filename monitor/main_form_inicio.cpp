@@ -74,7 +74,8 @@ void TMainForm::InstalarMensagensDoBanco() {
   // again could leave it running without its database.
   dm_->FecharAplicacao = [this] {
     Abortar = true;
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
   };
 }
 
@@ -122,33 +123,33 @@ void TMainForm::FormShow() {
   FecharAguarde();
 }
 
-void TMainForm::showEvent(QShowEvent* evento) {
-  QMainWindow::showEvent(evento);
-  // Only the first show starts the program: restoring the window from the
-  // tray must not stop sending.
-  if (Tag != 0 || evento->spontaneous()) return;
+void TMainForm::Iniciar() {
+  FormCreate();
+  show();
   FormShow();
-  QMetaObject::invokeMethod(this, [this] { FormActivate(); }, Qt::QueuedConnection);
-}
-
-bool TMainForm::event(QEvent* evento) {
-  if (evento->type() == QEvent::WindowActivate) FormActivate();
-  return QMainWindow::event(evento);
+  // The first activation follows once the window is on screen.
+  QMetaObject::invokeMethod(
+      this, [this] { FormActivate(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::FormActivate() {
   if (Tag != 0) return;
   Tag = 1;
   Abortar = false;
-  ConfiguraEventos();
+  // Runs from the event loop, where nothing may escape: a failure ends the
+  // activation and is shown, as any failure of the window's handlers is.
   try {
+    ConfiguraEventos();
     VerificarAtualizacoesVersao();
+    AtualizarLista();
+    if (TimerCheckNovaNFCe->isActive()) iniciaProcessoEnvio();
+    // Without a system tray the window stays: it could not be brought back.
+    if (FIconTrayVar && trayIcone) hide();
   } catch (const EAbort&) {
-    return;  // the operator has been told; the connections are closed
+    // The operator has been told; the connections are closed.
+  } catch (const std::exception& e) {
+    MostrarErro(this, e.what());
   }
-  AtualizarLista();
-  if (TimerCheckNovaNFCe->isActive()) iniciaProcessoEnvio();
-  if (FIconTrayVar) hide();
 }
 
 void TMainForm::ConfiguraEventos() {
@@ -233,7 +234,8 @@ void TMainForm::Limpar_TiposNfce() {
 void TMainForm::DesligaChecagemNovaNFCe() {
   for (const char* linha :
        {"Finalizando o Processo de checagem de envio da NFCe (Thread)",
-        "Finalizando Programa. Aguarde por favor...", "Desligando sistema de checagem de novas NFCe...",
+        "Finalizando Programa. Aguarde por favor...",
+        "Desligando sistema de checagem de novas NFCe...",
         "Desligando sistema de checagem de Em Execução...", "Fechando processo de envio da NFCe...",
         "Desligando processo interno de envio de novas NFCe...", "Liberando memória utilizada..."})
     ShowLogTela(linha);
@@ -261,10 +263,9 @@ bool TMainForm::VerificarCertificado() {
   } catch (const std::exception& e) {
     DadosCertificado = {};
     SalvarLogMemo(" ");
-    SalvarLogMemo(
-        std::string("Ocorreu uma falha na leitura do Certificado ou Certificado NÃO "
-                    "instalado.\r\n\r\nERRO: ") +
-        e.what());
+    SalvarLogMemo(std::string("Ocorreu uma falha na leitura do Certificado ou Certificado NÃO "
+                              "instalado.\r\n\r\nERRO: ") +
+                  e.what());
     SalvarLogMemo(" ");
     return false;
   }
@@ -305,28 +306,27 @@ void TMainForm::FormClose() {
       return false;
     }
   };
-  const bool ok =
-      passo(nullptr,
-            [this] {
-              Tag = 10;
-              if (TimerCheckNovaNFCe->isActive()) finalizaProcessoEnvio();
-              InternetCheck.reset();
-              FecharAguarde();
-            }) &&
-      passo("Falha ao liberar memoria de \"ChecagemNovaNFCe\" ..",
-            [this] { DesligaChecagemNovaNFCe(); }) &&
-      passo("Falha ao Excluir Status de ativo no BD ..",
-            [this] {
-              if (dm_) dm_->ExcluirStatus();
-            }) &&
-      passo("Falha ao Desconectar os Banco de Dados ..",
-            [this] {
-              if (dm_) dm_->DesconectarBancoDados();
-            }) &&
-      passo("Falha ao Liberar Main ..", [this] {
-        if (trayIcone) trayIcone->hide();
-        KillTask(std::filesystem::path(caminhoExecutavel_).filename().string());
-      });
+  const bool ok = passo(nullptr,
+                        [this] {
+                          Tag = 10;
+                          if (TimerCheckNovaNFCe->isActive()) finalizaProcessoEnvio();
+                          InternetCheck.reset();
+                          FecharAguarde();
+                        }) &&
+                  passo("Falha ao liberar memoria de \"ChecagemNovaNFCe\" ..",
+                        [this] { DesligaChecagemNovaNFCe(); }) &&
+                  passo("Falha ao Excluir Status de ativo no BD ..",
+                        [this] {
+                          if (dm_) dm_->ExcluirStatus();
+                        }) &&
+                  passo("Falha ao Desconectar os Banco de Dados ..",
+                        [this] {
+                          if (dm_) dm_->DesconectarBancoDados();
+                        }) &&
+                  passo("Falha ao Liberar Main ..", [this] {
+                    if (trayIcone) trayIcone->hide();
+                    KillTask(std::filesystem::path(caminhoExecutavel_).filename().string());
+                  });
   (void)ok;
 }
 

@@ -86,15 +86,23 @@ class InicioTest : public ::testing::Test {
 
   // The window as the program creates it, talking to the stand-in, with no
   // pause and no probe beyond this machine.
-  std::unique_ptr<TMainForm> Janela(TDMPrincipal* dm) {
+  // iniciar: as the program starts it, else only created.
+  std::unique_ptr<TMainForm> Janela(TDMPrincipal* dm, bool iniciar = false) {
     auto j = std::make_unique<TMainForm>(dm, programa.exe);
     j->Esperar = [](int) {};
-    j->InternetCheck->Sonda = [](const std::vector<std::string>&, int,
-                                 const std::atomic<bool>&) { return true; };
+    j->InternetCheck->Sonda = [](const std::vector<std::string>&, int, const std::atomic<bool>&) {
+      return true;
+    };
     j->EncerrarAplicacao = [this] { ++encerramentos; };
     // Before the first look-up of an address, which reads the table once.
     j->VEVuNFCe1->Configuracoes().Arquivos().IniServicos(programa.pasta.Caminho() + "servicos.ini");
-    j->FormCreate();
+    if (iniciar) {
+      j->Iniciar();
+      EXPECT_EQ(j->Tag, 0);
+      QCoreApplication::processEvents();  // the first activation
+    } else {
+      j->FormCreate();
+    }
     return j;
   }
   int TesteRealizado() {
@@ -222,16 +230,14 @@ TEST_F(InicioTest, DiagnosticReportListsEveryCheckWithItsDetail) {
 TEST_F(InicioTest, StartUpWithADatabaseResetsTheCommandUpgradesAndHidesToTheTray) {
   programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = 5, VERSAO = 0");
   BancoVersao(4, "CREATE TABLE T4 (X INTEGER);");
-  auto j = Janela(&programa.dm);
+  auto j = Janela(&programa.dm, true);
   EXPECT_EQ(programa.banco.Inteiro("select COMANDO_EXECUTAR from NFCE_CONFIGURACAO"), 0);
-  EXPECT_EQ(j->Tag, 0);
-  j->show();
-  QCoreApplication::processEvents();
   EXPECT_EQ(j->Tag, 1);
-  EXPECT_EQ(j->windowTitle().toStdString(), "Vantrel Informática - Morvanto - " + programa.dm.Versao);
+  EXPECT_EQ(j->windowTitle().toStdString(),
+            "Vantrel Informática - Morvanto - " + programa.dm.Versao);
   EXPECT_EQ(programa.banco.Inteiro("select VERSAO from NFCE_CONFIGURACAO"), 4);
-  EXPECT_FALSE(j->isVisible());  // in the tray
-  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());  // AUTO_INICIAR is off
+  EXPECT_EQ(j->isVisible(), j->trayIcone == nullptr);  // in the tray, when there is one
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());     // AUTO_INICIAR is off
   EXPECT_TRUE(dialogos.empty());
 }
 
@@ -246,9 +252,7 @@ TEST_F(InicioTest, StartUpWithoutADatabaseGoesOn) {
   ASSERT_FALSE(dm.ib_Conexao.Connected());
   cfg.AUTO_INICIAR = true;
   GravarConfiguracao();
-  auto j = Janela(&dm);
-  j->show();
-  QCoreApplication::processEvents();
+  auto j = Janela(&dm, true);
   EXPECT_EQ(j->Tag, 1);
   // The one-time test cannot be recorded without the database.
   j->ConsultarRecibo = [](const std::string&) {};
@@ -307,15 +311,31 @@ TEST_F(InicioTest, ClosingWithAbortarAsksNothingAndShutsDown) {
 
 TEST_F(InicioTest, UpgradeThatMustCloseTheProgramClosesWithoutAsking) {
   BancoVersao(1, "CREATE TABLEX");
-  auto j = Janela(&programa.dm);
-  j->show();
-  QCoreApplication::processEvents();  // show, then the first activation
+  auto j = Janela(&programa.dm, true);
   QCoreApplication::processEvents();  // the close it asked for
   ASSERT_EQ(dialogos.size(), 2u);
   EXPECT_EQ(dialogos[0].Tipo, TTipoDialogo::Erro);
   EXPECT_EQ(dialogos[0].Titulo, j->windowTitle().toStdString());
   EXPECT_EQ(j->Tag, 10);
   EXPECT_EQ(encerramentos, 1);
+}
+
+TEST_F(InicioTest, UpgradeThatCannotGrantIsShownAndEndsTheActivation) {
+  BancoVersao(1, "CREATE TABLE T1 (X INTEGER);");
+  {  // a version database without its table
+    TFbAttachment c;
+    c.Parametros = *versao_;
+    c.Connect();
+    TFbTransaction t(c, true);
+    TFbQuery q(c, t, "drop table VERSOES");
+    q.ExecSQL();
+  }
+  auto j = Janela(&programa.dm, true);
+  ASSERT_EQ(dialogos.size(), 1u);
+  EXPECT_EQ(dialogos[0].Tipo, TTipoDialogo::Erro);
+  EXPECT_NE(dialogos[0].Texto.find("VERSOES"), std::string::npos) << dialogos[0].Texto;
+  EXPECT_EQ(j->Tag, 1);
+  EXPECT_TRUE(j->isVisible());  // the activation ended before hiding to the tray
 }
 
 TEST_F(InicioTest, CertificateSummaryGoesToTheLog) {

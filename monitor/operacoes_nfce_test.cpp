@@ -8,7 +8,8 @@
 
 #include "client/vevu_nfe.h"
 #include "monitor/agendador_envio.h"
-#include "monitor/testing/envio_de_teste.h"
+#include "monitor/testing/envio_teste.h"
+#include "monitor/testing/venda_teste.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 #include "security/testing/test_certificates.h"
@@ -24,7 +25,7 @@ bool Comeca(const std::string& prefixo, const std::string& texto) {
   return texto.compare(0, prefixo.size(), prefixo) == 0;
 }
 
-class OperacoesNFCeTest : public teste::EnvioNFCeBase {
+class OperacoesNFCeTest : public teste::EnvioComAutoridadeTest {
  protected:
   // A sale authorised by the stand-in, as the sender leaves it.
   void Autorizada(int id) {

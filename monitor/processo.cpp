@@ -24,10 +24,9 @@ bool EhNumero(const std::string& s) {
   return true;
 }
 
-}  // namespace
-
-std::string PastaExecucaoUsuario() {
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) return xdg;
+// A folder of the user's own below the temporary folder, readable by nobody
+// else; '' when it cannot be had.
+std::string PastaTemporariaDoUsuario() {
   const std::string pasta =
       (fs::temp_directory_path() / ("nfce-monitor-" + std::to_string(getuid()))).string();
   ::mkdir(pasta.c_str(), 0700);
@@ -40,13 +39,26 @@ std::string PastaExecucaoUsuario() {
   return pasta;
 }
 
-TInstanciaUnica::TInstanciaUnica(const std::string& nome) {
-  const std::string pasta = PastaExecucaoUsuario();
-  if (pasta.empty()) return;
+// The lock file in the folder, open; -1 when it cannot be opened there.
+int AbrirTrava(const std::string& pasta, const std::string& nome) {
+  if (pasta.empty()) return -1;
   const std::string arquivo = pasta + "/" + nome + ".lock";
-  arquivo_ = std::make_unique<FileDescriptor>(
-      ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (arquivo_->Get() >= 0 && ::flock(arquivo_->Get(), LOCK_EX | LOCK_NB) != 0)
+  return ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+}  // namespace
+
+std::string PastaExecucaoUsuario() {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) return xdg;
+  return PastaTemporariaDoUsuario();
+}
+
+TInstanciaUnica::TInstanciaUnica(const std::string& nome) {
+  int fd = AbrirTrava(PastaExecucaoUsuario(), nome);
+  // A runtime folder that is set but gone still leaves one place to lock.
+  if (fd < 0) fd = AbrirTrava(PastaTemporariaDoUsuario(), nome);
+  arquivo_ = std::make_unique<FileDescriptor>(fd);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
     arquivo_ = std::make_unique<FileDescriptor>(-1);
 }
 
@@ -88,9 +100,9 @@ int CountFilesInFolder(const std::string& path, const std::string& ext) {
   for (const fs::directory_entry& e : fs::directory_iterator(path, ec)) {
     if (e.is_directory(ec)) continue;
     const std::string nome = e.path().filename().string();
-    if (extensao == "*" || (nome.size() > extensao.size() &&
-                             SameText(nome.substr(nome.size() - extensao.size() - 1),
-                                      "." + extensao)))
+    if (extensao == "*" ||
+        (nome.size() > extensao.size() &&
+         SameText(nome.substr(nome.size() - extensao.size() - 1), "." + extensao)))
       ++total;
   }
   return total;

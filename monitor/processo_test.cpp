@@ -24,8 +24,10 @@ class ProcessoTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", pasta.Caminho().c_str(), 1);
   }
   void TearDown() override {
-    if (anterior_) setenv("XDG_RUNTIME_DIR", anterior_->c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (anterior_)
+      setenv("XDG_RUNTIME_DIR", anterior_->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
   }
   QProcessEnvironment Ambiente() const {
     QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
@@ -48,6 +50,16 @@ TEST_F(ProcessoTest, OnlyOneHolderOfTheLockUntilItGoes) {
     EXPECT_FALSE(TInstanciaUnica().Adquirida());
   }
   EXPECT_TRUE(TInstanciaUnica().Adquirida());
+
+  // A runtime folder that is set but gone still guards against a second copy.
+  // (A name of this test's own: the fallback folder is shared by the user.)
+  setenv("XDG_RUNTIME_DIR", (pasta.Caminho() + "sumiu").c_str(), 1);
+  const std::string nome = "teste-" + std::to_string(getpid());
+  TInstanciaUnica semPasta(nome);
+  EXPECT_TRUE(semPasta.Adquirida());
+  EXPECT_FALSE(TInstanciaUnica(nome).Adquirida());
+  std::filesystem::remove(std::filesystem::temp_directory_path() /
+                          ("nfce-monitor-" + std::to_string(getuid())) / (nome + ".lock"));
 }
 
 TEST_F(ProcessoTest, SecondStartOfTheProgramEndsSilently) {

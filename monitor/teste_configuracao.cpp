@@ -96,7 +96,8 @@ std::string RelatorioTestesFalhas(TVEVuNFe& componente, bool comInternet, int am
 
   std::string texto = comInternet ? "Internet OK...\r" : "Internet Falhou..\r";
   texto += sefaz ? "SEFAZ OK... " : "SEFAZ Falhou... ";
-  texto += "Certificado (validade : " + validade + (certificado ? ") OK... " : ") Falhou... ") + "\r";
+  texto +=
+      "Certificado (validade : " + validade + (certificado ? ") OK... " : ") Falhou... ") + "\r";
   texto += consulta ? "Consulta OK... " : "Consulta Falhou... ";
   texto += idCsc ? "ID token(CSC) preenchido OK... " : "ID token(CSC) não foi preenchido ";
   texto += csc ? "Código de seguração do contribuinte(CSC) preenchido OK... "

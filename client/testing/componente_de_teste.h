@@ -32,9 +32,7 @@ class ComponenteTest : public ::testing::Test {
   // Checked by xmllint against the official nfe_v4.00.xsd.
   static int ValidarComXmllint(const std::string& xml, std::string* saida = nullptr);
 
-  // Every generation also copies the component's zone into the process-wide
-  // setting; this puts the setting back after the test.
-  TFusoHorarioFixo fuso;
+  TFusoHorarioFixo fuso;  // before the component: restored after it is gone
   TVEVuNFe componente;
   std::vector<std::string> log;
   std::string pasta;  // ends with "/"

@@ -46,9 +46,14 @@ int main(int argc, char** argv) {
   int resultado = 0;
   {
     nfe::TMainForm janela(&dm, exe);
-    janela.FormCreate();
-    janela.show();
-    resultado = QApplication::exec();
+    try {
+      janela.Iniciar();
+      resultado = QApplication::exec();
+    } catch (const std::exception& e) {
+      // A window that could not start is not left running half made.
+      nfe::MostrarErro(nullptr, e.what());
+      resultado = 1;
+    }
   }
   nfe::DMPrincipal.reset();
   return resultado;
