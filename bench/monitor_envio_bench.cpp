@@ -16,6 +16,7 @@
 #include "platform/exceptions.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
+#include "tools/authority/authority_services.h"
 #include "tools/authority/nfce_qr_code.h"
 
 namespace {
@@ -132,6 +133,76 @@ void BM_GerarAssinarValidar10Itens(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GerarAssinarValidar10Itens)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The stand-in's share: its answer to recorded enviNFe requests, each a new
+// invoice, without the connection (schema, signature, QR code and key checks).
+void BM_AutoridadeRespondeEnviNFe(benchmark::State& state) {
+  Ambiente& a = Amb();
+  std::vector<authority::TExchange> pedidos;
+  for (int i = 0; i < 20; ++i) {
+    const int id = a.NovaNota();
+    a.envio->Execute(id, id, TpcnTipoEmissao::teNormal);
+    a.dm->FecharTabelas();
+    for (const auto& x : a.servidor.Exchanges())
+      if (x.service == "NFeAutorizacao4") pedidos.push_back(x);
+    a.servidor.ClearExchanges();
+  }
+  const authority::TAuthorityOptions opcoes;
+  auto servicos = std::make_unique<authority::TAuthorityServices>(opcoes, a.pki.caPem);
+  size_t i = 0;
+  for (auto _ : state) {
+    if (i == pedidos.size()) {
+      state.PauseTiming();
+      servicos = std::make_unique<authority::TAuthorityServices>(opcoes, a.pki.caPem);
+      i = 0;
+      state.ResumeTiming();
+    }
+    authority::TSoapRequest pedido{&authority::Services().at("NFeAutorizacao4"),
+                                   pedidos[i].action, pedidos[i].request, a.pki.cnpj};
+    ++i;
+    if (servicos->Answer(pedido, authority::TFaultKind::None).cStat != "104")
+      state.SkipWithError("the stand-in refused the recorded request");
+  }
+}
+BENCHMARK(BM_AutoridadeRespondeEnviNFe)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The database's writes of an authorised send: the history rows, the batch,
+// the awaited-answer mark, the outcome and the closing columns.
+void BM_GravacoesDeUmEnvioAutorizado(benchmark::State& state) {
+  Ambiente& a = Amb();
+  const std::string xml(6000, 'x');
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int id = a.NovaNota();
+    a.dm->AbrirTabelasParaEnvio(id);
+    state.ResumeTiming();
+    TDMPrincipal& dm = *a.dm;
+    dm.LerTesteProducao();
+    dm.GravaHistorico(id, "Processo de Envio sendo Iniciado.", 0, {" "}, {" "});
+    dm.GravaLoteAtual(id, id);
+    dm.GravaRetornoSEFAZ_OK("", "", std::string(44, '1'), "", id, 13, 4, "", xml, false);
+    dm.GravaUltimoCodigoProcessamentoSEFAZ(104);
+    dm.GravaHistorico(id, "Lote processado pelo SEFAZ", 104, {"x"}, {xml});
+    dm.GravaUltimoCodigoProcessamentoSEFAZ(100);
+    dm.GravaHistorico(id, "NFCe AUTORIZADA pelo SEFAZ", 100, {"x"}, {xml});
+    dm.GravaRetornoSEFAZ_OK("1", "1", std::string(44, '1'), "q", id, 10, 3, xml, xml, false);
+    dm.GravaHistorico(id, "NFCe AUTORIZADA pelo SEFAZ", 100, {"x"}, {xml});
+    dm.GravaHistorico(id, "NFCe Autorizada com SUCESSO!!!", 100, {"x"}, {xml});
+    dm.GravaUltimoCodigoProcessamentoSEFAZ(100);
+    dm.GravaHistorico(id, "Finalizando Envio.", 100, {"x"}, {xml});
+    dm.GravaUltimoCodigoProcessamentoSEFAZ(100);
+    state.PauseTiming();
+    dm.FecharTabelas();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GravacoesDeUmEnvioAutorizado)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -35,6 +35,9 @@ bool TConsSitNFe::GerarXML() {
   TGerador& g = Gerador;
   g.ArquivoFormatoXML.clear();
   g.ListaDeAlertas.clear();
+  // Groups opened with attributes: a batch written again must not leave
+  // the alert path longer each time.
+  g.FecharGruposComAtributos = true;
   g.wGrupo(std::string("consSitNFe xmlns=\"") + NameSpaceNFe + "\" versao=\"" + Versao + "\"");
   g.wCampo(T::tcStr, "EP03", "tpAmb", 1, 1, 1, TipoAmbienteToCode(tpAmb),
            "Identificação do Ambiente");

@@ -260,6 +260,9 @@ bool TEventoNFe::GerarXML() {
   using T = TpcnTipoCampo;
   g.ArquivoFormatoXML.clear();
   g.ListaDeAlertas.clear();
+  // Groups opened with attributes: a batch written again must not leave
+  // the alert path longer each time.
+  g.FecharGruposComAtributos = true;
   const std::string atributos =
       std::string(" xmlns=\"") + NameSpaceNFe + "\" versao=\"" + Versao + "\"";
   g.wGrupo("envEvento" + atributos);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "client/ret_evento_nfe.h"
 #include "formats/testing/nfe_fixtures_full.h"
 #include "model/access_key.h"
@@ -93,6 +96,12 @@ TEST_F(EventoNFeTest, IssuerDocumentAndDetailsFollowTheKeyAndTheType) {
   ator.detEvento.autXML.New().CNPJCPF = "12345678909";
   Novo(TpcnTpEvento::teNaoMapeado, chave65);
   EXPECT_FALSE(lote.GerarXML());
+  // Written again, the batch gives the same text and the same alerts.
+  const std::string texto = lote.Gerador.ArquivoFormatoXML;
+  const std::vector<std::string> alertas = lote.Gerador.ListaDeAlertas;
+  EXPECT_FALSE(lote.GerarXML());
+  EXPECT_EQ(lote.Gerador.ArquivoFormatoXML, texto);
+  EXPECT_EQ(lote.Gerador.ListaDeAlertas, alertas);
 
   EXPECT_NE(Evento(0).find("<CPF>12345678909</CPF>"), std::string::npos);
   EXPECT_NE(Evento(0).find("<xCondUso>A Carta de Correcao e disciplinada"), std::string::npos);

@@ -25,6 +25,9 @@ bool TinutNFe::GerarXML() {
   TGerador& g = Gerador;
   g.ArquivoFormatoXML.clear();
   g.ListaDeAlertas.clear();
+  // Groups opened with attributes: a batch written again must not leave
+  // the alert path longer each time.
+  g.FecharGruposComAtributos = true;
   g.wGrupo(std::string("inutNFe xmlns=\"") + NameSpaceNFe + "\" versao=\"" + Versao + "\"");
   g.wGrupo("infInut Id=\"" + ID + "\"");
   if (ID.size() < 43) g.wAlerta("DP04", "ID", "", "ID de inutilização inválido");

@@ -138,6 +138,10 @@ TEST_F(EnvEventoTest, EachCancellationGetsItsOwnAnswer) {
                 [&] { componente.Cancelamento("Cliente desistiu da compra no caixa", 2); }),
             "Cancelamento não registrado: 580 - " + authority::MotivoDoStatus(580));
   EXPECT_EQ(Resposta().cStat, 580);
+  // A failure before any reply keeps its own reason.
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { componente.Cancelamento("curta", 3); })
+                .rfind("Falha na validação dos dados do Evento: ", 0),
+            0u);
 }
 
 TEST_F(EnvEventoTest, EventsOfOneBatchSharingAKeyAreNotAnsweredByTheFirstAnswer) {

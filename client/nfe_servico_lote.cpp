@@ -20,8 +20,7 @@ void TNFeServicoLote::PrepararServico() {
   bool ok = false;
   FVersaoDF = FPConfiguracoesNFe->Geral().VersaoDF();
   if (FNotasFiscais->Count() > 0) {
-    const TpcnVersaoDF versao =
-        NumberToVersaoDF(FNotasFiscais->Items(0).NFe().infNFe.Versao(), ok);
+    const TpcnVersaoDF versao = NumberToVersaoDF(FNotasFiscais->Items(0).NFe().infNFe.Versao(), ok);
     if (ok) FVersaoDF = versao;
   }
   const std::string cabecalho = FPHeaderElement;
@@ -50,8 +49,8 @@ void TNFeServicoLote::DefinirURL() {
   FTpAmb = conf.WebServices().Ambiente();
   FPVersaoServico.clear();
   FPURL.clear();
-  FPLayout = TVEVuNFe::EhAutorizacao(FVersaoDF, modelo, uf) ? LayoutAutorizacao()
-                                                             : LayoutRecepcao();
+  FPLayout =
+      TVEVuNFe::EhAutorizacao(FVersaoDF, modelo, uf) ? LayoutAutorizacao() : LayoutRecepcao();
   std::string siglaUF;
   switch (conf.Geral().FormaEmissao()) {
     case TpcnTipoEmissao::teSVCAN:
@@ -97,12 +96,21 @@ void TNFeServicoLote::GerarNFeProcessada(NotaFiscal& Nota, const std::string& XM
 
   const TArquivosConfNFe& arquivos = FPConfiguracoesNFe->Arquivos();
   if (!arquivos.Salvar() || (arquivos.SalvarApenasNFeProcessadas() && !Nota.Processada())) return;
-  std::string gravado;
-  if (!Nota.NomeArq().empty() && std::filesystem::exists(Nota.NomeArq())) {
-    gravado = Nota.NomeArq();
-    Owner().Gravar(gravado, Nota.XMLOriginal());
+  try {
+    std::string gravado;
+    if (!Nota.NomeArq().empty() && std::filesystem::exists(Nota.NomeArq())) {
+      gravado = Nota.NomeArq();
+      Owner().Gravar(gravado, Nota.XMLOriginal());
+    }
+    if (Nota.CalcularNomeArquivoCompleto() != gravado) Nota.GravarXML();
+  } catch (const std::exception& e) {
+    // The invoice is authorised all the same and carries its nfeProc: a file
+    // that could not be written must not make the caller take it for
+    // refused and issue it again.
+    FazerLog("ERRO: NF-e " + Nota.NumID() +
+                 " autorizada, mas o XML processado não foi salvo: " + e.what(),
+             false);
   }
-  if (Nota.CalcularNomeArquivoCompleto() != gravado) Nota.GravarXML();
 }
 
 }  // namespace nfe

@@ -149,8 +149,11 @@ bool TVEVuNFe::Cancelamento(const std::string& AJustificativa, int64_t ALote) {
     e.detEvento.xJust = AJustificativa;
     try {
       EnviarEvento(ALote);
-    } catch (const std::exception&) {
-      GerarException(WebServices().EnvEvento().EventoRetorno().xMotivo);
+    } catch (const std::exception& e) {
+      // The authority's reason when it gave one; a failure before any reply
+      // keeps its own text rather than an empty one.
+      const std::string& motivo = WebServices().EnvEvento().EventoRetorno().xMotivo;
+      GerarException(motivo.empty() ? std::string(e.what()) : motivo);
     }
     // An accepted batch may still hold a refused cancellation.
     const TRetInfEvento& r = EventoNFe().Evento[0].RetInfEvento;

@@ -10,12 +10,12 @@ namespace nfe {
 TWebServices::TWebServices(TVEVuNFe& AOwner)
     : FVEVuNFe(&AOwner),
       FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
-      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
-      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
-      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())),
       FEnviar(std::make_unique<TNFeRecepcao>(AOwner, AOwner.NotasFiscais())),
       FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
-      FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())) {}
+      FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())),
+      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())) {}
 
 void TWebServices::LimparEnvio() {
   FEnviar->Clear();

@@ -26,12 +26,12 @@ class TWebServices {
 
   TVEVuNFe& VEVuNFe() const { return *FVEVuNFe; }
   TNFeStatusServico& StatusServico() { return *FStatusServico; }
-  TNFeConsulta& Consulta() { return *FConsulta; }
-  TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
-  TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
   TNFeRecepcao& Enviar() { return *FEnviar; }
   TNFeRetRecepcao& Retorno() { return *FRetorno; }
   TNFeRecibo& Recibo() { return *FRecibo; }
+  TNFeConsulta& Consulta() { return *FConsulta; }
+  TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
+  TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
 
   // Clears the batch and polling services before a new batch.
   virtual void LimparEnvio();
@@ -48,12 +48,12 @@ class TWebServices {
  private:
   TVEVuNFe* FVEVuNFe;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
-  std::unique_ptr<TNFeConsulta> FConsulta;
-  std::unique_ptr<TNFeInutilizacao> FInutilizacao;
-  std::unique_ptr<TNFeEnvEvento> FEnvEvento;
   std::unique_ptr<TNFeRecepcao> FEnviar;
   std::unique_ptr<TNFeRetRecepcao> FRetorno;
   std::unique_ptr<TNFeRecibo> FRecibo;
+  std::unique_ptr<TNFeConsulta> FConsulta;
+  std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+  std::unique_ptr<TNFeEnvEvento> FEnvEvento;
 };
 
 }  // namespace nfe

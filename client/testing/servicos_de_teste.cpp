@@ -43,6 +43,8 @@ void ServicosAutoridadeTest::SetUp() {
   std::vector<std::string> linhas = ServicosDaAutoridade();
   linhas.push_back("URL-QRCode_2.00=" + URLQRCodeDeTeste);
   linhas.push_back("URL-ConsultaNFCe_2.00=" + URLConsultaDeTeste);
+  linhas.push_back("NfeAutorizacao_4.00=" + autoridade.ServiceUrl("NFeAutorizacao4"));
+  linhas.push_back("NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl("NFeRetAutorizacao4"));
   linhas.push_back("NfeConsultaProtocolo_4.00=" + autoridade.ServiceUrl("NFeConsultaProtocolo4"));
   linhas.push_back("NfeInutilizacao_4.00=" + autoridade.ServiceUrl("NFeInutilizacao4"));
   linhas.push_back("RecepcaoEvento_1.00=" + autoridade.ServiceUrl("NFeRecepcaoEvento4"));
@@ -86,9 +88,9 @@ NotaFiscal& ServicosAutoridadeTest::NotaAutorizada(int numero, std::string* nPro
 
 int ServicosAutoridadeTest::ValidarComSchema(const std::string& xml, const std::string& schema,
                                              std::string* saida) {
-  return ConferirArquivo(
-      "xmllint --noout --nonet --schema " + std::string(NFE_SCHEMAS_DIR) + "/" + schema, xml,
-      saida);
+  const std::string arquivo =
+      schema.rfind('/', 0) == 0 ? schema : std::string(NFE_SCHEMAS_DIR) + "/" + schema;
+  return ConferirArquivo("xmllint --noout --nonet --schema " + arquivo, xml, saida);
 }
 
 int ServicosAutoridadeTest::VerificarAssinaturaDe(const std::string& xml,

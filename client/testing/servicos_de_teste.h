@@ -1,6 +1,6 @@
 #pragma once
-// The component against the stand-in with the protocol query, voiding and
-// event services in its services file, and invoices the stand-in has
+// The component against the stand-in with the authorisation, result,
+// protocol query, voiding and event services in its services file, and invoices the stand-in has
 // authorised (sent by a plain client, so these tests do not depend on the
 // batch service).
 #include <string>
@@ -19,7 +19,8 @@ class ServicosAutoridadeTest : public AutoridadeTest {
   std::string Autorizar(NotaFiscal& nota, int numero, int cStatEsperado = 100);
   NotaFiscal& NotaAutorizada(int numero, std::string* nProt = nullptr);
 
-  // Checked by xmllint against one of the official schemas.
+  // Checked by xmllint against one of the official schemas, or the schema
+  // file of an absolute path.
   static int ValidarComSchema(const std::string& xml, const std::string& schema,
                               std::string* saida = nullptr);
   // Verified by xmlsec1 against the test CA, the signed element named.
