@@ -3,11 +3,9 @@
 // the tax-authority stand-in on loopback (status check off) and written
 // back; beside it the filling alone, the database's share.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
@@ -15,6 +13,7 @@
 #include "monitor/envio_nfce.h"
 #include "platform/exceptions.h"
 #include "security/testing/test_certificates.h"
+#include "bench/componente_na_autoridade.h"
 #include "tools/authority/authority_server.h"
 #include "tools/authority/authority_services.h"
 #include "tools/authority/nfce_qr_code.h"
@@ -24,45 +23,31 @@ namespace {
 using namespace nfe;
 
 struct Ambiente {
-  const testing::TCertificadosDeTeste& pki = testing::CertificadosDeTeste();
-  authority::AuthorityServer servidor;
+  bench::TComponenteNaAutoridade na{[](auto url) {
+    return std::vector<std::string>{"[NFCe_SP_H]",
+                                    "NfeAutorizacao_4.00=" + url("NFeAutorizacao4"),
+                                    "NfeRetAutorizacao_4.00=" + url("NFeRetAutorizacao4"),
+                                    "URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2),
+                                    "URL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta"};
+  }};
+  const testing::TCertificadosDeTeste& pki = na.pki;
+  authority::AuthorityServer& servidor = na.servidor;
   teste::TPastaTemporaria pasta;
   teste::TBancoTeste banco{pasta.Caminho()};
   std::string exe = pasta.Caminho() + "Quelvane";
   std::unique_ptr<TDMPrincipal> dm;
-  std::unique_ptr<TVEVuNFe> componente = std::make_unique<TVEVuNFe>();
   TRegistroLog historico;
   std::unique_ptr<TEnvioNFCe> envio;
+  TVEVuNFe* componente = na.componente.get();
   int64_t proximo = 1;
 
   Ambiente() {
-    for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) unsetenv(v);
-    servidor.Start();
-    const std::string p = pasta.Caminho();
-    std::filesystem::create_directories(p + "confianca");
-    std::filesystem::copy_file(pki.caPem, p + "confianca/ca.pem");
-    testing::GravarArquivoTeste(
-        p + "VEVuNFeServicos.ini",
-        "[NFCe_SP_H]\r\nNfeAutorizacao_4.00=" + servidor.ServiceUrl("NFeAutorizacao4") +
-            "\r\nNfeRetAutorizacao_4.00=" + servidor.ServiceUrl("NFeRetAutorizacao4") +
-            "\r\nURL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2) +
-            "\r\nURL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta\r\n");
     TConfiguracoesNFe& c = componente->Configuracoes();
-    c.Geral().SSLLib(TSSLLib::libWinCrypt);
-    c.Certificados().ArquivoPFX(pki.a1.pfx);
-    c.Certificados().Senha(pki.senha);
-    c.Geral().ModeloDF(TpcnModeloDF::moNFCe);
     c.Geral().IdCSC("1");
     c.Geral().CSC("0123456789ABCDEF0123456789ABCDEF");
     c.Geral().Salvar(false);
-    c.WebServices().UF("SP");
-    c.WebServices().Ambiente(TpcnTipoAmbiente::taHomologacao);
     c.WebServices().TimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
     c.WebServices().TimeZoneConf().SetTimeZoneStr("-03:00");
-    c.WebServices().PastaCertificadosConfiaveis(p + "confianca");
-    c.Arquivos().PathSchemas(NFE_SCHEMAS_DIR);
-    c.Arquivos().PathSalvar(p + "salvos");
-    c.Arquivos().IniServicos(p + "VEVuNFeServicos.ini");
     teste::PrepararProgramaTeste(exe, banco);
     dm = std::make_unique<TDMPrincipal>(exe);
     dm->DataModuleCreate();
@@ -73,7 +58,7 @@ struct Ambiente {
   }
   ~Ambiente() {
     envio.reset();
-    componente.reset();
+    na.componente.reset();
     dm.reset();
   }
   int NovaNota() {

@@ -157,6 +157,26 @@ TEST_F(EnvioNFCeTest, ReportsTheBlockWhereFillingStopped) {
             "localizado na base de dados.");
   InserirVenda(programa.banco, {.id = 17, .indicadorPresenca = 4, .modFrete = 9});
   EXPECT_EQ(envio.PreencheVEVu(17, TpcnTipoEmissao::teNormal), 0);
+
+  // A stored offline invoice is sent from its stored XML, which must be there.
+  envio.PROX_ID_NFCE = 17;
+  EXPECT_EQ(envio.PreencheVEVu(17, TpcnTipoEmissao::teOffLine), 2);
+  EXPECT_EQ(envio.MsgErroPreenchimentoVEVu,
+            "Leitura XML do Banco de dados Inválido.(ID = 17 | NFC-e = 17)\r\nEnvio Contingencia "
+            "OffLine Cancelada.");
+  programa.banco.Executar("update NFCE set CONTINGENCIA_XML = '<NFe/>', STATUS_NFCE = 6 where ID = 17");
+  EXPECT_EQ(envio.PreencheVEVu(17, TpcnTipoEmissao::teOffLine), 5);
+}
+
+TEST_F(EnvioNFCeTest, AStatusCheckThatCannotReachTheAuthorityGivesItsReason) {
+  envio.FChecarServicoWebService = true;
+  autoridade.Stop();
+  std::string msg = "x";
+  EXPECT_FALSE(envio.CheckStatusServicoSEFAZ(msg));
+  EXPECT_EQ(msg, "");
+  EXPECT_TRUE(NoLog("ERRO OCORRIDO: "));
+  // The transport's text names the URL: the operator gets the likely causes.
+  EXPECT_TRUE(NoLog("ERRO: Possíveis causas: \n\r1)Web Service fora do ar."));
 }
 
 // --- sending -----------------------------------------------------------------
@@ -265,6 +285,8 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
       EXPECT_EQ(h.back(), "Finalizando Envio.|100");
       EXPECT_TRUE(NoLog("LOG AUTO: ")) << "the component's log lines reach the log";
       EXPECT_TRUE(NoLog("STATUS_CHG: Enviando dados da NFe..."));
+      EXPECT_TRUE(NoLog("Verificação Status do WebService ignorado."));
+      for (const auto& x : autoridade.Exchanges()) EXPECT_NE(x.service, "NFeStatusServico4");
     }
     if (c.nfce == 5) {
       EXPECT_EQ(Coluna(id, "TIPO_EMISSAO"), 9);
