@@ -400,10 +400,6 @@ class TickComAutoridadeTest : public teste::EnvioComAutoridadeTest {
     agendador.Esperar = [](int) {};
     agendador.ComInternet = true;
   }
-  int Coluna(int64_t id, const std::string& coluna) {
-    return static_cast<int>(
-        programa.banco.Inteiro("select " + coluna + " from NFCE where ID = " + std::to_string(id)));
-  }
 
   struct TJanelaComEnvio : TJanelaTeste {
     TEnvioNFCe* envio = nullptr;

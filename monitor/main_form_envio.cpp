@@ -18,6 +18,7 @@ void TMainForm::CriarEnvio() {
   if (!Envio) return;
   Envio->OnStatusEnvio = [this](const TStatusEnvioNFCe& s) { OnStatusEnvioRecebido(s); };
   Envio->iniciaProcessoEnvio = [this] { iniciaProcessoEnvio(); };
+  Operacoes = std::make_unique<TOperacoesNFCe>(*Envio, *dm_, *VEVuNFCe1);
 }
 
 // --- the timers -----------------------------------------------------------------
@@ -101,16 +102,41 @@ bool TMainForm::CheckStatusServicoSEFAZ(std::string& Msg) {
   return Envio && Envio->CheckStatusServicoSEFAZ(Msg);
 }
 
-// Offline contingency, cancellation, voiding, the follow-up of unanswered
-// invoices and the production test are not part of this program yet: their
-// rows stay pending and are taken by the first version that handles them.
-int TMainForm::executeOffLine(int, int, TpcnTipoEmissao) { return 0; }
-void TMainForm::TransmitirContingenciaOffLine(int, int) {}
-void TMainForm::executeCancelamento(int, int, const std::string&) {}
-void TMainForm::executeInutilizacao(int, const std::string&) {}
-void TMainForm::ConsultarEnviadaSemRetorno(int) {}
-void TMainForm::CancelarPorSubstituicao(int) {}
-void TMainForm::InutilizarFaixasPendentes() {}
+int TMainForm::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
+  if (!Operacoes) return 1;
+  return Operacoes->executeOffLine(NOVO_ID, LOTE, TipoEmissao);
+}
+
+void TMainForm::TransmitirContingenciaOffLine(int ID, int LOTE) {
+  if (!Operacoes) return;
+  Operacoes->TransmitirContingenciaOffLine(ID, LOTE);
+}
+
+void TMainForm::executeCancelamento(int ID, int LOTE, const std::string& Motivo) {
+  if (Operacoes) Operacoes->executeCancelamento(ID, LOTE, Motivo);
+}
+
+void TMainForm::executeInutilizacao(int ID, const std::string& Motivo) {
+  if (Operacoes) Operacoes->executeInutilizacao(ID, Motivo);
+}
+
+void TMainForm::ConsultarEnviadaSemRetorno(int ID) {
+  if (Operacoes) Operacoes->ConsultarEnviadaSemRetorno(ID);
+}
+
+void TMainForm::CancelarPorSubstituicao(int ID) {
+  if (Operacoes) Operacoes->CancelarPorSubstituicao(ID);
+}
+
+void TMainForm::InutilizarFaixasPendentes() {
+  if (!Operacoes) return;
+  // The range loop reads how long the internet has been missing.
+  Operacoes->ctdCheckInternetAtiva = Agendador.ctdCheckInternetAtiva;
+  Operacoes->NUM_REPET_CHEC_INTERNET = NumRepetChecInternet;
+  Operacoes->InutilizarFaixasPendentes();
+}
+
+// The production test is not part of this program yet.
 void TMainForm::AbrirUltimaNFCeParaVisualizacao() {}
 void TMainForm::IniciarProcessoTesteParaProducao() {}
 void TMainForm::btnMinimizarClick() {}

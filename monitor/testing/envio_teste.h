@@ -1,6 +1,10 @@
 #pragma once
 // The send procedure over a fresh shared database, with the component
 // talking to the tax-authority stand-in and reporting to the procedure.
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "client/testing/autoridade_de_teste.h"
 #include "monitor/envio_nfce.h"
 #include "monitor/registro_log.h"
@@ -11,8 +15,14 @@ namespace nfe::teste {
 class EnvioComAutoridadeTest : public nfe::testing::AutoridadeTest {
  protected:
   // The services file also names authorisation, its result, the protocol
-  // query and the QR-code and key-query addresses.
+  // query, voiding, events and the QR-code and key-query addresses.
   void SetUp() override;
+
+  int64_t Coluna(int64_t id, const std::string& coluna);
+  std::string Texto(int64_t id, const std::string& coluna);
+  // "DESCRICAO|STATUS" of each history row of the invoice, oldest first.
+  std::vector<std::string> Historico(int64_t id);
+  bool NoLog(const std::string& trecho) const;
 
   TProgramaTeste programa;
   TRegistroLog historico;
