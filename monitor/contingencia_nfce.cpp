@@ -30,7 +30,8 @@ void TOperacoesNFCe::FalhaOffLine(const std::string& codigo, const std::string& 
 int TOperacoesNFCe::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao /*TipoEmissao*/) {
   TEnvioNFCe& e = envio_;
   // 1-3
-  if (dm_.LerTesteProducao() == 0 && e.LimparLogTela) e.LimparLogTela();
+  if (!(e.TesteProducaoEmAndamento && e.TesteProducaoEmAndamento()) && e.LimparLogTela)
+    e.LimparLogTela();
   e.historico_.Limpar();
   e.fStatusEnvio = 0;
   e.fMsgStatusEnvio =

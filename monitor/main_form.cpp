@@ -136,6 +136,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
     };
     Envio->ProcessarMensagens = [] { ProcessarMensagens(); };
     Envio->Tag = [this] { return Tag; };
+    Envio->TesteProducaoEmAndamento = [this] { return TESTE_PRODUCAO != 0; };
     VEVuNFCe1->OnGerarLog = [this](const std::string& linha, bool& tratado) {
       Envio->VEVuNFCe1rGerarLog(linha, tratado);
     };

@@ -43,7 +43,8 @@ bool TOperacoesNFCe::DigestConfere(const std::string& digVal, const std::string&
 void TOperacoesNFCe::IniciarRelato(const std::string& descricao, int id,
                                    const std::string& motivo) {
   TEnvioNFCe& e = envio_;
-  if (dm_.LerTesteProducao() == 0 && e.LimparLogTela) e.LimparLogTela();
+  if (!(e.TesteProducaoEmAndamento && e.TesteProducaoEmAndamento()) && e.LimparLogTela)
+    e.LimparLogTela();
   e.historico_.Limpar();
   e.fStatusEnvio = 0;
   e.fMsgStatusEnvio = descricao + " (NFCe_ID=" + std::to_string(id) + ")";
