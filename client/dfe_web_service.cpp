@@ -353,9 +353,13 @@ void TNFeWebService::TransmitirEnvelope() {
 }
 
 void TNFeWebService::EncerrarServico() {
+  RestaurarTransporte();
+  OwnerNFe().SetStatus(TStatusVEVuNFe::stIdle);
+}
+
+void TNFeWebService::RestaurarTransporte() {
   Owner().SSL().SSLType(FOldSSLType);
   FPHeaderElement = FOldHeaderElement;
-  OwnerNFe().SetStatus(TStatusVEVuNFe::stIdle);
 }
 
 std::string TNFeWebService::GerarVersaoDadosSoap() {

@@ -151,6 +151,8 @@ class TNFeWebService : public TDFeWebService {
   void PrepararIntegrador() override;
   void TransmitirEnvelope() override;
   void EncerrarServico() override;
+  // Puts back the TLS version and the header element the call started with.
+  void RestaurarTransporte();
   std::string GerarVersaoDadosSoap() override;
 
   TVEVuNFe& OwnerNFe() const;

@@ -4,9 +4,12 @@
 // submission with result polling, protocol query and voiding. Until a
 // service is in place its call raises EVEVuNFeException naming it, so that a
 // batch is never taken as sent.
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "client/nfe_recepcao.h"
+#include "client/nfe_ret_recepcao.h"
 #include "client/nfe_status_servico.h"
 
 // Services the component offers beside issuing.
@@ -28,12 +31,18 @@ class TWebServices {
 
   TVEVuNFe& VEVuNFe() const { return *FVEVuNFe; }
   TNFeStatusServico& StatusServico() { return *FStatusServico; }
+  TNFeRecepcao& Enviar() { return *FEnviar; }
+  TNFeRetRecepcao& Retorno() { return *FRetorno; }
+  TNFeRecibo& Recibo() { return *FRecibo; }
 
   // Clears the batch and polling services before a new batch.
-  virtual void LimparEnvio() {}
-  // Submits the component's invoices as batch ALote and, when needed, polls
-  // for the result.
+  virtual void LimparEnvio();
+  // Submits the component's invoices as batch ALote and, when the authority
+  // answers with a receipt, polls for the result. A refusal is raised with
+  // the authority's reason; False only when the log handler took that
+  // failure as handled.
   virtual bool Envia(const std::string& ALote, bool ASincrono, bool AZipado);
+  bool Envia(int64_t ALote, bool ASincrono, bool AZipado);
   // Protocol query of one key.
   virtual bool Consulta(const std::string& ANFeChave, bool AExtrairEventos);
   virtual void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano,
@@ -53,6 +62,9 @@ class TWebServices {
   std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe;
   std::unique_ptr<TNFeEnvioWebService> FEnvioWebService;
   std::unique_ptr<TNFeStatusServico> FStatusServico;
+  std::unique_ptr<TNFeRecepcao> FEnviar;
+  std::unique_ptr<TNFeRetRecepcao> FRetorno;
+  std::unique_ptr<TNFeRecibo> FRecibo;
 };
 
 }  // namespace nfe

@@ -3,7 +3,8 @@
 #include "database/dm_principal_internal.h"
 
 // The data module's members live in one source per concern: connections
-// (dm_principal_connections.cpp), the queue and the open invoice
+// (dm_principal_connections.cpp), the schema upgrade
+// (dm_principal_version.cpp), the queue and the open invoice
 // (dm_principal_queue.cpp), invoice state (dm_principal_state.cpp), and the
 // history, heartbeat and configuration row (dm_principal_history.cpp).
 
@@ -71,6 +72,13 @@ TDMPrincipal::TDMPrincipal(std::string caminhoExecutavel)
       qryCadRespTec(ib_Conexao1, IB_Transaction1,
                     "SELECT ID, IDCSRT, CSRT, CNPJ, CONTATO, EMAIL, TELEFONE, HASHCSRT "
                     "FROM NFCE_RESPTEC"),
+      qryVersaoBancoDados(ib_Conexao, trPrincipal, "SELECT VERSAO FROM NFCE_CONFIGURACAO"),
+      curVersaoPublica(ib_ConexaoVersao, trVersao),
+      qryVersao(ib_ConexaoVersao, trVersao,
+                "SELECT VERSAO, SCRIPT, FIREBIRD FROM VERSOES "
+                "WHERE UPPER(ID_BANCO) = UPPER(:PAR_ID_BANCO) AND VERSAO > :PAR_VERSAO "
+                "ORDER BY VERSAO"),
+      qryBancoDados(ib_Conexao1, IB_Transaction1),
       caminhoExecutavel_(std::move(caminhoExecutavel)),
       qryGravaNota_(ib_Conexao, trPrincipal) {
   qryNFCe.SetTabelaAtualizacao("NFCE", "ID");

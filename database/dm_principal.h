@@ -13,6 +13,7 @@
 #include "database/connection_helpers.h"
 #include "database/fb_attachment.h"
 #include "database/fb_query.h"
+#include "database/fb_script.h"
 #include "database/fb_transaction.h"
 #include "platform/date_time.h"
 
@@ -35,6 +36,11 @@ inline constexpr char ArquivoPrincipalPadrao[] = "Banco/MORVANTO.FDB";
 inline constexpr char ArquivoSecundarioPadrao[] = "Banco/MORVANTO_NFCE.FDB";
 inline constexpr char NomeBancoDadosPadrao[] = "NFCE_MONITOR";
 inline constexpr char SecaoConfiguracaoPadrao[] = "Quelvane400";
+// The version database with the upgrade scripts, beside the principal one.
+inline constexpr char ArquivoVersao[] = "VERSAO_MORVANTO.FDB";
+
+// Icon of a message box of the schema upgrade.
+enum class TIconeMensagem { Aviso, Erro };
 
 class TDMPrincipal {
  public:
@@ -64,6 +70,11 @@ class TDMPrincipal {
   std::function<void()> MostrarDialogoConexao;  // the connection dialog
   std::function<void()> ReiniciarAplicacao;     // start the program again
   std::function<void(int codigo)> EncerrarProcesso;  // default: end at once
+  // A message box of the schema upgrade, captioned with the main window's
+  // caption, or with the application's title when tituloDaAplicacao is set.
+  std::function<void(TIconeMensagem icone, const std::string& texto, bool tituloDaAplicacao)>
+      MostrarMensagemVersao;
+  std::function<void()> FecharAplicacao;  // ask the program to close
 
   // --- connections and datasets --------------------------------------------
   TFbAttachment ib_Conexao{"Principal"};
@@ -82,6 +93,11 @@ class TDMPrincipal {
   TFbQuery cur_aux;
   TFbQuery qryPesqNovaNFCe, qryAlteraStatusContingencia, cur_Insert_Historico,
       qry_Insert_Ultima_Consulta, SetStatusON, SetStatusOFF, qryCadRespTec;
+  // The schema upgrade: the current version, the grant and the script rows
+  // of the version database, and the scripts run on the secondary connection.
+  TFbQuery qryVersaoBancoDados, curVersaoPublica, qryVersao;
+  TFbScript scriptBancoDados{IB_Transaction1};
+  TFbQuery qryBancoDados;
 
   // --- construction and connections ----------------------------------------
   void DataModuleCreate();
@@ -175,6 +191,14 @@ class TDMPrincipal {
   bool LimparTodasTabelas();
   bool executaExcluiNFCsEmHomologacao();
 
+  // --- schema upgrade --------------------------------------------------------
+  // Applies the version database's scripts above NFCE_CONFIGURACAO.VERSAO.
+  // Throws EAbort when the version database named by BancoVersao cannot be
+  // reached either, after telling the operator.
+  void VerificarVersaoBancoDados();
+  bool ConectarVersao();
+  void DesconectarVersao();
+
   // --- the invoice list ----------------------------------------------------
   bool AtualizaFiltroListagem(int opc, int ordemBusca, const std::string& DataInicial,
                               const std::string& DataFinal);
@@ -185,7 +209,13 @@ class TDMPrincipal {
  private:
   using TColunas = std::vector<std::pair<std::string, TFbValue>>;
   void ConectarConexao(TFbAttachment& conexao, const std::string& arquivoPadrao);
-  bool LerParametros(TFbAttachment& conexao, const std::string& arquivoPadrao);
+  bool LerParametros(TFbAttachment& conexao, const std::string& arquivoPadrao,
+                     const std::string& secao);
+  std::string SecaoPrincipal() const;
+  void FecharConexoes();
+  void MensagemVersao(TIconeMensagem icone, const std::string& texto,
+                      bool tituloDaAplicacao = false);
+  void PedirFechamento();
   void TratarPerdaDeConexao(const TFbAttachment& conexao, const EFbError& erro,
                             const std::string& texto);
   void AbrirTabelasDaNota(int IDNFCE);

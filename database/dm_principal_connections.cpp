@@ -59,7 +59,7 @@ void TDMPrincipal::CopiaConfiguracaoBanco() {
   const std::string arquivo = ArquivoConfiguracao();
   if (!ArquivoExiste(arquivo)) return;
   TMemIniFile ini(arquivo);
-  const std::string secao = StemDoArquivo(caminhoExecutavel_);
+  const std::string secao = SecaoPrincipal();
   if (ini.SectionExists(secao)) return;
   std::vector<std::string> linhas = SplitLines(LerArquivo(arquivo));
   linhas.push_back("[" + secao + "]");
@@ -68,11 +68,13 @@ void TDMPrincipal::CopiaConfiguracaoBanco() {
   GravarArquivoAtomico(arquivo, JoinLines(linhas) + "\r\n", 0600);
 }
 
-bool TDMPrincipal::LerParametros(TFbAttachment& conexao, const std::string& arquivoPadrao) {
+std::string TDMPrincipal::SecaoPrincipal() const { return StemDoArquivo(caminhoExecutavel_); }
+
+bool TDMPrincipal::LerParametros(TFbAttachment& conexao, const std::string& arquivoPadrao,
+                                 const std::string& secao) {
   const std::string arquivo = ArquivoConfiguracao();
   if (!ArquivoExiste(arquivo)) return false;
   TMemIniFile ini(arquivo);
-  const std::string secao = StemDoArquivo(caminhoExecutavel_);
   TFbParametrosConexao p;
   if (ini.ReadInteger(secao, "Servidor", 0) == 1) {
     p.Protocolo = TFbProtocolo::TcpIp;
@@ -88,16 +90,16 @@ bool TDMPrincipal::LerParametros(TFbAttachment& conexao, const std::string& arqu
 void TDMPrincipal::ConectarConexao(TFbAttachment& conexao, const std::string& arquivoPadrao) {
   VerificaDiretorio();
   conexao.Disconnect();
-  if (!LerParametros(conexao, DiretorioExe + arquivoPadrao)) {
+  if (!LerParametros(conexao, DiretorioExe + arquivoPadrao, SecaoPrincipal())) {
     TMemIniFile ini;
-    const std::string secao = StemDoArquivo(caminhoExecutavel_);
+    const std::string secao = SecaoPrincipal();
     ini.WriteInteger(secao, "Servidor", 0);
     ini.WriteString(secao, "NomeServidor", "");
     ini.WriteString(secao, "Arquivo", DiretorioExe + ArquivoPrincipalPadrao);
     ini.WriteString(secao, "Usuario", "SYSDBA");
     ini.WriteString(secao, "Senha", SenhaPadrao);
     GravarArquivoAtomico(ArquivoConfiguracao(), ini.GetText(), 0600);
-    LerParametros(conexao, DiretorioExe + arquivoPadrao);
+    LerParametros(conexao, DiretorioExe + arquivoPadrao, SecaoPrincipal());
   }
   const std::vector<std::string> aguarde = {
       "Conectando ao Servidor...",
@@ -110,7 +112,8 @@ void TDMPrincipal::ConectarConexao(TFbAttachment& conexao, const std::string& ar
     FecharAguarde();
     if (MostrarDialogoConexao) MostrarDialogoConexao();
     conexao.Disconnect();
-    if (!LerParametros(conexao, DiretorioExe + "Banco/" + NomeBancoDadosPadrao + ".FDB")) {
+    if (!LerParametros(conexao, DiretorioExe + "Banco/" + NomeBancoDadosPadrao + ".FDB",
+                       SecaoPrincipal())) {
       conexao.Parametros.Protocolo = TFbProtocolo::Local;
       conexao.Parametros.Servidor.clear();
       conexao.Parametros.Caminho.clear();

@@ -379,7 +379,7 @@ namespace nfe {
 namespace {
 
 TEST(SetXMLStringTest, ReadsTheStoredTextDecodingEachValueOnce) {
-  testing::TFusoHorarioFixo fuso;
+  const testing::TFusoHorarioFixo fuso;
   TNFe origem;
   testing::PreencherNFCeUmItem(origem);
   origem.Emit.xNome = "Loja <A & B> &lt;1&gt;";

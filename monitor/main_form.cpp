@@ -81,9 +81,15 @@ QFont FonteCourier(bool negrito, bool italico) {
 }  // namespace
 
 TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* pai)
-    : QMainWindow(pai), dm_(dm), caminhoExecutavel_(std::move(caminhoExecutavel)) {
+    : QMainWindow(pai),
+      Agendador(dm, *this),
+      dm_(dm),
+      caminhoExecutavel_(std::move(caminhoExecutavel)) {
   setObjectName("MainForm");
   Esperar = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  Agendador.Esperar = [this](int ms) {
+    if (Esperar) Esperar(ms);
+  };
 
   CriarBarra();
   pcPrincipal = new QTabWidget;
@@ -103,15 +109,20 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   painelErro->setObjectName("sbErro");
   painelErro->setFont(FonteCourier(true, false));
   statusBar()->addWidget(painelErro, 1);
+  pnlVerificandoNovaNFCe = new QLabel;
+  pnlVerificandoNovaNFCe->setObjectName("pnlVerificandoNovaNFCe");
+  statusBar()->addPermanentWidget(pnlVerificandoNovaNFCe);
 
   resize(1012, 671);
   if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
 
   VEVuNFCe1 = std::make_unique<TVEVuNFe>();
   ConfigurarComponentePadrao(*VEVuNFCe1);
+  CriarEnvio();
   InternetCheck = std::make_unique<TClassInternetCheck>();
   PintarLeds();
   CriarBandeja();
+  CriarControlesEnvio();
 }
 
 TMainForm::~TMainForm() {
@@ -428,6 +439,8 @@ void TMainForm::LerConfiguracao() {
   ShowLogTela("Configurando Certificado no VEVu...");
   ShowLogTela("Configurando bibliotecas de comunicação no VEVu...");
   FAmbienteVar = c.Ambiente;
+  Agendador.FAmbienteVar = FAmbienteVar;
+  Agendador.NumRepetChecInternet = NumRepetChecInternet;
   if (dm_ && dm_->ib_Conexao.Connected())
     dm_->preencheAmbienteSEFAZ(static_cast<int16_t>(FAmbienteVar));
   radioCores = c.radioCores;
@@ -516,6 +529,11 @@ void TMainForm::AtualizaLed() {
     Painel_Status->repaint();
     ProcessarMensagens();
   }
+}
+
+void TMainForm::PintarLedAtivo(bool aceso) {
+  LedAtivo->setStyleSheet(EstiloLed(aceso ? "#FFFF00" : "#000000", 4));
+  LedAtivo->repaint();
 }
 
 void TMainForm::PintarLeds() {

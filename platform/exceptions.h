@@ -11,6 +11,13 @@ class EVEVuException : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
+// A silent abort: the operation ends here, the operator has already been told
+// (or need not be), and callers show nothing.
+class EAbort : public EVEVuException {
+ public:
+  EAbort() : EVEVuException("Operation aborted") {}
+};
+
 // Error of the fiscal component family (certificates, signing, services).
 class RUROdUZiZarivadev : public EVEVuException {
  public:

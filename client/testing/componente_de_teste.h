@@ -45,7 +45,9 @@ class ComponenteTest : public ::testing::Test {
   // Checked by xmllint against the official nfe_v4.00.xsd.
   static int ValidarComXmllint(const std::string& xml, std::string* saida = nullptr);
 
-  TFusoHorarioFixo fuso;  // before the component: restored after it is gone
+  // Every generation also copies the component's zone into the process-wide
+  // setting; this puts the setting back after the test.
+  TFusoHorarioFixo fuso;
   TVEVuNFe componente;
   std::vector<std::string> log;
   std::string pasta;  // ends with "/"

@@ -1,16 +1,22 @@
-// The monitor's entry: the Qt application, the data module and the main
-// window. Start-up and shutdown procedures are added around these.
+// The monitor's entry: one running copy per user, then the data module and
+// the main window, then the event loop.
 #include <QApplication>
-#include <QMessageBox>
+#include <QProcess>
 #include <exception>
 
+#include "controls/dialogs.h"
 #include "database/dm_principal.h"
 #include "monitor/frm_conexao.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/main_form.h"
+#include "monitor/processo.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
+  // A second start ends here, silently, before anything is created.
+  const nfe::TInstanciaUnica instancia;
+  if (!instancia.Adquirida()) return 0;
+
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8("Morvanto - 4.00"));
   nfe::InstalarGanchosInterface();
@@ -18,41 +24,29 @@ int main(int argc, char** argv) {
   const std::string exe = nfe::CaminhoDoPrograma();
   nfe::DMPrincipal = std::make_unique<nfe::TDMPrincipal>(exe);
   nfe::TDMPrincipal& dm = *nfe::DMPrincipal;
-  dm.MostrarMensagem = [](const std::string& t) {
-    QMessageBox::information(nullptr, QApplication::applicationDisplayName(),
-                             QString::fromStdString(t));
-  };
-  dm.MostrarErro = [](const std::string& t) {
-    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
-                          QString::fromStdString(t));
-  };
+  dm.MostrarMensagem = [](const std::string& t) { nfe::MostrarAviso(nullptr, t); };
+  dm.MostrarErro = [](const std::string& t) { nfe::MostrarErro(nullptr, t); };
   dm.PerguntarSimNao = [](const std::string& t) {
-    return QMessageBox::question(nullptr, QApplication::applicationDisplayName(),
-                                 QString::fromStdString(t)) == QMessageBox::Yes;
+    return nfe::PerguntarSimNao(nullptr, QApplication::applicationDisplayName().toStdString(), t);
   };
   dm.MostrarDialogoConexao = [&dm, exe] {
     nfe::TfrmConexao conexao(dm, exe);
     conexao.NomeBancoDadosPadrao = nfe::NomeBancoDadosPadrao;
     conexao.exec();
   };
+  dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };
   try {
     dm.DataModuleCreate();
   } catch (const std::exception& e) {
+    // The program runs on without its database; the operator can fix the
+    // connection from the window.
     dm.MostrarErro(e.what());
   }
 
   int resultado = 0;
   {
     nfe::TMainForm janela(&dm, exe);
-    janela.CriarPopUp();
-    janela.LerConfiguracao();
-    janela.AtualizaLed();
-    janela.AplicarFiltroPeriodo(nfe::Today(), nfe::Today());
-    janela.InternetCheck->SetIntervalo(janela.IntervaloCheckInternet);
-    janela.InternetCheck->OnCheckInternet = [&janela](nfe::TClassInternetCheck&) {
-      janela.AtualizaLed();
-    };
-    janela.InternetCheck->SetAtivar(true);
+    janela.FormCreate();
     janela.show();
     resultado = QApplication::exec();
   }

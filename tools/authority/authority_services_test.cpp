@@ -9,6 +9,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/compression.h"
 #include "platform/date_time.h"
 #include "platform/encoding.h"
@@ -17,7 +18,6 @@
 #include "security/dfe_ssl.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
-#include "model/testing/fuso_horario_fixo.h"
 #include "tools/authority/testing_client.h"
 
 namespace nfe::authority {
@@ -36,7 +36,7 @@ class AuthorityServicesTest : public ::testing::Test {
   void SetUp() override { Start(); }
   void TearDown() override { SetClock({}); }
 
-  nfe::testing::TFusoHorarioFixo fuso_;
+  const nfe::testing::TFusoHorarioFixo fuso_;
 
   void Start(TAuthorityOptions o = {}) {
     server_ = std::make_unique<AuthorityServer>(o);

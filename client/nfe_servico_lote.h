@@ -1,0 +1,49 @@
+#pragma once
+// TNFeServicoLote: what the batch submission and the result queries share.
+// They speak the layout of the invoices they carry (not the configured one),
+// go to the authority of the first invoice's state, and write each protocol
+// the authority returns into its own invoice, building the processed
+// document.
+#include <string>
+
+#include "client/dfe_web_service.h"
+
+namespace nfe {
+
+class NotaFiscal;
+class TNotasFiscais;
+
+class TNFeServicoLote : public TNFeWebService {
+ public:
+  TNFeServicoLote(TVEVuNFe& AOwner, TNotasFiscais& ANotasFiscais);
+
+  TpcnTipoAmbiente TpAmb() const { return FTpAmb; }
+  int cUF() const { return FcUF; }
+
+ protected:
+  void PrepararServico() override;
+  void DefinirURL() override;
+
+  // The service of each layout pair: authorisation or reception layouts.
+  virtual TLayOut LayoutAutorizacao() const = 0;
+  virtual TLayOut LayoutRecepcao() const = 0;
+
+  // The first invoice of the batch whose key is AChave's digits; null when
+  // none is.
+  NotaFiscal* NotaDaChave(const std::string& AChave);
+  // A protocol is this invoice's only when the authority signed off the very
+  // text we sent: raises "DigestValue do documento ... não confere." when
+  // the returned digest is another.
+  void ConferirDigest(NotaFiscal& Nota, const std::string& digVal);
+  // Builds the invoice's nfeProc from its signed text and the protocol
+  // element as received, makes it the invoice's XMLOriginal and saves it as
+  // configured.
+  void GerarNFeProcessada(NotaFiscal& Nota, const std::string& XMLprot);
+
+  TNotasFiscais* FNotasFiscais;
+  TpcnVersaoDF FVersaoDF = TpcnVersaoDF::ve400;
+  TpcnTipoAmbiente FTpAmb = TpcnTipoAmbiente::taHomologacao;
+  int FcUF = 0;
+};
+
+}  // namespace nfe

@@ -1,0 +1,343 @@
+// The main window's life: creation, first show and activation, the send
+// switch with the configuration gate, the certificate summary and closing.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <filesystem>
+
+#include "client/vevu_nfe.h"
+#include "controls/dialogs.h"
+#include "database/dm_principal.h"
+#include "database/please_wait.h"
+#include "monitor/main_form.h"
+#include "monitor/processo.h"
+#include "platform/exceptions.h"
+#include "platform/ui_hooks.h"
+
+namespace nfe {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr const char* kPerguntaFechamento =
+    "Confirma o Fechamento do Programa de Envio da NFCe?\r\n\r\n(Finalizando o programa voce "
+    "deixará de enviar suas Notas Fiscais Consumidor ao SEFAZ.)";
+
+}  // namespace
+
+void TMainForm::CriarControlesEnvio() {
+  TimerCheckNovaNFCe = new QTimer(this);
+  TimerCheckNovaNFCe->setObjectName("TimerCheckNovaNFCe");
+  TimerCheckNovaNFCe->setInterval(IntervaloEnvioNFCe);
+  btnStartTimer = new QAction(Q("Ativar"), this);
+  btnStartTimer->setObjectName("btnStartTimer");
+  btnPauseTimer = new QAction(Q("Parar"), this);
+  btnPauseTimer->setObjectName("btnPauseTimer");
+  btnPauseTimer->setEnabled(false);
+  if (auto* barra = findChild<QToolBar*>("barControle")) {
+    barra->addSeparator();
+    barra->addAction(btnStartTimer);
+    barra->addAction(btnPauseTimer);
+  }
+  connect(TimerCheckNovaNFCe, &QTimer::timeout, this, [this] { TimerCheckNovaNFCeTimer(); });
+  TimerComando = new QTimer(this);
+  TimerComando->setObjectName("TimerComando");
+  TimerComando->setInterval(1000);
+  connect(TimerComando, &QTimer::timeout, this, [this] { TimerComandoTimer(); });
+  connect(btnStartTimer, &QAction::triggered, this, [this] { iniciaProcessoEnvio(); });
+  connect(btnPauseTimer, &QAction::triggered, this, [this] { finalizaProcessoEnvio(); });
+  EncerrarAplicacao = [] { QCoreApplication::quit(); };
+  InstalarMensagensDoBanco();
+}
+
+void TMainForm::InstalarMensagensDoBanco() {
+  if (!dm_) return;
+  dm_->MostrarMensagemVersao = [this](TIconeMensagem icone, const std::string& texto,
+                                      bool tituloDaAplicacao) {
+    const std::string titulo = tituloDaAplicacao
+                                   ? QApplication::applicationDisplayName().toStdString()
+                                   : windowTitle().toStdString();
+    if (icone == TIconeMensagem::Erro)
+      MostrarErro(this, texto, titulo);
+    else
+      MostrarAviso(this, texto, titulo);
+  };
+  // The operator has just been told why the program must close: asking
+  // again could leave it running without its database.
+  dm_->FecharAplicacao = [this] {
+    Abortar = true;
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+  };
+}
+
+// --- creation, show and activation ----------------------------------------------
+
+void TMainForm::FormCreate() {
+  Abortar = false;
+  FMostrarPOPUP = true;
+  CriarPopUp();
+  FMostrarPOPUP = false;
+  pcPrincipal->setCurrentIndex(0);
+  rgFiltroItens->button(0)->setChecked(true);
+  VerificandoNFCe = false;
+  TESTE_PRODUCAO = 0;
+  ENVIAR_NFCE = true;
+  Inicializacao();
+  AtualizaLed();
+  TimerComando->start();
+}
+
+void TMainForm::Inicializacao() {
+  if (Tag == 10) return;
+  LerConfiguracao();
+  finalizaProcessoEnvio();
+  if (dm_) dm_->LerComandoExecutar(true);
+  TimerCheckNovaNFCe->setInterval(IntervaloEnvioNFCe);
+  Limpar_TiposNfce();
+  if (!InternetCheck) InternetCheck = std::make_unique<TClassInternetCheck>();
+  InternetCheck->SetIntervalo(IntervaloCheckInternet);
+  InternetCheck->SetAtivar(false);
+  InternetCheck->OnCheckInternet = [this](TClassInternetCheck&) { AtualizaLed(); };
+  pcPrincipal->setCurrentIndex(0);
+  DadosCertificado = {};
+}
+
+void TMainForm::FormShow() {
+  Limpar_TiposNfce();
+  AtualizaLed();
+  AplicarFiltroPeriodo(Today(), Today());
+  ShowLogTela("Carregando configurações do Banco de Dados ...");
+  Inicializacao();
+  AtualizaLed();
+  InternetCheck->SetAtivar(true);
+  setWindowTitle(Q("Vantrel Informática - Morvanto - " + (dm_ ? dm_->Versao : std::string())));
+  FecharAguarde();
+}
+
+void TMainForm::showEvent(QShowEvent* evento) {
+  QMainWindow::showEvent(evento);
+  // Only the first show starts the program: restoring the window from the
+  // tray must not stop sending.
+  if (Tag != 0 || evento->spontaneous()) return;
+  FormShow();
+  QMetaObject::invokeMethod(this, [this] { FormActivate(); }, Qt::QueuedConnection);
+}
+
+bool TMainForm::event(QEvent* evento) {
+  if (evento->type() == QEvent::WindowActivate) FormActivate();
+  return QMainWindow::event(evento);
+}
+
+void TMainForm::FormActivate() {
+  if (Tag != 0) return;
+  Tag = 1;
+  Abortar = false;
+  ConfiguraEventos();
+  try {
+    VerificarAtualizacoesVersao();
+  } catch (const EAbort&) {
+    return;  // the operator has been told; the connections are closed
+  }
+  AtualizarLista();
+  if (TimerCheckNovaNFCe->isActive()) iniciaProcessoEnvio();
+  if (FIconTrayVar) hide();
+}
+
+void TMainForm::ConfiguraEventos() {
+  ShowLogTela("Configurando Eventos de temporização internos...");
+  finalizaProcessoEnvio();
+  TimerCheckNovaNFCe->setInterval(IntervaloEnvioNFCe);
+  if (AutoIniciar)
+    iniciaProcessoEnvio();
+  else
+    finalizaProcessoEnvio();
+  InternetCheck->SetAtivar(true);
+}
+
+void TMainForm::VerificarAtualizacoesVersao() {
+  // Without its database the program runs on to let the operator fix the
+  // connection; there is nothing to upgrade yet.
+  if (!dm_ || !dm_->ib_Conexao.Connected()) return;
+  dm_->VerificarVersaoBancoDados();
+}
+
+// --- the send switch --------------------------------------------------------------
+
+bool TMainForm::configuracaoInicial() {
+  const std::string falha = FalhaConfiguracaoInicial(FestadoSelecionado, *VEVuNFCe1);
+  if (falha.empty()) return true;
+  painelErro->setText(Q(falha));
+  return false;
+}
+
+bool TMainForm::realizaTestesFalhasSimplificado() {
+  const std::string falha = FalhaTesteSimplificado(*VEVuNFCe1, ConsultarRecibo);
+  if (falha.empty()) return true;
+  painelErro->setText(Q(falha));
+  return false;
+}
+
+bool TMainForm::realizaTestesFalhas() {
+  const std::string texto =
+      RelatorioTestesFalhas(*VEVuNFCe1, ComInternet, FAmbienteVar, ConsultarRecibo);
+  if (MostrarMensagem)
+    MostrarMensagem(texto);
+  else
+    MostrarAviso(this, texto);
+  return false;
+}
+
+void TMainForm::iniciaProcessoEnvio() {
+  if (!configuracaoInicial()) return;
+  if (!dm_ || !dm_->verificaSeJaFoiRealizadoTesteDeConfiguracao()) {
+    if (!realizaTestesFalhasSimplificado()) return;
+    if (!dm_ || !dm_->preencheSeJaFoiRealizadoTesteDeConfiguracao(1)) {
+      painelErro->setText(Q("Erro ao tentar atualizar variavel de controle do teste(1)."));
+      return;
+    }
+  }
+  ENVIAR_NFCE = true;
+  if (Tag == 10) return;
+  TimerCheckNovaNFCe->start();
+  btnStartTimer->setEnabled(false);
+  btnPauseTimer->setEnabled(true);
+}
+
+void TMainForm::finalizaProcessoEnvio() {
+  ENVIAR_NFCE = false;
+  TimerCheckNovaNFCe->stop();
+  ProcessarMensagens();
+  btnStartTimer->setEnabled(true);
+  btnPauseTimer->setEnabled(false);
+  ProcessarMensagens();
+  ProcessarMensagens();
+}
+
+void TMainForm::Limpar_TiposNfce() {
+  if (dm_) {
+    TTiposNfce& t = dm_->TiposNfce;
+    t.EXISTE_ENVIAR = t.ENVIAR = t.CONTINGENCIA = t.CONTINGENCIA_OFFLINE = t.INUTILIZAR =
+        t.CANCELADA = false;
+  }
+  ComInternet = false;
+}
+
+void TMainForm::DesligaChecagemNovaNFCe() {
+  for (const char* linha :
+       {"Finalizando o Processo de checagem de envio da NFCe (Thread)",
+        "Finalizando Programa. Aguarde por favor...", "Desligando sistema de checagem de novas NFCe...",
+        "Desligando sistema de checagem de Em Execução...", "Fechando processo de envio da NFCe...",
+        "Desligando processo interno de envio de novas NFCe...", "Liberando memória utilizada..."})
+    ShowLogTela(linha);
+  Limpar_TiposNfce();
+  AtualizaLed();
+  FecharAguarde();
+}
+
+// --- the certificate ------------------------------------------------------------
+
+bool TMainForm::VerificarCertificado() {
+  try {
+    TDFeSSL& ssl = VEVuNFCe1->SSL();
+    const TDateTime validade = ssl.CertDataVenc();
+    const std::string empresa = ssl.CertRazaoSocial();
+    const std::string cnpj = ssl.CertCNPJ();
+    const std::string certificadora = ssl.CertCertificadora();
+    SalvarLogMemo(" ");
+    SalvarLogMemo("*** INFORMAÇÕES SOBRE O CERTIFICADO ***\r\n\r\nEmpresa : " + empresa + "\r\n" +
+                  "CNPJ: " + cnpj + "\r\n" + "Certificadora: " + certificadora + "\r\n" +
+                  "Data de Validade: " + FormatDateTime("dd/mm/yyyy", validade) + "\r\n");
+    SalvarLogMemo("---------------------------------------------------");
+    DadosCertificado = {empresa, cnpj, certificadora, validade};
+    return true;
+  } catch (const std::exception& e) {
+    DadosCertificado = {};
+    SalvarLogMemo(" ");
+    SalvarLogMemo(
+        std::string("Ocorreu uma falha na leitura do Certificado ou Certificado NÃO "
+                    "instalado.\r\n\r\nERRO: ") +
+        e.what());
+    SalvarLogMemo(" ");
+    return false;
+  }
+}
+
+// --- closing ----------------------------------------------------------------------
+
+bool TMainForm::FormCloseQuery() {
+  bool podeFechar = true;
+  if (!Abortar) {
+    const bool estavaAtivo = TimerCheckNovaNFCe->isActive();
+    finalizaProcessoEnvio();
+    if (!PerguntarSimNao(this, "CONFIRMAÇÃO", kPerguntaFechamento)) {
+      if (estavaAtivo) iniciaProcessoEnvio();
+      return false;
+    }
+    finalizaProcessoEnvio();
+    if (VerificandoNFCe) {
+      MostrarAviso(this, "Favor parar o envio da NFC-e para finalizar o programa.", "INFORMAÇÃO");
+      podeFechar = false;
+    }
+  }
+  if (podeFechar) Tag = 10;
+  return podeFechar;
+}
+
+void TMainForm::FormClose() {
+  // A failing step is told with its own text and the general one; the steps
+  // after it are skipped, and the program still ends.
+  const auto passo = [this](const char* texto, const auto& acao) {
+    try {
+      acao();
+      return true;
+    } catch (const std::exception& e) {
+      if (texto) MostrarErro(this, texto);
+      MostrarErro(this, "ERRO no Fechamento da aplicação ..");
+      MostrarErro(this, e.what());
+      return false;
+    }
+  };
+  const bool ok =
+      passo(nullptr,
+            [this] {
+              Tag = 10;
+              if (TimerCheckNovaNFCe->isActive()) finalizaProcessoEnvio();
+              InternetCheck.reset();
+              FecharAguarde();
+            }) &&
+      passo("Falha ao liberar memoria de \"ChecagemNovaNFCe\" ..",
+            [this] { DesligaChecagemNovaNFCe(); }) &&
+      passo("Falha ao Excluir Status de ativo no BD ..",
+            [this] {
+              if (dm_) dm_->ExcluirStatus();
+            }) &&
+      passo("Falha ao Desconectar os Banco de Dados ..",
+            [this] {
+              if (dm_) dm_->DesconectarBancoDados();
+            }) &&
+      passo("Falha ao Liberar Main ..", [this] {
+        if (trayIcone) trayIcone->hide();
+        KillTask(std::filesystem::path(caminhoExecutavel_).filename().string());
+      });
+  (void)ok;
+}
+
+void TMainForm::closeEvent(QCloseEvent* evento) {
+  if (!FormCloseQuery()) {
+    evento->ignore();
+    return;
+  }
+  FormClose();
+  evento->accept();
+  if (EncerrarAplicacao) EncerrarAplicacao();
+}
+
+}  // namespace nfe

@@ -1,0 +1,340 @@
+// Start-up, the send switch with its gate and one-time test, and closing,
+// with a real shared database and the tax-authority stand-in on loopback.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <filesystem>
+#include <optional>
+
+#include "client/vevu_nfe.h"
+#include "controls/dialogs.h"
+#include "database/please_wait.h"
+#include "monitor/configuracao_monitor.h"
+#include "monitor/main_form.h"
+#include "monitor/testing/programa_teste.h"
+#include "platform/files.h"
+#include "platform/testing/relogio_fixo.h"
+#include "security/testing/test_certificates.h"
+#include "tools/authority/authority_server.h"
+
+namespace nfe {
+namespace {
+
+using testing::CertificadosDeTeste;
+
+const std::string kCsc = "0123456789ABCDEF0123456789ABCDEF";
+
+class InicioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) unsetenv(v);
+    autoridade.Start();
+    const std::string confianca = programa.pasta.Caminho() + "confianca/";
+    std::filesystem::create_directories(confianca);
+    std::filesystem::copy_file(CertificadosDeTeste().caPem, confianca + "ca-de-teste.pem");
+    cfg.UF = "SP";
+    cfg.Ambiente = 1;
+    cfg.CaminhoCertificado = CertificadosDeTeste().a1.pfx;
+    cfg.Senha = TBytesSeguros(CertificadosDeTeste().senha);
+    cfg.IdToken = "1";
+    cfg.TokenHomologacao = TBytesSeguros(kCsc);
+    cfg.AUTO_INICIAR = false;
+    cfg.PastaCertificadosConfiaveis = confianca;
+    cfg.TimeOut = 5;
+    GravarConfiguracao();
+    // The program's schemas folder holds the official schemas.
+    std::filesystem::create_directories(programa.pasta.Caminho() + "NFCe/Schemas");
+    std::filesystem::create_directory_symlink(NFE_SCHEMAS_DIR,
+                                              programa.pasta.Caminho() + "NFCe/Schemas/400");
+    GravarEmArquivo(programa.pasta.Caminho() + "servicos.ini",
+                    "[NFCe_SP_H]\r\nNfeStatusServico_4.00=" +
+                        autoridade.ServiceUrl("NFeStatusServico4") + "\r\n");
+    DefinirRespondedorDialogos([this](const TDialogo& d) {
+      dialogos.push_back(d);
+      return resposta;
+    });
+  }
+  void TearDown() override {
+    DefinirRespondedorDialogos({});
+    FecharAguarde();
+    if (versao_) {
+      programa.dm.DesconectarVersao();
+      TFbAttachment::ApagarBancoDeDados(*versao_);
+    }
+  }
+  // The version database beside the shared one, with one script for it.
+  void BancoVersao(int numero, const std::string& script) {
+    versao_.emplace();
+    versao_->Caminho = programa.pasta.Caminho() + ArquivoVersao;
+    versao_->Senha = "tuvorpleb";
+    teste::CriarBancoVersao(*versao_);
+    TFbAttachment c;
+    c.Parametros = *versao_;
+    c.Connect();
+    TFbTransaction t(c, true);
+    TFbQuery q(c, t, "insert into VERSOES values ('NFCE', :V, :S, 1)");
+    q.ParamByName("V").SetInt64(numero);
+    q.ParamByName("S").SetString(script);
+    q.ExecSQL();
+  }
+  void GravarConfiguracao() {
+    GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(programa.exe), cfg);
+  }
+
+  // The window as the program creates it, talking to the stand-in, with no
+  // pause and no probe beyond this machine.
+  std::unique_ptr<TMainForm> Janela(TDMPrincipal* dm) {
+    auto j = std::make_unique<TMainForm>(dm, programa.exe);
+    j->Esperar = [](int) {};
+    j->InternetCheck->Sonda = [](const std::vector<std::string>&, int,
+                                 const std::atomic<bool>&) { return true; };
+    j->EncerrarAplicacao = [this] { ++encerramentos; };
+    // Before the first look-up of an address, which reads the table once.
+    j->VEVuNFCe1->Configuracoes().Arquivos().IniServicos(programa.pasta.Caminho() + "servicos.ini");
+    j->FormCreate();
+    return j;
+  }
+  int TesteRealizado() {
+    return static_cast<int>(
+        programa.banco.Inteiro("select coalesce(TESTE_REALIZADO, 0) from NFCE_CONFIGURACAO"));
+  }
+  static std::string Painel(const TMainForm& j) { return j.painelErro->text().toStdString(); }
+
+  teste::TProgramaTeste programa;
+  authority::AuthorityServer autoridade;
+  TConfiguracaoMonitor cfg;
+  std::vector<TDialogo> dialogos;
+  bool resposta = true;
+  int encerramentos = 0;
+  std::optional<TFbParametrosConexao> versao_;
+};
+
+// --- the gate --------------------------------------------------------------------
+
+TEST_F(InicioTest, GateNamesTheFirstMissingSettingInOrder) {
+  TVEVuNFe c;
+  auto& conf = c.Configuracoes();
+  conf.Geral().SSLLib(TSSLLib::libWinCrypt);
+  conf.Certificados().ArquivoPFX(programa.pasta.Caminho() + "nenhum.pfx");
+  conf.Certificados().Senha(CertificadosDeTeste().senha);
+  // With the UF empty, an unreadable certificate is not mentioned.
+  EXPECT_EQ(FalhaConfiguracaoInicial("", c),
+            "Necessário preencher o campo UF da Empresa Emitente (Webservice).");
+  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "Erro ao ler certificado.");
+
+  conf.Certificados().ArquivoPFX(CertificadosDeTeste().expirado.pfx);
+  c.SSL().DescarregarCertificado();
+  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "Verifique a data de validade do certificado.");
+
+  conf.Certificados().ArquivoPFX(CertificadosDeTeste().a1.pfx);
+  c.SSL().DescarregarCertificado();
+  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c),
+            "Necessário preencher o campo código de seguraça do contribuinte(token).");
+  conf.Geral().CSC(kCsc);
+  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c),
+            "Necessário preencher o campo código de seguraça do contribuinte(Id token).");
+  conf.Geral().IdCSC("1");
+  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "");
+
+  // The certificate's last day still passes; the day after does not.
+  const TDateTime vencimento = DateOf(c.SSL().CertDataVenc());
+  testing::TRelogioFixo relogio(vencimento + 0.99);
+  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "");
+  relogio.Fixar(vencimento + 1);
+  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "Verifique a data de validade do certificado.");
+}
+
+TEST_F(InicioTest, GateFailureWritesThePanelAndLeavesSendingStopped) {
+  cfg.UF = "";
+  GravarConfiguracao();
+  auto j = Janela(&programa.dm);
+  j->iniciaProcessoEnvio();
+  EXPECT_EQ(Painel(*j), "Necessário preencher o campo UF da Empresa Emitente (Webservice).");
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_FALSE(j->ENVIAR_NFCE);
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+  EXPECT_EQ(TesteRealizado(), 0);
+}
+
+// --- the one-time test -----------------------------------------------------------
+
+TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
+  auto j = Janela(&programa.dm);
+
+  autoridade.SetFault("NFeStatusServico4", authority::TFaultKind::CloseBeforeAnswer);
+  j->iniciaProcessoEnvio();
+  EXPECT_EQ(Painel(*j).rfind("Erro consulta webservice:", 0), 0u) << Painel(*j);
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_EQ(TesteRealizado(), 0);
+  EXPECT_FALSE(AguardeVisivel());
+
+  // A paralysed service still answers: only a failed call counts.
+  autoridade.ClearFaults();
+  autoridade.SetFault("NFeStatusServico4", authority::TFaultKind::Paralyzed108);
+  // The component has no receipt query yet: the test says so and fails.
+  j->iniciaProcessoEnvio();
+  EXPECT_EQ(Painel(*j),
+            "Erro consulta recibo: \rConsulta de recibo não disponível neste programa.");
+  EXPECT_EQ(TesteRealizado(), 0);
+
+  std::vector<std::string> recibos;
+  j->ConsultarRecibo = [&](const std::string& r) { recibos.push_back(r); };
+  j->iniciaProcessoEnvio();
+  ASSERT_EQ(recibos.size(), 1u);
+  EXPECT_LT(std::stoi(recibos[0]), 99999);
+  EXPECT_EQ(TesteRealizado(), 1);
+  EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_TRUE(j->ENVIAR_NFCE);
+  EXPECT_FALSE(j->btnStartTimer->isEnabled());
+  EXPECT_TRUE(j->btnPauseTimer->isEnabled());
+  EXPECT_FALSE(AguardeVisivel());
+
+  // Once recorded, starting asks neither service again.
+  j->finalizaProcessoEnvio();
+  autoridade.ClearExchanges();
+  j->ConsultarRecibo = ConsultaReciboIndisponivel;
+  j->iniciaProcessoEnvio();
+  EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+}
+
+TEST_F(InicioTest, DiagnosticReportListsEveryCheckWithItsDetail) {
+  auto j = Janela(&programa.dm);
+  std::vector<std::string> mostrados;
+  j->MostrarMensagem = [&](const std::string& t) { mostrados.push_back(t); };
+  j->ComInternet = true;
+  EXPECT_FALSE(j->realizaTestesFalhas());
+  ASSERT_EQ(mostrados.size(), 1u);
+  const std::string validade = FormatDateTime("dd/mm/yyyy", j->VEVuNFCe1->SSL().CertDataVenc());
+  EXPECT_EQ(mostrados[0],
+            "Internet OK...\rSEFAZ OK... Certificado (validade : " + validade +
+                ") OK... \rConsulta Falhou... ID token(CSC) preenchido OK... Código de seguração "
+                "do contribuinte(CSC) preenchido OK... \r\rErro consulta recibo: \rConsulta de "
+                "recibo não disponível neste programa.");
+  EXPECT_FALSE(AguardeVisivel());
+}
+
+// --- start-up --------------------------------------------------------------------
+
+TEST_F(InicioTest, StartUpWithADatabaseResetsTheCommandUpgradesAndHidesToTheTray) {
+  programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = 5, VERSAO = 0");
+  BancoVersao(4, "CREATE TABLE T4 (X INTEGER);");
+  auto j = Janela(&programa.dm);
+  EXPECT_EQ(programa.banco.Inteiro("select COMANDO_EXECUTAR from NFCE_CONFIGURACAO"), 0);
+  EXPECT_EQ(j->Tag, 0);
+  j->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(j->Tag, 1);
+  EXPECT_EQ(j->windowTitle().toStdString(), "Vantrel Informática - Morvanto - " + programa.dm.Versao);
+  EXPECT_EQ(programa.banco.Inteiro("select VERSAO from NFCE_CONFIGURACAO"), 4);
+  EXPECT_FALSE(j->isVisible());  // in the tray
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());  // AUTO_INICIAR is off
+  EXPECT_TRUE(dialogos.empty());
+}
+
+TEST_F(InicioTest, StartUpWithoutADatabaseGoesOn) {
+  teste::TPastaTemporaria outra;
+  const std::string exe = outra.Caminho() + "Quelvane";
+  GravarEmArquivo(exe, "");
+  GravarEmArquivo(outra.Caminho() + "BancoDados.ini",
+                  "[Quelvane]\r\nServidor=0\r\nArquivo=" + outra.Caminho() + "nenhum.fdb\r\n");
+  TDMPrincipal dm(exe);
+  dm.DataModuleCreate();
+  ASSERT_FALSE(dm.ib_Conexao.Connected());
+  cfg.AUTO_INICIAR = true;
+  GravarConfiguracao();
+  auto j = Janela(&dm);
+  j->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(j->Tag, 1);
+  // The one-time test cannot be recorded without the database.
+  j->ConsultarRecibo = [](const std::string&) {};
+  j->iniciaProcessoEnvio();
+  EXPECT_EQ(Painel(*j), "Erro ao tentar atualizar variavel de controle do teste(1).");
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+}
+
+// --- closing ---------------------------------------------------------------------
+
+TEST_F(InicioTest, ClosingAsksAndNoKeepsSendingOn) {
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
+  auto j = Janela(&programa.dm);
+  j->iniciaProcessoEnvio();
+  ASSERT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  resposta = false;
+  EXPECT_FALSE(j->close());
+  ASSERT_EQ(dialogos.size(), 1u);
+  EXPECT_EQ(dialogos[0].Titulo, "CONFIRMAÇÃO");
+  EXPECT_EQ(dialogos[0].Texto,
+            "Confirma o Fechamento do Programa de Envio da NFCe?\r\n\r\n(Finalizando o programa "
+            "voce deixará de enviar suas Notas Fiscais Consumidor ao SEFAZ.)");
+  EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_NE(j->Tag, 10);
+  EXPECT_EQ(encerramentos, 0);
+}
+
+TEST_F(InicioTest, ClosingWhileATickRunsIsRefusedAndSendingStaysStopped) {
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
+  auto j = Janela(&programa.dm);
+  j->iniciaProcessoEnvio();
+  j->VerificandoNFCe = true;
+  EXPECT_FALSE(j->close());
+  ASSERT_EQ(dialogos.size(), 2u);
+  EXPECT_EQ(dialogos[1].Titulo, "INFORMAÇÃO");
+  EXPECT_EQ(dialogos[1].Texto, "Favor parar o envio da NFC-e para finalizar o programa.");
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_FALSE(j->ENVIAR_NFCE);
+  EXPECT_NE(j->Tag, 10);
+  EXPECT_TRUE(programa.dm.ib_Conexao.Connected());
+}
+
+TEST_F(InicioTest, ClosingWithAbortarAsksNothingAndShutsDown) {
+  auto j = Janela(&programa.dm);
+  j->Abortar = true;
+  EXPECT_TRUE(j->close());
+  EXPECT_TRUE(dialogos.empty());
+  EXPECT_EQ(j->Tag, 10);
+  EXPECT_FALSE(programa.dm.ib_Conexao.Connected());
+  EXPECT_FALSE(j->InternetCheck);
+  EXPECT_EQ(encerramentos, 1);
+  // Timers and the switch do nothing once closing has begun.
+  j->iniciaProcessoEnvio();
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+}
+
+TEST_F(InicioTest, UpgradeThatMustCloseTheProgramClosesWithoutAsking) {
+  BancoVersao(1, "CREATE TABLEX");
+  auto j = Janela(&programa.dm);
+  j->show();
+  QCoreApplication::processEvents();  // show, then the first activation
+  QCoreApplication::processEvents();  // the close it asked for
+  ASSERT_EQ(dialogos.size(), 2u);
+  EXPECT_EQ(dialogos[0].Tipo, TTipoDialogo::Erro);
+  EXPECT_EQ(dialogos[0].Titulo, j->windowTitle().toStdString());
+  EXPECT_EQ(j->Tag, 10);
+  EXPECT_EQ(encerramentos, 1);
+}
+
+TEST_F(InicioTest, CertificateSummaryGoesToTheLog) {
+  auto j = Janela(&programa.dm);
+  ASSERT_TRUE(j->VerificarCertificado());
+  EXPECT_EQ(j->DadosCertificado.CNPJ, CertificadosDeTeste().cnpj);
+  EXPECT_GT(j->DadosCertificado.DataValidade, Now());
+  const auto& linhas = j->tsHistorico.Linhas();
+  bool achou = false;
+  for (const std::string& l : linhas)
+    achou |= l.find("*** INFORMAÇÕES SOBRE O CERTIFICADO ***") != std::string::npos;
+  EXPECT_TRUE(achou);
+
+  cfg.CaminhoCertificado = programa.pasta.Caminho() + "nenhum.pfx";
+  GravarConfiguracao();
+  j->Inicializacao();
+  EXPECT_FALSE(j->VerificarCertificado());
+  EXPECT_TRUE(j->DadosCertificado.CNPJ.empty());
+}
+
+}  // namespace
+}  // namespace nfe
