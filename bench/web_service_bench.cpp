@@ -3,57 +3,28 @@
 // same exchange through the transport alone and the frame's own work with
 // the application's transport answering at once.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "client/vevu_nfe.h"
+#include "bench/componente_na_autoridade.h"
 #include "platform/exceptions.h"
-#include "security/testing/test_certificates.h"
-#include "tools/authority/authority_server.h"
 
 namespace {
 
 using namespace nfe;
 
-struct Ambiente {
-  const testing::TCertificadosDeTeste& pki = testing::CertificadosDeTeste();
-  authority::AuthorityServer servidor;
-  std::string pasta;
-  std::unique_ptr<TVEVuNFe> componente = std::make_unique<TVEVuNFe>();
+struct Ambiente : bench::TComponenteNaAutoridade {
   std::string resposta;  // a whole reply of the stand-in, for the frame alone
 
-  Ambiente() {
-    for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) unsetenv(v);
-    servidor.Start();
-    char modelo[] = "/tmp/nfe-bench-ws-XXXXXX";
-    pasta = std::string(mkdtemp(modelo)) + "/";
-    std::filesystem::create_directories(pasta + "confianca");
-    std::filesystem::copy_file(pki.caPem, pasta + "confianca/ca.pem");
-    testing::GravarArquivoTeste(pasta + "VEVuNFeServicos.ini",
-                                "[NFCe_SP_H]\r\nNfeStatusServico_4.00=" +
-                                    servidor.ServiceUrl("NFeStatusServico4") + "\r\n");
-
-    TConfiguracoesNFe& c = componente->Configuracoes();
-    c.Geral().SSLLib(TSSLLib::libWinCrypt);
-    c.Certificados().ArquivoPFX(pki.a1.pfx);
-    c.Certificados().Senha(pki.senha);
-    c.Geral().ModeloDF(TpcnModeloDF::moNFCe);
-    c.WebServices().UF("SP");
-    c.WebServices().Ambiente(TpcnTipoAmbiente::taHomologacao);
-    c.WebServices().PastaCertificadosConfiaveis(pasta + "confianca");
-    c.Arquivos().PathSchemas(NFE_SCHEMAS_DIR);
-    c.Arquivos().PathSalvar(pasta + "salvos");
-    c.Arquivos().IniServicos(pasta + "VEVuNFeServicos.ini");
+  Ambiente()
+      : TComponenteNaAutoridade([](auto url) {
+          return std::vector<std::string>{"[NFCe_SP_H]",
+                                          "NfeStatusServico_4.00=" + url("NFeStatusServico4")};
+        }) {
     if (!componente->WebServices().StatusServico().Executar())
       throw EVEVuException("o serviço de status não respondeu 107");
     resposta = componente->WebServices().StatusServico().RetornoWS();
-  }
-  ~Ambiente() {
-    componente.reset();
-    std::filesystem::remove_all(pasta);
   }
 };
 

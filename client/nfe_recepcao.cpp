@@ -160,23 +160,23 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
     texto = StringReplace(texto, "retConsReciNFe", "retConsSitNFe", true);
 
   TRetConsSitNFe& retorno = *FNFeRetornoSincrono;
-  retorno.Leitor().SetArquivo(texto);
+  retorno.Leitor.SetArquivo(texto);
   if (!retorno.LerXml()) RespostaIlegivel();
-  const TProcNFe& protocolo = retorno.protNFe();
-  Fversao = retorno.versao();
-  FTpAmb = retorno.tpAmb();
-  FverAplic = retorno.verAplic();
-  FcUF = retorno.cUF();
-  FRecibo = retorno.nRec();
-  FcStat = protocolo.cStat > 0 ? protocolo.cStat : retorno.cStat();
-  FxMotivo = !protocolo.xMotivo.empty() ? protocolo.xMotivo : retorno.xMotivo();
+  const TProcNFe& protocolo = retorno.protNFe;
+  Fversao = retorno.versao;
+  FTpAmb = retorno.tpAmb;
+  FverAplic = retorno.verAplic;
+  FcUF = retorno.cUF;
+  FRecibo = retorno.nRec;
+  FcStat = protocolo.cStat > 0 ? protocolo.cStat : retorno.cStat;
+  FxMotivo = !protocolo.xMotivo.empty() ? protocolo.xMotivo : retorno.xMotivo;
   FPMsg = FxMotivo;
   FPArqResp = Recibo().empty() ? "pro-lot" : "pro-rec";
 
   // The authority took the batch for later processing: its result is asked
   // for with the receipt, as for a batch sent that way.
-  if (retorno.cStat() == 103 && !Recibo().empty()) return true;
-  if (retorno.cStat() != 104 || !TVEVuNFe::CstatProcessado(protocolo.cStat)) return false;
+  if (retorno.cStat == 103 && !Recibo().empty()) return true;
+  if (retorno.cStat != 104 || !TVEVuNFe::CstatProcessado(protocolo.cStat)) return false;
 
   NotaFiscal* nota = NotaDaChave(protocolo.chNFe);
   if (!nota) {
@@ -188,8 +188,8 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
 
   TProcNFe& proc = nota->NFe().procNFe;
   proc.cStat = protocolo.cStat;
-  proc.tpAmb = retorno.tpAmb();
-  proc.verAplic = retorno.verAplic();
+  proc.tpAmb = retorno.tpAmb;
+  proc.verAplic = retorno.verAplic;
   proc.chNFe = protocolo.chNFe;
   proc.dhRecbto = protocolo.dhRecbto;
   proc.nProt = protocolo.nProt;
@@ -197,7 +197,7 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
   proc.xMotivo = protocolo.xMotivo;
   proc.cMsg = protocolo.cMsg;
   proc.xMsg = protocolo.xMsg;
-  GerarNFeProcessada(*nota, retorno.XMLprotNFe());
+  GerarNFeProcessada(*nota, retorno.XMLprotNFe);
   FProtocolo = protocolo.nProt;
   return true;
 }
@@ -205,14 +205,14 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
 std::string TNFeRecepcao::TextoResumo() {
   if (!LeituraAssincrona()) {
     const TRetConsSitNFe& r = *FNFeRetornoSincrono;
-    return Resumo({{"Versão Layout: ", r.versao()},
-                   {"Ambiente: ", TipoAmbienteToCode(r.tpAmb())},
-                   {"Versão Aplicativo: ", r.verAplic()},
-                   {"Status Código: ", std::to_string(r.protNFe().cStat)},
-                   {"Status Descrição: ", r.protNFe().xMotivo},
-                   {"UF: ", SiglaUFDoCodigo(r.cUF())},
-                   {"dhRecbto: ", FormatarDataHoraBr(r.dhRecbto())},
-                   {"chNFe: ", r.chNfe()}});
+    return Resumo({{"Versão Layout: ", r.versao},
+                   {"Ambiente: ", TipoAmbienteToCode(r.tpAmb)},
+                   {"Versão Aplicativo: ", r.verAplic},
+                   {"Status Código: ", std::to_string(r.protNFe.cStat)},
+                   {"Status Descrição: ", r.protNFe.xMotivo},
+                   {"UF: ", SiglaUFDoCodigo(r.cUF)},
+                   {"dhRecbto: ", FormatarDataHoraBr(r.dhRecbto)},
+                   {"chNFe: ", r.chNfe}});
   }
   const TretEnvNFe& r = *FNFeRetorno;
   return Resumo({{"Versão Layout: ", r.versao()},

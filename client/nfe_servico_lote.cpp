@@ -97,12 +97,21 @@ void TNFeServicoLote::GerarNFeProcessada(NotaFiscal& Nota, const std::string& XM
 
   const TArquivosConfNFe& arquivos = FPConfiguracoesNFe->Arquivos();
   if (!arquivos.Salvar() || (arquivos.SalvarApenasNFeProcessadas() && !Nota.Processada())) return;
-  std::string gravado;
-  if (!Nota.NomeArq().empty() && std::filesystem::exists(Nota.NomeArq())) {
-    gravado = Nota.NomeArq();
-    Owner().Gravar(gravado, Nota.XMLOriginal());
+  try {
+    std::string gravado;
+    if (!Nota.NomeArq().empty() && std::filesystem::exists(Nota.NomeArq())) {
+      gravado = Nota.NomeArq();
+      Owner().Gravar(gravado, Nota.XMLOriginal());
+    }
+    if (Nota.CalcularNomeArquivoCompleto() != gravado) Nota.GravarXML();
+  } catch (const std::exception& e) {
+    // The invoice is authorised all the same and carries its nfeProc: a file
+    // that could not be written must not make the caller take it for
+    // refused and issue it again.
+    FazerLog("ERRO: NF-e " + Nota.NumID() + " autorizada, mas o XML processado não foi salvo: " +
+                 e.what(),
+             false);
   }
-  if (Nota.CalcularNomeArquivoCompleto() != gravado) Nota.GravarXML();
 }
 
 }  // namespace nfe

@@ -37,7 +37,7 @@ class TNFeServicoLote : public TNFeWebService {
   void ConferirDigest(NotaFiscal& Nota, const std::string& digVal);
   // Builds the invoice's nfeProc from its signed text and the protocol
   // element as received, makes it the invoice's XMLOriginal and saves it as
-  // configured.
+  // configured; a failed save is logged and does not undo the protocol.
   void GerarNFeProcessada(NotaFiscal& Nota, const std::string& XMLprot);
 
   TNotasFiscais* FNotasFiscais;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* NameSpaceNFe = "http://www.portalfiscal.inf.br/nfe";
 constexpr int MaximoNFeNoLote = 50;
+constexpr int MaximoEventosNoLote = 20;
 
 // Modulo 11 over the first 35 digits with the contingency key's weights,
 // taken from the left; a missing digit stops the sum and gives 0.
@@ -36,13 +37,16 @@ int DigitoChaveContingencia(const std::string& chave) {
 TVEVuNFe::TVEVuNFe() {
   Inicializar();
   FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
+  FCartaCorrecao = std::make_unique<TCartaCorrecao>();
+  FEventoNFe = std::make_unique<TEventoNFe>();
+  FInutNFe = std::make_unique<TinutNFe>();
   FWebServices = std::make_unique<TWebServices>(*this);
 }
 
 TVEVuNFe::~TVEVuNFe() {
   DANFE(nullptr);  // the print-out must not keep a link to a component that is gone
-  FNotasFiscais.reset();
   FWebServices.reset();
+  FNotasFiscais.reset();
 }
 
 std::unique_ptr<TConfiguracoes> TVEVuNFe::CriarConfiguracoes() {
@@ -91,15 +95,112 @@ bool TVEVuNFe::Enviar(const std::string& ALote, bool /*Imprimir*/, bool Sincrono
   return WebServices().Envia(ALote, Sincrono, Zipado);
 }
 
+bool TVEVuNFe::EnviarEvento(int64_t idLote) {
+  TInfEventoCollection& eventos = EventoNFe().Evento;
+  if (eventos.Empty()) GerarException("ERRO: Nenhum Evento adicionado ao Lote");
+  if (eventos.Count() > MaximoEventosNoLote)
+    GerarException(
+        "ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: " +
+        std::to_string(eventos.Count()));
+  TNFeEnvEvento& envio = WebServices().EnvEvento();
+  envio.idLote(idLote);
+  for (auto& item : eventos) {
+    TInfEvento& e = item.InfEvento;
+    if (e.nSeqEvento == 0) e.nSeqEvento = 1;
+    e.tpAmb = Configuracoes().WebServices().Ambiente();
+    if (NotasFiscais().Count() == 0) continue;
+    const std::string chave = SoDigitos(e.chNFe);
+    NotaFiscal* nota = chave.empty() ? &NotasFiscais()[0] : nullptr;
+    for (int i = 0; i < NotasFiscais().Count() && !nota; ++i)
+      if (NotasFiscais()[i].NumID() == chave) nota = &NotasFiscais()[i];
+    if (!nota) GerarException("Não existe NFe com a chave [" + chave + "] carregada");
+    if (!nota) continue;
+    if (Trim(e.CNPJ).empty()) e.CNPJ = nota->NFe().Emit.CNPJCPF;
+    if (e.chNFe.empty()) e.chNFe = nota->NumID();
+    if (e.tpEvento == TpcnTpEvento::teCancelamento && Trim(e.detEvento.nProt).empty()) {
+      e.detEvento.nProt = nota->NFe().procNFe.nProt;
+      if (Trim(e.detEvento.nProt).empty()) {
+        TNFeConsulta& consulta = WebServices().Consulta();
+        consulta.NFeChave(e.chNFe);
+        if (!consulta.Executar()) GerarException(consulta.Msg());
+        e.detEvento.nProt = consulta.Protocolo();
+      }
+    }
+  }
+  const bool resultado = envio.Executar();
+  if (!resultado) GerarException(envio.Msg());
+  return resultado;
+}
+
+bool TVEVuNFe::Cancelamento(const std::string& AJustificativa, int64_t ALote) {
+  if (NotasFiscais().Count() == 0)
+    GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
+  TNFeConsulta& consulta = WebServices().Consulta();
+  for (int i = 0; i < NotasFiscais().Count(); ++i) {
+    consulta.NFeChave(NotasFiscais()[i].NumID());
+    if (!consulta.Executar()) GerarException(consulta.Msg());
+    EventoNFe().Evento.Clear();
+    TInfEvento& e = EventoNFe().Evento.New().InfEvento;
+    e.CNPJ = NotasFiscais()[i].NFe().Emit.CNPJCPF;
+    e.cOrgao(static_cast<int>(StrToIntDef(Copy(consulta.NFeChave(), 1, 2), 0)));
+    e.dhEvento = Now();
+    e.tpEvento = TpcnTpEvento::teCancelamento;
+    e.chNFe = consulta.NFeChave();
+    e.detEvento.nProt = consulta.Protocolo();
+    e.detEvento.xJust = AJustificativa;
+    try {
+      EnviarEvento(ALote);
+    } catch (const std::exception& e) {
+      // The authority's reason when it gave one; a failure before any reply
+      // keeps its own text rather than an empty one.
+      const std::string& motivo = WebServices().EnvEvento().EventoRetorno().xMotivo;
+      GerarException(motivo.empty() ? std::string(e.what()) : motivo);
+    }
+    // An accepted batch may still hold a refused cancellation.
+    const TRetInfEvento& r = EventoNFe().Evento[0].RetInfEvento;
+    if (!TNFeEnvEvento::EventoRegistrado(r.cStat))
+      GerarException("Cancelamento não registrado: " + std::to_string(r.cStat) + " - " +
+                     r.xMotivo);
+  }
+  return true;
+}
+
+bool TVEVuNFe::EnviarCartaCorrecao(int64_t idLote) {
+  EventoNFe().Evento.Clear();
+  for (const auto& staged : CartaCorrecao().CCe().Evento) {
+    const TInfEvento& de = staged.InfEvento;
+    TInfEvento& e = EventoNFe().Evento.New().InfEvento;
+    e.id = de.id;
+    e.cOrgao(de.cOrgao());
+    e.tpAmb = de.tpAmb;
+    e.CNPJ = de.CNPJ;
+    e.chNFe = de.chNFe;
+    e.dhEvento = de.dhEvento;
+    e.nSeqEvento = de.nSeqEvento;
+    e.versaoEvento = de.versaoEvento;
+    e.detEvento.versao = de.detEvento.versao;
+    e.detEvento.descEvento = de.detEvento.descEvento;
+    e.detEvento.xCondUso(de.detEvento.xCondUso());
+    e.detEvento.xCorrecao = de.detEvento.xCorrecao;
+    e.tpEvento = TpcnTpEvento::teCCe;
+  }
+  return EnviarEvento(idLote);
+}
+
 bool TVEVuNFe::Consultar(const std::string& AChave, bool AExtrairEventos) {
   if (NotasFiscais().Count() == 0 && AChave.empty())
     GerarException("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+  TNFeConsulta& consulta = WebServices().Consulta();
+  consulta.ExtrairEventos(AExtrairEventos);
   if (!AChave.empty()) {
     NotasFiscais().Clear();
-    WebServices().Consulta(AChave, AExtrairEventos);
+    consulta.NFeChave(AChave);
+    consulta.Executar();
   } else {
-    for (int i = 0; i < NotasFiscais().Count(); ++i)
-      WebServices().Consulta(NotasFiscais()[i].NumID(), AExtrairEventos);
+    for (int i = 0; i < NotasFiscais().Count(); ++i) {
+      consulta.NFeChave(NotasFiscais()[i].NumID());
+      consulta.Executar();
+    }
   }
   return true;
 }

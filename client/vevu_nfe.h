@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "client/evento_nfe.h"
+#include "client/inut_nfe.h"
 #include "client/notas_fiscais.h"
 #include "client/vevu_dfe.h"
 #include "client/web_services.h"
@@ -14,6 +16,14 @@
 namespace nfe {
 
 class TVEVuDFeDANFeReport;
+// Staging area of correction letters.
+class TCartaCorrecao {
+ public:
+  TEventoNFe& CCe() { return FCCe; }
+
+ private:
+  TEventoNFe FCCe;
+};
 
 class TVEVuNFe : public TVEVuDFe {
  public:
@@ -24,6 +34,9 @@ class TVEVuNFe : public TVEVuDFe {
     return static_cast<TConfiguracoesNFe&>(TVEVuDFe::Configuracoes());
   }
   TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+  TCartaCorrecao& CartaCorrecao() { return *FCartaCorrecao; }
+  TEventoNFe& EventoNFe() { return *FEventoNFe; }
+  TinutNFe& InutNFe() { return *FInutNFe; }
   TWebServices& WebServices() { return *FWebServices; }
   // The linked print-out component, not owned; its VEVuNFe follows this link.
   TVEVuDFeDANFeReport* DANFE() const { return FDANFE; }
@@ -50,6 +63,12 @@ class TVEVuNFe : public TVEVuDFe {
   bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false,
               bool Zipado = false);
   bool Enviar(int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
+  // Completes the queued events from the loaded invoices and sends them as
+  // batch idLote; each event's own answer is in its RetInfEvento.
+  bool EnviarEvento(int64_t idLote);
+  // Cancels every loaded invoice; raises unless each cancellation was registered.
+  bool Cancelamento(const std::string& AJustificativa, int64_t ALote = 0);
+  bool EnviarCartaCorrecao(int64_t idLote);
   // Protocol query of a key, or of every loaded invoice.
   bool Consultar(const std::string& AChave = "", bool AExtrairEventos = false);
   bool Inutilizar(const std::string& ACNPJ, const std::string& AJustificativa, int AAno, int ASerie,
@@ -94,6 +113,9 @@ class TVEVuNFe : public TVEVuDFe {
   }
 
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
+  std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
+  std::unique_ptr<TEventoNFe> FEventoNFe;
+  std::unique_ptr<TinutNFe> FInutNFe;
   TStatusVEVuNFe FStatus = TStatusVEVuNFe::stIdle;
   std::unique_ptr<TWebServices> FWebServices;
   TVEVuDFeDANFeReport* FDANFE = nullptr;

@@ -46,8 +46,10 @@ TEST_F(VEVuNFeTest, EnviarRefusesAnEmptyOrOversizedBatchBeforeSigningAnything) {
     NotaFiscal& nota = NovaNota(testing::PreencherNFCeUmItem);
     nota.NFe().Ide.nNF = i;
   }
-  EXPECT_EQ(MensagemDe<EVEVuNFeException>([&] { componente.Enviar("7"); }),
-            "Serviço NFeAutorizacao não disponível");
+  // This component has no authorisation address: the batch service says so.
+  EXPECT_EQ(MensagemDe<std::exception>([&] { componente.Enviar("7"); }),
+            "URL para o serviço \"NfeAutorizacao\" não encontrada na sessão \"NFCe_SP_H\" no "
+            "arquivo \"VEVuNFeServicos\"");
   for (int i = 0; i < 50; ++i) EXPECT_FALSE(componente.NotasFiscais()[i].XMLAssinado().empty());
 }
 
@@ -184,7 +186,7 @@ TEST_F(VEVuNFeTest, ConsultarNeedsAnInvoiceOrAKeyAndHandsTheKeysToTheServices) {
             "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
   NovaNota(testing::PreencherNFCeUmItem);
   EXPECT_EQ(MensagemDe<EVEVuNFeException>([&] { componente.Consultar("35"); }),
-            "Serviço NFeConsultaProtocolo não disponível");
+            "Chave \"35\" inválida.");
   // A query by key clears the collection first.
   EXPECT_EQ(componente.NotasFiscais().Count(), 0);
 }

@@ -1,22 +1,21 @@
 #include "client/web_services.h"
 
 #include "client/vevu_nfe.h"
+#include "model/fiscal_text.h"
 #include "platform/exceptions.h"
+#include "platform/text.h"
 
 namespace nfe {
-
-namespace {
-[[noreturn]] void ServicoIndisponivel(const std::string& servico) {
-  throw EVEVuNFeException("Serviço " + servico + " não disponível");
-}
-}  // namespace
 
 TWebServices::TWebServices(TVEVuNFe& AOwner)
     : FVEVuNFe(&AOwner),
       FStatusServico(std::make_unique<TNFeStatusServico>(AOwner)),
       FEnviar(std::make_unique<TNFeRecepcao>(AOwner, AOwner.NotasFiscais())),
       FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
-      FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())) {}
+      FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())),
+      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())) {}
 
 void TWebServices::LimparEnvio() {
   FEnviar->Clear();
@@ -50,12 +49,19 @@ bool TWebServices::Envia(const std::string& ALote, bool ASincrono, bool AZipado)
   return true;
 }
 
-bool TWebServices::Consulta(const std::string&, bool) {
-  ServicoIndisponivel("NFeConsultaProtocolo");
-}
-
-void TWebServices::Inutiliza(const std::string&, const std::string&, int, int, int, int, int) {
-  ServicoIndisponivel("NFeInutilizacao");
+void TWebServices::Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano,
+                             int Modelo, int Serie, int NumeroInicial, int NumeroFinal) {
+  const std::string cnpj = SoDigitos(ACNPJ);
+  if (!CNPJouCPFValido(cnpj)) throw EVEVuNFeException("CNPJ: " + cnpj + ", inválido.");
+  TNFeInutilizacao& s = *FInutilizacao;
+  s.CNPJ(cnpj);
+  s.Modelo(Modelo);
+  s.Serie(Serie);
+  s.Ano(Ano);
+  s.NumeroInicial(NumeroInicial);
+  s.NumeroFinal(NumeroFinal);
+  s.Justificativa(AJustificativa);
+  if (!s.Executar()) FVEVuNFe->GerarException(s.Msg());
 }
 
 }  // namespace nfe

@@ -1,13 +1,14 @@
 #pragma once
 // TWebServices: the web-service objects of the NF-e component, grouped. The
 // component hands every call to the authority to it: service status, batch
-// submission with result polling, protocol query and voiding. Until a
-// service is in place its call raises EVEVuNFeException naming it, so that a
-// batch is never taken as sent.
+// submission with result polling, protocol query, voiding and events.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "client/nfe_consulta.h"
+#include "client/nfe_env_evento.h"
+#include "client/nfe_inutilizacao.h"
 #include "client/nfe_recepcao.h"
 #include "client/nfe_ret_recepcao.h"
 #include "client/nfe_status_servico.h"
@@ -34,6 +35,9 @@ class TWebServices {
   TNFeRecepcao& Enviar() { return *FEnviar; }
   TNFeRetRecepcao& Retorno() { return *FRetorno; }
   TNFeRecibo& Recibo() { return *FRecibo; }
+  TNFeConsulta& Consulta() { return *FConsulta; }
+  TNFeInutilizacao& Inutilizacao() { return *FInutilizacao; }
+  TNFeEnvEvento& EnvEvento() { return *FEnvEvento; }
 
   // Clears the batch and polling services before a new batch.
   virtual void LimparEnvio();
@@ -43,8 +47,7 @@ class TWebServices {
   // failure as handled.
   virtual bool Envia(const std::string& ALote, bool ASincrono, bool AZipado);
   bool Envia(int64_t ALote, bool ASincrono, bool AZipado);
-  // Protocol query of one key.
-  virtual bool Consulta(const std::string& ANFeChave, bool AExtrairEventos);
+  // Voids a range of numbers; returns only when the authority voided it.
   virtual void Inutiliza(const std::string& ACNPJ, const std::string& AJustificativa, int Ano,
                          int Modelo, int Serie, int NumeroInicial, int NumeroFinal);
 
@@ -65,6 +68,9 @@ class TWebServices {
   std::unique_ptr<TNFeRecepcao> FEnviar;
   std::unique_ptr<TNFeRetRecepcao> FRetorno;
   std::unique_ptr<TNFeRecibo> FRecibo;
+  std::unique_ptr<TNFeConsulta> FConsulta;
+  std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+  std::unique_ptr<TNFeEnvEvento> FEnvEvento;
 };
 
 }  // namespace nfe

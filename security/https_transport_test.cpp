@@ -20,6 +20,7 @@
 #include "security/dfe_ssl.h"
 #include "security/http_win_http.h"
 #include "security/testing/porta_loopback.h"
+#include "security/testing/sem_resposta.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
 #include "tools/authority/testing_client.h"
@@ -33,19 +34,12 @@ using authority::TFault;
 using authority::TFaultKind;
 using authority::TServerCertificate;
 using testing::SocketNoLoopback;
+using testing::ContaComoSemResposta;
 using testing::TPortaFechada;
 
 const std::string kStatus = "NFeStatusServico4";
 const std::string kStatusAction =
     "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF";
-
-// The monitor's rule for "sent, no reply" (follow-up instead of rejection).
-bool ContaComoSemResposta(const std::string& msg) {
-  const std::string m = UpperCase(msg);
-  for (const char* t : {"12007 - ", "12002 - ", "12029 - ", "ERRO HTTP:", "ERRO NAO CATALOGADO"})
-    if (m.find(t) != std::string::npos) return true;
-  return false;
-}
 
 // A plain-HTTP peer on loopback that answers one request with fixed bytes.
 class TRespostaCrua {

@@ -9,7 +9,6 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
-#include "model/testing/fuso_horario_fixo.h"
 #include "platform/compression.h"
 #include "platform/date_time.h"
 #include "platform/encoding.h"

@@ -9,6 +9,7 @@
 #include <xmlsec/xmltree.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "platform/deleter_from_fn.h"
@@ -75,6 +76,24 @@ bool FormaPadrao(xmlNode* sig, const std::string& id, std::string& digest, std::
   return !digest.empty() && !certB64.empty();
 }
 
+// A keys manager reads the system's whole CA bundle when it is made, which
+// costs far more than a verification: one per CA file, kept for the life of
+// the process. Verifications share it one at a time (`trava`).
+xmlSecKeysMngr* GerenciadorDeChaves(const std::string& caFile) {
+  static std::map<std::string, KeysMngrPtr> gerenciadores;
+  KeysMngrPtr& mngr = gerenciadores[caFile];
+  if (mngr) return mngr.get();
+  KeysMngrPtr novo(xmlSecKeysMngrCreate());
+  if (!novo || xmlSecCryptoAppDefaultKeysMngrInit(novo.get()) < 0 ||
+      xmlSecCryptoAppKeysMngrCertLoad(novo.get(), caFile.c_str(), xmlSecKeyDataFormatPem,
+                                      xmlSecKeyDataTypeTrusted) < 0)
+    return nullptr;
+  mngr = std::move(novo);
+  return mngr.get();
+}
+
+std::mutex trava;
+
 }  // namespace
 
 TSignatureCheck VerificarAssinatura(xmlDoc* doc, xmlNode* parent, const char* signedElement,
@@ -108,14 +127,13 @@ TSignatureCheck VerificarAssinatura(xmlDoc* doc, xmlNode* parent, const char* si
   }
   const xmlChar* ids[] = {reinterpret_cast<const xmlChar*>("Id"), nullptr};
   xmlSecAddIDs(doc, xmlDocGetRootElement(doc), ids);
-  KeysMngrPtr mngr(xmlSecKeysMngrCreate());
-  if (!mngr || xmlSecCryptoAppDefaultKeysMngrInit(mngr.get()) < 0 ||
-      xmlSecCryptoAppKeysMngrCertLoad(mngr.get(), caFile.c_str(), xmlSecKeyDataFormatPem,
-                                      xmlSecKeyDataTypeTrusted) < 0) {
+  std::lock_guard<std::mutex> travado(trava);
+  xmlSecKeysMngr* mngr = GerenciadorDeChaves(caFile);
+  if (!mngr) {
     r.cStat = 999;
     return r;
   }
-  DSigCtxPtr ctx(xmlSecDSigCtxCreate(mngr.get()));
+  DSigCtxPtr ctx(xmlSecDSigCtxCreate(mngr));
   if (!ctx) {
     r.cStat = 999;
     return r;

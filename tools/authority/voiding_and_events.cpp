@@ -17,7 +17,8 @@ int Inteiro(xmlNode* n, const char* nome) {
 // The schema of an event batch: the event's own where there is one.
 std::string EsquemaDoEvento(const std::string& tpEvento) {
   if (tpEvento == "110111") return "envEventoCancNFe_v1.00.xsd";
-  if (tpEvento == "110112") return "envEventoCancSubst_v1.00.xsd";
+  // The published substitution schema does not compile (its basic types
+  // lack TCOrgaoIBGE): such a batch is checked against the generic one.
   if (tpEvento == "110110") return "envCCe_v1.00.xsd";
   return "envEvento_v1.00.xsd";
 }

@@ -1,0 +1,328 @@
+#include "client/nfe_consulta.h"
+
+#include <filesystem>
+
+#include "client/vevu_nfe.h"
+#include "model/access_key.h"
+#include "model/conversions.h"
+#include "model/fiscal_text.h"
+#include "model/layout_codes.h"
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
+#include "security/integrador.h"
+
+namespace nfe {
+
+TNFeConsulta::TNFeConsulta(TVEVuNFe& AOwner, TNotasFiscais& ANotasFiscais)
+    : TNFeWebService(AOwner), FNotasFiscais(&ANotasFiscais) {
+  Clear();
+}
+
+void TNFeConsulta::Clear() {
+  TNFeWebService::Clear();
+  FPStatus = TStatusVEVuNFe::stNFeConsulta;
+  FPLayout = TLayOut::LayNfeConsulta;
+  FPArqEnv = "ped-sit";
+  FPArqResp = "sit";
+  FverAplic.clear();
+  FXMotivo.clear();
+  FProtocolo.clear();
+  FProtocoloCancelamento.clear();
+  Fversao.clear();
+  FRetNFeDFe.clear();
+  FcStat = 0;
+  FDhRecbto = 0;
+  FDhCancelamento = 0;
+  FTpAmb = FPConfiguracoes->WebServices().Ambiente();
+  FcUF = FPConfiguracoes->WebServices().UFCodigo();
+  FprotNFe = std::make_unique<TProcNFe>();
+  FretCancNFe = std::make_unique<TRetCancNFe>();
+  FprocEventoNFe = std::make_unique<TRetEventoNFeCollection>();
+}
+
+void TNFeConsulta::NFeChave(const std::string& AValue) {
+  if (AValue == FNFeChave) return;
+  const std::string digitos = SoDigitos(AValue);
+  if (!ChaveDeAcessoValida(digitos))
+    throw EVEVuNFeException("Chave \"" + AValue + "\" inválida.");
+  FNFeChave = digitos;
+}
+
+void TNFeConsulta::DefinirURL() {
+  FPVersaoServico.clear();
+  FPURL.clear();
+  const TpcnModeloDF modelo = ModeloDaChaveOuPadrao(FNFeChave);
+  FcUF = CodigoUFDaChave(FNFeChave);
+  double versao = VersaoDFToNumber(FPConfiguracoesNFe->Geral().VersaoDF());
+  FTpAmb = FNotasFiscais->Count() > 0 ? (*FNotasFiscais)[0].NFe().Ide.tpAmb
+                                      : FPConfiguracoes->WebServices().Ambiente();
+  std::string uf = UFCodeToSigla(FcUF);
+  const TpcnTipoEmissao forma = FPConfiguracoesNFe->Geral().FormaEmissao();
+  if (forma == TpcnTipoEmissao::teSVCAN) uf = "SVC-AN";
+  if (forma == TpcnTipoEmissao::teSVCRS) uf = "SVC-RS";
+  Owner().TabelaServicos().LerServicoDeParams(ModeloDFToName(modelo), uf, FTpAmb,
+                                              LayOutToServiceName(FPLayout), versao, FPURL,
+                                              FPServico, FPSoapAction);
+  FPVersaoServico = RealParaTexto(versao, '.', "0.00");
+}
+
+void TNFeConsulta::DefinirServicoEAction() {
+  const TGeralConfNFe& geral = FPConfiguracoesNFe->Geral();
+  if (geral.VersaoDF() >= TpcnVersaoDF::ve400) {
+    if (FPServico.empty()) FPServico = RaizServicoWsdl() + "NFeConsultaProtocolo4";
+    if (FPSoapAction.empty()) FPSoapAction = FPServico + "/nfeConsultaNF";
+  } else if (FPConfiguracoes->WebServices().UFCodigo() == 29 &&
+             geral.ModeloDF() == TpcnModeloDF::moNFe && geral.VersaoDF() == TpcnVersaoDF::ve310 &&
+             geral.FormaEmissao() == TpcnTipoEmissao::teNormal) {
+    FPServico = RaizServicoWsdl() + "NfeConsulta";
+    FPSoapAction = FPServico;
+  } else {
+    FPServico = RaizServicoWsdl() + "NfeConsulta2";
+    FPSoapAction = FPServico;
+  }
+}
+
+std::string TNFeConsulta::TagUFSoap() { return "<cUF>" + std::to_string(FcUF) + "</cUF>"; }
+
+void TNFeConsulta::DefinirDadosMsg() {
+  TConsSitNFe consulta;
+  consulta.tpAmb = FTpAmb;
+  consulta.chNFe = FNFeChave;
+  consulta.Versao = FPVersaoServico;
+  AplicarOpcoesGerador(consulta.Gerador);
+  consulta.GerarXML();
+  FPDadosMsg = consulta.Gerador.ArquivoFormatoXML;
+}
+
+void TNFeConsulta::PrepararIntegrador() {
+  TNFeWebService::PrepararIntegrador();
+  TVEVuIntegrador& integrador = *Owner().Integrador();
+  integrador.Parametro("versaoDados", FPVersaoServico);
+  integrador.SetNomeMetodo("NfeConsulta2Soap12", FPConfiguracoes->WebServices().Ambiente() ==
+                                                     TpcnTipoAmbiente::taHomologacao);
+}
+
+std::string TNFeConsulta::TextoDosEventos() const {
+  const size_t inicio = FPRetWS.find("<procEventoNFe");
+  if (inicio == std::string::npos) return "";
+  const size_t fim = FPRetWS.find("</retConsSitNFe", inicio);
+  return FPRetWS.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
+}
+
+bool TNFeConsulta::TratarResposta() {
+  FPRetWS = ConteudoDeTags(FPRetornoWS, {"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"},
+                           false, true, true);
+  ExigirRetorno();
+
+  TRetConsSitNFe retorno;
+  retorno.Leitor.SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
+  if (!retorno.LerXml()) RespostaIlegivel();
+
+  // The situation of another invoice must never be taken for this one's.
+  for (const std::string& chave : {retorno.chNfe, retorno.protNFe.chNFe})
+    if (!chave.empty() && chave != FNFeChave)
+      throw RUROdUZiZarivadev("Resposta da consulta refere-se à chave " + chave +
+                              ", diferente da consultada " + FNFeChave);
+
+  Fversao = retorno.versao;
+  FTpAmb = retorno.tpAmb;
+  FverAplic = retorno.verAplic;
+  FcStat = retorno.cStat;
+  FXMotivo = retorno.xMotivo;
+  FcUF = retorno.cUF;
+  FPMsg = FXMotivo;
+
+  bool cancelamento = false;
+  if (retorno.retCancNFe.cStat > 0) {
+    *FretCancNFe = retorno.retCancNFe;
+    FProtocoloCancelamento = retorno.retCancNFe.nProt;
+    FDhCancelamento = retorno.retCancNFe.dhRecbto;
+    cancelamento = true;
+  }
+
+  TProcNFe& p = *FprotNFe;
+  const TProcNFe& rp = retorno.protNFe;
+  p.PathNFe = rp.PathNFe;
+  p.PathRetConsReciNFe = rp.PathRetConsReciNFe;
+  p.PathRetConsSitNFe = rp.PathRetConsSitNFe;
+  p.tpAmb = rp.tpAmb;
+  p.verAplic = rp.verAplic;
+  p.chNFe = rp.chNFe;
+  p.dhRecbto = rp.dhRecbto;
+  p.nProt = rp.nProt;
+  p.digVal = rp.digVal;
+  p.cStat = rp.cStat;
+  p.xMotivo = rp.xMotivo;
+  p.Versao = rp.Versao;
+  p.cMsg = rp.cMsg;
+  p.xMsg = rp.xMsg;
+
+  if (retorno.procEventoNFe && retorno.procEventoNFe->Count() > 0) {
+    FprocEventoNFe = std::move(retorno.procEventoNFe);
+    retorno.procEventoNFe = std::make_unique<TRetEventoNFeCollection>();
+    for (auto& evento : *FprocEventoNFe)
+      for (auto& item : evento.RetEventoNFe.retEvento) {
+        const TRetInfEvento& r = item.RetInfEvento;
+        if (r.tpEvento != TpcnTpEvento::teCancelamento && r.tpEvento != TpcnTpEvento::teCancSubst)
+          continue;
+        FProtocoloCancelamento = r.nProt;
+        FDhCancelamento = r.dhRegEvento;
+        FPMsg = r.xMotivo;
+        cancelamento = true;
+      }
+  }
+
+  // Protocolo is what callers store as the invoice's authorisation: a
+  // cancellation protocol there would be taken for it (and a later
+  // cancellation sent with it would be refused).
+  if (!rp.nProt.empty()) {
+    FProtocolo = rp.nProt;
+    FDhRecbto = rp.dhRecbto;
+    if (!cancelamento) FPMsg = rp.xMotivo;
+  } else if (cancelamento) {
+    FProtocolo = FProtocoloCancelamento;
+    FDhRecbto = FDhCancelamento;
+  }
+
+  const bool resultado = TVEVuNFe::CstatProcessado(FcStat) || TVEVuNFe::CstatCancelada(FcStat);
+  if (!resultado) return false;
+
+  if (FNotasFiscais->Count() > 0) {
+    AtualizarNota(retorno);
+  } else if (FExtrairEventos && FPConfiguracoes->Arquivos().Salvar() &&
+             !ConteudoDaTag(FPRetWS, "procEventoNFe", false, true, true).empty()) {
+    GravarEventosExtraidos(TextoDosEventos());
+  }
+  return resultado;
+}
+
+void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
+  NotaFiscal* nota = nullptr;
+  for (int i = 0; i < FNotasFiscais->Count() && !nota; ++i)
+    if ((*FNotasFiscais)[i].NumID() == FNFeChave) nota = &(*FNotasFiscais)[i];
+  if (!nota) return;
+
+  const TGeralConfNFe& geral = FPConfiguracoesNFe->Geral();
+  const bool cancelada = TVEVuNFe::CstatCancelada(FcStat);
+  const TProcNFe& rp = retorno.protNFe;
+  bool atualizar = !retorno.XMLprotNFe.empty();
+  if (cancelada && !geral.AtualizarXMLCancelado()) atualizar = false;
+  if (!atualizar && TVEVuNFe::CstatProcessado(rp.cStat)) atualizar = true;
+
+  TNFe& nfe = nota->NFe();
+  if (geral.ValidarDigest() && !rp.digVal.empty() && !nfe.signature.DigestValue.empty() &&
+      UpperCase(rp.digVal) != UpperCase(nfe.signature.DigestValue))
+    throw EVEVuNFeException("DigestValue do documento " + nota->NumID() + " não confere.");
+
+  nfe.procNFe.cStat = FcStat;
+  if (atualizar && cancelada && geral.AtualizarXMLCancelado()) {
+    nfe.procNFe.tpAmb = FTpAmb;
+    nfe.procNFe.verAplic = FverAplic;
+    nfe.procNFe.chNFe = retorno.chNfe;
+    nfe.procNFe.dhRecbto = FDhRecbto;
+    nfe.procNFe.nProt = FProtocolo;
+    nfe.procNFe.digVal = rp.digVal;
+    nfe.procNFe.cStat = FcStat;
+    nfe.procNFe.xMotivo = FXMotivo;
+    nfe.procNFe.Versao = rp.Versao;
+    nota->GerarXML();
+  } else if (atualizar) {
+    nfe.procNFe.tpAmb = rp.tpAmb;
+    nfe.procNFe.verAplic = rp.verAplic;
+    nfe.procNFe.chNFe = rp.chNFe;
+    nfe.procNFe.dhRecbto = rp.dhRecbto;
+    nfe.procNFe.nProt = rp.nProt;
+    nfe.procNFe.digVal = rp.digVal;
+    nfe.procNFe.cStat = rp.cStat;
+    nfe.procNFe.xMotivo = rp.xMotivo;
+    nfe.procNFe.Versao = rp.Versao;
+    nfe.procNFe.cMsg = rp.cMsg;
+    nfe.procNFe.xMsg = rp.xMsg;
+    TProcNFe proc;
+    proc.XML_NFe = XmlSemDeclaracao(nota->XMLOriginal());
+    proc.XML_prot = StringReplace(retorno.XMLprotNFe, "'", "\"");
+    proc.Versao = rp.Versao.empty() ? FPVersaoServico : rp.Versao;
+    AplicarOpcoesGerador(proc.Gerador);
+    proc.GerarXML();
+    nota->XMLOriginal(proc.Gerador.ArquivoFormatoXML);
+  }
+
+  FRetNFeDFe.clear();
+  const std::string eventos = TextoDosEventos();
+  if (!ConteudoDaTag(FPRetWS, "procEventoNFe", false, true, true).empty())
+    FRetNFeDFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" +
+                 Fversao + "\">" + ConteudoDaTag(nota->XMLOriginal(), "nfeProc") +
+                 "</procNFe><procEventoNFe versao=\"" + Fversao + "\">" + eventos +
+                 "</procEventoNFe></NFeDFe>";
+
+  TArquivosConfNFe& arquivos = FPConfiguracoesNFe->Arquivos();
+  if (!arquivos.Salvar() || !atualizar) return;
+  const std::string pasta = ComBarraFinal(
+      arquivos.GetPathNFe(arquivos.EmissaoPathNFe() ? nfe.Ide.dEmi : Now(), nfe.Emit.CNPJCPF,
+                          nfe.Emit.IE, nfe.Ide.modelo));
+  if (!FRetNFeDFe.empty()) Owner().Gravar(FNFeChave + "-NFeDFe.xml", FRetNFeDFe, pasta, true);
+  std::string gravado;
+  if (!nota->NomeArq().empty() && std::filesystem::exists(nota->NomeArq())) {
+    Owner().Gravar(nota->NomeArq(), nota->XMLOriginal(), "", true);
+    gravado = nota->NomeArq();
+  }
+  if (nota->CalcularNomeArquivoCompleto() != gravado) nota->GravarXML();
+  if (FExtrairEventos) GravarEventosExtraidos(eventos);
+}
+
+void TNFeConsulta::GravarEventosExtraidos(const std::string& eventos) {
+  const std::string abre = "<procEventoNFe";
+  const std::string fecha = "</procEventoNFe>";
+  size_t p = eventos.find(abre);
+  while (p != std::string::npos) {
+    const size_t fim = eventos.find(fecha, p);
+    if (fim == std::string::npos) break;
+    const std::string elemento = eventos.substr(p, fim + fecha.size() - p);
+    p = eventos.find(abre, fim + fecha.size());
+
+    // The event document keeps its own layout version: the query's would
+    // make it invalid.
+    std::string versaoEvento = TextoEntreMarcas(elemento, "versao=\"", "\"");
+    if (versaoEvento.empty()) versaoEvento = Fversao;
+    const std::string documento = "<procEventoNFe versao=\"" + versaoEvento + "\" xmlns=\"" +
+                                  Owner().GetNameSpaceURI() + "\">" +
+                                  ConteudoDaTag(elemento, "procEventoNFe") + "</procEventoNFe>";
+    // The event's identifier names the file; it comes from the reply, so
+    // anything but its digits would let the reply choose where the file goes.
+    std::string nome;
+    const size_t id = elemento.find("Id=");
+    if (id != std::string::npos) nome = elemento.substr(id + 6, 52);
+    if (nome.size() != 52 || !EhSoDigitos(nome)) nome = FormatDateTime("yyyymmddhhnnss", Now());
+    bool ok = false;
+    const TpcnTpEvento tipo = CodeToTpEventoNFe(ConteudoDaTag(elemento, "tpEvento"), ok);
+    const std::string pasta = ComBarraFinal(FPConfiguracoesNFe->Arquivos().GetPathEvento(
+        tipo, ConteudoDaTag(elemento, "CNPJ"), "", 0));
+    Owner().Gravar(nome + "-procEventoNFe.xml", documento, pasta, true);
+  }
+}
+
+std::string TNFeConsulta::TextoResumo() {
+  const std::pair<const char*, std::string> linhas[] = {
+      {"Versão Layout: ", Fversao},
+      {"Identificador: ", FNFeChave},
+      {"Ambiente: ", TipoAmbienteToCode(FTpAmb)},
+      {"Versão Aplicativo: ", FverAplic},
+      {"Status Código: ", std::to_string(FcStat)},
+      {"Status Descrição: ", FXMotivo},
+      {"UF: ", SiglaUFDoCodigo(FcUF)},
+      {"Chave Acesso: ", FNFeChave},
+      {"Recebimento: ", FormatarDataHoraBr(FDhRecbto)},
+      {"Protocolo: ", FProtocolo},
+      {"Digest Value: ", FprotNFe->digVal},
+  };
+  std::string texto;
+  for (const auto& [rotulo, valor] : linhas) texto += rotulo + valor + " \r\n";
+  return texto;
+}
+
+std::string TNFeConsulta::PrefixoDosArquivos() { return Trim(FNFeChave); }
+
+}  // namespace nfe

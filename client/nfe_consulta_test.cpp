@@ -1,0 +1,175 @@
+// The protocol query against the tax-authority stand-in over HTTPS.
+#include "client/nfe_consulta.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/testing/servicos_de_teste.h"
+#include "formats/testing/nfe_fixtures_full.h"
+#include "model/access_key.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
+#include "security/testing/test_certificates.h"
+#include "tools/authority/authority_services.h"
+
+namespace nfe {
+namespace {
+
+using testing::MensagemDe;
+
+class ConsultaTest : public testing::ServicosAutoridadeTest {
+ protected:
+  TNFeConsulta& Consulta() { return componente.WebServices().Consulta(); }
+
+  // Cancels the invoice at the authority; answers the event's protocol.
+  std::string Cancelar(const std::string& chave, const std::string& nProt,
+                       TpcnTpEvento tipo = TpcnTpEvento::teCancelamento,
+                       const std::string& substituta = "") {
+    componente.EventoNFe().Evento.Clear();
+    TInfEvento& e = componente.EventoNFe().Evento.New().InfEvento;
+    e.tpEvento = tipo;
+    e.chNFe = chave;
+    e.dhEvento = Now();
+    e.detEvento.nProt = nProt;
+    e.detEvento.xJust = "Cliente desistiu da compra no caixa";
+    e.detEvento.cOrgaoAutor = 35;
+    e.detEvento.verAplic = "MONITOR 1.0";
+    e.detEvento.chNFeRef = substituta;
+    EXPECT_TRUE(componente.EnviarEvento(1));
+    return componente.EventoNFe().Evento[0].RetInfEvento.nProt;
+  }
+};
+
+TEST_F(ConsultaTest, AuthorisedInvoiceGetsItsProtocolAndItsProcessedDocument) {
+  std::string nProt;
+  NotaFiscal& nota = NotaAutorizada(401, &nProt);
+  const std::string chave = nota.NumID();
+  Consulta().NFeChave(chave);
+
+  ASSERT_TRUE(Consulta().Executar()) << Consulta().Msg();
+
+  const auto trocas = autoridade.Exchanges();
+  ASSERT_EQ(trocas.size(), 1u);
+  EXPECT_EQ(trocas[0].service, "NFeConsultaProtocolo4");
+  EXPECT_NE(trocas[0].request.find("<xServ>CONSULTAR</xServ><chNFe>" + chave + "</chNFe>"),
+            std::string::npos);
+  EXPECT_EQ(Consulta().cStat(), 100);
+  EXPECT_EQ(Consulta().Protocolo(), nProt);
+  EXPECT_NE(Consulta().DhRecbto(), 0);
+  EXPECT_EQ(Consulta().protNFe().nProt, nProt);
+  EXPECT_EQ(Consulta().protNFe().digVal, nota.NFe().signature.DigestValue);
+  EXPECT_EQ(Consulta().cUF(), 35);
+
+  // The loaded invoice: protocol written in, processed document built, saved.
+  EXPECT_EQ(nota.NFe().procNFe.nProt, nProt);
+  EXPECT_EQ(nota.cStat(), 100);
+  std::string saida;
+  EXPECT_EQ(ValidarComSchema(nota.XMLOriginal(), "procNFe_v4.00.xsd", &saida), 0) << saida;
+  EXPECT_EQ(VerificarAssinaturaDe(nota.XMLOriginal(), "infNFe", &saida), 0) << saida;
+  ASSERT_TRUE(std::filesystem::exists(nota.NomeArq())) << nota.NomeArq();
+  EXPECT_NE(testing::LerArquivoTeste(nota.NomeArq()).find("<nfeProc"), std::string::npos);
+  EXPECT_NE(log.back().find("Status Código: 100 \r\nStatus Descrição: "), std::string::npos);
+  EXPECT_NE(log.back().find("Protocolo: " + nProt + " \r\n"), std::string::npos);
+}
+
+TEST_F(ConsultaTest, ProtocolIsAlwaysTheAuthorisationsAndTheCancellationIsKeptApart) {
+  std::string nProtA, nProtB, nProtC;
+  const std::string a = NotaAutorizada(402, &nProtA).NumID();
+  const std::string b = NotaAutorizada(403, &nProtB).NumID();
+  const std::string c = NotaAutorizada(404, &nProtC).NumID();
+  componente.NotasFiscais().Clear();
+  const std::string cancA = Cancelar(a, nProtA);
+  const std::string cancB = Cancelar(b, nProtB, TpcnTpEvento::teCancSubst, c);
+  autoridade.Options().cancelDeadlineMinutes = -1;
+  autoridade.SetFault("NFeAutorizacao4", {authority::TFaultKind::Denied110});
+  NotaFiscal& negada = NovaNota(testing::PreencherNFCeUmItem);
+  const std::string nProtD = Autorizar(negada, 405, 110);
+  const std::string denegada = negada.NumID();
+  componente.NotasFiscais().Clear();
+  const std::string desconhecida =
+      MontarChaveAcesso(35, Now(), testing::CertificadosDeTeste().cnpj, 1, 499, 1, 1234567, 65, -1);
+
+  const struct {
+    std::string chave;
+    int cStat;
+    bool resultado;
+    std::string protocolo, protocoloCancelamento;
+    size_t eventos;
+  } casos[] = {
+      {a, 101, true, nProtA, cancA, 1},   // cancelled in time
+      {b, 135, true, nProtB, cancB, 1},   // cancelled by substitution
+      {c, 100, true, nProtC, "", 0},      // the substitute
+      {denegada, 110, true, nProtD, "", 0},
+      {desconhecida, 217, false, "", "", 0},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.cStat);
+    Consulta().NFeChave(k.chave);
+    EXPECT_EQ(Consulta().Executar(), k.resultado);
+    EXPECT_EQ(Consulta().cStat(), k.cStat);
+    EXPECT_EQ(Consulta().Msg().empty(), false);
+    EXPECT_EQ(Consulta().Protocolo(), k.protocolo);
+    EXPECT_EQ(Consulta().ProtocoloCancelamento(), k.protocoloCancelamento);
+    ASSERT_EQ(static_cast<size_t>(Consulta().procEventoNFe().Count()), k.eventos);
+    if (k.eventos > 0) {
+      const TRetEventoNFe& ev = Consulta().procEventoNFe()[0].RetEventoNFe;
+      EXPECT_EQ(ev.InfEvento.chNFe, k.chave);
+      EXPECT_EQ(ev.retEvento[0].RetInfEvento.nProt, k.protocoloCancelamento);
+      EXPECT_FALSE(ev.signature.SignatureValue.empty());
+    }
+  }
+}
+
+TEST_F(ConsultaTest, EventsAreSavedEachInAFileOfItsOwnWhenAsked) {
+  std::string nProt;
+  const std::string chave = NotaAutorizada(406, &nProt).NumID();
+  componente.NotasFiscais().Clear();
+  Cancelar(chave, nProt);
+  const std::string id = componente.EventoNFe().Evento[0].InfEvento.id;
+
+  ASSERT_TRUE(componente.Consultar(chave, true));
+  const std::string arquivo =
+      componente.Configuracoes().Arquivos().GetPathEvento(TpcnTpEvento::teCancelamento) +
+      SoDigitos(id) + "-procEventoNFe.xml";
+  ASSERT_TRUE(std::filesystem::exists(arquivo)) << arquivo;
+  std::string saida;
+  EXPECT_EQ(ValidarComSchema(testing::LerArquivoTeste(arquivo), "procEventoCancNFe_v1.00.xsd",
+                             &saida),
+            0)
+      << saida;
+}
+
+TEST_F(ConsultaTest, KeyIsCheckedWhenSetAndAReplyForAnotherKeyIsRefused) {
+  std::string nProt;
+  NotaFiscal& nota = NotaAutorizada(407, &nProt);
+  const std::string chave = nota.NumID();
+  Consulta().NFeChave(chave);
+  std::string invalida = chave;
+  invalida[43] = invalida[43] == '0' ? '1' : '0';
+  EXPECT_EQ(MensagemDe<EVEVuNFeException>([&] { Consulta().NFeChave(invalida); }),
+            "Chave \"" + invalida + "\" inválida.");
+  EXPECT_EQ(Consulta().NFeChave(), chave);
+
+  // The authority's answer about another invoice, as a misrouted reply would bring it.
+  std::string outraProt;
+  const std::string outra = NotaAutorizada(408, &outraProt).NumID();
+  Consulta().NFeChave(outra);
+  ASSERT_TRUE(Consulta().Executar());
+  const std::string respostaDaOutra = Consulta().RetornoWS();
+  componente.OnTransmit = [&](const std::string&, const std::string&, const std::string&,
+                              const std::string&, std::string& resposta, int& http, int&) {
+    http = 200;
+    resposta = respostaDaOutra;
+  };
+  Consulta().NFeChave(chave);
+  const std::string erro = MensagemDe<RUROdUZiZarivadev>([&] { Consulta().Executar(); });
+  EXPECT_NE(erro.find("Resposta da consulta refere-se à chave " + outra), std::string::npos)
+      << erro;
+  EXPECT_TRUE(Consulta().Protocolo().empty());
+  EXPECT_TRUE(nota.NFe().procNFe.nProt.empty());
+}
+
+}  // namespace
+}  // namespace nfe

@@ -1,0 +1,480 @@
+// Batch submission and result polling end to end: the component generates,
+// signs and validates real invoices and sends them over HTTPS to the
+// tax-authority stand-in, which checks and authorises them.
+#include "client/nfe_recepcao.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/nfe_ret_recepcao.h"
+#include "client/testing/servicos_de_teste.h"
+#include "formats/testing/nfe_fixtures_full.h"
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "security/testing/sem_resposta.h"
+#include "security/testing/test_certificates.h"
+#include "tools/authority/authority_services.h"
+
+namespace nfe {
+namespace {
+
+using authority::TFault;
+using authority::TFaultKind;
+using testing::ContaComoSemResposta;
+using testing::MensagemDe;
+
+const std::string kAutorizacao = "NFeAutorizacao4";
+const std::string kRetAutorizacao = "NFeRetAutorizacao4";
+const std::string kWsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/";
+
+class LoteTest : public testing::ServicosAutoridadeTest {
+ protected:
+  void SetUp() override {
+    ServicosAutoridadeTest::SetUp();
+    Retorno().Pausar = [this](uint32_t ms) { pausas.push_back(ms); };
+    // The published schema set has the processed invoice's type but no
+    // root element for it.
+    esquemaNFeProc = pasta + "procNFe_v4.00.xsd";
+    testing::GravarArquivoTeste(
+        esquemaNFeProc,
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+        "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\">"
+        "<xs:include schemaLocation=\"" NFE_SCHEMAS_DIR "/leiauteNFe_v4.00.xsd\"/>"
+        "<xs:element name=\"nfeProc\" type=\"TNfeProc\"/></xs:schema>");
+  }
+
+  TNFeRecepcao& Enviar() { return componente.WebServices().Enviar(); }
+  TNFeRetRecepcao& Retorno() { return componente.WebServices().Retorno(); }
+
+  NotaFiscal& Nota(int nNF, void (*preencher)(TNFe&) = testing::PreencherNFCeUmItem) {
+    NotaFiscal& nota = NovaNota(preencher);
+    nota.NFe().Ide.nNF = nNF;
+    return nota;
+  }
+
+  // The services called, in order.
+  std::vector<std::string> Chamadas() const {
+    std::vector<std::string> servicos;
+    for (const auto& t : autoridade.Exchanges()) servicos.push_back(t.service);
+    return servicos;
+  }
+
+  // An invoice that carries its own authorisation: an nfeProc valid against
+  // its schema, whose NFe still verifies and whose protNFe is the
+  // authority's, byte for byte.
+  // The schema and xmlsec1 checks start programs: `completa` false leaves
+  // them out for the middle of a long batch.
+  void EsperarAutorizada(NotaFiscal& nota, int cStat = 100, bool completa = true) {
+    SCOPED_TRACE("NF " + std::to_string(nota.NFe().Ide.nNF));
+    EXPECT_EQ(nota.cStat(), cStat);
+    EXPECT_EQ(nota.NFe().procNFe.chNFe, nota.NumID());
+    EXPECT_EQ(nota.NFe().procNFe.digVal, nota.NFe().signature.DigestValue);
+    EXPECT_EQ(nota.NFe().procNFe.nProt.size(), 15u);
+    const std::string& xml = nota.XMLOriginal();
+    if (completa) {
+      std::string saida;
+      EXPECT_EQ(ValidarComSchema(xml, esquemaNFeProc, &saida), 0) << saida;
+      EXPECT_EQ(VerificarComXmlsec(xml, &saida), 0) << saida;
+    }
+    const std::string protocolo = TextoEntreMarcas(xml, "<protNFe", "</protNFe>", true);
+    bool achado = false;
+    for (const auto& t : autoridade.Exchanges())
+      achado = achado || t.reply.find(protocolo) != std::string::npos;
+    EXPECT_TRUE(achado) << protocolo;
+  }
+
+  // Nothing of an authorisation went into the invoice.
+  static void EsperarIntacta(NotaFiscal& nota) {
+    EXPECT_EQ(nota.cStat(), 0);
+    EXPECT_TRUE(nota.NFe().procNFe.nProt.empty());
+    EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
+  }
+
+  std::vector<uint32_t> pausas;
+  std::string esquemaNFeProc;
+};
+
+TEST_F(LoteTest, SynchronousAuthorisationBuildsAndSavesTheProcessedInvoice) {
+  NotaFiscal& nota = Nota(101);
+
+  ASSERT_TRUE(componente.Enviar("42", false, true)) << Enviar().Msg();
+
+  ASSERT_EQ(Chamadas(), std::vector<std::string>{kAutorizacao});
+  const auto troca = autoridade.Exchanges()[0];
+  EXPECT_EQ(troca.action, kWsdl + kAutorizacao + "/nfeAutorizacaoLote");
+  EXPECT_NE(troca.request.find("<nfeDadosMsg xmlns=\"" + kWsdl + kAutorizacao +
+                               "\"><enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                               "versao=\"4.00\"><idLote>42</idLote><indSinc>1</indSinc><NFe "),
+            std::string::npos);
+  EsperarAutorizada(nota);
+  EXPECT_EQ(Enviar().cStat(), 100);
+  EXPECT_EQ(Enviar().xMotivo(), authority::MotivoDoStatus(100));
+  EXPECT_EQ(Enviar().Protocolo(), nota.NFe().procNFe.nProt);
+  EXPECT_TRUE(Enviar().Recibo().empty());
+  EXPECT_TRUE(pausas.empty());
+  EXPECT_EQ(componente.Status(), TStatusVEVuNFe::stIdle);
+
+  // The summary the monitor reads, and the invoice saved as processed.
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "Inicio TNFeRecepcao");
+  EXPECT_NE(log[1].find("\r\nStatus Código: 100 \r\n"), std::string::npos) << log[1];
+  EXPECT_NE(log[1].find("\r\nchNFe: " + nota.NumID() + " \r\n"), std::string::npos);
+  EXPECT_EQ(LerArquivo(nota.NomeArq()), nota.XMLOriginal());
+  EXPECT_TRUE(std::filesystem::exists(pasta + "42-env-lot.xml"));
+  EXPECT_TRUE(std::filesystem::exists(pasta + "42-pro-lot.xml"));
+}
+
+// The authority has authorised it: a file that cannot be written is logged,
+// never turned into a refusal that would have the invoice issued again.
+TEST_F(LoteTest, AnAuthorisedInvoiceStaysAuthorisedWhenItsFileCannotBeWritten) {
+  // A plain file where the invoices' folder should be.
+  testing::GravarArquivoTeste(pasta + "bloqueio", "");
+  componente.Configuracoes().Arquivos().PathNFe(pasta + "bloqueio");
+  componente.Configuracoes().Arquivos().SalvarApenasNFeProcessadas(true);
+  NotaFiscal& nota = Nota(102);
+
+  ASSERT_TRUE(componente.Enviar("43", false, true)) << Enviar().Msg();
+
+  EsperarAutorizada(nota);
+  EXPECT_EQ(Enviar().Protocolo(), nota.NFe().procNFe.nProt);
+  // Logged while the reply is handled, before its summary.
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].rfind("ERRO: NF-e " + nota.NumID() +
+                             " autorizada, mas o XML processado não foi salvo: ",
+                         0),
+            0u)
+      << log[1];
+}
+
+TEST_F(LoteTest, FiftyInvoicesAreAuthorisedAfterTheAuthorityAsksToWait) {
+  autoridade.Options().pendingQueries = 2;
+  TWebServicesConf& ws = componente.Configuracoes().WebServices();
+  ws.AguardarConsultaRet(2500);
+  ws.IntervaloTentativas(1000);
+  ws.Tentativas(3);
+  for (int n = 1; n <= 50; ++n) Nota(n);
+
+  ASSERT_TRUE(componente.Enviar(7, false, false)) << Retorno().Msg();
+
+  EXPECT_EQ(Chamadas(), (std::vector<std::string>{kAutorizacao, kRetAutorizacao, kRetAutorizacao,
+                                                  kRetAutorizacao}));
+  EXPECT_EQ(pausas, (std::vector<uint32_t>{2500, 1000, 1000}));
+  EXPECT_EQ(Enviar().cStat(), 103);
+  EXPECT_EQ(Enviar().Recibo().size(), 15u);
+  EXPECT_EQ(Retorno().Recibo(), Enviar().Recibo());
+  EXPECT_EQ(Retorno().NFeRetorno().ProtDFe().Count(), 50);
+  EXPECT_EQ(Retorno().cStat(), 100);
+  EXPECT_EQ(Retorno().ChaveNFe(), componente.NotasFiscais()[0].NumID());
+  for (int i = 0; i < 50; ++i) EsperarAutorizada(componente.NotasFiscais()[i], 100, i % 49 == 0);
+  EXPECT_EQ(componente.Status(), TStatusVEVuNFe::stIdle);
+  // The receipt's files carry its number.
+  EXPECT_TRUE(std::filesystem::exists(pasta + Enviar().Recibo() + "-pro-rec.xml"));
+
+  // A single receipt query reads the result and leaves the invoices alone.
+  TNFeRecibo& recibo = componente.WebServices().Recibo();
+  recibo.Recibo(Enviar().Recibo());
+  const std::string antes = componente.NotasFiscais()[3].XMLOriginal();
+  ASSERT_TRUE(recibo.Executar());
+  EXPECT_EQ(recibo.NFeRetorno().ProtDFe().Count(), 50);
+  EXPECT_EQ(componente.NotasFiscais()[3].XMLOriginal(), antes);
+}
+
+// The authority may take a synchronous request for later processing (103):
+// its result is asked for with the receipt, never given up or sent again.
+TEST_F(LoteTest, ASynchronousRequestAnsweredWithAReceiptIsPolledForItsResult) {
+  struct Caso {
+    const char* nome;
+    int notas;
+    bool falha103;
+  } casos[] = {{"one invoice", 1, true}, {"fifty invoices", 50, false}};
+  int numero = 300;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    componente.NotasFiscais().Clear();
+    autoridade.ClearExchanges();
+    autoridade.ClearFaults();
+    if (c.falha103) autoridade.SetFault(kAutorizacao, {TFaultKind::Async103});
+    for (int n = 0; n < c.notas; ++n) Nota(++numero);
+
+    ASSERT_TRUE(componente.Enviar("9", false, true)) << Retorno().Msg();
+
+    EXPECT_EQ(Chamadas(), (std::vector<std::string>{kAutorizacao, kRetAutorizacao}));
+    EXPECT_EQ(Enviar().cStat(), 103);
+    for (int i = 0; i < c.notas; ++i)
+      EsperarAutorizada(componente.NotasFiscais()[i], 100, i == 0 || i == c.notas - 1);
+  }
+}
+
+TEST_F(LoteTest, PollingGivesUpAfterTheAttemptsAndKeepsTheReceipt) {
+  autoridade.Options().pendingQueries = 100;
+  componente.Configuracoes().WebServices().Tentativas(2);
+  NotaFiscal& nota = Nota(120);
+  std::vector<TStatusVEVuNFe> estados;
+  componente.OnStatusChange = [&](TVEVuDFe&) { estados.push_back(componente.Status()); };
+
+  const std::string msg = MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar(5); });
+
+  EXPECT_EQ(msg, authority::MotivoDoStatus(105));
+  EXPECT_EQ(Chamadas(), (std::vector<std::string>{kAutorizacao, kRetAutorizacao, kRetAutorizacao,
+                                                  kRetAutorizacao}));
+  EXPECT_EQ(Retorno().cStat(), 105);
+  EXPECT_EQ(Enviar().Recibo().size(), 15u);
+  EsperarIntacta(nota);
+  // One polling status across its queries, then idle.
+  EXPECT_EQ(estados, (std::vector<TStatusVEVuNFe>{
+                         TStatusVEVuNFe::stNFeRecepcao, TStatusVEVuNFe::stIdle,
+                         TStatusVEVuNFe::stNFeRetRecepcao, TStatusVEVuNFe::stIdle}));
+}
+
+// A time-out while asking for the result still reads as "sent, no reply",
+// and the receipt stays where the follow-up finds it.
+TEST_F(LoteTest, ATimeOutWhilePollingLeavesTheReceipt) {
+  componente.Configuracoes().WebServices().TimeOut(200);
+  autoridade.SetFault(kRetAutorizacao, {TFaultKind::Delay});
+  NotaFiscal& nota = Nota(121);
+
+  const std::string msg = MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar(5); });
+
+  EXPECT_NE(msg.find("12002 - "), std::string::npos) << msg;
+  EXPECT_TRUE(ContaComoSemResposta(msg)) << msg;
+  EXPECT_EQ(Enviar().Recibo().size(), 15u);
+  EXPECT_EQ(Retorno().Recibo(), Enviar().Recibo());
+  EXPECT_EQ(componente.Status(), TStatusVEVuNFe::stIdle);
+  EsperarIntacta(nota);
+}
+
+TEST_F(LoteTest, DuplicatesAreRejectedAndLeaveTheInvoiceUntouched) {
+  Nota(130);
+  ASSERT_TRUE(componente.Enviar("1", false, true)) << Enviar().Msg();
+  const std::string nProt = componente.NotasFiscais()[0].NFe().procNFe.nProt;
+
+  struct Caso {
+    const char* nome;
+    bool sincrono;
+    int meses;  // months back: another key for the same number
+    int cStat;
+  } casos[] = {{"same key", true, 0, 204},
+               {"same number, other key", true, 1, 539},
+               {"same key, batch", false, 0, 204}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    componente.NotasFiscais().Clear();
+    NotaFiscal& nota = Nota(130);
+    nota.NFe().Ide.dEmi -= 31 * c.meses;
+
+    const std::string msg =
+        MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("2", false, c.sincrono); });
+
+    const std::string motivo = c.cStat == 204
+                                   ? "Rejeição: Duplicidade de NF-e [nProt:" + nProt + "]"
+                                   : "Rejeição: Duplicidade de NF-e com diferença na Chave";
+    EXPECT_NE(msg.find(motivo), std::string::npos) << msg;
+    if (!c.sincrono) {
+      EXPECT_EQ(msg.rfind("Nota(s) não confirmadas:\r\n130->204-" + motivo, 0), 0u) << msg;
+    }
+    EXPECT_EQ(nota.cStat(), c.sincrono ? 0 : c.cStat);
+    EXPECT_TRUE(Enviar().Protocolo().empty());
+    EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
+  }
+}
+
+// A denial is processed (the invoice is on record with the authority) but
+// never reads as an authorisation: every code the caller reads is the
+// denial's.
+TEST_F(LoteTest, DenialsKeepTheirOwnCodesEverywhere) {
+  const struct {
+    TFaultKind falha;
+    int cStat;
+  } casos[] = {{TFaultKind::Denied110, 110},
+               {TFaultKind::Denied301, 301},
+               {TFaultKind::Denied302, 302}};
+  int numero = 140;
+  for (const auto& c : casos) {
+    for (bool sincrono : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.cStat) + (sincrono ? " sync" : " batch"));
+      componente.NotasFiscais().Clear();
+      log.clear();
+      autoridade.ClearFaults();
+      autoridade.SetFault(kAutorizacao, {c.falha});
+      NotaFiscal& nota = Nota(++numero);
+
+      ASSERT_TRUE(componente.Enviar("3", false, sincrono));
+
+      EsperarAutorizada(nota, c.cStat);
+      EXPECT_EQ(nota.Msg(), authority::MotivoDoStatus(c.cStat));
+      const int cStat = sincrono ? Enviar().cStat() : Retorno().cStat();
+      EXPECT_EQ(cStat, c.cStat);
+      EXPECT_EQ(log.back().find("Status Código: 100 "), std::string::npos);
+      if (sincrono) {
+        EXPECT_NE(log.back().find("Status Código: " + std::to_string(c.cStat) + " "),
+                  std::string::npos);
+      }
+    }
+  }
+}
+
+TEST_F(LoteTest, TransportAndReplyFaultsLeaveTheInvoiceUnauthorised) {
+  const struct {
+    TFaultKind falha;
+    bool semResposta;  // the monitor must send it to follow-up
+  } casos[] = {
+      {TFaultKind::AuthorisedReplyLost, true}, {TFaultKind::DropMidReply, true},
+      {TFaultKind::CloseBeforeAnswer, true},   {TFaultKind::Http500SoapFault, true},
+      {TFaultKind::EmptyBody200, false},       {TFaultKind::HtmlPage200, false},
+      {TFaultKind::NoResultElement, false},    {TFaultKind::NonXmlResult, false},
+      {TFaultKind::WrongRoot, false},
+  };
+  int numero = 150;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(authority::FaultKindName(c.falha));
+    componente.NotasFiscais().Clear();
+    autoridade.ClearFaults();
+    autoridade.SetFault(kAutorizacao, {c.falha});
+    NotaFiscal& nota = Nota(++numero);
+
+    const std::string msg =
+        MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("4", false, true); });
+
+    EXPECT_EQ(ContaComoSemResposta(msg), c.semResposta) << msg;
+    if (!c.semResposta) {
+      EXPECT_NE(msg.find("Erro ao obter resposta do webservice."), std::string::npos) << msg;
+    }
+    EsperarIntacta(nota);
+    EXPECT_TRUE(Enviar().Protocolo().empty());
+    EXPECT_EQ(componente.Status(), TStatusVEVuNFe::stIdle);
+  }
+
+  // Nobody listening.
+  autoridade.Stop();
+  componente.NotasFiscais().Clear();
+  NotaFiscal& nota = Nota(++numero);
+  const std::string msg = MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("4", false, true); });
+  EXPECT_NE(msg.find("12029 - "), std::string::npos) << msg;
+  EsperarIntacta(nota);
+}
+
+TEST_F(LoteTest, AZippedBatchKeepsTheSignedTextAndIsAuthorised) {
+  // The fixture's products carry accented letters: a single changed byte
+  // would break the signature at the authority.
+  NotaFiscal& nota = Nota(160);
+
+  ASSERT_TRUE(componente.Enviar("11", false, true, true)) << Enviar().Msg();
+
+  const auto troca = autoridade.Exchanges().at(0);
+  EXPECT_EQ(troca.action, kWsdl + kAutorizacao + "/nfeAutorizacaoLoteZIP");
+  EXPECT_NE(troca.request.find("<nfeDadosMsgZip xmlns="), std::string::npos);
+  EsperarAutorizada(nota);
+}
+
+TEST_F(LoteTest, TheBatchTextMayReachTheSizeLimitButNotPassIt) {
+  Nota(161);
+  ASSERT_TRUE(componente.Enviar("1", false, true)) << Enviar().Msg();
+  const size_t base = Enviar().DadosMsg().size();
+
+  // The batch number is written as given: it pads the text to the limit.
+  const std::string lote = "1" + std::string(512000 - base, '0');
+  // Files named after such a batch number could not be written.
+  componente.Configuracoes().Geral().Salvar(false);
+  componente.Configuracoes().WebServices().Salvar(false);
+  MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar(lote, false, true); });
+  EXPECT_EQ(Enviar().DadosMsg().size(), 512000u);
+  EXPECT_EQ(autoridade.Exchanges().size(), 2u);
+
+  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar(lote + "0", false, true); }),
+            "Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: 500 Kbytes");
+  EXPECT_EQ(autoridade.Exchanges().size(), 2u);
+}
+
+// Replies the authority itself never gives: the real answer, changed on its
+// way to the component.
+class LoteAdulteradoTest : public LoteTest {
+ protected:
+  void SetUp() override {
+    LoteTest::SetUp();
+    componente.OnTransmit = [this](const std::string& dados, const std::string& url,
+                                   const std::string& acao, const std::string& mime,
+                                   std::string& resposta, int&, int&) {
+      std::string envelope = dados;
+      resposta = adulterar(componente.SSL().Enviar(envelope, url, acao, mime));
+    };
+  }
+
+  // The text between the first pair of marks after `apos` replaced.
+  static std::string Trocar(const std::string& texto, const std::string& tag,
+                            const std::string& valor, const std::string& apos = "") {
+    const size_t inicio = texto.find("<" + tag + ">", texto.find(apos));
+    const size_t fim = texto.find("</" + tag + ">", inicio);
+    if (inicio == std::string::npos || fim == std::string::npos) return texto;
+    const size_t valorInicio = inicio + tag.size() + 2;
+    return texto.substr(0, valorInicio) + valor + texto.substr(fim);
+  }
+
+  std::function<std::string(const std::string&)> adulterar = [](const std::string& r) {
+    return r;
+  };
+};
+
+TEST_F(LoteAdulteradoTest, AProtocolOfAnotherKeyOrDigestIsNotTheInvoicesAuthorisation) {
+  const std::string digestAlheio = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+  struct Caso {
+    const char* nome;
+    bool validarDigest;
+    std::function<std::string(const std::string&, const std::string&)> trocar;
+    std::string mensagem;  // {chave} stands for the invoice's key
+  } casos[] = {
+      {"key outside the batch", true,
+       [](const std::string& r, const std::string& chave) {
+         return Trocar(r, "chNFe", chave.substr(0, 43) + (chave[43] == '1' ? "2" : "1"));
+       },
+       "não corresponde a nenhuma NF-e do lote"},
+      {"other digest", true,
+       [&](const std::string& r, const std::string&) { return Trocar(r, "digVal", digestAlheio); },
+       "DigestValue do documento {chave} não confere."},
+      {"other digest, check off", false,
+       [&](const std::string& r, const std::string&) { return Trocar(r, "digVal", digestAlheio); },
+       "DigestValue do documento {chave} não confere."},
+  };
+  int numero = 170;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    componente.NotasFiscais().Clear();
+    componente.Configuracoes().Geral().ValidarDigest(c.validarDigest);
+    NotaFiscal& nota = Nota(++numero);
+    adulterar = [&](const std::string& r) { return c.trocar(r, nota.NumID()); };
+
+    const std::string msg =
+        MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("12", false, true); });
+
+    EXPECT_NE(msg.find(StringReplace(c.mensagem, "{chave}", nota.NumID())), std::string::npos)
+        << msg;
+    EsperarIntacta(nota);
+    EXPECT_TRUE(Enviar().Protocolo().empty());
+  }
+}
+
+TEST_F(LoteAdulteradoTest, InABatchTheOtherInvoicesStillGetTheirProtocols) {
+  NotaFiscal& primeira = Nota(180);
+  NotaFiscal& segunda = Nota(181);
+  adulterar = [](const std::string& r) {
+    return r.find("retConsReciNFe") == std::string::npos
+               ? r
+               : Trocar(r, "digVal", "AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+  };
+
+  const std::string msg =
+      MensagemDe<EVEVuNFeException>([&] { componente.Enviar("13", false, false); });
+  EXPECT_EQ(msg, "DigestValue do documento " + primeira.NumID() + " não confere.");
+
+  EsperarIntacta(primeira);
+  EsperarAutorizada(segunda);
+  EXPECT_EQ(Retorno().Msg(), "Nota(s) não confirmadas:\r\n180->0-\r\n");
+}
+
+}  // namespace
+}  // namespace nfe

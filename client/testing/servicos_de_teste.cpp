@@ -1,0 +1,104 @@
+#include "client/testing/servicos_de_teste.h"
+
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "formats/testing/nfe_fixtures_full.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
+#include "security/testing/test_certificates.h"
+#include "tools/authority/testing_client.h"
+
+namespace nfe::testing {
+
+namespace {
+
+int ConferirArquivo(const std::string& comando, const std::string& xml, std::string* saida) {
+  static std::atomic<int> n{0};
+  const std::string arquivo = CertificadosDeTeste().pasta + "/servicos_" +
+                              std::to_string(getpid()) + "_" + std::to_string(n++) + ".xml";
+  GravarArquivoTeste(arquivo, xml);
+  const int r = Executar(comando + " " + arquivo + " 2>&1", saida);
+  std::filesystem::remove(arquivo);
+  return r;
+}
+
+}  // namespace
+
+void ServicosAutoridadeTest::SetUp() {
+  // The authority stamps its answers in Brasília time, as the published
+  // schemas of the processed documents require, whatever this machine's zone.
+  if (const char* tz = getenv("TZ")) {
+    tinhaTz_ = true;
+    tzAnterior_ = tz;
+  }
+  setenv("TZ", "America/Sao_Paulo", 1);
+  tzset();
+  AutoridadeTest::SetUp();
+  autoridade.Options().qrCodeUrl = URLQRCodeDeTeste;
+  std::vector<std::string> linhas = ServicosDaAutoridade();
+  linhas.push_back("URL-QRCode_2.00=" + URLQRCodeDeTeste);
+  linhas.push_back("URL-ConsultaNFCe_2.00=" + URLConsultaDeTeste);
+  linhas.push_back("NfeAutorizacao_4.00=" + autoridade.ServiceUrl("NFeAutorizacao4"));
+  linhas.push_back("NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl("NFeRetAutorizacao4"));
+  linhas.push_back("NfeConsultaProtocolo_4.00=" + autoridade.ServiceUrl("NFeConsultaProtocolo4"));
+  linhas.push_back("NfeInutilizacao_4.00=" + autoridade.ServiceUrl("NFeInutilizacao4"));
+  linhas.push_back("RecepcaoEvento_1.00=" + autoridade.ServiceUrl("NFeRecepcaoEvento4"));
+  EscreverArquivoServicos(linhas);
+}
+
+void ServicosAutoridadeTest::TearDown() {
+  AutoridadeTest::TearDown();
+  if (tinhaTz_)
+    setenv("TZ", tzAnterior_.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+std::string ServicosAutoridadeTest::Autorizar(NotaFiscal& nota, int numero, int cStatEsperado) {
+  nota.NFe().Ide.nNF = numero;
+  nota.Assinar();
+  const std::string envi = "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                           "<idLote>1</idLote><indSinc>1</indSinc>" +
+                           XmlSemDeclaracao(nota.XMLAssinado()) + "</enviNFe>";
+  authority::TPlainPost post;
+  post.url = autoridade.ServiceUrl("NFeAutorizacao4");
+  post.body = authority::RequestEnvelope("NFeAutorizacao4", envi);
+  post.clientCert = CertificadosDeTeste().a1.certPem;
+  post.clientKey = CertificadosDeTeste().a1.chavePem;
+  post.caFile = autoridade.TestCaFile();
+  const authority::TPlainReply r = authority::PlainPost(post);
+  const std::string prot = ConteudoDaTag(r.body, "protNFe");
+  EXPECT_EQ(ConteudoDaTag(prot, "cStat"), std::to_string(cStatEsperado)) << r.body;
+  autoridade.ClearExchanges();
+  return ConteudoDaTag(prot, "nProt");
+}
+
+NotaFiscal& ServicosAutoridadeTest::NotaAutorizada(int numero, std::string* nProt) {
+  NotaFiscal& nota = NovaNota(PreencherNFCeUmItem);
+  const std::string protocolo = Autorizar(nota, numero);
+  if (nProt) *nProt = protocolo;
+  return nota;
+}
+
+int ServicosAutoridadeTest::ValidarComSchema(const std::string& xml, const std::string& schema,
+                                             std::string* saida) {
+  const std::string arquivo =
+      schema.rfind('/', 0) == 0 ? schema : std::string(NFE_SCHEMAS_DIR) + "/" + schema;
+  return ConferirArquivo("xmllint --noout --nonet --schema " + arquivo, xml, saida);
+}
+
+int ServicosAutoridadeTest::VerificarAssinaturaDe(const std::string& xml,
+                                                  const std::string& elemento,
+                                                  std::string* saida) {
+  return ConferirArquivo("xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:" +
+                             elemento + " --trusted-pem " + CertificadosDeTeste().caPem,
+                         xml, saida);
+}
+
+}  // namespace nfe::testing
