@@ -17,6 +17,7 @@
 #include "security/dfe_ssl.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "tools/authority/testing_client.h"
 
 namespace nfe::authority {
