@@ -123,6 +123,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   PintarLeds();
   CriarBandeja();
   CriarControlesEnvio();
+  CriarAcoes();
 }
 
 TMainForm::~TMainForm() {
@@ -444,6 +445,7 @@ void TMainForm::LerConfiguracao() {
   if (dm_ && dm_->ib_Conexao.Connected())
     dm_->preencheAmbienteSEFAZ(static_cast<int16_t>(FAmbienteVar));
   radioCores = c.radioCores;
+  MudaCor();
   FIconTrayVar = true;
   FEnviarInformacoesResponsavelTecnico = c.EnviarInfRespTec;
   FmostrarLogVar = c.MostrarLog;

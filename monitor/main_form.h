@@ -20,6 +20,8 @@
 #include "platform/date_time.h"
 
 class QAction;
+class QActionGroup;
+class QMenu;
 class QButtonGroup;
 class QTimer;
 class QGroupBox;
@@ -178,6 +180,40 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void IniciarProcessoTesteParaProducao() override;
   void FecharAplicacao() override;
   void VerificarAtualizacoesVersao();
+
+  // --- the operator's actions -----------------------------------------------
+  QAction* ImpressaoDataAbaixo;     // "<"
+  QAction* ImpressaoSelecionaData;  // "Selecionar Período"
+  QAction* ImpressaoDataAcima;      // ">"
+  QAction* ImpressaoFechar;         // "Fechar [Esc]"
+  QActionGroup* radioCoresItens;    // "Cor (Skins)", the action's data is the value
+  QMenu* pmGridLista;
+  // The grid menu's items, in the menu's order: new, new with a new number,
+  // cancellation, contingency, voiding.
+  std::array<QAction*, 5> ItensGridLista{};
+  // The log's save dialog: the chosen file, "" when cancelled; unset: a file dialog.
+  std::function<std::string()> EscolherArquivoLog;
+
+  void ImpressaoDataAbaixoClick();
+  void ImpressaoDataAcimaClick();
+  void ImpressaoSelecionaDataClick();
+  void ImpressaoVisualizarConexaoClick();
+  void ImpressaoConexaoClick();
+  void ImpressaoButton5Click();
+  void ImpressaoConfiguracoesClick();
+  void LimparLogClick();
+  void SalvarLogClick();
+  void pmGridListaPopup();
+  void PreparaNFCeParaEnvio(int ID, int Status);
+  void MudaCor();
+  void radioCoresChange(int valor);
+  // The selected invoice's XML in a read-only window; its copy is removed after.
+  void VisualizarXML();
+  // The copy of the selected invoice's XML for the viewer; "" when it has none.
+  std::string SalvarXMLTemporario();
+  void btnSalvarConfigClick();
+  void rgTipoAmbClick(int ambiente);
+  bool ModoCompacto() const { return modoCompacto_; }
   bool VerificarCertificado();
 
   // --- widgets -------------------------------------------------------------
@@ -213,6 +249,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
 
  private:
   void CriarControlesEnvio();
+  void CriarAcoes();
+  void ModoJanela(bool compacto);
   void CriarEnvio();
   void ExecutarTick(void (TAgendadorEnvio::*tick)());
   void InstalarMensagensDoBanco();
@@ -229,6 +267,7 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
 
   TDMPrincipal* dm_;
   std::string caminhoExecutavel_;
+  bool modoCompacto_ = false;
   std::string FestadoSelecionado;
   std::vector<std::pair<QTreeWidgetItem*, TCampoLista>> itensDetalhe_;
   QTimer* rolagemLog_ = nullptr;

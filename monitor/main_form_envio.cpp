@@ -131,10 +131,7 @@ void TMainForm::executeInutilizacao(int, const std::string&) {}
 void TMainForm::ConsultarEnviadaSemRetorno(int) {}
 void TMainForm::CancelarPorSubstituicao(int) {}
 void TMainForm::InutilizarFaixasPendentes() {}
-void TMainForm::AbrirUltimaNFCeParaVisualizacao() {}
 void TMainForm::IniciarProcessoTesteParaProducao() {}
-void TMainForm::btnMinimizarClick() {}
-void TMainForm::btnExpandirClick() {}
 
 // --- the command word's window actions --------------------------------------------
 
