@@ -22,6 +22,7 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class QPlainTextEdit;
 class QButtonGroup;
 class QTimer;
 class QGroupBox;
@@ -214,6 +215,13 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void btnSalvarConfigClick();
   void rgTipoAmbClick(int ambiente);
   bool ModoCompacto() const { return modoCompacto_; }
+
+  // --- manual queries --------------------------------------------------------
+  int Opcao_Consulta = 0;  // 0 by receipt, 1 by key, -1 none
+  std::string Texto_Consulta;
+  void ImpressaoConsultaErroClick();
+  // Writes the reply to "temp.xml" of the program's folder and shows it.
+  void LoadXML(const std::string& RetWS, QPlainTextEdit* MyWebBrowser);
   bool VerificarCertificado();
 
   // --- widgets -------------------------------------------------------------

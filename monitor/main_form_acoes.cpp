@@ -23,8 +23,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 #include <cmath>
 #include <filesystem>
 
@@ -32,10 +30,13 @@
 #include "controls/dialogs.h"
 #include "database/dm_principal.h"
 #include "database/please_wait.h"
+#include "monitor/consulta_manual.h"
 #include "monitor/frm_conexao.h"
+#include "monitor/frm_consulta_nfce.h"
 #include "monitor/frm_opcoes.h"
 #include "monitor/frm_seleciona_periodo.h"
 #include "monitor/main_form.h"
+#include "monitor/visualizador_xml.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
@@ -45,6 +46,7 @@ namespace nfe {
 
 namespace {
 
+QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
 // The skins: caption and the colour the window takes. Value 17 ("Nenhum")
@@ -81,21 +83,6 @@ struct TVisualOriginal {
 const TVisualOriginal& VisualOriginal() {
   static const TVisualOriginal v{QApplication::style()->name(), QApplication::palette()};
   return v;
-}
-
-QString XmlIndentado(const QByteArray& xml) {
-  QXmlStreamReader leitor(xml);
-  QString saida;
-  QXmlStreamWriter escritor(&saida);
-  escritor.setAutoFormatting(true);
-  escritor.setAutoFormattingIndent(2);
-  while (!leitor.atEnd()) {
-    leitor.readNext();
-    if (leitor.isWhitespace()) continue;
-    escritor.writeCurrentToken(leitor);
-  }
-  // Unreadable XML is still shown, as it is.
-  return leitor.hasError() ? QString::fromUtf8(xml) : saida;
 }
 
 }  // namespace
@@ -151,7 +138,7 @@ void TMainForm::CriarAcoes() {
   falha->addAction(Q("Certficado"))->setObjectName("ImpressaoCertificado");
   falha->addAction(acao("Status SEFAZ", "ImpressaoButton5", &TMainForm::ImpressaoButton5Click));
   utilitarios->addAction(acao("Consultar Situação da uma NFe na SEFAZ", "ImpressaoConsultaErro",
-                              [] {}));
+                              &TMainForm::ImpressaoConsultaErroClick));
   utilitarios->addSeparator();
   utilitarios->addAction(
       acao("Configurações...", "ImpressaoConfiguracoes", &TMainForm::ImpressaoConfiguracoesClick));
@@ -477,20 +464,59 @@ void TMainForm::VisualizarXML() {
     janela.setWindowTitle(Q("Visualização do Xml da NFC-e"));
     janela.resize(600, 500);
     auto* layout = new QVBoxLayout(&janela);
-    auto* texto = new QPlainTextEdit;
-    texto->setObjectName("xmlVisualizado");
-    texto->setReadOnly(true);
-    texto->setLineWrapMode(QPlainTextEdit::NoWrap);
-    try {
-      texto->setPlainText(XmlIndentado(QByteArray::fromStdString(LerArquivo(arquivo))));
-    } catch (const std::exception& e) {
-      texto->setPlainText(Q(e.what()));
-    }
+    auto* texto = CriarVisualizadorXML();
+    NavegarParaArquivoXML(texto, arquivo);
     layout->addWidget(texto);
     janela.exec();
   }
   std::error_code erro;
   std::filesystem::remove(arquivo, erro);
+}
+
+// --- manual queries ------------------------------------------------------------
+
+void TMainForm::ImpressaoConsultaErroClick() {
+  Opcao_Consulta = 0;
+  Texto_Consulta.clear();
+  const bool ativo = EnvioAtivo();
+  finalizaProcessoEnvio();
+  try {
+    TfrmConsultaNFCe consulta;
+    const QModelIndex atual = gridLista->currentIndex();
+    if (atual.isValid()) {
+      consulta.numrec = modeloLista->Valor(atual.row(), TCampoLista::NUMERO_RECIBO).AsString();
+      consulta.numchave = modeloLista->Valor(atual.row(), TCampoLista::CHAVE_NFCE).AsString();
+    }
+    consulta.exec();
+    Opcao_Consulta = consulta.Opcao;
+    Texto_Consulta = consulta.Texto;
+    if (Opcao_Consulta != -1) {
+      if (Texto_Consulta.empty()) {
+        MostrarAviso(this, "Nenhum valor retornado para utilizar na consulta.",
+                     "Consulta Cancelada");
+      } else {
+        const TResultadoConsulta r = Opcao_Consulta == 0
+                                         ? ConsultaRecibo(*VEVuNFCe1, Texto_Consulta)
+                                         : ConsultaChave(*VEVuNFCe1, Texto_Consulta);
+        TFrmRetConsulta resultado(this);
+        resultado.mmRet->setPlainText(Q(r.Log));
+        LoadXML(r.Xml, resultado.WebB);
+        resultado.exec();
+      }
+    }
+  } catch (const std::exception& e) {
+    // A failed query is told to the operator; sending goes on as before.
+    SalvarLogMemo(std::string("ERRO: ") + e.what());
+    MostrarErro(this, e.what(), "Consulta");
+  }
+  if (ativo) iniciaProcessoEnvio();
+}
+
+void TMainForm::LoadXML(const std::string& RetWS, QPlainTextEdit* MyWebBrowser) {
+  const std::string pasta = caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
+  NavegarParaArquivoXML(MyWebBrowser, GravarXMLConsulta(pasta, RetWS));
+  if (VEVuNFCe1->NotasFiscais().Count() > 0)
+    SalvarLogMemo("Empresa: " + VEVuNFCe1->NotasFiscais().Items(0).NFe().Emit.xNome);
 }
 
 // --- settings re-read ------------------------------------------------------------

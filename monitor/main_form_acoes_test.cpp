@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -17,6 +18,7 @@
 #include <filesystem>
 
 #include "database/please_wait.h"
+#include "monitor/frm_consulta_nfce.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/main_form.h"
 #include "monitor/testing/dialogos_teste.h"
@@ -293,6 +295,70 @@ TEST_F(MainFormAcoesTest, StatusCheckLogsItsVerdict) {
   bool falhou = false;
   for (const auto& l : janela.tsHistorico.Linhas()) falhou |= l.ends_with("########## WEBSERVICE FALHOU !!!!");
   EXPECT_TRUE(falhou);
+}
+
+// Counts the restarts of sending instead of passing the start-up gate.
+class TJanelaContaInicios : public TMainForm {
+ public:
+  using TMainForm::TMainForm;
+  int inicios = 0;
+  void iniciaProcessoEnvio() override { ++inicios; }
+};
+
+TEST_F(MainFormAcoesTest, ManualQueryDialogIsPrefilledAndItsAnswersHandled) {
+  programa.Nota(7, 2, 2);
+  programa.banco.Executar("update NFCE set NUMERO_RECIBO = '351000000000777' where ID = 7");
+  TJanelaContaInicios janela(&programa.dm, programa.exe);
+  janela.Tag = 1;
+  janela.rgFiltroItens->button(0)->setChecked(true);
+  janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+  Selecionar(janela, 7);
+
+  struct TCaso {
+    const char* nome;
+    int opcao;          // -1: "Retornar"
+    bool limparCampo;   // confirm with the chosen field emptied
+    bool enviando;
+    const char* texto;  // of the message box, "" for none
+  } casos[] = {
+      {"returned", -1, false, true, ""},
+      {"empty receipt", 0, true, false, "Nenhum valor retornado para utilizar na consulta."},
+      {"failing key query", 1, false, true, "*"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    respostas.Textos();
+    janela.inicios = 0;
+    janela.btnStartTimer->setEnabled(!c.enviando);
+    std::string recibo, chave;
+    teste::AoAbrirModal([&](QWidget* w) {
+      auto* d = static_cast<TfrmConsultaNFCe*>(w);
+      recibo = d->edtRecibo->text().toStdString();
+      chave = d->edtChave->text().toStdString();
+      EXPECT_TRUE(janela.btnStartTimer->isEnabled());  // sending paused meanwhile
+      if (c.opcao < 0) {
+        d->btnRetornar->click();
+        return;
+      }
+      d->rgOpcao->button(c.opcao)->setChecked(true);
+      if (c.limparCampo) (c.opcao == 0 ? d->edtRecibo : d->edtChave)->clear();
+      d->btnSalvar->click();
+    });
+    janela.ImpressaoConsultaErroClick();
+    EXPECT_EQ(recibo, "351000000000777");
+    EXPECT_EQ(chave.size(), 44u);
+    EXPECT_EQ(janela.Opcao_Consulta, c.opcao);
+    const auto textos = respostas.Textos();
+    if (std::string(c.texto).empty()) {
+      EXPECT_TRUE(textos.empty());
+    } else {
+      ASSERT_EQ(textos.size(), 1u);
+      if (std::string(c.texto) != "*") {
+        EXPECT_EQ(textos[0], c.texto);
+      }
+    }
+    EXPECT_EQ(janela.inicios, c.enviando ? 1 : 0);
+  }
 }
 
 }  // namespace
