@@ -225,7 +225,7 @@ void TMainForm::ImpressaoConexaoClick() {
   try {
     if (dm_) {
       dm_->ExcluirStatus();
-      DesligaChecagemNovaNFCe();
+      TimerCheckNovaNFCe->stop();
       dm_->FecharTodasTabelas();
       dm_->DesconectarBancoDados();
       TfrmConexao conexao(*dm_, caminhoExecutavel_, this);

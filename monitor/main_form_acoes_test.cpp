@@ -305,6 +305,30 @@ class TJanelaContaInicios : public TMainForm {
   void iniciaProcessoEnvio() override { ++inicios; }
 };
 
+TEST_F(MainFormAcoesTest, UtilityQuestionsAnsweredNoLeaveSendingAndTheDatabaseAlone) {
+  TJanelaContaInicios janela(&programa.dm, programa.exe);
+  janela.btnStartTimer->setEnabled(false);  // sending
+  respostas.Sim = false;
+  janela.ImpressaoConfiguracoesClick();
+  janela.ImpressaoConexaoClick();
+  EXPECT_EQ(respostas.Textos(),
+            (std::vector<std::string>{
+                "O processo de envio será interrompido, deseja continuar?",
+                "Após visualizar a tela de Conexão o programa deverá ser reiniciado.\r\n\r\n"
+                "Deseja continuar ?"}));
+  EXPECT_FALSE(janela.btnStartTimer->isEnabled());
+  EXPECT_TRUE(programa.dm.ib_Conexao.Connected());
+  EXPECT_FALSE(janela.Abortar);
+
+  janela.ImpressaoVisualizarConexaoClick();
+  const auto textos = respostas.Textos();
+  ASSERT_EQ(textos.size(), 1u);
+  EXPECT_EQ(textos[0], "Caminho: " + programa.dm.ib_Conexao.DatabaseName());
+
+  janela.rgTipoAmbClick(0);
+  EXPECT_TRUE(janela.tsHistorico.Linhas().back().ends_with("Ambiente de PRODUÇÃO selecionado."));
+}
+
 TEST_F(MainFormAcoesTest, ManualQueryDialogIsPrefilledAndItsAnswersHandled) {
   programa.Nota(7, 2, 2);
   programa.banco.Executar("update NFCE set NUMERO_RECIBO = '351000000000777' where ID = 7");
