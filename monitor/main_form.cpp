@@ -132,6 +132,10 @@ TMainForm::~TMainForm() {
   VEVuNFCe1.reset();
 }
 
+std::string TMainForm::PastaPrograma() const {
+  return caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
+}
+
 std::string TMainForm::ArquivoConfiguracao() const {
   return ArquivoConfiguracaoMonitor(caminhoExecutavel_);
 }
@@ -453,7 +457,7 @@ void TMainForm::LerConfiguracao() {
   FestadoSelecionado = c.UF;
   FChecarServicoWebService = c.ChecarWebService;
   ShowLogTela("Configurando Arquivos...");
-  const std::string pasta = caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
+  const std::string pasta = PastaPrograma();
   AplicarConfiguracaoNFe(*VEVuNFCe1, c, pasta, logar);
   ShowLogTela("Configurando Emitente...");
   // The internet counts as present when the configured authority answers.

@@ -91,6 +91,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   std::function<void(int64_t id)> OnVisualizarXML;
 
   std::string ArquivoConfiguracao() const;
+  // The executable's folder, with its trailing "/".
+  std::string PastaPrograma() const;
   // Reads the settings file into the window's fields, the component and the
   // configuration row.
   void LerConfiguracao();

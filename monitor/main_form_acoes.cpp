@@ -430,7 +430,7 @@ void TMainForm::AbrirUltimaNFCeParaVisualizacao() {
 
 std::string TMainForm::SalvarXMLTemporario() {
   try {
-    const std::string pasta = caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1) +
+    const std::string pasta = PastaPrograma() +
                               "NFCe/ArquivosTemporarios/";
     CriarPastas(pasta);
     const int64_t id = IdSelecionado();
@@ -513,7 +513,7 @@ void TMainForm::ImpressaoConsultaErroClick() {
 }
 
 void TMainForm::LoadXML(const std::string& RetWS, QPlainTextEdit* MyWebBrowser) {
-  const std::string pasta = caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
+  const std::string pasta = PastaPrograma();
   NavegarParaArquivoXML(MyWebBrowser, GravarXMLConsulta(pasta, RetWS));
   if (VEVuNFCe1->NotasFiscais().Count() > 0)
     SalvarLogMemo("Empresa: " + VEVuNFCe1->NotasFiscais().Items(0).NFe().Emit.xNome);
