@@ -329,6 +329,29 @@ TEST_F(MainFormAcoesTest, UtilityQuestionsAnsweredNoLeaveSendingAndTheDatabaseAl
   EXPECT_TRUE(janela.tsHistorico.Linhas().back().ends_with("Ambiente de PRODUÇÃO selecionado."));
 }
 
+TEST_F(MainFormAcoesTest, SettingsReReadWaitsTellsOfABadCertificateAndRestartsSending) {
+  TJanelaContaInicios janela(&programa.dm, programa.exe);
+  std::vector<int> esperas;
+  janela.Esperar = [&](int ms) { esperas.push_back(ms); };
+  for (bool enviando : {true, false}) {
+    SCOPED_TRACE(enviando);
+    esperas.clear();
+    janela.inicios = 0;
+    janela.btnStartTimer->setEnabled(!enviando);
+    janela.btnSalvarConfigClick();
+    EXPECT_EQ(esperas, (std::vector<int>{400, 400, 400}));
+    // No certificate is configured in the test's settings.
+    bool avisou = false;
+    for (const TDialogo& d : respostas.Dialogos)
+      avisou |= d.Titulo == "CERTIFICADO" &&
+                d.Texto.starts_with("Ocorreu uma falha ao verificar a instalação do Certificado.");
+    EXPECT_TRUE(avisou);
+    respostas.Dialogos.clear();
+    // Once by the reconfiguration when it starts by itself, once more when it was running.
+    EXPECT_EQ(janela.inicios, (janela.AutoIniciar ? 1 : 0) + (enviando ? 1 : 0));
+  }
+}
+
 TEST_F(MainFormAcoesTest, ManualQueryDialogIsPrefilledAndItsAnswersHandled) {
   programa.Nota(7, 2, 2);
   programa.banco.Executar("update NFCE set NUMERO_RECIBO = '351000000000777' where ID = 7");
