@@ -147,6 +147,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   PintarLeds();
   CriarBandeja();
   CriarControlesEnvio();
+  CriarAcoes();
 }
 
 TMainForm::~TMainForm() {
@@ -154,6 +155,10 @@ TMainForm::~TMainForm() {
   InternetCheck.reset();
   Envio.reset();
   VEVuNFCe1.reset();
+}
+
+std::string TMainForm::PastaPrograma() const {
+  return caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
 }
 
 std::string TMainForm::ArquivoConfiguracao() const {
@@ -469,6 +474,7 @@ void TMainForm::LerConfiguracao() {
   if (dm_ && dm_->ib_Conexao.Connected())
     dm_->preencheAmbienteSEFAZ(static_cast<int16_t>(FAmbienteVar));
   radioCores = c.radioCores;
+  MudaCor();
   FIconTrayVar = true;
   FEnviarInformacoesResponsavelTecnico = c.EnviarInfRespTec;
   FmostrarLogVar = c.MostrarLog;
@@ -476,7 +482,7 @@ void TMainForm::LerConfiguracao() {
   FestadoSelecionado = c.UF;
   FChecarServicoWebService = c.ChecarWebService;
   ShowLogTela("Configurando Arquivos...");
-  const std::string pasta = caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
+  const std::string pasta = PastaPrograma();
   AplicarConfiguracaoNFe(*VEVuNFCe1, c, pasta, logar);
   if (Envio) {
     Envio->FAmbienteVar = FAmbienteVar;

@@ -21,6 +21,9 @@
 #include "platform/date_time.h"
 
 class QAction;
+class QActionGroup;
+class QMenu;
+class QPlainTextEdit;
 class QButtonGroup;
 class QTimer;
 class QGroupBox;
@@ -92,6 +95,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   std::function<void(int64_t id)> OnVisualizarXML;
 
   std::string ArquivoConfiguracao() const;
+  // The executable's folder, with its trailing "/".
+  std::string PastaPrograma() const;
   // Reads the settings file into the window's fields, the component and the
   // configuration row.
   void LerConfiguracao();
@@ -185,6 +190,47 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void IniciarProcessoTesteParaProducao() override;
   void FecharAplicacao() override;
   void VerificarAtualizacoesVersao();
+
+  // --- the operator's actions -----------------------------------------------
+  QAction* ImpressaoDataAbaixo;     // "<"
+  QAction* ImpressaoSelecionaData;  // "Selecionar Período"
+  QAction* ImpressaoDataAcima;      // ">"
+  QAction* ImpressaoFechar;         // "Fechar [Esc]"
+  QActionGroup* radioCoresItens;    // "Cor (Skins)", the action's data is the value
+  QMenu* pmGridLista;
+  // The grid menu's items, in the menu's order: new, new with a new number,
+  // cancellation, contingency, voiding.
+  std::array<QAction*, 5> ItensGridLista{};
+  // The log's save dialog: the chosen file, "" when cancelled; unset: a file dialog.
+  std::function<std::string()> EscolherArquivoLog;
+
+  void ImpressaoDataAbaixoClick();
+  void ImpressaoDataAcimaClick();
+  void ImpressaoSelecionaDataClick();
+  void ImpressaoVisualizarConexaoClick();
+  void ImpressaoConexaoClick();
+  void ImpressaoButton5Click();
+  void ImpressaoConfiguracoesClick();
+  void LimparLogClick();
+  void SalvarLogClick();
+  void pmGridListaPopup();
+  void PreparaNFCeParaEnvio(int ID, int Status);
+  void MudaCor();
+  void radioCoresChange(int valor);
+  // The selected invoice's XML in a read-only window; its copy is removed after.
+  void VisualizarXML();
+  // The copy of the selected invoice's XML for the viewer; "" when it has none.
+  std::string SalvarXMLTemporario();
+  void btnSalvarConfigClick();
+  void rgTipoAmbClick(int ambiente);
+  bool ModoCompacto() const { return modoCompacto_; }
+
+  // --- manual queries --------------------------------------------------------
+  int Opcao_Consulta = 0;  // 0 by receipt, 1 by key, -1 none
+  std::string Texto_Consulta;
+  void ImpressaoConsultaErroClick();
+  // Writes the reply to "temp.xml" of the program's folder and shows it.
+  void LoadXML(const std::string& RetWS, QPlainTextEdit* MyWebBrowser);
   bool VerificarCertificado();
 
   // --- widgets -------------------------------------------------------------
@@ -218,6 +264,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
 
  private:
   void CriarControlesEnvio();
+  void CriarAcoes();
+  void ModoJanela(bool compacto);
   void CriarEnvio();
   void ExecutarTick(void (TAgendadorEnvio::*tick)());
   void InstalarMensagensDoBanco();
@@ -234,6 +282,7 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
 
   TDMPrincipal* dm_;
   std::string caminhoExecutavel_;
+  bool modoCompacto_ = false;
   std::string FestadoSelecionado;
   std::vector<std::pair<QTreeWidgetItem*, TCampoLista>> itensDetalhe_;
   QTimer* rolagemLog_ = nullptr;

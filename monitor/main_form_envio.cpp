@@ -137,10 +137,7 @@ void TMainForm::InutilizarFaixasPendentes() {
 }
 
 // The production test is not part of this program yet.
-void TMainForm::AbrirUltimaNFCeParaVisualizacao() {}
 void TMainForm::IniciarProcessoTesteParaProducao() {}
-void TMainForm::btnMinimizarClick() {}
-void TMainForm::btnExpandirClick() {}
 
 // --- the command word's window actions --------------------------------------------
 
