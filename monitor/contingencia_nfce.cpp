@@ -136,6 +136,42 @@ int TOperacoesNFCe::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao /*Tipo
   return 0;
 }
 
+int TOperacoesNFCe::ExecuteContingenciaTESTE(int NOVO_ID, int LOTE, int NUMERO_NF,
+                                             TpcnTipoEmissao TipoEmissao) {
+  TEnvioNFCe& e = envio_;
+  e.fTipoNFCe = 1;
+  e.Log("Criando NFCe CONTINGENCIA OffLine: " + std::to_string(NUMERO_NF));
+  e.EnviandoNFCe = true;
+  const int resultado = executeOffLine(NOVO_ID, LOTE, TipoEmissao);
+  e.EnviandoNFCe = false;
+  if (resultado == 0) {
+    // Stored: the step has passed; the immediate send records its own outcome.
+    for (const char* l : {"", "-------------------------------------------------------------",
+                          "******** INICIANDO CONTINGENCIA NFC-e OFFLINE- TESTE ********",
+                          "-------------------------------------------------------------", ""})
+      e.Log(l);
+    e.fTipoNFCe = 4;
+    e.Log("Enviando NFCe CONTINGENCIA OFFLINE para SEFAZ (TESTE): " + std::to_string(NUMERO_NF));
+    e.Execute(NOVO_ID, LOTE, TpcnTipoEmissao::teOffLine);
+    return 0;
+  }
+  TNFeRecepcao& autorizacao = componente_.WebServices().Enviar();
+  e.Log("Erro no envio da NFCe em Contingência (TESTE)...\r\n - - - - - - - - - - - - \r\n"
+        "motivo : -> " +
+        autorizacao.Msg() + "\r\n=========================\r\nXml\r\n" + autorizacao.RetWS() +
+        " | Envio XML ao SEFAZ");
+  // Nothing was sent: the row keeps the local failure's own code (filling,
+  // generation, signing, validation), never an earlier exchange's status.
+  const char* const kCodigos[] = {"-1", "-1", "-1", "-2", "-3", "-4"};
+  const std::string codigo = resultado >= 1 && resultado <= 5 ? kCodigos[resultado] : "-1";
+  const std::string motivo = e.MsgErroPreenchimentoVEVu.empty()
+                                 ? "Falha na geração da NFCe em Contingência OffLine (TESTE)"
+                                 : e.MsgErroPreenchimentoVEVu;
+  dm_.GravaRetornoSEFAZ_ERRO(codigo, motivo, NOVO_ID, 1, 4, "", "");
+  e.Historico("ERRO no Envio da NFCe.", 2, e.LogEmMemoria(), {});
+  return resultado;
+}
+
 TRetornoConsulta TOperacoesNFCe::ConsultaChaveContingencia(int IDNFCe) {
   TRetornoConsulta r;
   r.DhRecibo = Now();

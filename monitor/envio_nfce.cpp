@@ -287,18 +287,7 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   // this key: should the program stop before the answer is written, the
   // follow-up asks the authority about the key instead of the invoice being
   // issued again as new under another key.
-  if (gerada) {
-    NotaFiscal& nota = notas[0];
-    if (!dm_.GravaRetornoSEFAZ_OK("", "", ChaveDaNota(nota), "", PROX_ID_NFCE, 13, 4, "",
-                                  nota.XMLOriginal(), false)) {
-      Log("--< ERRO ao registrar o envio da NFCe no banco de dados >--");
-      Historico("< ERRO NO ENVIO DA NFCe >", 2, {"Envio não realizado: falha ao gravar no banco."},
-                {" "});
-      notas.Clear();
-      EnviandoNFCe = false;
-      return;
-    }
-  }
+  if (gerada && !RegistrarEnvioAguardado()) return;
 
   // 11: transmission.
   TNFeRecepcao& envio = componente_.WebServices().Enviar();
@@ -317,52 +306,10 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
       dm_.GravaNrRecibo(envio.Recibo());
       dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
     } else {
-      dm_.GravaRetornoSEFAZ_OK(envio.Recibo(), envio.Protocolo(), nota.NFe().procNFe.chNFe,
-                               nota.NFe().infNFeSupl.qrCode, PROX_ID_NFCE, 10, 3,
-                               envio.RetornoWS(), nota.XMLOriginal(), false);
-      Historico("NFCe AUTORIZADA pelo SEFAZ", envio.cStat(), LogEmMemoria(),
-                {envio.RetornoWS()});
-      std::vector<std::string> resumo = ResumoDoEnvio(true);
-      resumo.push_back("-----------------------------------");
-      resumo.push_back(envio.ArqResp());
-      Historico("NFCe Autorizada com SUCESSO!!!", 100, resumo, LogEmMemoria());
-      dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+      RegistrarAutorizacao(false);
     }
   } catch (const std::exception& e) {
-    const std::string texto = e.what();
-    const bool temNota = notas.Count() > 0;
-    const std::string erroValidacao = temNota ? notas[0].ErroValidacao() : "";
-    LogMemo("<<< ERRO NO ENVIO DA NFCe (NFCe No. " + std::to_string(NumeroNF()) + ") >>> ");
-    if (temNota) LogMemo("Erro de Validação: " + erroValidacao);
-    LogMemo("ERRO: " + texto + "\r\n" + MsgErroPreenchimentoVEVu);
-    if (FMostrarPOPUP && MostrarCaixa)
-      MostrarCaixa("ERRO ENVIO",
-                   "MSG no TRY : Ocorreu um erro no envio da NFCe (NFCe No. " +
-                       std::to_string(NumeroNF()) + ")." + "\r" + "\n" + "ERRO -> " + texto +
-                       "\r\n" + MsgErroPreenchimentoVEVu + "\r\n" + erroValidacao,
-                   true);
-    const std::string xmlOriginal = temNota ? notas[0].XMLOriginal() : "";
-    // An authorisation already read must not be lost to a later failure: the
-    // follow-up confirms it by the key.
-    const bool autorizada =
-        envio.cStat() == 100 || envio.cStat() == 150 ||
-        (temNota && (notas[0].NFe().procNFe.cStat == 100 || notas[0].NFe().procNFe.cStat == 150));
-    const std::string codigo = std::to_string(envio.cStat());
-    const std::string mensagem = texto + " | " + envio.xMotivo();
-    if (EhFalhaDeTransporte(texto) || autorizada) {
-      Historico("< ERRO NO ENVIO DA NFCe >", -1, {"ERRO -> " + texto}, {envio.RetornoWS()});
-      dm_.GravaRetornoSEFAZ_ERRO(codigo, mensagem, PROX_ID_NFCE, 13, 4, envio.RetornoWS(),
-                                 xmlOriginal);
-      dm_.GravaUltimoCodigoProcessamentoSEFAZ(0);
-      dm_.GravaNrRecibo(envio.Recibo());
-    } else {
-      Historico("< ERRO NO ENVIO DA NFCe >", envio.cStat(), {"ERRO -> " + texto},
-                {envio.RetornoWS()});
-      dm_.GravaRetornoSEFAZ_ERRO(codigo, mensagem, PROX_ID_NFCE, 1, 4, envio.RetornoWS(),
-                                 xmlOriginal);
-      dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
-    }
-    EnviandoNFCe = false;
+    FalhaNoEnvio(e.what(), false);
   }
 
   // 12: the closing record.
@@ -394,6 +341,135 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   Historico("Finalizando Envio.", envio.cStat(), LogEmMemoria(), {envio.RetornoWS()});
   dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
   notas.Clear();
+}
+
+bool TEnvioNFCe::RegistrarEnvioAguardado() {
+  NotaFiscal& nota = componente_.NotasFiscais()[0];
+  if (dm_.GravaRetornoSEFAZ_OK("", "", ChaveDaNota(nota), "", PROX_ID_NFCE, 13, 4, "",
+                               nota.XMLOriginal(), false))
+    return true;
+  Log("--< ERRO ao registrar o envio da NFCe no banco de dados >--");
+  Historico("< ERRO NO ENVIO DA NFCe >", 2, {"Envio não realizado: falha ao gravar no banco."},
+            {" "});
+  componente_.NotasFiscais().Clear();
+  EnviandoNFCe = false;
+  return false;
+}
+
+void TEnvioNFCe::RegistrarAutorizacao(bool logarResumo) {
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  NotaFiscal& nota = componente_.NotasFiscais()[0];
+  dm_.GravaRetornoSEFAZ_OK(envio.Recibo(), envio.Protocolo(), nota.NFe().procNFe.chNFe,
+                           nota.NFe().infNFeSupl.qrCode, PROX_ID_NFCE, 10, 3, envio.RetornoWS(),
+                           nota.XMLOriginal(), false);
+  Historico("NFCe AUTORIZADA pelo SEFAZ", envio.cStat(), LogEmMemoria(), {envio.RetornoWS()});
+  std::vector<std::string> resumo = ResumoDoEnvio(true);
+  resumo.push_back("-----------------------------------");
+  resumo.push_back(envio.ArqResp());
+  if (logarResumo)
+    for (const std::string& linha : resumo) Log(linha);
+  Historico("NFCe Autorizada com SUCESSO!!!", 100, resumo, LogEmMemoria());
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+}
+
+void TEnvioNFCe::FalhaNoEnvio(const std::string& texto, bool teste) {
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  const bool temNota = notas.Count() > 0;
+  const std::string erroValidacao = temNota ? notas[0].ErroValidacao() : "";
+  LogMemo("<<< ERRO NO ENVIO DA NFCe (NFCe No. " + std::to_string(NumeroNF()) + ") >>> ");
+  if (temNota || teste) LogMemo("Erro de Validação: " + erroValidacao);
+  LogMemo("ERRO: " + texto + "\r\n" + MsgErroPreenchimentoVEVu);
+  const std::string aviso = "Caso esteja enviando em contingência verifique a Data e Motivo";
+  if (teste) LogMemo(aviso);
+    if (FMostrarPOPUP && MostrarCaixa)
+    MostrarCaixa("ERRO ENVIO",
+               "MSG no TRY : Ocorreu um erro no envio da NFCe (NFCe No. " +
+                   std::to_string(NumeroNF()) + ")." + "\r" + "\n" + "ERRO -> " + texto +
+                   "\r\n" + MsgErroPreenchimentoVEVu + "\r\n" + erroValidacao,
+               true);
+  const std::string xmlOriginal = temNota ? notas[0].XMLOriginal() : "";
+  // An authorisation already read must not be lost to a later failure: the
+  // follow-up confirms it by the key.
+  const bool autorizada =
+      envio.cStat() == 100 || envio.cStat() == 150 ||
+      (temNota && (notas[0].NFe().procNFe.cStat == 100 || notas[0].NFe().procNFe.cStat == 150));
+  const std::string codigo = std::to_string(envio.cStat());
+  const std::string mensagem =
+      texto + " | " + envio.xMotivo() + (teste ? "\r\n" + aviso : std::string());
+  if (EhFalhaDeTransporte(texto) || autorizada) {
+    Historico("< ERRO NO ENVIO DA NFCe >", -1, {"ERRO -> " + texto}, {envio.RetornoWS()});
+    dm_.GravaRetornoSEFAZ_ERRO(codigo, mensagem, PROX_ID_NFCE, 13, 4, envio.RetornoWS(),
+                             xmlOriginal);
+    dm_.GravaUltimoCodigoProcessamentoSEFAZ(0);
+    dm_.GravaNrRecibo(envio.Recibo());
+  } else {
+    Historico("< ERRO NO ENVIO DA NFCe >", envio.cStat(), {"ERRO -> " + texto},
+            {envio.RetornoWS()});
+    dm_.GravaRetornoSEFAZ_ERRO(codigo, mensagem, PROX_ID_NFCE, 1, 4, envio.RetornoWS(),
+                             xmlOriginal);
+    dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+  }
+  EnviandoNFCe = false;
+}
+
+int TEnvioNFCe::ExecuteEnvioTESTE(int NOVO_ID, int LOTE, int NUMERO_NF, TpcnTipoEmissao TipoEmissao) {
+  Log("Enviando NFCe NOVA (TESTE): " + std::to_string(NUMERO_NF));
+  historico_.Limpar();
+  PROX_ID_NFCE = NOVO_ID;
+  LOTE_NFCE = LOTE;
+  fMsgERRO.clear();
+  dm_.GravaLoteAtual(NOVO_ID, LOTE);
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  notas.Clear();
+
+  try {
+    MsgErroPreenchimentoVEVu.clear();
+    if (PreencheVEVu(NOVO_ID, TipoEmissao) > 0) {
+      Log("*** ERRO -> Falha no Preenchimento do VEVu (TESTE).");
+      if (!fMsgERRO.empty()) Log("Descrição Erro: " + fMsgERRO);
+      Log("Bloco com problema: " + MsgErroPreenchimentoVEVu);
+      Historico("Falha no Preenchimento do VEVu (TESTE).", 2, LogEmMemoria(), {});
+      dm_.GravaRetornoSEFAZ_ERRO("-1",
+                                 "ERRO no Preenchimento do VEVu (TESTE) -> " +
+                                     MsgErroPreenchimentoVEVu,
+                                 NOVO_ID, 1, 4, "", "");
+      notas.Clear();
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    Log("--< ERRO no Preenchimento do VEVu (TESTE) >--");
+    Log(std::string(">> ERRO OCORRIDO -> ") + e.what());
+    Historico("ERRO no Preenchimento do VEVu (TESTE)", 2,
+              {std::string("ERRO OCORRIDO -> ") + e.what()}, {" "});
+    return 2;
+  }
+  try {
+    notas.GerarNFe();
+  } catch (const std::exception& e) {
+    Log("--< ERRO na Geração da NFCe pelo VEVu (TESTE)>--");
+    Log(std::string(">> ERRO OCORRIDO -> ") + e.what());
+    Historico("ERRO na Geração da NFCe pelo VEVu (TESTE)", 2,
+              {std::string("ERRO OCORRIDO -> ") + e.what()}, {" "});
+    return 3;
+  }
+  if (!RegistrarEnvioAguardado()) return 5;
+
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  const std::string lote = std::to_string(LOTE);
+  try {
+    envio.Lote(lote);
+    envio.Sincrono(false);
+    if (!componente_.Enviar(lote, true, true, false)) throw EVEVuException(envio.Msg());
+    // A denial is answered without an exception, but the test has not passed.
+    if (envio.cStat() != 100 && envio.cStat() != 150)
+      throw EVEVuException(std::to_string(envio.cStat()) + " - " + envio.xMotivo());
+    RegistrarAutorizacao(true);
+    return 0;
+  } catch (const std::exception& e) {
+    FalhaNoEnvio(e.what(), true);
+    return 5;
+  }
 }
 
 void TEnvioNFCe::VEVuNFCe1rGerarLog(const std::string& ALogLine, bool& Tratado) {

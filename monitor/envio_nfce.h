@@ -100,6 +100,9 @@ class TEnvioNFCe {
 
   // Sends the invoice NOVO_ID in batch LOTE; the outcome is written to its row.
   void Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao);
+  // The production test's send: 0 authorised, 1 filling refused the row, 2
+  // filling failed, 3 generation failed, 5 not authorised.
+  int ExecuteEnvioTESTE(int NOVO_ID, int LOTE, int NUMERO_NF, TpcnTipoEmissao TipoEmissao);
   bool CheckStatusServicoSEFAZ(std::string& Msg);
   // 0 filled; 1 to 7 a failure whose block is in MsgErroPreenchimentoVEVu.
   int PreencheVEVu(int IDNFCe, TpcnTipoEmissao TipoEmissao);
@@ -123,6 +126,13 @@ class TEnvioNFCe {
                  const std::vector<std::string>& xml);
   std::vector<std::string> ResumoDoEnvio(bool comNota);
   int PreencherNota(int IDNFCe, TpcnTipoEmissao TipoEmissao);
+  // Records, before the batch leaves, that an answer is awaited for the
+  // generated invoice's key; false (and the send dropped) when it cannot.
+  bool RegistrarEnvioAguardado();
+  // Writes the authorisation of the invoice just sent, its history and summary.
+  void RegistrarAutorizacao(bool logarResumo);
+  // Records a send that raised; teste adds the production test's hint.
+  void FalhaNoEnvio(const std::string& texto, bool teste);
 
   TDMPrincipal& dm_;
   TVEVuNFe& componente_;

@@ -43,12 +43,27 @@ void TOperacoesNFCe::DumpInutilizacao(const std::string& banner) {
 }
 
 void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo) {
+  Inutilizar(NOVO_ID, Motivo, false, 0);
+}
+
+int TOperacoesNFCe::ExecuteInutilizacaoTESTE(int NOVO_ID, int /*LOTE*/, int NUMERO_NF,
+                                             TpcnTipoEmissao /*TipoEmissao*/) {
+  return Inutilizar(NOVO_ID, "Falha no envio da NFCe para Servidor SEFAZ (TESTE).", true, NUMERO_NF);
+}
+
+int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool teste, int numeroNF) {
   TEnvioNFCe& e = envio_;
+  // The production test's run carries "(TESTE)" in its texts.
+  auto t = [teste](const std::string& normal, const std::string& doTeste) {
+    return teste ? doTeste : normal;
+  };
   // 1-2
   e.PROX_ID_NFCE = NOVO_ID;
   componente_.NotasFiscais().Clear();
-  auto fim = [&] {
-    if (e.iniciaProcessoEnvio) e.iniciaProcessoEnvio();
+  // The production test goes on by itself and reads the result instead.
+  auto fim = [&](int resultado) {
+    if (!teste && e.iniciaProcessoEnvio) e.iniciaProcessoEnvio();
+    return resultado;
   };
   auto painelErro = [&] {
     if (e.ShowPopUp) e.ShowPopUp("", "", 1, 1);
@@ -56,16 +71,18 @@ void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo)
   if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(NOVO_ID) != 0) {
     painelErro();
     e.fStatusEnvio = 6;
-    e.fMsgERRO =
+    e.fMsgERRO = t(
         "Ocorreu um erro na busca das informações no Banco de Dados. (Problemas na abertura da "
-        "tabela)";
+        "tabela)",
+        "Ocorreu um erro na busca das informações no Banco de Dados (TESTE). (Problemas na "
+        "abertura da tabela)");
     e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
     e.Reportar();
     e.Historico(e.fMsgERRO, 2, e.LogEmMemoria(), {});
     dm_.GravaRetornoSEFAZ_ERRO("0", "ERRO Interno.(Problemas na abertura da tabela)", NOVO_ID, 4, 4,
                                JoinLines(e.LogEmMemoria()), "");
     e.EnviandoNFCe = false;
-    return fim();
+    return fim(1);
   }
 
   // 3: the number and its issue year; the row's own reason wins.
@@ -77,10 +94,13 @@ void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo)
   const int numero = q.FieldByName("NUMERO_NF").AsInteger();
   std::string justificativa = Motivo;
   const std::string motivoDaNota = q.FieldByName("INUTILIZACAO_MOTIVO").AsString();
-  if (!motivoDaNota.empty()) justificativa = motivoDaNota;
+  if (!teste && !motivoDaNota.empty()) justificativa = motivoDaNota;
 
   // 4
-  IniciarRelato("Processo de Inutilização Iniciado. (Status Envio=0)", NOVO_ID, justificativa);
+  IniciarRelato(teste ? "Processo de Inutilização Iniciado (TESTE). (Status Envio=0) (NFCe Numero=" +
+                            std::to_string(numeroNF) + ")"
+                      : "Processo de Inutilização Iniciado. (Status Envio=0)",
+                NOVO_ID, justificativa);
 
   // 5: preconditions.
   auto recusar = [&](const std::string& erro, const std::string& historico) {
@@ -91,47 +111,52 @@ void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo)
     e.Historico(historico, 2, e.LogEmMemoria(), {});
     e.EnviandoNFCe = false;
   };
-  if (e.fTipoNFCe < 0) {
-    const std::string t = "Tipo da NFCe Inválido.(Tipo = " + std::to_string(e.fTipoNFCe) + ")";
-    recusar(t, "Tipo da NFCe Inválido.");
-    return fim();
+  if (!teste && e.fTipoNFCe < 0) {
+    recusar("Tipo da NFCe Inválido.(Tipo = " + std::to_string(e.fTipoNFCe) + ")",
+            "Tipo da NFCe Inválido.");
+    return fim(1);
   }
-  if (e.PROX_ID_NFCE <= 0) {
+  if (!teste && e.PROX_ID_NFCE <= 0) {
     recusar("Código da NFCe Inválido.(ID = " + std::to_string(NOVO_ID) + ")",
             "Código da NFCe Inválido.");
-    return fim();
+    return fim(1);
   }
-  if (Trim(justificativa).empty()) {
+  if (!teste && Trim(justificativa).empty()) {
     painelErro();
-    const std::string t =
+    const std::string m =
         "A Inutilização de um numero da NFCe deverá ter um MOTIVO.(Campo Motivo vazio ou inválido)";
-    recusar(t, t);
+    recusar(m, m);
     dm_.GravaRetornoSEFAZ_ERRO("595",
                                "Rejeição: Obrigatória a informação da justificativa do evento.",
                                NOVO_ID, 4, 4, JoinLines(e.LogEmMemoria()), "");
-    return fim();
+    return fim(1);
   }
   const std::string cnpj = dm_.RetornaCPFCNPJ_Emitente(NOVO_ID);
   if (cnpj.empty()) {
     painelErro();
     recusar("CPF / CNPJ do Emitente inválido.(Campo CPF/CNPJ vazio ou inválido)",
-            "Para efetuar a Inutilização de um numero da NFCe deverá ter um CPF/CNPJ de Emitente "
-            "válido.(Campo CPF/CNPJ vazio ou inválido)");
-    dm_.GravaRetornoSEFAZ_ERRO("207", "Rejeição: CPF/CNPJ do Emitente inválido.", NOVO_ID, 4, 4,
-                               JoinLines(e.LogEmMemoria()), "");
+            t("Para efetuar a Inutilização de um numero da NFCe deverá ter um CPF/CNPJ de "
+              "Emitente válido.(Campo CPF/CNPJ vazio ou inválido)",
+              "Para efetuar a Inutilização de um numero da NFCe deverá ter um CPF/CNPJ de "
+              "Emitente válido (TESTE).(Campo CPF/CNPJ vazio ou inválido)"));
+    dm_.GravaRetornoSEFAZ_ERRO("207",
+                               t("Rejeição: CPF/CNPJ do Emitente inválido.",
+                                 "Rejeição: CPF/CNPJ do Emitente inválido (TESTE)."),
+                               NOVO_ID, 4, 4, JoinLines(e.LogEmMemoria()), "");
     dm_.GravaInutilizacaoERRO(NOVO_ID, 6, Now(), e.fMsgERRO);
-    return fim();
+    return fim(2);
   }
   // The authority would refuse these; it is not asked.
   if (const auto [codigo, texto] = ChecarFaixaInutilizacao(serie, numero, numero); codigo != 0) {
     recusar(texto, texto);
     dm_.GravaInutilizacaoERRO(NOVO_ID, codigo, Now(), texto);
-    return fim();
+    return fim(4);
   }
 
   // 6-7
   TNFeInutilizacao& s = componente_.WebServices().Inutilizacao();
   s.Clear();  // no earlier answer may stand for this one
+  int resultado = 0;
   try {
     componente_.NotasFiscais().Clear();
     componente_.WebServices().Inutiliza(cnpj, justificativa, ano, modelo, serie, numero, numero);
@@ -139,7 +164,9 @@ void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo)
     dm_.GravaInutilizacaoOK(NOVO_ID, s.cStat(), s.dhRecbto(), s.xMotivo(), s.Protocolo());
     e.fStatusEnvio = 5;
   } catch (const EVEVuException& erro) {
-    DumpInutilizacao("####################  ERRO RETORNO INUTILIZACAO  ###################");
+    resultado = 4;
+    DumpInutilizacao(t("####################  ERRO RETORNO INUTILIZACAO  ###################",
+                       "####################  ERRO RETORNO INUTILIZACAO (TESTE)  ###################"));
     dm_.GravaInutilizacaoERRO(NOVO_ID, s.cStat(), s.dhRecbto(),
                               s.xMotivo().empty() ? std::string(erro.what()) : s.xMotivo());
     e.fStatusEnvio = 6;
@@ -150,7 +177,7 @@ void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo)
   e.fMsgERRO = s.xMotivo();
   e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
   e.Reportar();
-  fim();
+  return fim(resultado);
 }
 
 void TOperacoesNFCe::InutilizarFaixasPendentes() {

@@ -18,6 +18,7 @@
 #include "monitor/operacoes_nfce.h"
 #include "monitor/registro_log.h"
 #include "monitor/teste_configuracao.h"
+#include "monitor/teste_producao.h"
 #include "platform/date_time.h"
 
 class QAction;
@@ -87,6 +88,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   // Cancellation, voiding, follow-up and offline contingency, sharing the
   // sender's state; only with a data module.
   std::unique_ptr<TOperacoesNFCe> Operacoes;
+  // The production test of command 98; only with a data module.
+  std::unique_ptr<TTesteProducao> TesteProducao;
   // The pop-up's pause; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;
   // A plain message to the operator; unset: a message box.

@@ -1,6 +1,9 @@
 // The main window's side of the two ticks: the timers' events, the status
 // notification of the send step, and the procedures a tick hands work to.
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
+#include <QTabWidget>
 #include <QLabel>
 #include <QTimer>
 #include <exception>
@@ -19,6 +22,35 @@ void TMainForm::CriarEnvio() {
   Envio->OnStatusEnvio = [this](const TStatusEnvioNFCe& s) { OnStatusEnvioRecebido(s); };
   Envio->iniciaProcessoEnvio = [this] { iniciaProcessoEnvio(); };
   Operacoes = std::make_unique<TOperacoesNFCe>(*Envio, *dm_, *VEVuNFCe1);
+  TesteProducao = std::make_unique<TTesteProducao>(*Envio, *Operacoes, *dm_);
+  TTesteProducao& t = *TesteProducao;
+  t.TesteEmAndamento = [this] { return TESTE_PRODUCAO != 0; };
+  t.ComInternet = [this] { return ComInternet; };
+  t.ExpandirJanela = [this] {
+    btnExpandirClick();
+    showNormal();
+    // On top for the rest of the run, so the shop sees it working.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    show();
+    repaint();
+  };
+  t.RelerConfiguracao = [this] { btnSalvarConfigClick(); };
+  t.MostrarAviso = [this](const std::string& titulo, const std::string& texto) {
+    MostrarAviso(this, texto, titulo);
+  };
+  t.FiltrarTodasNFCe = [this] {
+    if (QAbstractButton* todas = rgFiltroItens->button(0)) todas->setChecked(true);
+    AtualizarListagem();
+  };
+  t.MostrarAbaLog = [this] { pcPrincipal->setCurrentWidget(TabLog); };
+  t.PreparaNFCeParaEnvio = [this](int id, int status) { PreparaNFCeParaEnvio(id, status); };
+  t.AlterarStatusNFCeContingencia = [this](int id, int status, const std::string& motivo) {
+    return Agendador.AlterarStatusNFCeContingencia(id, status, motivo);
+  };
+  t.AtualizarLista = [this] { AtualizarLista(); };
+  t.Esperar = [this](int ms) {
+    if (Esperar) Esperar(ms);
+  };
 }
 
 // --- the timers -----------------------------------------------------------------
@@ -136,8 +168,11 @@ void TMainForm::InutilizarFaixasPendentes() {
   Operacoes->InutilizarFaixasPendentes();
 }
 
-// The production test is not part of this program yet.
-void TMainForm::IniciarProcessoTesteParaProducao() {}
+void TMainForm::IniciarProcessoTesteParaProducao() {
+  if (!TesteProducao) return;
+  TesteProducao->IntervaloStatusON = IntervaloStatusON;
+  TesteProducao->IniciarProcessoTesteParaProducao();
+}
 
 // --- the command word's window actions --------------------------------------------
 

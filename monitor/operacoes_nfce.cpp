@@ -14,6 +14,8 @@ namespace {
 
 const char kJustificativaSubstituicao[] =
     "Nota cancelada por substituicao, pois na hora do envio nao foi possivel consultar a mesma.";
+const char kJustificativaTeste[] =
+    "Cliente cancelou a venda, não desejando mais levar o(s) produto(s). (TESTE)";
 const char kFimDoBloco[] =
     "#######################################################################";
 
@@ -93,10 +95,25 @@ void TOperacoesNFCe::LogRetornoCancelamentoFalha() {
 }
 
 void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::string& Motivo) {
+  Cancelar(NOVO_ID, LOTE, Motivo, false);
+}
+
+int TOperacoesNFCe::ExecuteCancelamentoTESTE(int NOVO_ID, int LOTE, int NUMERO_NF,
+                                             TpcnTipoEmissao /*TipoEmissao*/) {
+  return Cancelar(NOVO_ID, LOTE, kJustificativaTeste, true, NUMERO_NF);
+}
+
+int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, bool teste,
+                             int numero) {
   TEnvioNFCe& e = envio_;
+  // The production test's run carries "(TESTE)" in its texts.
+  auto t = [teste](const std::string& normal, const std::string& doTeste) {
+    return teste ? doTeste : normal;
+  };
   // 1: a fresh report.
   e.PROX_ID_NFCE = NOVO_ID;
   IniciarRelato("Processo de Envio de Cancelamento Iniciado. (Status Envio=0)", NOVO_ID, Motivo);
+  if (teste) e.Log("Enviando NFCe CANCELADA (TESTE): " + std::to_string(numero));
 
   // 2: the stored document.
   TNotasFiscais& notas = componente_.NotasFiscais();
@@ -121,31 +138,37 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
       const std::string log = JoinLines(e.LogEmMemoria());
       dm_.GravaRetornoSEFAZ_ERRO(codigo, texto, NOVO_ID, 3, 4, log, "");
     }
-    if (e.iniciaProcessoEnvio) e.iniciaProcessoEnvio();
+    // The production test goes on by itself: only its failed exchange
+    // switches sending on again.
+    if (!teste && e.iniciaProcessoEnvio) e.iniciaProcessoEnvio();
+    return 1;
   };
-  if (e.fTipoNFCe < 0)
+  if (!teste && e.fTipoNFCe < 0)
     return recusar("Tipo da NFCe Inválido.(Tipo = " + std::to_string(e.fTipoNFCe) + ")",
                    "Tipo da NFCe Inválido.", 2, "", "");
-  if (e.PROX_ID_NFCE <= 0)
+  if (!teste && e.PROX_ID_NFCE <= 0)
     return recusar("Código da NFCe Inválido.(ID = " + std::to_string(NOVO_ID) + ")",
                    "Código da NFCe Inválido.", 2, "", "");
-  if (Trim(Motivo).empty()) {
+  if (!teste && Trim(Motivo).empty()) {
     if (e.ShowPopUp) e.ShowPopUp("", "", 1, 1);
-    const std::string t =
+    const std::string m =
         "O Cancelamento da NFCe deverá ter um MOTIVO.(Campo Motivo vazio ou inválido)";
-    return recusar(t, t, 2, "595",
+    return recusar(m, m, 2, "595",
                    "Rejeição: Obrigatória a informação da justificativa do evento.");
   }
   if (xml.empty()) {
-    const std::string t =
-        "Leitura XML do Banco de dados Inválido.(ID = " + std::to_string(NOVO_ID) +
-        ")\r\nEnvio de Cancelamento Cancelado.";
-    return recusar(t, t, 3, "243", "Rejeição: XML mal formado/Inexistente no Banco de Dados.");
+    const std::string m = t("Leitura XML do Banco de dados Inválido.(ID = ",
+                            "Leitura XML do Banco de dados Inválido (TESTE).(ID = ") +
+                          std::to_string(NOVO_ID) + ")\r\n" +
+                          t("Envio de Cancelamento Cancelado.",
+                            "Envio de Cancelamento Cancelado (TESTE).");
+    return recusar(m, m, 3, "243", "Rejeição: XML mal formado/Inexistente no Banco de Dados.");
   }
 
   // 4-7: the event.
   const TDateTime momento = Now();
   TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
+  int resultado = 0;
   try {
     notas.Clear();
     notas.Add().LerXML(xml);
@@ -160,14 +183,15 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
 
     // 8: the event's own answer.
     const TRetInfEvento r = RetornoDoEvento();
+    resultado = r.cStat > 200 ? 2 : 0;
     if (TNFeEnvEvento::EventoRegistrado(r.cStat)) {
       // 136 and 155 are registered cancellations too: sending the event
       // again would only be refused as a duplicate.
       LogRetornoCancelamentoOK();
       dm_.GravaCancelamentoOK(NOVO_ID, 1, 3, 11, 5, r.cStat, momento, r.nProt, Motivo,
                               ev.RetornoWS(), ev.RetWS());
-      e.Historico("Cancelamento de NFCe com Sucesso.", 1, ComMotivo(e.LogEmMemoria(), r.xMotivo),
-                  strtotstr(ev.RetWS()));
+      e.Historico(t("Cancelamento de NFCe com Sucesso.", "Cancelamento de NFCe com Sucesso.(TESTE)"),
+                  1, ComMotivo(e.LogEmMemoria(), r.xMotivo), strtotstr(ev.RetWS()));
     }
     if (r.cStat <= 200)
       LogDoEvento("######################  Processamentos do Evento  ###################", false);
@@ -175,11 +199,14 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
       LogRetornoCancelamentoFalha();
       dm_.GravaCancelamentoERRO(NOVO_ID, tipoEmissao, 4, 3, 0, r.cStat, momento, r.nProt, Motivo,
                                 ev.RetornoWS(), r.xMotivo);
-      e.Historico("Falha no Cancelamento da NFCe.", 2, strtotstr(r.xMotivo), strtotstr(ev.RetWS()));
+      e.Historico(t("Falha no Cancelamento da NFCe.", "Falha no Cancelamento da NFCe. - (TESTE) "),
+                  2, strtotstr(r.xMotivo), strtotstr(ev.RetWS()));
     }
   } catch (const EVEVuException& erro) {
     // 9: the event could not be built or sent.
-    e.LogMemo("######################  RETORNO CANCELAMENTO ERRO  ###################");
+    resultado = 5;
+    e.LogMemo(t("######################  RETORNO CANCELAMENTO ERRO  ###################",
+                "######################  RETORNO CANCELAMENTO ERRO (TESTE) ###################"));
     e.LogMemo("------------EnvEvento.RetWS------------");
     e.LogMemo(ev.RetWS());
     e.LogMemo("------------EnvEvento.RetornoWS------------");
@@ -191,17 +218,22 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
     e.LogMemo(kFimDoBloco);
     e.EnviandoNFCe = false;
     e.fStatusEnvio = 6;
-    e.fMsgERRO = "Falha ao carregar XML e criar Evento de Cancelamento da NFCe.";
+    e.fMsgERRO = t("Falha ao carregar XML e criar Evento de Cancelamento da NFCe.",
+                   "Falha ao carregar XML e criar Evento de Cancelamento da NFCe. - (TESTE) ");
     e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
     e.Reportar();
-    e.Historico(e.fMsgERRO, 2, strtotstr(std::string("ERRO OCORRIDO -> ") + erro.what()),
+    e.Historico(e.fMsgERRO, 2,
+                strtotstr(t("ERRO OCORRIDO -> ", "ERRO OCORRIDO  - (TESTE) -> ") + erro.what()),
                 e.LogEmMemoria());
     dm_.GravaRetornoSEFAZ_ERRO(
         "-3",
-        std::string("ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ") + erro.what(),
+        t("ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ",
+          "ERRO na Assinatura com o Certificado da NFCe pelo VEVu - (TESTE)  -> ") +
+            erro.what(),
         NOVO_ID, 3, 4, "", "");
     if (e.iniciaProcessoEnvio) e.iniciaProcessoEnvio();
   }
+  return resultado;
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,12 @@ class TOperacoesNFCe {
 
   // --- voiding -----------------------------------------------------------------
   void executeInutilizacao(int NOVO_ID, const std::string& Motivo);
+
+  // --- the production test's variants: 0 done, else the step's failure ---------
+  // 1 no stored document, 2 refused (code above 200), 5 the event failed.
+  int ExecuteCancelamentoTESTE(int NOVO_ID, int LOTE, int NUMERO_NF, TpcnTipoEmissao TipoEmissao);
+  // 1 row not opened, 2 no issuer document, 4 not voided.
+  int ExecuteInutilizacaoTESTE(int NOVO_ID, int LOTE, int NUMERO_NF, TpcnTipoEmissao TipoEmissao);
   void InutilizarFaixasPendentes();
 
   // --- invoices sent without reply ---------------------------------------------
@@ -65,12 +71,19 @@ class TOperacoesNFCe {
 
   // --- offline contingency -------------------------------------------------------
   int executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao);
+  // The production test's offline step: executeOffLine's result; once stored
+  // the invoice is sent at once, whatever that send answers.
+  int ExecuteContingenciaTESTE(int NOVO_ID, int LOTE, int NUMERO_NF, TpcnTipoEmissao TipoEmissao);
   TRetornoConsulta ConsultaChaveContingencia(int IDNFCe);
   // Kind 4: the stored offline invoice ID of batch LOTE, queried by its key
   // and then sent or its authorisation recorded.
   void TransmitirContingenciaOffLine(int ID, int LOTE);
 
  private:
+  // The cancellation and the voiding, run by the send tick or (teste) by the
+  // production test, which skips the checks of the tick's hand-off.
+  int Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, bool teste, int numero = 0);
+  int Inutilizar(int NOVO_ID, const std::string& Motivo, bool teste, int numeroNF);
   // Starts the report of a procedure: a fresh log, step 0 and its history row.
   void IniciarRelato(const std::string& descricao, int id, const std::string& motivo);
   // The answer to the first event of the last event batch (empty when none).

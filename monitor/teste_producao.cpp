@@ -1,0 +1,248 @@
+#include "monitor/teste_producao.h"
+
+#include "database/dm_principal.h"
+#include "model/document_codes.h"
+#include "monitor/envio_nfce.h"
+#include "monitor/operacoes_nfce.h"
+#include "platform/ui_hooks.h"
+
+namespace nfe {
+
+namespace {
+
+const char kTracos[] = "-------------------------------------------------------------";
+const char kSemInternet[] = "< E R R O > Computador Sem Conexão Com Internet";
+const char kNaoLocalizada[] = "< E R R O > Não Localizado a proxima NFCe para teste.";
+
+std::string DetalheContingencia(int resultado) {
+  switch (resultado) {
+    case 2: return "ERRO no preenchimento dos campos do VEVu";
+    case 3: return "ERRO na geração dos arquivos XML em Contingência";
+    case 4: return "ERRO ao Assinar os arquivos XML em Contingência";
+    case 5: return "ERRO na Validação dos arquivos XML pelo VEVu utilizando os schemas.";
+    default: return "Falha no preenchimento dos campos do VEVu";
+  }
+}
+
+}  // namespace
+
+TTesteProducao::TTesteProducao(TEnvioNFCe& envio, TOperacoesNFCe& operacoes, TDMPrincipal& dm)
+    : envio_(envio), operacoes_(operacoes), dm_(dm) {}
+
+void TTesteProducao::Log(const std::string& txt) {
+  if (envio_.ShowLogTela) envio_.ShowLogTela(txt);
+}
+
+void TTesteProducao::Banner(const std::string& titulo) {
+  for (const std::string& l : {std::string(), std::string(kTracos), titulo, std::string(kTracos),
+                               std::string()})
+    Log(l);
+}
+
+void TTesteProducao::BannerSucesso() {
+  static const char* const kOk[] = {
+      "                     ********   **   ** ", "            *        **    **   **  **  ",
+      "             *       **    **   ** **   ", "  *************      **    **   ****    "};
+  Log(" ");
+  for (const char* l : kOk) Log(l);
+  for (int i = 2; i >= 0; --i) Log(kOk[i]);
+  Log(" ");
+}
+
+void TTesteProducao::Aguarde(const std::string& texto, int milissegundos) {
+  if (UiHooks().MostrarAguarde) UiHooks().MostrarAguarde(texto);
+  if (Esperar) Esperar(milissegundos);
+}
+
+int TTesteProducao::LoteDe(int id) {
+  int lote = dm_.RetornaLoteAtual(id);
+  if (lote < 1) lote = dm_.NovoLote(id);
+  return lote;
+}
+
+bool TTesteProducao::LocalizarCodNF(int codNF, int& id, int& numero) {
+  TFbQuery& lista = dm_.qryNFCeLista;
+  if (!lista.Active() || !lista.Locate("COD_NF", codNF)) return false;
+  id = lista.FieldByName("ID").AsInteger();
+  numero = lista.FieldByName("NUMERO_NF").AsInteger();
+  return true;
+}
+
+void TTesteProducao::IniciarProcessoTesteParaProducao() {
+  if (!(TesteEmAndamento && TesteEmAndamento())) return;
+  // 1: a verdict already stored is only shown again.
+  const int veredito = dm_.LerTesteProducao();
+  if (veredito == 1 || veredito == 2) {
+    Aguarde(veredito == 1 ? "TESTE DE ENVIO DE NFC-e PARA PRODUÇÃO JÁ REALIZADO COM SUCESSO !!!"
+                          : "Teste de envio de NFC-e para Produção já realizado e com *** ERROS "
+                            "*** !!!",
+            5000);
+    if (UiHooks().FecharAguarde) UiHooks().FecharAguarde();
+    return;
+  }
+  // 2-3
+  if (envio_.LimparLogTela) envio_.LimparLogTela();
+  Banner("********* INICIANDO PROCESSO DE TESTES PARA PRODUÇÃO ********");
+  envio_.EnviandoNFCe = false;
+  Log(">> 1) Abro janela, coloco na aba configurações...");
+  if (ExpandirJanela) ExpandirJanela();
+  if (RelerConfiguracao) RelerConfiguracao();
+
+  // 4: never against production.
+  Log(">> 2) Verifico configurações de Ambiente (Homologacao) e certificado...");
+  if (envio_.FAmbienteVar != 1) {
+    if (MostrarAviso)
+      MostrarAviso("ATENÇÃO",
+                   "Para realizar os Testes de Produção é necessário configurar o programa para "
+                   "envio em HOMOLOGAÇÃO.");
+    return;
+  }
+
+  // 5: the test rows.
+  Log(">> 3) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
+  if (FiltrarTodasNFCe) FiltrarTodasNFCe();
+  int id = 0, numero = 0;
+  TFbQuery& lista = dm_.qryNFCeLista;
+  if (lista.Active() && !lista.IsEmpty()) {
+    lista.First();
+    for (int i = 0; i < lista.RecordCount() - 3; ++i) lista.Next();
+    id = lista.FieldByName("ID").AsInteger();
+    numero = lista.FieldByName("NUMERO_NF").AsInteger();
+  }
+  if (MostrarAbaLog) MostrarAbaLog();
+  auto aposPasso = [&] {
+    BannerSucesso();
+    if (Esperar) Esperar(IntervaloStatusON);
+    Log("Verificando Internet... ");
+  };
+
+  // 6: step 1, a new invoice.
+  Banner("************* INICIANDO ENVIO NFC-e NOVA - TESTE ************");
+  Log(">> 4) Inicio o envio da NFCe em modo normal para SEFAZ...");
+  Log("      NFC-e número: " + std::to_string(numero) + " (ID = " + std::to_string(id) + ")");
+  Log("Verificando Internet... ");
+  if (SemInternet()) return FinalizaTesteComErro(2, kSemInternet);
+  int lote = LoteDe(id);
+  envio_.fTipoNFCe = 0;
+  envio_.EnviandoNFCe = true;
+  int r = envio_.ExecuteEnvioTESTE(id, lote, numero, TpcnTipoEmissao::teNormal);
+  envio_.EnviandoNFCe = false;
+  if (r != 0)
+    return FinalizaTesteComErro(
+        3, "< E R R O > Ocorreu uma falha no envio NORMAL da NFC-e (Passo 1)");
+  aposPasso();
+
+  // 8: step 2, its cancellation.
+  if (SemInternet()) return FinalizaTesteComErro(4, kSemInternet);
+  Banner("************ INICIANDO CANCELAMENTO NFC-e - TESTE ***********");
+  if (PreparaNFCeParaEnvio) PreparaNFCeParaEnvio(id, 3);
+  lote = LoteDe(id);
+  envio_.fTipoNFCe = 2;
+  Log("Cancelando NFCe NOVA (TESTE): " + std::to_string(numero));
+  r = operacoes_.ExecuteCancelamentoTESTE(id, lote, numero, TpcnTipoEmissao::teNormal);
+  if (r != 0)
+    return FinalizaTesteComErro(
+        5, "< E R R O > Ocorreu uma falha no Cancelamento NORMAL da NFC-e (Passo 2)");
+  aposPasso();
+
+  // 9: step 3, the next number issued offline.
+  if (SemInternet()) return FinalizaTesteComErro(6, kSemInternet);
+  Banner("************ INICIANDO CONTINGENCIA NFC-e - TESTE ***********");
+  Log(">> 3) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
+  int idContingencia = 0, numeroContingencia = 0;
+  if (!LocalizarCodNF(numero + 1, idContingencia, numeroContingencia))
+    return FinalizaTesteComErro(7, kNaoLocalizada);
+  if (AlterarStatusNFCeContingencia)
+    AlterarStatusNFCeContingencia(idContingencia, 5, "Computador Sem Conexão Com Internet");
+  else
+    dm_.AlterarStatusNFCeContingencia(idContingencia, 5, "Computador Sem Conexão Com Internet");
+  if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(idContingencia) > 0)
+    return FinalizaTesteComErro(8,
+                                "< E R R O > Ocorreu uma falha na busca da NFC-e em CONTINGENCIA "
+                                "(TESTE)(Passo 3)\r\n" +
+                                    dm_.MsgUltimoERRO);
+  lote = LoteDe(idContingencia);
+  Log("Enviando NFCe CONTINGENCIA (TESTE): " + std::to_string(numeroContingencia));
+  r = operacoes_.ExecuteContingenciaTESTE(idContingencia, lote, numeroContingencia,
+                                          TpcnTipoEmissao::teOffLine);
+  if (r != 0)
+    return FinalizaTesteComErro(
+        10, "< E R R O > Ocorreu uma falha no Envio em CONTINGENCIA da NFC-e (Passo 3)\r\n" +
+                DetalheContingencia(r));
+  aposPasso();
+
+  // 10: step 4, the number after it voided.
+  if (SemInternet()) return FinalizaTesteComErro(11, kSemInternet);
+  Banner("************ INICIANDO INUTILIZAÇÃO NFC-e - TESTE ***********");
+  Log(">> 4) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
+  int idInutilizar = 0, numeroInutilizar = 0;
+  if (!LocalizarCodNF(numeroContingencia + 1, idInutilizar, numeroInutilizar))
+    return FinalizaTesteComErro(12, kNaoLocalizada);
+  if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(idInutilizar) > 0)
+    return FinalizaTesteComErro(13,
+                                "< E R R O > Ocorreu uma falha na busca da NFC-e para "
+                                "INUTILIZAÇÃO (TESTE)(Passo 4)\r\n" +
+                                    dm_.MsgUltimoERRO);
+  lote = LoteDe(idInutilizar);
+  envio_.fTipoNFCe = 3;
+  Log("Inutilizando NFCe NOVA (TESTE): " + std::to_string(numeroInutilizar));
+  r = operacoes_.ExecuteInutilizacaoTESTE(idInutilizar, lote, numeroInutilizar,
+                                          TpcnTipoEmissao::teNormal);
+  if (r != 0)
+    return FinalizaTesteComErro(14,
+                                "< E R R O > Ocorreu uma falha na INUTILIZAÇÃO da NFC-e (Passo 4)");
+  BannerSucesso();
+  FinalizaTesteComSucesso(idInutilizar, numeroInutilizar);
+}
+
+void TTesteProducao::FinalizaTesteComErro(int _ERRO_, const std::string& MsgErro) {
+  const std::string tracos(72, '-');
+  for (const char* l :
+       {" ", "", " ", " ****   ######   ######   ######   ######   **** ",
+        " ****   ##       ##  ##   ##  ##   ##  ##   **** ",
+        " ****   ####     #####    #####    ##  ##   **** ",
+        " ****   ##       ## ##    ## ##    ##  ##   **** ",
+        " ****   ######   ##  ##   ##  ##   ######   **** ", " "})
+    Log(*l ? l : tracos);
+  Log("< Ocorreu um erro nos Testes de envio da NFC-e para Liberar Produção. >");
+  Log(" > Código do Erro: " + std::to_string(_ERRO_));
+  Log(" > Motivo do Erro: " + MsgErro);
+  Log(" ");
+  Log(tracos);
+  Log(" ");
+  if (dm_.GravarTesteProducao(2) > 0) {
+    Aguarde(" *** ERRO *** Ocorreu uma falha ao tentar gravar o Status do TESTE no Banco de Dados.",
+            5000);
+    if (UiHooks().FecharAguarde) UiHooks().FecharAguarde();
+  }
+}
+
+void TTesteProducao::FinalizaTesteComSucesso(int /*ID_TESTE*/, int /*NUM_NF_TESTE*/) {
+  const std::string iguais(72, '=');
+  for (const char* l : {" ", "", " ", "   *****  *   *  *****  *****  *****  *****  ***** ",
+                        "   *      *   *  *      *      *      *      *   * ",
+                        "   *****  *   *  *      ***    *****  *****  *   * ",
+                        "       *  *   *  *      *          *      *  *   * ",
+                        "   *****  *****  *****  *****  *****  *****  ***** ", " "})
+    Log(*l ? l : iguais);
+  Log("< TESTE PARA INÍCIO DE PRODUÇÃO REALIZADOS COM SUCESSO !!! >");
+  Log(" ");
+  Log(iguais);
+  Log(" ");
+  if (dm_.GravarTesteProducao(1) > 0)
+    Aguarde(" *** ERRO *** Ocorreu uma falha ao tentar gravar o Status do TESTE no Banco de Dados.",
+            5000);
+  // The homologation invoices of the test are purged.
+  Aguarde(
+      "Alguns arquivos de NFC-e em homologação foram criados para testes.\r\nAguarde alguns "
+      "instantes até que as tabelas estejam limpas...",
+      1500);
+  if (dm_.LimparTodasTabelas())
+    Aguarde("Arquivos de Testes (Homologação) excluídos com Sucesso !!!!", 1500);
+  else
+    Aguarde("*** ERRO ***\r\nOCORREU UMA FALHA AO TENTAR LIMPAR OS ARQUIVOS DE TESTES. !!!!", 3500);
+  if (UiHooks().FecharAguarde) UiHooks().FecharAguarde();
+  if (AtualizarLista) AtualizarLista();
+}
+
+}  // namespace nfe
