@@ -156,10 +156,11 @@ int TOperacoesNFCe::ExecuteContingenciaTESTE(int NOVO_ID, int LOTE, int NUMERO_N
     return 0;
   }
   TNFeRecepcao& autorizacao = componente_.WebServices().Enviar();
-  e.Log("Erro no envio da NFCe em Contingência (TESTE)...\r\n - - - - - - - - - - - - \r\n"
-        "motivo : -> " +
-        autorizacao.Msg() + "\r\n=========================\r\nXml\r\n" + autorizacao.RetWS() +
-        " | Envio XML ao SEFAZ");
+  e.Log(
+      "Erro no envio da NFCe em Contingência (TESTE)...\r\n - - - - - - - - - - - - \r\n"
+      "motivo : -> " +
+      autorizacao.Msg() + "\r\n=========================\r\nXml\r\n" + autorizacao.RetWS() +
+      " | Envio XML ao SEFAZ");
   // Nothing was sent: the row keeps the local failure's own code (filling,
   // generation, signing, validation), never an earlier exchange's status.
   const char* const kCodigos[] = {"-1", "-1", "-1", "-2", "-3", "-4"};

@@ -48,7 +48,8 @@ void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo)
 
 int TOperacoesNFCe::ExecuteInutilizacaoTESTE(int NOVO_ID, int /*LOTE*/, int NUMERO_NF,
                                              TpcnTipoEmissao /*TipoEmissao*/) {
-  return Inutilizar(NOVO_ID, "Falha no envio da NFCe para Servidor SEFAZ (TESTE).", true, NUMERO_NF);
+  return Inutilizar(NOVO_ID, "Falha no envio da NFCe para Servidor SEFAZ (TESTE).", true,
+                    NUMERO_NF);
 }
 
 int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool teste, int numeroNF) {
@@ -71,11 +72,11 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
   if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(NOVO_ID) != 0) {
     painelErro();
     e.fStatusEnvio = 6;
-    e.fMsgERRO = t(
-        "Ocorreu um erro na busca das informações no Banco de Dados. (Problemas na abertura da "
-        "tabela)",
-        "Ocorreu um erro na busca das informações no Banco de Dados (TESTE). (Problemas na "
-        "abertura da tabela)");
+    e.fMsgERRO =
+        t("Ocorreu um erro na busca das informações no Banco de Dados. (Problemas na abertura da "
+          "tabela)",
+          "Ocorreu um erro na busca das informações no Banco de Dados (TESTE). (Problemas na "
+          "abertura da tabela)");
     e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
     e.Reportar();
     e.Historico(e.fMsgERRO, 2, e.LogEmMemoria(), {});
@@ -97,9 +98,10 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
   if (!teste && !motivoDaNota.empty()) justificativa = motivoDaNota;
 
   // 4
-  IniciarRelato(teste ? "Processo de Inutilização Iniciado (TESTE). (Status Envio=0) (NFCe Numero=" +
-                            std::to_string(numeroNF) + ")"
-                      : "Processo de Inutilização Iniciado. (Status Envio=0)",
+  IniciarRelato(teste
+                    ? "Processo de Inutilização Iniciado (TESTE). (Status Envio=0) (NFCe Numero=" +
+                          std::to_string(numeroNF) + ")"
+                    : "Processo de Inutilização Iniciado. (Status Envio=0)",
                 NOVO_ID, justificativa);
 
   // 5: preconditions.
@@ -165,8 +167,9 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
     e.fStatusEnvio = 5;
   } catch (const EVEVuException& erro) {
     resultado = 4;
-    DumpInutilizacao(t("####################  ERRO RETORNO INUTILIZACAO  ###################",
-                       "####################  ERRO RETORNO INUTILIZACAO (TESTE)  ###################"));
+    DumpInutilizacao(
+        t("####################  ERRO RETORNO INUTILIZACAO  ###################",
+          "####################  ERRO RETORNO INUTILIZACAO (TESTE)  ###################"));
     dm_.GravaInutilizacaoERRO(NOVO_ID, s.cStat(), s.dhRecbto(),
                               s.xMotivo().empty() ? std::string(erro.what()) : s.xMotivo());
     e.fStatusEnvio = 6;

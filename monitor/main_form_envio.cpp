@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
-#include <QTabWidget>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTimer>
 #include <exception>
 

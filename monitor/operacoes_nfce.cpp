@@ -157,11 +157,11 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
                    "Rejeição: Obrigatória a informação da justificativa do evento.");
   }
   if (xml.empty()) {
-    const std::string m = t("Leitura XML do Banco de dados Inválido.(ID = ",
-                            "Leitura XML do Banco de dados Inválido (TESTE).(ID = ") +
-                          std::to_string(NOVO_ID) + ")\r\n" +
-                          t("Envio de Cancelamento Cancelado.",
-                            "Envio de Cancelamento Cancelado (TESTE).");
+    const std::string m =
+        t("Leitura XML do Banco de dados Inválido.(ID = ",
+          "Leitura XML do Banco de dados Inválido (TESTE).(ID = ") +
+        std::to_string(NOVO_ID) + ")\r\n" +
+        t("Envio de Cancelamento Cancelado.", "Envio de Cancelamento Cancelado (TESTE).");
     return recusar(m, m, 3, "243", "Rejeição: XML mal formado/Inexistente no Banco de Dados.");
   }
 
@@ -190,8 +190,9 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
       LogRetornoCancelamentoOK();
       dm_.GravaCancelamentoOK(NOVO_ID, 1, 3, 11, 5, r.cStat, momento, r.nProt, Motivo,
                               ev.RetornoWS(), ev.RetWS());
-      e.Historico(t("Cancelamento de NFCe com Sucesso.", "Cancelamento de NFCe com Sucesso.(TESTE)"),
-                  1, ComMotivo(e.LogEmMemoria(), r.xMotivo), strtotstr(ev.RetWS()));
+      e.Historico(
+          t("Cancelamento de NFCe com Sucesso.", "Cancelamento de NFCe com Sucesso.(TESTE)"), 1,
+          ComMotivo(e.LogEmMemoria(), r.xMotivo), strtotstr(ev.RetWS()));
     }
     if (r.cStat <= 200)
       LogDoEvento("######################  Processamentos do Evento  ###################", false);
