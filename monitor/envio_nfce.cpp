@@ -22,47 +22,29 @@ std::string ChaveDaNota(NotaFiscal& nota) {
 
 std::string RetornaTextoStatusEnvio(int statusEnvio, const std::string& msgErro) {
   switch (statusEnvio) {
-    case 0:
-      return "Envio Parado";
-    case 1:
-      return "Buscando Informacoes no BD";
-    case 2:
-      return "Preenchendo VEVu";
-    case 3:
-      return "Iniciando Envio";
-    case 4:
-      return "Enviando";
-    case 5:
-      return "Enviado com Sucesso";
-    case 6:
-      return "ERRO: " + msgErro;
-    case 7:
-      return "Vazio";
-    case 8:
-      return "Gerando NFCe";
-    case 9:
-      return "Assinando XML";
-    case 10:
-      return "Validando XML";
-    default:
-      return "";
+    case 0: return "Envio Parado";
+    case 1: return "Buscando Informacoes no BD";
+    case 2: return "Preenchendo VEVu";
+    case 3: return "Iniciando Envio";
+    case 4: return "Enviando";
+    case 5: return "Enviado com Sucesso";
+    case 6: return "ERRO: " + msgErro;
+    case 7: return "Vazio";
+    case 8: return "Gerando NFCe";
+    case 9: return "Assinando XML";
+    case 10: return "Validando XML";
+    default: return "";
   }
 }
 
 std::string RetornaTextoTipoNFCe(int tipoNFCe) {
   switch (tipoNFCe) {
-    case 0:
-      return "Nova NFCe";
-    case 1:
-      return "NFCe em Contingência";
-    case 2:
-      return "NFCe Cancelada";
-    case 3:
-      return "NFCe Inutilizada";
-    case 4:
-      return "NFCe em Contingencia OFFLINE";
-    default:
-      return "";
+    case 0: return "Nova NFCe";
+    case 1: return "NFCe em Contingência";
+    case 2: return "NFCe Cancelada";
+    case 3: return "NFCe Inutilizada";
+    case 4: return "NFCe em Contingencia OFFLINE";
+    default: return "";
   }
 }
 
@@ -118,12 +100,13 @@ void TEnvioNFCe::Historico(const std::string& descricao, int status,
 
 std::vector<std::string> TEnvioNFCe::ResumoDoEnvio(bool comNota) {
   TNFeRecepcao& envio = componente_.WebServices().Enviar();
-  std::vector<std::string> r = {"Envio NFCe",
-                                "tpAmb: " + TipoAmbienteToCode(envio.TpAmb()),
-                                "verAplic: " + envio.verAplic(),
-                                "cStat: " + std::to_string(envio.cStat()),
-                                "cUF: " + std::to_string(envio.cUF()),
-                                "xMotivo: " + envio.xMotivo()};
+  std::vector<std::string> r = {
+      "Envio NFCe",
+      "tpAmb: " + TipoAmbienteToCode(envio.TpAmb()),
+      "verAplic: " + envio.verAplic(),
+      "cStat: " + std::to_string(envio.cStat()),
+      "cUF: " + std::to_string(envio.cUF()),
+      "xMotivo: " + envio.xMotivo()};
   if (comNota) {
     const TProcNFe& proc = componente_.NotasFiscais()[0].NFe().procNFe;
     r.push_back("cMsg: " + std::to_string(proc.cMsg));
@@ -192,14 +175,14 @@ bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
 
 void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   // 1-2: a fresh log and the start of the report.
-  if (!(TesteProducaoEmAndamento && TesteProducaoEmAndamento()) && LimparLogTela) LimparLogTela();
+  if (!(TesteProducaoEmAndamento && TesteProducaoEmAndamento()) && LimparLogTela)
+    LimparLogTela();
   historico_.Limpar();
   fStatusEnvio = 0;
   PROX_ID_NFCE = NOVO_ID;
   LOTE_NFCE = LOTE;
-  fMsgStatusEnvio =
-      "Processo de Envio sendo Iniciado. (Status Envio=0) (NFCe_ID=" + std::to_string(NOVO_ID) +
-      " | NFC-e = " + std::to_string(NumeroNF()) + ")";
+  fMsgStatusEnvio = "Processo de Envio sendo Iniciado. (Status Envio=0) (NFCe_ID=" +
+                    std::to_string(NOVO_ID) + " | NFC-e = " + std::to_string(NumeroNF()) + ")";
   Historico(fMsgStatusEnvio, 0, {" "}, {" "});
   fMsgERRO.clear();
   Reportar();
@@ -237,8 +220,7 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
       // not, and its last error stays as it was.
       const bool carregada = NotaCarregada();
       const int64_t status = carregada ? dm_.qryNFCe.FieldByName("STATUS_NFCE").AsInt64() : 0;
-      if (carregada)
-        dm_.GravaRetornoSEFAZ_ERRO("108/109", kFalhaStatus, PROX_ID_NFCE, 6, 0, "", "");
+      if (carregada) dm_.GravaRetornoSEFAZ_ERRO("108/109", kFalhaStatus, PROX_ID_NFCE, 6, 0, "", "");
       if (status <= 5)
         dm_.AlterarStatusNFCeContingencia(PROX_ID_NFCE, 5, kFalhaStatus);
       else if (status == 6)
@@ -269,8 +251,7 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
       if (!fMsgERRO.empty()) Log("Descrição Erro: " + fMsgERRO);
       Log("Bloco com problema: " + MsgErroPreenchimentoVEVu);
       Historico("Falha no Preenchimento do VEVu.", 2, LogEmMemoria(), {});
-      dm_.GravaRetornoSEFAZ_ERRO("-1",
-                                 "ERRO no Preenchimento do VEVu -> " + MsgErroPreenchimentoVEVu,
+      dm_.GravaRetornoSEFAZ_ERRO("-1", "ERRO no Preenchimento do VEVu -> " + MsgErroPreenchimentoVEVu,
                                  PROX_ID_NFCE, 1, 4, "", "");
       notas.Clear();
       EnviandoNFCe = false;
@@ -298,8 +279,8 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   } catch (const std::exception& e) {
     Log("--< ERRO na Geração da NFCe pelo VEVu >--");
     Log(std::string(">> ERRO OCORRIDO -> ") + e.what());
-    Historico("ERRO na Geração da NFCe pelo VEVu", 2, {std::string("ERRO OCORRIDO -> ") + e.what()},
-              {" "});
+    Historico("ERRO na Geração da NFCe pelo VEVu", 2,
+              {std::string("ERRO OCORRIDO -> ") + e.what()}, {" "});
   }
 
   // Before anything leaves, the row records that an answer is awaited for
@@ -320,8 +301,8 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
       // A denial is final, but it is no authorisation.
       Historico("< ERRO NO ENVIO DA NFCe >", envio.cStat(), {"ERRO -> " + envio.xMotivo()},
                 {envio.RetornoWS()});
-      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(envio.cStat()), envio.xMotivo(), PROX_ID_NFCE, 1, 4,
-                                 envio.RetornoWS(), nota.XMLOriginal());
+      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(envio.cStat()), envio.xMotivo(), PROX_ID_NFCE, 1,
+                                 4, envio.RetornoWS(), nota.XMLOriginal());
       dm_.GravaNrRecibo(envio.Recibo());
       dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
     } else {
@@ -404,8 +385,8 @@ void TEnvioNFCe::FalhaNoEnvio(const std::string& texto, bool teste) {
   if (FMostrarPOPUP && MostrarCaixa)
     MostrarCaixa("ERRO ENVIO",
                  "MSG no TRY : Ocorreu um erro no envio da NFCe (NFCe No. " +
-                     std::to_string(NumeroNF()) + ")." + "\r" + "\n" + "ERRO -> " + texto + "\r\n" +
-                     MsgErroPreenchimentoVEVu + "\r\n" + erroValidacao,
+                     std::to_string(NumeroNF()) + ")." + "\r" + "\n" + "ERRO -> " + texto +
+                     "\r\n" + MsgErroPreenchimentoVEVu + "\r\n" + erroValidacao,
                  true);
   const std::string xmlOriginal = temNota ? notas[0].XMLOriginal() : "";
   // An authorisation already read must not be lost to a later failure: the
@@ -450,9 +431,10 @@ int TEnvioNFCe::ExecuteEnvioTESTE(int NOVO_ID, int LOTE, int NUMERO_NF,
       if (!fMsgERRO.empty()) Log("Descrição Erro: " + fMsgERRO);
       Log("Bloco com problema: " + MsgErroPreenchimentoVEVu);
       Historico("Falha no Preenchimento do VEVu (TESTE).", 2, LogEmMemoria(), {});
-      dm_.GravaRetornoSEFAZ_ERRO(
-          "-1", "ERRO no Preenchimento do VEVu (TESTE) -> " + MsgErroPreenchimentoVEVu, NOVO_ID, 1,
-          4, "", "");
+      dm_.GravaRetornoSEFAZ_ERRO("-1",
+                                 "ERRO no Preenchimento do VEVu (TESTE) -> " +
+                                     MsgErroPreenchimentoVEVu,
+                                 NOVO_ID, 1, 4, "", "");
       notas.Clear();
       return 1;
     }

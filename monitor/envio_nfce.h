@@ -84,10 +84,12 @@ class TEnvioNFCe {
   std::function<void(const std::string&)> ShowLogTela;
   std::function<void(const std::string&)> SalvarLogMemo;
   std::function<void()> LimparLogTela;  // the visible log pane
-  std::function<void(const std::string& titulo, const std::string& texto, int segundos, int tipo)>
+  std::function<void(const std::string& titulo, const std::string& texto, int segundos,
+                     int tipo)>
       ShowPopUp;
   // An operator box; erro selects the error icon (top-most, task-modal).
-  std::function<void(const std::string& titulo, const std::string& texto, bool erro)> MostrarCaixa;
+  std::function<void(const std::string& titulo, const std::string& texto, bool erro)>
+      MostrarCaixa;
   std::function<void(const TStatusEnvioNFCe&)> OnStatusEnvio;
   std::function<void()> iniciaProcessoEnvio;
   std::function<void()> ProcessarMensagens;

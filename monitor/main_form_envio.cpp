@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
-#include <QLabel>
 #include <QTabWidget>
+#include <QLabel>
 #include <QTimer>
 #include <exception>
 

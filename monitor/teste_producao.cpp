@@ -16,16 +16,11 @@ const char kNaoLocalizada[] = "< E R R O > Não Localizado a proxima NFCe para t
 
 std::string DetalheContingencia(int resultado) {
   switch (resultado) {
-    case 2:
-      return "ERRO no preenchimento dos campos do VEVu";
-    case 3:
-      return "ERRO na geração dos arquivos XML em Contingência";
-    case 4:
-      return "ERRO ao Assinar os arquivos XML em Contingência";
-    case 5:
-      return "ERRO na Validação dos arquivos XML pelo VEVu utilizando os schemas.";
-    default:
-      return "Falha no preenchimento dos campos do VEVu";
+    case 2: return "ERRO no preenchimento dos campos do VEVu";
+    case 3: return "ERRO na geração dos arquivos XML em Contingência";
+    case 4: return "ERRO ao Assinar os arquivos XML em Contingência";
+    case 5: return "ERRO na Validação dos arquivos XML pelo VEVu utilizando os schemas.";
+    default: return "Falha no preenchimento dos campos do VEVu";
   }
 }
 
@@ -37,8 +32,8 @@ TTesteProducao::TTesteProducao(TEnvioNFCe& envio, TOperacoesNFCe& operacoes, TDM
 void TTesteProducao::Log(const std::string& txt) { envio_.Log(txt); }
 
 void TTesteProducao::Banner(const std::string& titulo) {
-  for (const std::string& l :
-       {std::string(), std::string(kTracos), titulo, std::string(kTracos), std::string()})
+  for (const std::string& l : {std::string(), std::string(kTracos), titulo, std::string(kTracos),
+                               std::string()})
     Log(l);
 }
 
@@ -131,8 +126,8 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
   int r = envio_.ExecuteEnvioTESTE(id, lote, numero, TpcnTipoEmissao::teNormal);
   envio_.EnviandoNFCe = false;
   if (r != 0)
-    return FinalizaTesteComErro(3,
-                                "< E R R O > Ocorreu uma falha no envio NORMAL da NFC-e (Passo 1)");
+    return FinalizaTesteComErro(
+        3, "< E R R O > Ocorreu uma falha no envio NORMAL da NFC-e (Passo 1)");
   aposPasso();
 
   // 8: step 2, its cancellation.
@@ -200,11 +195,12 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
 
 void TTesteProducao::FinalizaTesteComErro(int _ERRO_, const std::string& MsgErro) {
   const std::string tracos(72, '-');
-  for (const char* l : {" ", "", " ", " ****   ######   ######   ######   ######   **** ",
-                        " ****   ##       ##  ##   ##  ##   ##  ##   **** ",
-                        " ****   ####     #####    #####    ##  ##   **** ",
-                        " ****   ##       ## ##    ## ##    ##  ##   **** ",
-                        " ****   ######   ##  ##   ##  ##   ######   **** ", " "})
+  for (const char* l :
+       {" ", "", " ", " ****   ######   ######   ######   ######   **** ",
+        " ****   ##       ##  ##   ##  ##   ##  ##   **** ",
+        " ****   ####     #####    #####    ##  ##   **** ",
+        " ****   ##       ## ##    ## ##    ##  ##   **** ",
+        " ****   ######   ##  ##   ##  ##   ######   **** ", " "})
     Log(*l ? l : tracos);
   Log("< Ocorreu um erro nos Testes de envio da NFC-e para Liberar Produção. >");
   Log(" > Código do Erro: " + std::to_string(_ERRO_));
