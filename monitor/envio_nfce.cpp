@@ -247,13 +247,7 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
     Reportar();
     MsgErroPreenchimentoVEVu.clear();
     if (PreencheVEVu(PROX_ID_NFCE, TipoEmissao) > 0) {
-      Log("*** ERRO -> Falha no Preenchimento do VEVu.");
-      if (!fMsgERRO.empty()) Log("Descrição Erro: " + fMsgERRO);
-      Log("Bloco com problema: " + MsgErroPreenchimentoVEVu);
-      Historico("Falha no Preenchimento do VEVu.", 2, LogEmMemoria(), {});
-      dm_.GravaRetornoSEFAZ_ERRO("-1", "ERRO no Preenchimento do VEVu -> " + MsgErroPreenchimentoVEVu,
-                                 PROX_ID_NFCE, 1, 4, "", "");
-      notas.Clear();
+      PreenchimentoRecusado("");
       EnviandoNFCe = false;
       return;
     }
@@ -343,6 +337,18 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   notas.Clear();
 }
 
+void TEnvioNFCe::PreenchimentoRecusado(const std::string& sufixo) {
+  Log("*** ERRO -> Falha no Preenchimento do VEVu" + sufixo + ".");
+  if (!fMsgERRO.empty()) Log("Descrição Erro: " + fMsgERRO);
+  Log("Bloco com problema: " + MsgErroPreenchimentoVEVu);
+  Historico("Falha no Preenchimento do VEVu" + sufixo + ".", 2, LogEmMemoria(), {});
+  dm_.GravaRetornoSEFAZ_ERRO("-1",
+                             "ERRO no Preenchimento do VEVu" + sufixo + " -> " +
+                                 MsgErroPreenchimentoVEVu,
+                             PROX_ID_NFCE, 1, 4, "", "");
+  componente_.NotasFiscais().Clear();
+}
+
 bool TEnvioNFCe::RegistrarEnvioAguardado() {
   NotaFiscal& nota = componente_.NotasFiscais()[0];
   if (dm_.GravaRetornoSEFAZ_OK("", "", ChaveDaNota(nota), "", PROX_ID_NFCE, 13, 4, "",
@@ -427,15 +433,7 @@ int TEnvioNFCe::ExecuteEnvioTESTE(int NOVO_ID, int LOTE, int NUMERO_NF,
   try {
     MsgErroPreenchimentoVEVu.clear();
     if (PreencheVEVu(NOVO_ID, TipoEmissao) > 0) {
-      Log("*** ERRO -> Falha no Preenchimento do VEVu (TESTE).");
-      if (!fMsgERRO.empty()) Log("Descrição Erro: " + fMsgERRO);
-      Log("Bloco com problema: " + MsgErroPreenchimentoVEVu);
-      Historico("Falha no Preenchimento do VEVu (TESTE).", 2, LogEmMemoria(), {});
-      dm_.GravaRetornoSEFAZ_ERRO("-1",
-                                 "ERRO no Preenchimento do VEVu (TESTE) -> " +
-                                     MsgErroPreenchimentoVEVu,
-                                 NOVO_ID, 1, 4, "", "");
-      notas.Clear();
+      PreenchimentoRecusado(" (TESTE)");
       return 1;
     }
   } catch (const std::exception& e) {

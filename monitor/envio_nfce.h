@@ -127,6 +127,8 @@ class TEnvioNFCe {
                  const std::vector<std::string>& xml);
   std::vector<std::string> ResumoDoEnvio(bool comNota);
   int PreencherNota(int IDNFCe, TpcnTipoEmissao TipoEmissao);
+  // Records a row the filling refused; sufixo marks the production test's.
+  void PreenchimentoRecusado(const std::string& sufixo);
   // Records, before the batch leaves, that an answer is awaited for the
   // generated invoice's key; false (and the send dropped) when it cannot.
   bool RegistrarEnvioAguardado();
