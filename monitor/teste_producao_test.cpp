@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <QWidget>
+
 #include "client/vevu_nfe.h"
 #include "monitor/agendador_envio.h"
+#include "monitor/configuracao_monitor.h"
+#include "monitor/janela_aguarde.h"
+#include "monitor/main_form.h"
 #include "monitor/operacoes_nfce.h"
+#include "monitor/testing/dialogos_teste.h"
 #include "monitor/testing/envio_teste.h"
 #include "monitor/testing/venda_teste.h"
 #include "platform/ui_hooks.h"
@@ -266,6 +272,35 @@ TEST_F(TesteProducaoTest, AStoredVerdictOrProductionSendsNothing) {
             "ATENÇÃO: Para realizar os Testes de Produção é necessário configurar o programa para "
             "envio em HOMOLOGAÇÃO.");
   EXPECT_TRUE(autoridade.Exchanges().empty());
+}
+
+TEST(TesteProducaoJanelaTest, TheWindowReReadsItsSettingsAndRefusesProduction) {
+  InstalarGanchosInterface();
+  teste::TProgramaTeste programa;
+  teste::TRespostasDialogos respostas;
+  TConfiguracaoMonitor cfg;
+  cfg.Ambiente = 0;  // production, as the re-read settings say
+  GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(programa.exe), cfg);
+  TMainForm janela(&programa.dm, programa.exe);
+  janela.Tag = 1;
+  janela.Esperar = nullptr;
+  janela.FAmbienteVar = 1;
+
+  programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = 98");
+  janela.TimerComandoTimer();
+
+  bool avisou = false;
+  for (const TDialogo& d : respostas.Dialogos)
+    avisou |= d.Titulo == "ATENÇÃO" &&
+              d.Texto ==
+                  "Para realizar os Testes de Produção é necessário configurar o programa para "
+                  "envio em HOMOLOGAÇÃO.";
+  EXPECT_TRUE(avisou);
+  EXPECT_EQ(programa.banco.Inteiro("select TESTE_PRODUCAO from NFCE_CONFIGURACAO"), 0);
+  // Left expanded and on top, and the test no longer running.
+  EXPECT_TRUE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(janela.TESTE_PRODUCAO, 0);
+  UiHooks() = {};
 }
 
 }  // namespace
