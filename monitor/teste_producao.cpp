@@ -122,6 +122,7 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
   if (SemInternet()) return FinalizaTesteComErro(2, kSemInternet);
   int lote = LoteDe(id);
   envio_.fTipoNFCe = 0;
+  Log("Enviando NFCe NOVA (TESTE): " + std::to_string(numero));
   envio_.EnviandoNFCe = true;
   int r = envio_.ExecuteEnvioTESTE(id, lote, numero, TpcnTipoEmissao::teNormal);
   envio_.EnviandoNFCe = false;
