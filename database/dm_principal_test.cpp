@@ -280,8 +280,8 @@ TEST_F(DMPrincipalTest, ReconnectReopensAndCertificateDataIsSaved) {
 }
 
 TEST_F(DMPrincipalTest, BatchHeartbeatAndHousekeeping) {
-  Nota({.Id = 1, .TipoAmbiente = 2});
-  Nota({.Id = 2, .TipoAmbiente = 1});
+  Nota({.Id = 1, .TipoAmbiente = 1});  // homologation: removed
+  Nota({.Id = 2, .TipoAmbiente = 0});  // production: kept
   const int lote = dm.NovoLote(1);
   EXPECT_GT(lote, 0);
   EXPECT_EQ(dm.NovoLote(1), lote + 1);

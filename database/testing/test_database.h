@@ -54,7 +54,7 @@ struct TNotaTeste {
   int StatusNfce = 0;
   int StatusEnvio = 0;
   int CodNf = 0;          // 0: the same as Id
-  int TipoAmbiente = 2;
+  int TipoAmbiente = 1;  // homologation
   int Itens = 1;
   std::string Emitente = "Padaria São João Ltda";
 };
