@@ -129,6 +129,10 @@ TConfiguracaoMonitor LerConfiguracaoMonitor(const std::string& arquivoIni,
   c.SalvarRetorno = l.Logico("Geral", "SalvarRetorno", true);
   c.PathSalvar = Trim(l.Texto("Geral", "PathSalvar"));
   c.IconTray = l.Logico("Geral", "IconTray", true);
+  c.RespTecCNPJ = Trim(l.Texto("RespTec", "CNPJ"));
+  c.RespTecContato = Trim(l.Texto("RespTec", "Contato"));
+  c.RespTecEmail = Trim(l.Texto("RespTec", "Email"));
+  c.RespTecFone = Trim(l.Texto("RespTec", "Fone"));
 
   c.CaminhoCertificado = Trim(l.Texto("Certificado", "CaminhoCertificado"));
   c.NumSerie = Trim(l.Texto("Certificado", "NumSerie"));
@@ -209,6 +213,10 @@ void GravarConfiguracaoMonitor(const std::string& arquivoIni, const TConfiguraca
   ini.WriteBool("Geral", "SalvarRetorno", c.SalvarRetorno);
   ini.WriteString("Geral", "PathSalvar", c.PathSalvar);
   ini.WriteBool("Geral", "IconTray", c.IconTray);
+  ini.WriteString("RespTec", "CNPJ", c.RespTecCNPJ);
+  ini.WriteString("RespTec", "Contato", c.RespTecContato);
+  ini.WriteString("RespTec", "Email", c.RespTecEmail);
+  ini.WriteString("RespTec", "Fone", c.RespTecFone);
   ini.WriteString("Certificado", "CaminhoCertificado", c.CaminhoCertificado);
   ini.WriteString("Certificado", "NumSerie", c.NumSerie);
   ini.WriteInteger("Certificado", "SSLLib", c.SSLLib);

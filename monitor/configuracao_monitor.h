@@ -36,6 +36,12 @@ struct TConfiguracaoMonitor {
   bool SalvarRetorno = true;
   std::string PathSalvar;
   bool IconTray = true;
+  // [RespTec]: the software house sent as responsible technician when
+  // EnviarInfRespTec is on; nothing is sent in its place when empty.
+  std::string RespTecCNPJ;
+  std::string RespTecContato;
+  std::string RespTecEmail;
+  std::string RespTecFone;
   // [Certificado]
   std::string CaminhoCertificado;
   TBytesSeguros Senha;

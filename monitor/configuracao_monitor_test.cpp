@@ -84,6 +84,8 @@ TEST_F(ConfiguracaoMonitorTest, EveryKeyRoundTripsAndSecretsAreSealed) {
   c.SalvarRetorno = false;
   c.PathSalvar = "/var/nfce";
   c.IconTray = false;
+  c.RespTecCNPJ = "11222333000181";
+  c.RespTecFone = "1133334444";
   c.CaminhoCertificado = "/etc/nfce/loja.pfx";
   c.Senha.str() = "s3nh@ do pfx";
   c.NumSerie = "0A1B";
@@ -123,6 +125,9 @@ TEST_F(ConfiguracaoMonitorTest, EveryKeyRoundTripsAndSecretsAreSealed) {
   EXPECT_FALSE(l.SalvarRetorno);
   EXPECT_EQ(l.PathSalvar, "/var/nfce");
   EXPECT_FALSE(l.IconTray);
+  EXPECT_EQ(l.RespTecCNPJ, "11222333000181");
+  EXPECT_EQ(l.RespTecFone, "1133334444");
+  EXPECT_EQ(l.RespTecContato, "");
   EXPECT_EQ(l.CaminhoCertificado, "/etc/nfce/loja.pfx");
   EXPECT_EQ(l.Senha.str(), "s3nh@ do pfx");
   EXPECT_EQ(l.NumSerie, "0A1B");

@@ -81,9 +81,15 @@ QFont FonteCourier(bool negrito, bool italico) {
 }  // namespace
 
 TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* pai)
-    : QMainWindow(pai), dm_(dm), caminhoExecutavel_(std::move(caminhoExecutavel)) {
+    : QMainWindow(pai),
+      Agendador(dm, *this),
+      dm_(dm),
+      caminhoExecutavel_(std::move(caminhoExecutavel)) {
   setObjectName("MainForm");
   Esperar = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  Agendador.Esperar = [this](int ms) {
+    if (Esperar) Esperar(ms);
+  };
 
   CriarBarra();
   pcPrincipal = new QTabWidget;
@@ -103,12 +109,36 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   painelErro->setObjectName("sbErro");
   painelErro->setFont(FonteCourier(true, false));
   statusBar()->addWidget(painelErro, 1);
+  pnlVerificandoNovaNFCe = new QLabel;
+  pnlVerificandoNovaNFCe->setObjectName("pnlVerificandoNovaNFCe");
+  statusBar()->addPermanentWidget(pnlVerificandoNovaNFCe);
 
   resize(1012, 671);
   if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
 
   VEVuNFCe1 = std::make_unique<TVEVuNFe>();
   ConfigurarComponentePadrao(*VEVuNFCe1);
+  if (dm_) {
+    Envio = std::make_unique<TEnvioNFCe>(*dm_, *VEVuNFCe1, tsHistorico);
+    Envio->ShowLogTela = [this](const std::string& t) { ShowLogTela(t); };
+    Envio->SalvarLogMemo = [this](const std::string& t) { SalvarLogMemo(t); };
+    Envio->LimparLogTela = [this] { modeloLog->Limpar(); };
+    Envio->ShowPopUp = [this](const std::string& titulo, const std::string& texto, int segundos,
+                              int tipo) { ShowPopUp(titulo, texto, segundos, tipo); };
+    Envio->MostrarCaixa = [this](const std::string& titulo, const std::string& texto, bool erro) {
+      QMessageBox caixa(erro ? QMessageBox::Critical : QMessageBox::Information, Q(titulo),
+                        Q(texto), QMessageBox::Ok, this);
+      caixa.setWindowFlags(caixa.windowFlags() | Qt::WindowStaysOnTopHint);
+      caixa.exec();
+    };
+    Envio->ProcessarMensagens = [] { ProcessarMensagens(); };
+    Envio->Tag = [this] { return Tag; };
+    VEVuNFCe1->OnGerarLog = [this](const std::string& linha, bool& tratado) {
+      Envio->VEVuNFCe1rGerarLog(linha, tratado);
+    };
+    VEVuNFCe1->OnStatusChange = [this](TVEVuDFe&) { Envio->VEVuNFCe1rStatusChange(); };
+  }
+  CriarEnvio();
   InternetCheck = std::make_unique<TClassInternetCheck>();
   PintarLeds();
   CriarBandeja();
@@ -118,6 +148,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
 TMainForm::~TMainForm() {
   Tag = 10;
   InternetCheck.reset();
+  Envio.reset();
   VEVuNFCe1.reset();
 }
 
@@ -429,6 +460,8 @@ void TMainForm::LerConfiguracao() {
   ShowLogTela("Configurando Certificado no VEVu...");
   ShowLogTela("Configurando bibliotecas de comunicação no VEVu...");
   FAmbienteVar = c.Ambiente;
+  Agendador.FAmbienteVar = FAmbienteVar;
+  Agendador.NumRepetChecInternet = NumRepetChecInternet;
   if (dm_ && dm_->ib_Conexao.Connected())
     dm_->preencheAmbienteSEFAZ(static_cast<int16_t>(FAmbienteVar));
   radioCores = c.radioCores;
@@ -441,6 +474,14 @@ void TMainForm::LerConfiguracao() {
   ShowLogTela("Configurando Arquivos...");
   const std::string pasta = caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
   AplicarConfiguracaoNFe(*VEVuNFCe1, c, pasta, logar);
+  if (Envio) {
+    Envio->FAmbienteVar = FAmbienteVar;
+    Envio->FChecarServicoWebService = FChecarServicoWebService;
+    Envio->FEnviarInformacoesResponsavelTecnico = FEnviarInformacoesResponsavelTecnico;
+    Envio->FMostrarPOPUP = FMostrarPOPUP;
+    Envio->FCNPJCPFAutorizado = FCNPJCPFAutorizado;
+    Envio->ResponsavelTecnico = {c.RespTecCNPJ, c.RespTecContato, c.RespTecEmail, c.RespTecFone};
+  }
   ShowLogTela("Configurando Emitente...");
   // The internet counts as present when the configured authority answers.
   if (!FestadoSelecionado.empty())
@@ -517,6 +558,11 @@ void TMainForm::AtualizaLed() {
     Painel_Status->repaint();
     ProcessarMensagens();
   }
+}
+
+void TMainForm::PintarLedAtivo(bool aceso) {
+  LedAtivo->setStyleSheet(EstiloLed(aceso ? "#FFFF00" : "#000000", 4));
+  LedAtivo->repaint();
 }
 
 void TMainForm::PintarLeds() {

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "monitor/agendador_envio.h"
 #include "monitor/configuracao_monitor.h"
+#include "monitor/envio_nfce.h"
 #include "monitor/estado_leds.h"
 #include "monitor/internet_check.h"
 #include "monitor/lista_nfce.h"
@@ -36,12 +38,15 @@ namespace nfe {
 class TDMPrincipal;
 class TVEVuNFe;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TJanelaEnvio {
   Q_OBJECT
  public:
   // dm may be null (no database yet): the list stays empty.
   TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* pai = nullptr);
   ~TMainForm() override;
+
+  // The send and command ticks; the sending state below lives in it.
+  TAgendadorEnvio Agendador;
 
   // 0 before the first activation, 1 afterwards, 10 once closing has begun.
   int Tag = 0;
@@ -68,11 +73,13 @@ class TMainForm : public QMainWindow {
 
   // --- display state -------------------------------------------------------
   TDateTime DataIni = 0, DataFim = 0, DataInicialPeriodo = 0;
-  bool ComInternet = false;
+  bool& ComInternet = Agendador.ComInternet;
   TRegistroLog tsHistorico;
   TEstadoLeds Leds;
   std::unique_ptr<TClassInternetCheck> InternetCheck;
   std::unique_ptr<TVEVuNFe> VEVuNFCe1;
+  // Sending one invoice; only with a data module.
+  std::unique_ptr<TEnvioNFCe> Envio;
   // The pop-up's pause; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;
   // A plain message to the operator; unset: a message box.
@@ -85,14 +92,15 @@ class TMainForm : public QMainWindow {
   // configuration row.
   void LerConfiguracao();
 
-  void ShowLogTela(const std::string& txt);
+  void ShowLogTela(const std::string& txt) override;
   void SalvarLogMemo(const std::string& txt);
   // While the log pane is on screen its lines arrive within a tenth of a
   // second; this hands over those still on their way at once.
   void DescarregarPainelLog();
-  void ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo, int Tipo);
+  void ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo,
+                 int Tipo) override;
   void CriarPopUp();
-  void AtualizaLed();
+  void AtualizaLed() override;
   void AplicarFiltroPeriodo(TDateTime DataInicial, TDateTime DataFinal);
   void rgFiltroPropertiesChange();
   // The navigator's refresh: the same filter read again, the selection kept.
@@ -109,10 +117,11 @@ class TMainForm : public QMainWindow {
   };
   TDadosCertificado DadosCertificado;
   bool Abortar = false;       // close without asking
-  bool ENVIAR_NFCE = true;    // sending is switched on
-  bool VerificandoNFCe = false;  // a send tick is running
-  int TESTE_PRODUCAO = 0;
+  bool& ENVIAR_NFCE = Agendador.ENVIAR_NFCE;
+  bool& VerificandoNFCe = Agendador.VerificandoNFCe;
+  int& TESTE_PRODUCAO = Agendador.TESTE_PRODUCAO;
   QTimer* TimerCheckNovaNFCe;  // the send timer
+  QTimer* TimerComando;        // reads the command word every second
   QAction* btnStartTimer;      // "Ativar"
   QAction* btnPauseTimer;      // "Parar"
   // The receipt query of the configuration test.
@@ -133,10 +142,44 @@ class TMainForm : public QMainWindow {
   bool configuracaoInicial();
   bool realizaTestesFalhasSimplificado();
   bool realizaTestesFalhas();
-  void iniciaProcessoEnvio();
-  void finalizaProcessoEnvio();
+  void iniciaProcessoEnvio() override;
+  void finalizaProcessoEnvio() override;
   void Limpar_TiposNfce();
-  void DesligaChecagemNovaNFCe();
+  void DesligaChecagemNovaNFCe() override;
+
+  // --- the ticks and what they hand over ----------------------------------
+  void TimerComandoTimer();
+  void TimerCheckNovaNFCeTimer();
+  void OnStatusEnvioRecebido(const TStatusEnvioNFCe& status);
+  int RetornaIDStatusEnvio() const;
+  std::string RetornaMsgErro() const;
+  std::string RetornaTextoStatusEnvio() const;
+  std::string RetornaTextoTipoNFCe() const;
+  void SetarTipoNFCeParaEnvio(int TIPO_NFCE_ENVIAR) override;
+
+  int TagJanela() const override { return Tag; }
+  bool MostrarLog() const override { return FmostrarLogVar; }
+  void SetMostrarLog(bool mostrar) override { FmostrarLogVar = mostrar; }
+  bool EnvioAtivo() const override;
+  void PintarLedAtivo(bool aceso) override;
+  void MostrarVerificando(const std::string& texto) override;
+  void MostrarMensagemErro(const std::string& texto) override;
+  void Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) override;
+  int executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) override;
+  void TransmitirContingenciaOffLine(int ID, int LOTE) override;
+  void executeCancelamento(int ID, int LOTE, const std::string& Motivo) override;
+  void executeInutilizacao(int ID, const std::string& Motivo) override;
+  bool CheckStatusServicoSEFAZ(std::string& Msg) override;
+  void ConsultarEnviadaSemRetorno(int ID) override;
+  void CancelarPorSubstituicao(int ID) override;
+  void MostrarMinimizado() override;
+  void MostrarNormal() override;
+  void btnMinimizarClick() override;
+  void btnExpandirClick() override;
+  void InutilizarFaixasPendentes() override;
+  void AbrirUltimaNFCeParaVisualizacao() override;
+  void IniciarProcessoTesteParaProducao() override;
+  void FecharAplicacao() override;
   void VerificarAtualizacoesVersao();
   bool VerificarCertificado();
 
@@ -163,6 +206,7 @@ class TMainForm : public QMainWindow {
   std::array<QLabel*, static_cast<size_t>(TLed::Quantidade)> LedsTipo{};
   QLabel* LedInternet;
   QLabel* LedAtivo;
+  QLabel* pnlVerificandoNovaNFCe;
   QSystemTrayIcon* trayIcone = nullptr;
 
  protected:
@@ -170,6 +214,8 @@ class TMainForm : public QMainWindow {
 
  private:
   void CriarControlesEnvio();
+  void CriarEnvio();
+  void ExecutarTick(void (TAgendadorEnvio::*tick)());
   void InstalarMensagensDoBanco();
   void CriarBarra();
   QWidget* CriarAbaLista();
@@ -188,6 +234,7 @@ class TMainForm : public QMainWindow {
   std::vector<std::pair<QTreeWidgetItem*, TCampoLista>> itensDetalhe_;
   QTimer* rolagemLog_ = nullptr;
   std::vector<std::string> pendentesLog_;  // lines on their way to the visible pane
+  bool fecharAposTick_ = false;            // a close asked during a send tick
 };
 
 }  // namespace nfe

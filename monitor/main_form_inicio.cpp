@@ -47,6 +47,11 @@ void TMainForm::CriarControlesEnvio() {
     barra->addAction(btnStartTimer);
     barra->addAction(btnPauseTimer);
   }
+  connect(TimerCheckNovaNFCe, &QTimer::timeout, this, [this] { TimerCheckNovaNFCeTimer(); });
+  TimerComando = new QTimer(this);
+  TimerComando->setObjectName("TimerComando");
+  TimerComando->setInterval(1000);
+  connect(TimerComando, &QTimer::timeout, this, [this] { TimerComandoTimer(); });
   connect(btnStartTimer, &QAction::triggered, this, [this] { iniciaProcessoEnvio(); });
   connect(btnPauseTimer, &QAction::triggered, this, [this] { finalizaProcessoEnvio(); });
   EncerrarAplicacao = [] { QCoreApplication::quit(); };
@@ -88,6 +93,7 @@ void TMainForm::FormCreate() {
   ENVIAR_NFCE = true;
   Inicializacao();
   AtualizaLed();
+  TimerComando->start();
 }
 
 void TMainForm::Inicializacao() {

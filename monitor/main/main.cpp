@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
   dm.PerguntarSimNao = [](const std::string& t) {
     return nfe::PerguntarSimNao(nullptr, QApplication::applicationDisplayName().toStdString(), t);
   };
-  dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };
   dm.MostrarDialogoConexao = [&dm, exe] {
     nfe::TfrmConexao conexao(dm, exe);
     conexao.NomeBancoDadosPadrao = nfe::NomeBancoDadosPadrao;
     conexao.exec();
   };
+  dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };
   try {
     dm.DataModuleCreate();
   } catch (const std::exception& e) {

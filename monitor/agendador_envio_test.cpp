@@ -1,0 +1,536 @@
+#include "monitor/agendador_envio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "database/connection_helpers.h"
+#include "database/dm_principal.h"
+#include "database/testing/firebird_server.h"
+#include "monitor/envio_nfce.h"
+#include "monitor/testing/envio_teste.h"
+#include "monitor/testing/programa_teste.h"
+#include "monitor/testing/venda_teste.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "platform/testing/relogio_fixo.h"
+#include "platform/ui_hooks.h"
+
+namespace nfe {
+namespace {
+
+// The window as the ticks see it: its switch, its lines and messages, and
+// each hand-off it was given. Hand-offs move the row on as the real
+// procedures would, so the next tick finds the next one.
+class TJanelaTeste : public TJanelaEnvio {
+ public:
+  struct TEntrega {
+    std::string procedimento;
+    int id;
+    int lote;
+    bool operator==(const TEntrega&) const = default;
+  };
+
+  int Tag = 1;
+  bool mostrarLog = true;
+  bool ativo = false;     // the send timer
+  bool gatePassa = true;  // the configuration gate of the start
+  TAgendadorEnvio* agendador = nullptr;
+  int iniciou = 0, parou = 0;
+  int tipoNFCe = -1;
+  std::vector<bool> verificandoAoIniciar;
+  std::vector<std::string> log, mensagens, acoes, pinturasLed;
+  std::vector<TEntrega> entregas;
+  std::function<void(const TEntrega&)> aoEntregar;  // runs inside the hand-off
+  bool statusServico = true;
+
+  int TagJanela() const override { return Tag; }
+  bool MostrarLog() const override { return mostrarLog; }
+  void SetMostrarLog(bool m) override { mostrarLog = m; }
+  bool EnvioAtivo() const override { return ativo; }
+  void iniciaProcessoEnvio() override {
+    ++iniciou;
+    verificandoAoIniciar.push_back(agendador->VerificandoNFCe);
+    if (!gatePassa) return;
+    agendador->ENVIAR_NFCE = true;
+    ativo = true;
+  }
+  void finalizaProcessoEnvio() override {
+    ++parou;
+    agendador->ENVIAR_NFCE = false;
+    ativo = false;
+  }
+  void DesligaChecagemNovaNFCe() override { acoes.push_back("DesligaChecagem"); }
+  void AtualizaLed() override {
+    if (aoAtualizarLed) aoAtualizarLed();
+  }
+  std::function<void()> aoAtualizarLed;
+  void PintarLedAtivo(bool aceso) override { pinturasLed.push_back(aceso ? "amarelo" : "preto"); }
+  void ShowLogTela(const std::string& txt) override { log.push_back(txt); }
+  void ShowPopUp(const std::string& titulo, const std::string& texto, int, int tipo) override {
+    if (tipo == 1) mensagens.push_back("popup:" + titulo + "|" + texto);
+  }
+  void MostrarVerificando(const std::string&) override {}
+  void MostrarMensagemErro(const std::string& texto) override { mensagens.push_back(texto); }
+  void SetarTipoNFCeParaEnvio(int tipo) override { tipoNFCe = tipo; }
+
+  void Entregar(const std::string& nome, int id, int lote) {
+    entregas.push_back({nome, id, lote});
+    if (aoEntregar) aoEntregar(entregas.back());
+  }
+  void Execute(int id, int lote, TpcnTipoEmissao t) override {
+    Entregar(t == TpcnTipoEmissao::teNormal ? "Execute" : "Execute?", id, lote);
+  }
+  int executeOffLine(int id, int lote, TpcnTipoEmissao) override {
+    Entregar("executeOffLine", id, lote);
+    return 0;
+  }
+  void TransmitirContingenciaOffLine(int id, int lote) override {
+    Entregar("TransmitirContingenciaOffLine", id, lote);
+  }
+  void executeCancelamento(int id, int lote, const std::string&) override {
+    Entregar("executeCancelamento", id, lote);
+  }
+  void executeInutilizacao(int id, const std::string&) override {
+    Entregar("executeInutilizacao", id, 0);
+  }
+  bool CheckStatusServicoSEFAZ(std::string&) override { return statusServico; }
+  void ConsultarEnviadaSemRetorno(int id) override {
+    Entregar("ConsultarEnviadaSemRetorno", id, 0);
+  }
+  void CancelarPorSubstituicao(int id) override { Entregar("CancelarPorSubstituicao", id, 0); }
+
+  void MostrarMinimizado() override { acoes.push_back("minimizado"); }
+  void MostrarNormal() override { acoes.push_back("normal"); }
+  void btnMinimizarClick() override { acoes.push_back("compacta"); }
+  void btnExpandirClick() override { acoes.push_back("expande"); }
+  void InutilizarFaixasPendentes() override { acoes.push_back("faixas"); }
+  void AbrirUltimaNFCeParaVisualizacao() override { acoes.push_back("ultima"); }
+  void IniciarProcessoTesteParaProducao() override {
+    acoes.push_back("teste producao " + std::to_string(agendador->TESTE_PRODUCAO) +
+                    (agendador->ENVIAR_NFCE ? " enviando" : " parado"));
+  }
+  void FecharAplicacao() override { acoes.push_back("fechar"); }
+
+  bool Registrou(const std::string& linha) const {
+    return std::find(log.begin(), log.end(), linha) != log.end();
+  }
+};
+
+class AgendadorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    janela.agendador = &agendador;
+    // The heartbeat's pauses move a fixed clock instead of sleeping.
+    agendador.Esperar = [this](int ms) {
+      esperado += ms;
+      relogio.Fixar(inicio + esperado / 86'400'000.0);
+    };
+  }
+
+  int Valor(const std::string& coluna, int id) {
+    return static_cast<int>(
+        programa.banco.Inteiro("select " + coluna + " from NFCE where ID = " + std::to_string(id)));
+  }
+  void Comando(int codigo) {
+    programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = " +
+                            std::to_string(codigo));
+  }
+  int PalavraDeComando() {
+    return static_cast<int>(
+        programa.banco.Inteiro("select COMANDO_EXECUTAR from NFCE_CONFIGURACAO"));
+  }
+  void Marcar(int id, int statusNfce, int statusEnvio) {
+    programa.banco.Executar("update NFCE set STATUS_NFCE = " + std::to_string(statusNfce) +
+                            ", STATUS_ENVIO = " + std::to_string(statusEnvio) +
+                            " where ID = " + std::to_string(id));
+  }
+
+  const TDateTime inicio = EncodeDateTime(2026, 3, 10, 9, 0, 0, 0);
+  testing::TRelogioFixo relogio{inicio};
+  int64_t esperado = 0;
+  teste::TProgramaTeste programa;
+  TJanelaTeste janela;
+  TAgendadorEnvio agendador{&programa.dm, janela};
+};
+
+TEST_F(AgendadorTest, EachTickHandsOneRowOfTheMostUrgentKind) {
+  // One row per kind, the kind 0 rows twice so that the lower ID goes first.
+  programa.Nota(9, 0, 0);
+  programa.Nota(2, 0, 0);
+  programa.Nota(3, 0, 5);   // contingency
+  programa.Nota(4, 0, 6);   // stored offline
+  programa.Nota(5, 0, 3);   // cancellation requested
+  programa.Nota(6, 0, 4);   // voiding requested
+  programa.Nota(7, 4, 13);  // sent without reply
+  programa.Nota(8, 3, 14);  // authorised, substitute issued
+  programa.banco.Executar("update NFCE set LOTE_NF = 41 where ID = 4");
+  agendador.ComInternet = true;
+  janela.ativo = true;
+  // Each procedure takes its row out of the queue; a nested tick does nothing.
+  std::vector<bool> enviando;
+  janela.aoEntregar = [&](const TJanelaTeste::TEntrega& e) {
+    enviando.push_back(agendador.EnviandoNFCe);
+    agendador.ENVIAR_NFCE = true;
+    agendador.TimerCheckNovaNFCeTimer();
+    Marcar(e.id, 10, 3);
+  };
+
+  std::vector<std::string> ordem;
+  for (int tick = 0; tick < 9; ++tick) {
+    agendador.TimerCheckNovaNFCeTimer();
+    EXPECT_FALSE(agendador.VerificandoNFCe);
+    EXPECT_TRUE(janela.ativo) << "the tick switches sending on again";
+  }
+  const std::vector<TJanelaTeste::TEntrega> esperadas = {
+      {"Execute", 2, janela.entregas.at(0).lote},
+      {"Execute", 9, janela.entregas.at(1).lote},
+      {"executeOffLine", 3, janela.entregas.at(2).lote},
+      {"TransmitirContingenciaOffLine", 4, 41},
+      {"executeCancelamento", 5, janela.entregas.at(4).lote},
+      {"executeInutilizacao", 6, 0},
+      {"ConsultarEnviadaSemRetorno", 7, 0},
+      {"CancelarPorSubstituicao", 8, 0},
+  };
+  EXPECT_EQ(janela.entregas, esperadas);
+  // Kinds 0 to 4 run as a send; the follow-ups of kinds 5 and 6 do not.
+  EXPECT_EQ(enviando, (std::vector<bool>{true, true, true, true, true, true, false, false}));
+  // Kinds 0, 1 and 2 get a batch of their own when the row has none.
+  for (int i : {0, 1, 2, 4}) EXPECT_GT(janela.entregas[i].lote, 0) << i;
+  EXPECT_NE(janela.entregas[0].lote, janela.entregas[1].lote);
+  EXPECT_EQ(janela.tipoNFCe, 3);  // kinds 5 and 6 leave the kind as it was
+  // The tick counts as running until its very end, so nothing closes the
+  // database under its end steps.
+  EXPECT_EQ(
+      std::count(janela.verificandoAoIniciar.begin(), janela.verificandoAoIniciar.end(), false), 0);
+  EXPECT_TRUE(std::any_of(janela.log.begin(), janela.log.end(), [](const std::string& l) {
+    return l.starts_with("Enviando NFCe CONTINGENCIA OFFLINE para SEFAZ: ");
+  }));
+  // The stored offline row was stamped, so a new query waits ten minutes.
+  EXPECT_FALSE(programa.banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = 4"));
+  // The contingency row is marked again with its reason.
+  EXPECT_EQ(programa.banco.Texto("select CONTINGENCIA_MOTIVO from NFCE where ID = 3"),
+            "Computador sem conexão com internet");
+  EXPECT_EQ(Valor("TIPO_EMISSAO", 3), 9);
+  // The last tick found nothing, said so and switched sending on again.
+  EXPECT_TRUE(janela.Registrou(" Não existem NFCe para enviar no momento..."));
+  EXPECT_FALSE(programa.dm.qryNFCe.Active());
+  // Two heartbeats per tick, each lamp yellow then black, with no real wait.
+  EXPECT_EQ(janela.pinturasLed.size(), 9u * 4u);
+  EXPECT_EQ(esperado, 9 * 4 * 250);
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from STATUS"), 1);
+}
+
+TEST_F(AgendadorTest, FollowUpNeedsTheServiceAndAFailedLookupHandsNothing) {
+  programa.Nota(7, 4, 13);
+  agendador.ComInternet = true;
+  janela.statusServico = false;
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_TRUE(janela.entregas.empty());
+  EXPECT_TRUE(janela.ativo);
+
+  // A lookup the database refuses yields -2 and its log line.
+  programa.dm.cur_aux.Close();
+  programa.dm.ib_Conexao1.Disconnect();
+  programa.dm.ib_Conexao.Disconnect();
+  EXPECT_EQ(agendador.RetornaIDProximaNFCeEnviar(5), -2);
+  EXPECT_TRUE(janela.Registrou(
+      "Ocorreu uma falha na tentativa de buscar no Banco de Dados a próxima NFCe para envio."));
+}
+
+TEST_F(AgendadorTest, ThreeTicksWithoutInternetMoveTheOldestNewInvoiceToContingency) {
+  programa.Nota(11, 0, 0);
+  programa.Nota(12, 0, 0);
+  agendador.NumRepetChecInternet = 3;
+  agendador.ComInternet = false;
+
+  agendador.CheckNovaNFCeTimer();
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(Valor("STATUS_NFCE", 11), 0);
+  EXPECT_TRUE(janela.entregas.empty());
+  EXPECT_FALSE(janela.Registrou(" ERRO >>>>  SEM CONEXÃO INTENET"));
+
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(Valor("STATUS_NFCE", 11), 5);
+  EXPECT_EQ(Valor("STATUS_NFCE", 12), 0);
+  EXPECT_EQ(programa.banco.Texto("select CONTINGENCIA_MOTIVO from NFCE where ID = 11"),
+            "Computador sem conexão com internet");
+  EXPECT_TRUE(janela.Registrou(" ERRO >>>>  SEM CONEXÃO INTENET"));
+  EXPECT_EQ(janela.mensagens.back(),
+            "popup: <<<< E R R O >>>>|Computador Sem Conexão Com Internet");
+  EXPECT_EQ(agendador.ctdCheckInternetAtiva, 3);
+
+  // Every further tick moves one more; the contingency row waits behind the
+  // newer new invoice and is generated offline once that one has moved too.
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(Valor("STATUS_NFCE", 12), 5);
+  EXPECT_TRUE(janela.entregas.empty());
+  janela.aoEntregar = [&](const TJanelaTeste::TEntrega& e) { Marcar(e.id, 6, 0); };
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 1u);
+  EXPECT_EQ(janela.entregas[0].procedimento, "executeOffLine");
+  EXPECT_EQ(janela.entregas[0].id, 11);
+
+  // With the internet back, the counter returns to 0 at the end of the tick.
+  agendador.ComInternet = true;
+  janela.aoEntregar = [&](const TJanelaTeste::TEntrega& e) { Marcar(e.id, 10, 3); };
+  agendador.ctdCheckInternetAtiva = 3;
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(agendador.ctdCheckInternetAtiva, 0);
+}
+
+TEST_F(AgendadorTest, AFailingHandOffLeavesSendingStoppedWithTheStep) {
+  programa.Nota(7, 0, 0);
+  agendador.ComInternet = true;
+  janela.ativo = true;
+  agendador.ENVIAR_NFCE = true;
+  janela.aoEntregar = [](const TJanelaTeste::TEntrega&) {
+    throw std::runtime_error("certificado ausente");
+  };
+  EXPECT_THROW(agendador.TimerCheckNovaNFCeTimer(), std::runtime_error);
+  EXPECT_EQ(janela.mensagens.back(), "Erro(NFCe_Enviar7) :certificado ausente");
+  EXPECT_FALSE(janela.ativo);
+  EXPECT_FALSE(agendador.ENVIAR_NFCE);
+  EXPECT_EQ(janela.iniciou, 0);
+  EXPECT_FALSE(agendador.VerificandoNFCe);
+  EXPECT_FALSE(agendador.EnviandoNFCe);
+  EXPECT_TRUE(janela.mostrarLog);
+  // Stopped, later timer events do nothing.
+  janela.aoEntregar = nullptr;
+  agendador.TimerCheckNovaNFCeTimer();
+  EXPECT_EQ(janela.entregas.size(), 1u);
+}
+
+TEST_F(AgendadorTest, CommandWord) {
+  // 1 while stopped: nothing more, the word stays 1 to be read again.
+  Comando(1);
+  agendador.TimerComandoTimer();
+  EXPECT_FALSE(agendador.ENVIAR_NFCE);
+  EXPECT_EQ(PalavraDeComando(), 1);
+  EXPECT_EQ(janela.parou, 0);
+  // 1 while running: stopped and the word cleared.
+  janela.ativo = true;
+  agendador.TimerComandoTimer();
+  EXPECT_FALSE(janela.ativo);
+  EXPECT_EQ(PalavraDeComando(), 0);
+
+  // 2 with a gate that refuses: sending stays off, the word is still cleared.
+  janela.gatePassa = false;
+  Comando(2);
+  agendador.TimerComandoTimer();
+  EXPECT_EQ(janela.iniciou, 1);
+  EXPECT_TRUE(agendador.ENVIAR_NFCE);
+  EXPECT_FALSE(janela.ativo);
+  EXPECT_EQ(PalavraDeComando(), 0);
+
+  // 98: the production test runs with sending stopped and leaves it stopped.
+  janela.gatePassa = true;
+  janela.ativo = true;
+  Comando(98);
+  agendador.TimerComandoTimer();
+  ASSERT_EQ(janela.acoes, std::vector<std::string>{"teste producao 1 parado"});
+  EXPECT_EQ(agendador.TESTE_PRODUCAO, 0);
+  EXPECT_FALSE(agendador.ENVIAR_NFCE);
+  EXPECT_FALSE(janela.ativo);
+  EXPECT_EQ(PalavraDeComando(), 0);
+
+  // The window commands and the range voiding.
+  const std::pair<int, const char*> janelaCmds[] = {{3, "minimizado"}, {4, "normal"},
+                                                    {5, "compacta"},   {6, "expande"},
+                                                    {7, "faixas"},     {50, "ultima"}};
+  for (const auto& [codigo, acao] : janelaCmds) {
+    Comando(codigo);
+    agendador.TimerComandoTimer();
+    EXPECT_EQ(janela.acoes.back(), acao) << codigo;
+    EXPECT_EQ(PalavraDeComando(), 0) << codigo;
+  }
+
+  // 99: stop, close without asking, and read no command after it.
+  janela.ativo = true;
+  Comando(99);
+  agendador.TimerComandoTimer();
+  EXPECT_EQ(janela.acoes.back(), "fechar");
+  EXPECT_FALSE(janela.ativo);
+  Comando(4);
+  agendador.TimerComandoTimer();
+  EXPECT_EQ(janela.acoes.back(), "fechar");
+  EXPECT_EQ(PalavraDeComando(), 4);
+}
+
+TEST_F(AgendadorTest, DeletingHomologationInvoicesOnlyInHomologation) {
+  programa.Nota(1, 3, 10);
+  // In production the invoices are fiscal records: the word is refused.
+  agendador.FAmbienteVar = 0;
+  Comando(8);
+  agendador.TimerComandoTimer();
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE"), 1);
+  EXPECT_EQ(PalavraDeComando(), 0);
+  EXPECT_TRUE(janela.Registrou(
+      "Comando de exclusão das NFCe de homologação recusado: o ambiente configurado é "
+      "PRODUÇÃO."));
+
+  agendador.FAmbienteVar = 1;
+  Comando(8);
+  agendador.TimerComandoTimer();
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE"), 0);
+  EXPECT_EQ(PalavraDeComando(), 0);
+}
+
+TEST_F(AgendadorTest, AFailingCommandDoesNotBlockTheNextOne) {
+  struct TJanelaFalha : TJanelaTeste {
+    void MostrarMinimizado() override { throw std::runtime_error("sem janela"); }
+  } falha;
+  falha.agendador = &agendador;
+  TAgendadorEnvio ag{&programa.dm, falha};
+  Comando(3);
+  EXPECT_THROW(ag.TimerComandoTimer(), std::runtime_error);
+  Comando(4);
+  ag.TimerComandoTimer();
+  EXPECT_EQ(falha.acoes.back(), "normal");
+}
+
+// The window whose new invoices go through the real send procedure to the
+// tax-authority stand-in.
+class TickComAutoridadeTest : public teste::EnvioComAutoridadeTest {
+ protected:
+  void SetUp() override {
+    EnvioComAutoridadeTest::SetUp();
+    janela.agendador = &agendador;
+    agendador.Esperar = [](int) {};
+    agendador.ComInternet = true;
+  }
+  int Coluna(int64_t id, const std::string& coluna) {
+    return static_cast<int>(
+        programa.banco.Inteiro("select " + coluna + " from NFCE where ID = " + std::to_string(id)));
+  }
+
+  struct TJanelaComEnvio : TJanelaTeste {
+    TEnvioNFCe* envio = nullptr;
+    void Execute(int id, int lote, TpcnTipoEmissao t) override {
+      TJanelaTeste::Execute(id, lote, t);
+      envio->Execute(id, lote, t);
+    }
+  };
+
+  TJanelaComEnvio janela;
+  TAgendadorEnvio agendador{&programa.dm, janela};
+};
+
+TEST_F(TickComAutoridadeTest, ANewSaleIsAuthorisedByOneTickAndAnUnansweredOneIsFollowedUp) {
+  janela.envio = &envio;
+  teste::InserirVenda(programa.banco, {.id = 1});
+  teste::InserirVenda(programa.banco, {.id = 2});
+
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 3);
+  EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 10);
+  EXPECT_EQ(Coluna(2, "STATUS_NFCE"), 0);
+  EXPECT_GT(Coluna(1, "LOTE_NF"), 0);
+
+  // The authority cannot be reached: the invoice may have been authorised,
+  // so it waits for a query instead of being sent again.
+  autoridade.Stop();
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(Coluna(2, "STATUS_ENVIO"), 4);
+  EXPECT_EQ(Coluna(2, "STATUS_NFCE"), 13);
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 3u);
+  EXPECT_EQ(janela.entregas[2].procedimento, "ConsultarEnviadaSemRetorno");
+  EXPECT_EQ(janela.entregas[2].id, 2);
+  EXPECT_TRUE(janela.ativo);
+}
+
+// The shop's server dies while the monitor runs: the heartbeat's failure
+// restarts the connection and sending stops; what was written before stays
+// whole and nothing else was written.
+TEST(AgendadorServidorTest, ALostServerRestartsTheConnectionAndLeavesNoRowHalfWritten) {
+  if (const std::string motivo = teste::TServidorFirebird::MotivoIndisponivel(); !motivo.empty())
+    GTEST_SKIP() << motivo;
+  constexpr char kSenha[] = "segredo";
+  teste::TServidorFirebird servidor(kSenha);
+  TFbParametrosConexao p;
+  p.Protocolo = TFbProtocolo::TcpIp;
+  p.Servidor = servidor.Host();
+  p.Caminho = servidor.Pasta() + "nfce.fdb";
+  p.Senha = kSenha;
+  teste::TBancoTeste banco(p);
+  teste::InserirNota(banco, {.Id = 8});
+  teste::InserirNota(banco, {.Id = 9});
+  teste::TPastaTemporaria programa;
+  GravarEmArquivo(programa.Caminho() + "Quelvane", "");
+  GravarEmArquivo(programa.Caminho() + "BancoDados.ini",
+                  "[Quelvane]\r\nServidor=1\r\nNomeServidor=" + servidor.Host() +
+                      "\r\nArquivo=" + p.Caminho + "\r\nUsuario=SYSDBA\r\nSenha=" +
+                      EmbaralhaSenha(Utf8ParaAnsi(kSenha), ChaveSenhaBancoDados) + "\r\n");
+
+  TDMPrincipal dm(programa.Caminho() + "Quelvane");
+  std::vector<std::string> errosBanco;
+  dm.MostrarErro = [&](const std::string& t) { errosBanco.push_back(t); };
+  dm.PerguntarSimNao = [](const std::string&) { return false; };
+  // The program would end here; the test carries on to watch the tick.
+  dm.EncerrarProcesso = [](int) {};
+  dm.DataModuleCreate();
+  ASSERT_TRUE(dm.ib_Conexao1.Connected());
+
+  TJanelaTeste janela;
+  TAgendadorEnvio agendador(&dm, janela);
+  janela.agendador = &agendador;
+  agendador.Esperar = [](int) {};
+  agendador.ComInternet = true;
+  // The send procedure writes its whole outcome to the open row.
+  janela.aoEntregar = [&](const TJanelaTeste::TEntrega& e) {
+    ASSERT_TRUE(dm.AbrirTabelasParaEnvio(e.id));
+    ASSERT_TRUE(dm.GravaRetornoSEFAZ_OK("", "135260000000001", "K", "Q", e.id, 10, 3, "<retorno/>",
+                                        "<NFe/>", true));
+  };
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 1u);
+  ASSERT_TRUE(janela.ativo);
+
+  // The next tick's lamps are refreshed just before the heartbeat.
+  banco.Conexao.Disconnect();
+  bool derrubado = false;
+  janela.aoAtualizarLed = [&] {
+    if (!derrubado) servidor.Derrubar();
+    derrubado = true;
+  };
+  EXPECT_ANY_THROW(agendador.TimerCheckNovaNFCeTimer());
+  EXPECT_EQ(janela.entregas.size(), 1u);
+  ASSERT_EQ(janela.mensagens.size(), 3u);
+  EXPECT_EQ(janela.mensagens[0], "ERRO -> Falha ao tentar setar Status = ON");
+  EXPECT_TRUE(janela.mensagens[1].starts_with("popup: <<<  REINICIANDO  PROCESSO  >>>|"));
+  // The reconnection fails too while the server is away; the tick says so.
+  EXPECT_TRUE(janela.mensagens[2].starts_with("Erro(0) :")) << janela.mensagens[2];
+  for (const char* linha : {" <<<  REINICIANDO  PROCESSO  >>>", " REINICIANDO CONEXÃO BANCO DADOS"})
+    EXPECT_TRUE(janela.Registrou(linha)) << linha;
+  EXPECT_EQ(janela.acoes, std::vector<std::string>{"DesligaChecagem"});
+  EXPECT_FALSE(errosBanco.empty());
+  EXPECT_FALSE(agendador.VerificandoNFCe);
+  EXPECT_FALSE(janela.ativo);
+
+  // The file as the server left it.
+  TFbParametrosConexao local;
+  local.Caminho = p.Caminho;
+  local.Senha = kSenha;
+  TFbAttachment arquivo;
+  arquivo.Parametros = local;
+  arquivo.Connect();
+  TFbTransaction tr(arquivo, true);
+  const auto linha = [&](int id) {
+    TFbQuery q(arquivo, tr,
+               "select STATUS_NFCE, STATUS_ENVIO, NUMERO_PROTOCOLO, XML_SEFAZ_OK from NFCE "
+               "where ID = " +
+                   std::to_string(id));
+    q.Open();
+    return std::to_string(q.Fields(0).AsInt64()) + "/" + std::to_string(q.Fields(1).AsInt64()) +
+           "/" + q.Fields(2).AsString() + "/" + q.Fields(3).AsString();
+  };
+  EXPECT_EQ(linha(8), "10/3/135260000000001/<retorno/>");
+  EXPECT_EQ(linha(9), "0/0//");
+  tr.Rollback();
+  arquivo.Disconnect();
+}
+
+}  // namespace
+}  // namespace nfe

@@ -1,0 +1,434 @@
+#include "monitor/envio_nfce.h"
+
+#include "client/vevu_nfe.h"
+#include "database/dm_principal.h"
+#include "model/document_codes.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+
+namespace nfe {
+
+namespace {
+
+const char kFalhaStatus[] = "FALHA: Consulta Status serviço WebService: Inativo ou Inoperante.";
+
+// The NFC-e's key: the document's Id without its "NFe" prefix.
+std::string ChaveDaNota(NotaFiscal& nota) {
+  const std::string& id = nota.NFe().infNFe.ID;
+  return id.size() > 3 ? id.substr(3) : id;
+}
+
+}  // namespace
+
+std::string RetornaTextoStatusEnvio(int statusEnvio, const std::string& msgErro) {
+  switch (statusEnvio) {
+    case 0: return "Envio Parado";
+    case 1: return "Buscando Informacoes no BD";
+    case 2: return "Preenchendo VEVu";
+    case 3: return "Iniciando Envio";
+    case 4: return "Enviando";
+    case 5: return "Enviado com Sucesso";
+    case 6: return "ERRO: " + msgErro;
+    case 7: return "Vazio";
+    case 8: return "Gerando NFCe";
+    case 9: return "Assinando XML";
+    case 10: return "Validando XML";
+    default: return "";
+  }
+}
+
+std::string RetornaTextoTipoNFCe(int tipoNFCe) {
+  switch (tipoNFCe) {
+    case 0: return "Nova NFCe";
+    case 1: return "NFCe em Contingência";
+    case 2: return "NFCe Cancelada";
+    case 3: return "NFCe Inutilizada";
+    case 4: return "NFCe em Contingencia OFFLINE";
+    default: return "";
+  }
+}
+
+bool EhFalhaDeTransporte(const std::string& mensagem) {
+  const std::string m = UpperCase(mensagem);
+  for (const char* t : {"12007 - ", "12002 - ", "12029 - ", "ERRO HTTP:", "ERRO NAO CATALOGADO"})
+    if (m.find(t) != std::string::npos) return true;
+  return false;
+}
+
+TEnvioNFCe::TEnvioNFCe(TDMPrincipal& dm, TVEVuNFe& componente, TRegistroLog& historico)
+    : dm_(dm), componente_(componente), historico_(historico) {}
+
+void TEnvioNFCe::Log(const std::string& txt) {
+  if (ShowLogTela)
+    ShowLogTela(txt);
+  else
+    historico_.Adicionar(LinhaDeLog(txt));
+}
+
+void TEnvioNFCe::LogMemo(const std::string& txt) {
+  if (SalvarLogMemo)
+    SalvarLogMemo(txt);
+  else
+    historico_.Adicionar(LinhaDeLog(txt));
+}
+
+void TEnvioNFCe::Reportar() {
+  if (!OnStatusEnvio) return;
+  OnStatusEnvio({fTipoNFCe, fStatusEnvio, PROX_ID_NFCE, LOTE_NFCE, fMsgStatusEnvio,
+                 RetornaTextoTipoNFCe(fTipoNFCe), fMsgERRO});
+}
+
+std::vector<std::string> TEnvioNFCe::LogEmMemoria() const {
+  return {historico_.Linhas().begin(), historico_.Linhas().end()};
+}
+
+bool TEnvioNFCe::NotaCarregada() const {
+  TFbQuery& q = dm_.qryNFCe;
+  return q.Active() && !q.Eof() && q.FieldByName("ID").AsInt64() == PROX_ID_NFCE;
+}
+
+int TEnvioNFCe::NumeroNF() const {
+  TFbQuery& q = dm_.qryNFCe;
+  return q.Active() && !q.Eof() ? q.FieldByName("NUMERO_NF").AsInteger() : 0;
+}
+
+void TEnvioNFCe::Historico(const std::string& descricao, int status,
+                           const std::vector<std::string>& evento,
+                           const std::vector<std::string>& xml) {
+  dm_.GravaHistorico(PROX_ID_NFCE, descricao, status, evento, xml);
+}
+
+std::vector<std::string> TEnvioNFCe::ResumoDoEnvio(bool comNota) {
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  std::vector<std::string> r = {
+      "Envio NFCe",
+      "tpAmb: " + TipoAmbienteToCode(envio.TpAmb()),
+      "verAplic: " + envio.verAplic(),
+      "cStat: " + std::to_string(envio.cStat()),
+      "cUF: " + std::to_string(envio.cUF()),
+      "xMotivo: " + envio.xMotivo()};
+  if (comNota) {
+    const TProcNFe& proc = componente_.NotasFiscais()[0].NFe().procNFe;
+    r.push_back("cMsg: " + std::to_string(proc.cMsg));
+    r.push_back("xMsg: " + proc.xMsg);
+  }
+  r.push_back("Recibo: " + envio.Recibo());
+  r.push_back("Protocolo: " + envio.Protocolo());
+  return r;
+}
+
+bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
+  Msg.clear();
+  if (Fechando()) return false;
+  if (!FChecarServicoWebService) {
+    Log("Verificação Status do WebService ignorado.");
+    return true;
+  }
+  auto popUp = [this](int tipo) {
+    if (ShowPopUp) ShowPopUp("", "", 1, tipo);
+  };
+  auto caixa = [this](const std::string& titulo, const std::string& texto) {
+    if (FMostrarPOPUP && MostrarCaixa) MostrarCaixa(titulo, texto, false);
+  };
+  TNFeStatusServico& status = componente_.WebServices().StatusServico();
+  try {
+    Log(">> Verificando Status de Serviço do WEBSERVICE ...");
+    if (status.Executar()) {
+      popUp(0);
+      Msg = " < Conexão com webservice da Sefaz OK! >";
+      Log(Msg);
+      caixa("conexão com webservice da Sefaz OK!", status.xMotivo());
+      return true;
+    }
+    popUp(1);
+    Msg = kFalhaStatus;
+    Log(" < Falha na conexão com web service da Sefaz! >");
+    Log("FALHA: WebService Consulta Status serviço da Sefaz: Inativo ou Inoperante.");
+    caixa("Falha na conexão com web service!", status.xMotivo());
+    return false;
+  } catch (const std::exception& e) {
+    popUp(1);
+    const std::string texto = e.what();
+    Log("-------------------------------------------------");
+    Log("ERRO OCORRIDO: " + texto);
+    Log("-------------------------------------------------");
+    const size_t p = texto.find("novamente.");
+    std::string motivo = Trim(p != std::string::npos ? texto.substr(p + 10)
+                                                     : (texto.size() > 9 ? texto.substr(9) : ""));
+    if (motivo.find("elemento de nível superior") != std::string::npos)
+      motivo = "Sem acesso a internet";
+    if (motivo.find("Classe não registrada") != std::string::npos)
+      motivo = "Dll´s Capicom não registradas";
+    if (motivo.find("Não foi possível encontrar o módulo especificado") != std::string::npos)
+      motivo = "Dll´s Capicom não instaladas";
+    if (motivo.find("URL") != std::string::npos)
+      motivo =
+          "Possíveis causas: \n\r1)Web Service fora do ar.\n\r2)Computador pode estar sem acesso "
+          "internet.\n\r3)Necessita instalar a cadeia de certificados\n\r4)Algum firewall na rede "
+          "ou no computador pode estar bloqueando o web service!\n\r\n\rMensagem: \n\r" +
+          motivo;
+    Log("ERRO: " + motivo);
+    caixa("Falha na conexão com web service!", motivo);
+    return false;
+  }
+}
+
+void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
+  // 1-2: a fresh log and the start of the report.
+  if (dm_.LerTesteProducao() == 0 && LimparLogTela) LimparLogTela();
+  historico_.Limpar();
+  fStatusEnvio = 0;
+  PROX_ID_NFCE = NOVO_ID;
+  LOTE_NFCE = LOTE;
+  fMsgStatusEnvio = "Processo de Envio sendo Iniciado. (Status Envio=0) (NFCe_ID=" +
+                    std::to_string(NOVO_ID) + " | NFC-e = " + std::to_string(NumeroNF()) + ")";
+  Historico(fMsgStatusEnvio, 0, {" "}, {" "});
+  fMsgERRO.clear();
+  Reportar();
+
+  // 3-4: nothing to send.
+  auto invalido = [&](const std::string& erro, const std::string& historico) {
+    EnviandoNFCe = false;
+    fStatusEnvio = 6;
+    fMsgERRO = erro;
+    fMsgStatusEnvio = RetornaTextoStatusEnvio(fStatusEnvio, fMsgERRO);
+    Reportar();
+    Historico(historico, 2, LogEmMemoria(), {});
+    if (iniciaProcessoEnvio) iniciaProcessoEnvio();
+  };
+  if (fTipoNFCe < 0)
+    return invalido("Tipo da NFCe Inválido.(Tipo = " + std::to_string(fTipoNFCe) + ")",
+                    "Tipo da NFCe Inválido.");
+  if (PROX_ID_NFCE <= 0)
+    return invalido("Código da NFCe Inválido.(ID = " + std::to_string(PROX_ID_NFCE) +
+                        " | NFC-e = " + std::to_string(NumeroNF()) + ")",
+                    "Código da NFCe Inválido.");
+
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  notas.Clear();
+
+  // 6: the authority must be answering before anything is generated.
+  if (TipoEmissao != TpcnTipoEmissao::teContingencia) {
+    std::string msg;
+    if (!CheckStatusServicoSEFAZ(msg)) {
+      Log("--< Falha na comunicação com Webservice >--");
+      Log(">> ERRO OCORRIDO -> " + msg);
+      if (ShowPopUp) ShowPopUp("", "", 1, 1);
+      Historico(kFalhaStatus, 2, {"ERRO OCORRIDO -> " + msg}, {" "});
+      // Only a stored offline invoice is loaded at this point; a new one is
+      // not, and its last error stays as it was.
+      const bool carregada = NotaCarregada();
+      const int64_t status = carregada ? dm_.qryNFCe.FieldByName("STATUS_NFCE").AsInt64() : 0;
+      if (carregada) dm_.GravaRetornoSEFAZ_ERRO("108/109", kFalhaStatus, PROX_ID_NFCE, 6, 0, "", "");
+      if (status <= 5)
+        dm_.AlterarStatusNFCeContingencia(PROX_ID_NFCE, 5, kFalhaStatus);
+      else if (status == 6)
+        dm_.AlterarStatusNFCeContingencia(PROX_ID_NFCE, 6, kFalhaStatus);
+      return;
+    }
+  }
+
+  // 7: the batch.
+  std::string lote;
+  if (TipoEmissao != TpcnTipoEmissao::teOffLine) {
+    dm_.GravaLoteAtual(PROX_ID_NFCE, LOTE_NFCE);
+    lote = std::to_string(LOTE_NFCE);
+  } else {
+    lote = NotaCarregada() ? dm_.qryNFCe.FieldByName("LOTE_NF").AsString() : "";
+  }
+  notas.Clear();
+
+  // 9: filling.
+  try {
+    fStatusEnvio = 2;
+    fMsgERRO.clear();
+    fMsgStatusEnvio = RetornaTextoStatusEnvio(fStatusEnvio, fMsgERRO);
+    Reportar();
+    MsgErroPreenchimentoVEVu.clear();
+    if (PreencheVEVu(PROX_ID_NFCE, TipoEmissao) > 0) {
+      Log("*** ERRO -> Falha no Preenchimento do VEVu.");
+      if (!fMsgERRO.empty()) Log("Descrição Erro: " + fMsgERRO);
+      Log("Bloco com problema: " + MsgErroPreenchimentoVEVu);
+      Historico("Falha no Preenchimento do VEVu.", 2, LogEmMemoria(), {});
+      dm_.GravaRetornoSEFAZ_ERRO("-1", "ERRO no Preenchimento do VEVu -> " + MsgErroPreenchimentoVEVu,
+                                 PROX_ID_NFCE, 1, 4, "", "");
+      notas.Clear();
+      EnviandoNFCe = false;
+      return;
+    }
+  } catch (const std::exception& e) {
+    Log("--< ERRO no Preenchimento do VEVu >--");
+    Log(std::string(">> ERRO OCORRIDO -> ") + e.what());
+    LogMemo("*** ERRO -> Falha no Preenchimento do VEVu.");
+    if (!fMsgERRO.empty()) LogMemo(fMsgERRO);
+    if (*e.what()) LogMemo(e.what());
+    Historico("ERRO no Preenchimento do VEVu", 2, {std::string("ERRO OCORRIDO -> ") + e.what()},
+              {" "});
+  }
+
+  // 10: generation.
+  bool gerada = false;
+  try {
+    fStatusEnvio = 2;
+    fMsgERRO.clear();
+    fMsgStatusEnvio = "VEVu realizando a Geração da NFCe e seus arquivos XML.";
+    Reportar();
+    if (TipoEmissao != TpcnTipoEmissao::teOffLine) notas.GerarNFe();
+    gerada = notas.Count() > 0;
+  } catch (const std::exception& e) {
+    Log("--< ERRO na Geração da NFCe pelo VEVu >--");
+    Log(std::string(">> ERRO OCORRIDO -> ") + e.what());
+    Historico("ERRO na Geração da NFCe pelo VEVu", 2,
+              {std::string("ERRO OCORRIDO -> ") + e.what()}, {" "});
+  }
+
+  // Before anything leaves, the row records that an answer is awaited for
+  // this key: should the program stop before the answer is written, the
+  // follow-up asks the authority about the key instead of the invoice being
+  // issued again as new under another key.
+  if (gerada) {
+    NotaFiscal& nota = notas[0];
+    if (!dm_.GravaRetornoSEFAZ_OK("", "", ChaveDaNota(nota), "", PROX_ID_NFCE, 13, 4, "",
+                                  nota.XMLOriginal(), false)) {
+      Log("--< ERRO ao registrar o envio da NFCe no banco de dados >--");
+      Historico("< ERRO NO ENVIO DA NFCe >", 2, {"Envio não realizado: falha ao gravar no banco."},
+                {" "});
+      notas.Clear();
+      EnviandoNFCe = false;
+      return;
+    }
+  }
+
+  // 11: transmission.
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  try {
+    envio.Lote(lote);
+    envio.Sincrono(false);
+    const bool ok = componente_.Enviar(lote, true, true, false);
+    if (!ok) throw EVEVuException(envio.Msg());
+    NotaFiscal& nota = notas[0];
+    if (envio.cStat() != 100 && envio.cStat() != 150) {
+      // A denial is final, but it is no authorisation.
+      Historico("< ERRO NO ENVIO DA NFCe >", envio.cStat(), {"ERRO -> " + envio.xMotivo()},
+                {envio.RetornoWS()});
+      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(envio.cStat()), envio.xMotivo(), PROX_ID_NFCE, 1,
+                                 4, envio.RetornoWS(), nota.XMLOriginal());
+      dm_.GravaNrRecibo(envio.Recibo());
+      dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+    } else {
+      dm_.GravaRetornoSEFAZ_OK(envio.Recibo(), envio.Protocolo(), nota.NFe().procNFe.chNFe,
+                               nota.NFe().infNFeSupl.qrCode, PROX_ID_NFCE, 10, 3,
+                               envio.RetornoWS(), nota.XMLOriginal(), false);
+      Historico("NFCe AUTORIZADA pelo SEFAZ", envio.cStat(), LogEmMemoria(),
+                {envio.RetornoWS()});
+      std::vector<std::string> resumo = ResumoDoEnvio(true);
+      resumo.push_back("-----------------------------------");
+      resumo.push_back(envio.ArqResp());
+      Historico("NFCe Autorizada com SUCESSO!!!", 100, resumo, LogEmMemoria());
+      dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+    }
+  } catch (const std::exception& e) {
+    const std::string texto = e.what();
+    const bool temNota = notas.Count() > 0;
+    const std::string erroValidacao = temNota ? notas[0].ErroValidacao() : "";
+    LogMemo("<<< ERRO NO ENVIO DA NFCe (NFCe No. " + std::to_string(NumeroNF()) + ") >>> ");
+    if (temNota) LogMemo("Erro de Validação: " + erroValidacao);
+    LogMemo("ERRO: " + texto + "\r\n" + MsgErroPreenchimentoVEVu);
+    if (FMostrarPOPUP && MostrarCaixa)
+      MostrarCaixa("ERRO ENVIO",
+                   "MSG no TRY : Ocorreu um erro no envio da NFCe (NFCe No. " +
+                       std::to_string(NumeroNF()) + ")." + "\r" + "\n" + "ERRO -> " + texto +
+                       "\r\n" + MsgErroPreenchimentoVEVu + "\r\n" + erroValidacao,
+                   true);
+    const std::string xmlOriginal = temNota ? notas[0].XMLOriginal() : "";
+    // An authorisation already read must not be lost to a later failure: the
+    // follow-up confirms it by the key.
+    const bool autorizada =
+        envio.cStat() == 100 || envio.cStat() == 150 ||
+        (temNota && (notas[0].NFe().procNFe.cStat == 100 || notas[0].NFe().procNFe.cStat == 150));
+    const std::string codigo = std::to_string(envio.cStat());
+    const std::string mensagem = texto + " | " + envio.xMotivo();
+    if (EhFalhaDeTransporte(texto) || autorizada) {
+      Historico("< ERRO NO ENVIO DA NFCe >", -1, {"ERRO -> " + texto}, {envio.RetornoWS()});
+      dm_.GravaRetornoSEFAZ_ERRO(codigo, mensagem, PROX_ID_NFCE, 13, 4, envio.RetornoWS(),
+                                 xmlOriginal);
+      dm_.GravaUltimoCodigoProcessamentoSEFAZ(0);
+      dm_.GravaNrRecibo(envio.Recibo());
+    } else {
+      Historico("< ERRO NO ENVIO DA NFCe >", envio.cStat(), {"ERRO -> " + texto},
+                {envio.RetornoWS()});
+      dm_.GravaRetornoSEFAZ_ERRO(codigo, mensagem, PROX_ID_NFCE, 1, 4, envio.RetornoWS(),
+                                 xmlOriginal);
+      dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+    }
+    EnviandoNFCe = false;
+  }
+
+  // 12: the closing record.
+  EnviandoNFCe = false;
+  if (envio.cStat() == 878 && fTipoNFCe == 4) {
+    notas.Clear();
+    return;
+  }
+  LogMemo("");
+  LogMemo("-----------------WebServices.Retorno.RetWS--------------");
+  LogMemo(envio.RetWS());
+  LogMemo("");
+  LogMemo("----------------WebServices.Retorno.RetornoWS-----------------");
+  LogMemo(envio.RetornoWS());
+  if (NotaCarregada()) {
+    TFbQuery& q = dm_.qryNFCe;
+    try {
+      q.Edit();
+      q.FieldByName("ARQUIVO_XML").SetBytes(envio.RetWS());
+      q.Post();
+    } catch (const std::exception& e) {
+      if (q.Editing()) q.Cancel();
+      LogMemo(std::string("ERRO ao gravar ARQUIVO_XML: ") + e.what());
+    }
+  }
+  LogMemo("################### < SICRONO > #####################");
+  LogMemo("");
+  for (const std::string& linha : ResumoDoEnvio(notas.Count() > 0)) LogMemo(linha);
+  Historico("Finalizando Envio.", envio.cStat(), LogEmMemoria(), {envio.RetornoWS()});
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+  notas.Clear();
+}
+
+void TEnvioNFCe::VEVuNFCe1rGerarLog(const std::string& ALogLine, bool& Tratado) {
+  Tratado = false;
+  Log("LOG AUTO: " + ALogLine);
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  if (ALogLine.find("Status Código: 104") != std::string::npos)
+    Historico("Lote processado pelo SEFAZ", 104, {ALogLine}, {envio.RetornoWS()});
+  else if (envio.cStat() == 100)
+    Historico("NFCe AUTORIZADA pelo SEFAZ", 100, {ALogLine}, {envio.RetornoWS()});
+  else if (envio.cStat() == 103)
+    Historico("Lote recebido com sucesso pelo SEFAZ", 103, {ALogLine}, {envio.RetornoWS()});
+  // Written only to the invoice being sent, never to another open row.
+  if (NotaCarregada()) dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+}
+
+void TEnvioNFCe::VEVuNFCe1rStatusChange() {
+  if (Fechando()) return;
+  Log("STATUS_CHG: Mudança de Status...");
+  static const char* const kLinhas[] = {
+      "STATUS_CHG: Aguardando ...",
+      "STATUS_CHG: Verificando Status do servico...",
+      "STATUS_CHG: Enviando dados da NFe...",
+      "STATUS_CHG: Recebendo dados da NFe...",
+      "STATUS_CHG: Consultando NFe...",
+      "STATUS_CHG: Enviando cancelamento de NFe...",
+      "STATUS_CHG: Enviando pedido de Inutilização...",
+      "STATUS_CHG: Consultando Recibo de Lote...",
+      "STATUS_CHG: Consultando Cadastro...",
+      "STATUS_CHG: Enviando Email...",
+      "STATUS_CHG: Enviando Carta de Correção...",
+      "STATUS_CHG: Enviando Evento...",
+  };
+  const size_t s = static_cast<size_t>(componente_.Status());
+  if (s < std::size(kLinhas)) Log(kLinhas[s]);
+  if (ProcessarMensagens) ProcessarMensagens();
+}
+
+}  // namespace nfe

@@ -1,0 +1,128 @@
+#pragma once
+// Sending one invoice: a row of NFCE and its detail rows filled into the
+// NF-e component, generated, signed, validated and transmitted as a batch of
+// one, and every outcome written back to the row with its history. The main
+// window holds one and hands it its log, pop-up and message-box routines; the
+// rest needs no screen.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/document_codes.h"
+#include "model/layout_codes.h"
+#include "model/tax_codes.h"
+#include "monitor/registro_log.h"
+
+namespace nfe {
+
+class TDMPrincipal;
+class TVEVuNFe;
+
+// The software house's data sent in infRespTec when the settings ask for it.
+struct TResponsavelTecnico {
+  std::string CNPJ;
+  std::string xContato;
+  std::string email;
+  std::string fone;
+};
+
+// One report of the send step, as the window's status notification carries it.
+struct TStatusEnvioNFCe {
+  int TipoNFCe = 0;
+  int StatusEnvio = 0;
+  int ID_NFCE = 0;
+  int LOTE = 0;
+  std::string txtStatusEnvio;
+  std::string txtTipoNFCe;
+  std::string MsgErro;
+};
+
+// Texts of the step code (fMsgERRO completes code 6) and of the pending kind.
+std::string RetornaTextoStatusEnvio(int statusEnvio, const std::string& msgErro);
+std::string RetornaTextoTipoNFCe(int tipoNFCe);
+
+// The ICMS CST text, compared exactly, to its value; cstVazio outside the table.
+TpcnCSTIcms RetCST_ICMS(const std::string& sCST);
+// "01" to "99" of the PIS and COFINS tables; the first value outside them.
+TpcnCstPis RetCST_PIS(const std::string& sCST);
+TpcnCstCofins RetCST_COFINS(const std::string& sCST);
+// Text of a filling failure by index.
+std::string RetornaMsgPreencheVEVuParaEnvio(int INDICE);
+
+// True when the text of a send failure says the authority was not reached
+// or its answer was lost, so the invoice may have been authorised.
+bool EhFalhaDeTransporte(const std::string& mensagem);
+
+class TEnvioNFCe {
+ public:
+  // historico is the window's rolling log; the in-memory log that goes into
+  // the history rows is its text.
+  TEnvioNFCe(TDMPrincipal& dm, TVEVuNFe& componente, TRegistroLog& historico);
+  TEnvioNFCe(const TEnvioNFCe&) = delete;
+  TEnvioNFCe& operator=(const TEnvioNFCe&) = delete;
+
+  // --- settings ------------------------------------------------------------
+  int FAmbienteVar = 1;  // 0 production, 1 homologation
+  bool FChecarServicoWebService = false;
+  bool FEnviarInformacoesResponsavelTecnico = false;
+  bool FMostrarPOPUP = false;
+  std::string FCNPJCPFAutorizado;
+  TResponsavelTecnico ResponsavelTecnico;
+
+  // --- the invoice being handled -------------------------------------------
+  int PROX_ID_NFCE = 0;
+  int LOTE_NFCE = 0;
+  int fTipoNFCe = 0;
+  int fStatusEnvio = 0;
+  std::string fMsgStatusEnvio;
+  std::string fMsgERRO;
+  std::string MsgErroPreenchimentoVEVu;
+  bool EnviandoNFCe = false;
+
+  // --- what the window does (unset: log lines go to the rolling log only,
+  // everything else is skipped) ----------------------------------------------
+  std::function<void(const std::string&)> ShowLogTela;
+  std::function<void(const std::string&)> SalvarLogMemo;
+  std::function<void()> LimparLogTela;  // the visible log pane
+  std::function<void(const std::string& titulo, const std::string& texto, int segundos,
+                     int tipo)>
+      ShowPopUp;
+  // An operator box; erro selects the error icon (top-most, task-modal).
+  std::function<void(const std::string& titulo, const std::string& texto, bool erro)>
+      MostrarCaixa;
+  std::function<void(const TStatusEnvioNFCe&)> OnStatusEnvio;
+  std::function<void()> iniciaProcessoEnvio;
+  std::function<void()> ProcessarMensagens;
+  // The window's Tag: 10 once closing has begun.
+  std::function<int()> Tag;
+
+  // Sends the invoice NOVO_ID in batch LOTE; the outcome is written to its row.
+  void Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao);
+  bool CheckStatusServicoSEFAZ(std::string& Msg);
+  // 0 filled; 1 to 7 a failure whose block is in MsgErroPreenchimentoVEVu.
+  int PreencheVEVu(int IDNFCe, TpcnTipoEmissao TipoEmissao);
+
+  // Handlers of the component's OnGerarLog and OnStatusChange.
+  void VEVuNFCe1rGerarLog(const std::string& ALogLine, bool& Tratado);
+  void VEVuNFCe1rStatusChange();
+
+ private:
+  void Log(const std::string& txt);      // ShowLogTela
+  void LogMemo(const std::string& txt);  // SalvarLogMemo
+  void Reportar();
+  void FalhaDoPasso(const std::string& texto);
+  std::vector<std::string> LogEmMemoria() const;
+  int NumeroNF() const;
+  bool NotaCarregada() const;  // the open row is PROX_ID_NFCE
+  bool Fechando() const { return Tag && Tag() == 10; }
+  void Historico(const std::string& descricao, int status, const std::vector<std::string>& evento,
+                 const std::vector<std::string>& xml);
+  std::vector<std::string> ResumoDoEnvio(bool comNota);
+  int PreencherNota(int IDNFCe, TpcnTipoEmissao TipoEmissao);
+
+  TDMPrincipal& dm_;
+  TVEVuNFe& componente_;
+  TRegistroLog& historico_;
+};
+
+}  // namespace nfe

@@ -1,0 +1,357 @@
+#include "monitor/envio_nfce.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/testing/autoridade_de_teste.h"
+#include "client/vevu_nfe.h"
+#include "monitor/testing/envio_teste.h"
+#include "monitor/testing/programa_teste.h"
+#include "monitor/testing/venda_teste.h"
+#include "tools/authority/nfce_qr_code.h"
+#include "platform/date_time.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "security/testing/test_certificates.h"
+
+namespace nfe {
+namespace {
+
+using teste::InserirVenda;
+using teste::TVenda;
+
+using authority::TFault;
+using authority::TFaultKind;
+
+class EnvioNFCeTest : public teste::EnvioComAutoridadeTest {
+ protected:
+  int64_t Coluna(int64_t id, const std::string& coluna) {
+    return programa.banco.Inteiro("select coalesce(" + coluna + ", -99) from NFCE where ID = " +
+                                  std::to_string(id));
+  }
+  std::string Texto(int64_t id, const std::string& coluna) {
+    return programa.banco.Texto("select " + coluna + " from NFCE where ID = " +
+                                std::to_string(id));
+  }
+  std::vector<std::string> Historico(int64_t id) {
+    std::vector<std::string> r;
+    TFbQuery q(programa.banco.Conexao, programa.banco.Transacao,
+               "select DESCRICAO, STATUS from NFCE_HISTORICO where ID_NFCE = :ID order by ID");
+    q.ParamByName("ID").SetInt64(id);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+      r.push_back(q.FieldByName("DESCRICAO").AsString() + "|" +
+                  std::to_string(q.FieldByName("STATUS").AsInt64()));
+    return r;
+  }
+  bool NoLog(const std::string& trecho) const {
+    return std::any_of(historico.Linhas().begin(), historico.Linhas().end(),
+                       [&](const std::string& l) { return l.find(trecho) != std::string::npos; });
+  }
+  // How many invoices the stand-in answered as authorised.
+  int Autorizadas() {
+    int n = 0;
+    for (const auto& x : autoridade.Exchanges())
+      if (x.service == "NFeAutorizacao4" && x.cStat == "100") ++n;
+    return n;
+  }
+
+};
+
+// --- filling ----------------------------------------------------------------
+
+TEST_F(EnvioNFCeTest, FillsEveryKindOfSaleIntoASchemaValidDocument) {
+  struct Caso {
+    const char* nome;
+    TVenda venda;
+  };
+  const std::vector<Caso> casos = {
+      {"simples, anonymous, cash", {.id = 1, .crt = 1}},
+      {"normal regime, identified, card and cash",
+       {.id = 2,
+        .crt = 3,
+        .itens = 3,
+        .consumidor = true,
+        .pagamentos = {{3, 10.0, "1"}, {4, 5.0, ""}, {1, 20.0, "", 4.0}}}},
+      {"normal regime, exempt, no PIS", {.id = 3, .crt = 3, .cstIcms = "40", .cstPis = "49"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    InserirVenda(programa.banco, c.venda);
+    ASSERT_EQ(envio.PreencheVEVu(static_cast<int>(c.venda.id), TpcnTipoEmissao::teNormal), 0)
+        << envio.MsgErroPreenchimentoVEVu;
+    EXPECT_EQ(envio.MsgErroPreenchimentoVEVu, "");
+    NotaFiscal& nota = componente.NotasFiscais()[0];
+    const TNFe& nfe = nota.NFe();
+    EXPECT_EQ(nfe.Emit.xNome, "Padaria São João Ltda");
+    EXPECT_EQ(nfe.Det[0].Prod.xProd,
+              "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+    EXPECT_EQ(nfe.Det[1].Prod.xProd, "Pão de açúcar nº 2");
+    EXPECT_EQ(nfe.Det[0].Prod.vDesc, Currency(0.5));
+    EXPECT_EQ(nfe.Emit.EnderEmit.CEP, 1302000);
+    componente.NotasFiscais().Assinar();
+    EXPECT_NO_THROW(componente.NotasFiscais().Validar()) << nota.ErroValidacao();
+    std::string saida;
+    EXPECT_EQ(ValidarComXmllint(nota.XMLAssinado(), &saida), 0) << saida;
+  }
+  const TNFe& nfe = componente.NotasFiscais()[0].NFe();  // the last case
+  EXPECT_EQ(nfe.Emit.CRT, TpcnCRT::crtRegimeNormal);
+  EXPECT_EQ(nfe.Det[0].Imposto.ICMS.CST, TpcnCSTIcms::cst40);
+}
+
+TEST_F(EnvioNFCeTest, MapsPaymentsConsumerAndTaxCodesAsStored) {
+  InserirVenda(programa.banco, {.id = 7,
+                                .crt = 1,
+                                .tipoNF = 0,
+                                .consumidor = true,
+                                .cstPis = "",
+                                .pagamentos = {{3, 10, "", 1.5}, {17, 5, "", 0.5}, {4, 1, "2"}}});
+  envio.FCNPJCPFAutorizado = "99888777000166";
+  ASSERT_EQ(envio.PreencheVEVu(7, TpcnTipoEmissao::teNormal), 0);
+  const TNFe& nfe = componente.NotasFiscais()[0].NFe();
+  EXPECT_EQ(nfe.Dest.CNPJCPF, "12345678909");
+  EXPECT_EQ(nfe.Dest.xNome, "José Conceição");
+  EXPECT_EQ(nfe.Dest.indIEDest, TpcnindIEDest::inNaoContribuinte);
+  ASSERT_EQ(nfe.autXML.Count(), 1);
+  EXPECT_EQ(nfe.autXML[0].CNPJCPF, "99888777000166");
+  // Simples Nacional with TIPO_NF 0: 900 whatever the item holds.
+  EXPECT_EQ(nfe.Det[0].Imposto.ICMS.CSOSN, TpcnCSOSNIcms::csosn900);
+  // An empty PIS CST leaves the group alone.
+  EXPECT_EQ(nfe.Det[0].Imposto.PIS.vBC, Currency());
+  ASSERT_EQ(nfe.pag.Count(), 3);
+  EXPECT_EQ(nfe.pag[0].tPag, TpcnFormaPagamento::fpCartaoCredito);
+  EXPECT_EQ(nfe.pag[0].tBand, NaoInformado<TpcnBandeiraCartao>);
+  EXPECT_EQ(nfe.pag[0].tpIntegra, TtpIntegra::tiPagNaoIntegrado);
+  EXPECT_EQ(nfe.pag[1].tPag, TpcnFormaPagamento::fpDinheiro);  // 17: the model's default
+  EXPECT_EQ(nfe.pag[2].tBand, TpcnBandeiraCartao::bcAmericanExpress);
+  EXPECT_EQ(nfe.pag.vTroco, Currency(2.0));
+  EXPECT_TRUE(nfe.infRespTec.CNPJ.empty());
+
+  envio.FEnviarInformacoesResponsavelTecnico = true;
+  envio.ResponsavelTecnico = {"11222333000181", "Suporte", "suporte@exemplo.com.br", "1140041234"};
+  ASSERT_EQ(envio.PreencheVEVu(7, TpcnTipoEmissao::teNormal), 0);
+  EXPECT_EQ(componente.NotasFiscais()[0].NFe().infRespTec.xContato, "Suporte");
+}
+
+TEST_F(EnvioNFCeTest, ReportsTheBlockWhereFillingStopped) {
+  struct Caso {
+    const char* nome;
+    TVenda venda;
+    std::string sql;  // applied after the rows
+    int resultado;
+    std::string bloco;
+  };
+  const std::vector<Caso> casos = {
+      {"layout 4.01", {.id = 11, .versao = "4.01"}, "", 4,
+       "Versão do Documento Fiscal Inválido (Versão: 4,01)"},
+      {"environment 2", {.id = 12, .tipoAmbiente = 2}, "", 1, "Tipo de Ambiente Inválido."},
+      {"no items", {.id = 13}, "delete from NFCE_ITEM where ID_NFCE = 13", 7,
+       "Nenhum produto informado na NFCe."},
+      {"CST outside the table", {.id = 14, .crt = 3, .cstIcms = "45"}, "", 6,
+       "Preenchimento Bloco de Produto/ICMS (Seq.: 1): CST do ICMS inválido ('45')"},
+      {"missing row", {.id = 15}, "delete from NFCE where ID = 15", 3,
+       "Falha ao realizar a abertura das tabelas relacionadas ao NFCe."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    InserirVenda(programa.banco, c.venda);
+    if (!c.sql.empty()) programa.banco.Executar(c.sql);
+    EXPECT_EQ(envio.PreencheVEVu(static_cast<int>(c.venda.id), TpcnTipoEmissao::teNormal),
+              c.resultado);
+    EXPECT_EQ(envio.MsgErroPreenchimentoVEVu, c.bloco);
+  }
+  // A home delivery with freight needs its carrier.
+  InserirVenda(programa.banco, {.id = 16, .indicadorPresenca = 4, .modFrete = 0});
+  EXPECT_THROW(envio.PreencheVEVu(16, TpcnTipoEmissao::teNormal), EVEVuException);
+  EXPECT_EQ(envio.MsgErroPreenchimentoVEVu,
+            "ERRO No preenchimento da Transportadora.\r\nNenhum registro de transportadora "
+            "localizado na base de dados.");
+  InserirVenda(programa.banco, {.id = 17, .indicadorPresenca = 4, .modFrete = 9});
+  EXPECT_EQ(envio.PreencheVEVu(17, TpcnTipoEmissao::teNormal), 0);
+}
+
+// --- sending -----------------------------------------------------------------
+
+TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
+  struct Caso {
+    const char* nome;
+    std::function<void(int64_t id)> preparar;
+    TpcnTipoEmissao tipo;
+    int envio, nfce;
+    std::string erro;      // start of ULTIMA_MSGERRO; "*" for untouched
+    std::string historia;  // a history row "DESCRICAO|STATUS"
+    bool chave;            // CHAVE_NFCE and XML_ORIGINAL recorded
+  };
+  auto falha = [this](const std::string& servico, TFault f) {
+    return [=, this](int64_t) { autoridade.SetFault(servico, f); };
+  };
+  auto statusFora = [this](int64_t) {
+    envio.FChecarServicoWebService = true;
+    autoridade.SetFault("NFeStatusServico4", TFaultKind::Paralyzed108);
+  };
+  const std::string falhaStatus =
+      "FALHA: Consulta Status serviço WebService: Inativo ou Inoperante.";
+  const std::vector<Caso> casos = {
+      {"authorised", nullptr, TpcnTipoEmissao::teNormal, 3, 10, "*",
+       "NFCe Autorizada com SUCESSO!!!|100", true},
+      {"rejected", [this](int64_t) { autoridade.Options().tpAmb = 1; },
+       TpcnTipoEmissao::teNormal, 4, 1, "(252) ", "< ERRO NO ENVIO DA NFCe >|252", true},
+      {"denied", falha("NFeAutorizacao4", TFaultKind::Denied110), TpcnTipoEmissao::teNormal, 4, 1,
+       "(110) ", "< ERRO NO ENVIO DA NFCe >|110", true},
+      {"status check failed, new invoice", statusFora, TpcnTipoEmissao::teNormal, 0, 5, "*",
+       falhaStatus + "|2", false},
+      {"status check failed, stored offline invoice",
+       [=, this](int64_t id) {
+         statusFora(id);
+         programa.banco.Executar("update NFCE set STATUS_NFCE = 6 where ID = " +
+                                   std::to_string(id));
+         programa.dm.AbrirTabelaParaEnvioContingenciaOffLine(static_cast<int>(id));
+       },
+       TpcnTipoEmissao::teOffLine, 0, 6, "(108/109) " + falhaStatus, falhaStatus + "|2", false},
+      {"filling failed",
+       [this](int64_t id) {
+         programa.banco.Executar("update NFCE_ITEM_IMPOSTO set ICMS_CSOSN = null, ICMS_CST = '45' "
+                                   "where ID_ITEM = " + std::to_string(id * 1000 + 1));
+         programa.banco.Executar("update NFCE_EMITENTE set CRT = 3 where ID = " +
+                                   std::to_string(id));
+       },
+       TpcnTipoEmissao::teNormal, 4, 1, "(-1) ERRO no Preenchimento do VEVu -> ",
+       "Falha no Preenchimento do VEVu.|2", false},
+      {"connection failed (12029)", [this](int64_t) { autoridade.Stop(); },
+       TpcnTipoEmissao::teNormal, 4, 13, "(0) ", "< ERRO NO ENVIO DA NFCe >|-1", true},
+      {"time-out (12002)",
+       [this](int64_t) {
+         componente.Configuracoes().WebServices().TimeOut(300);
+         TFault f(TFaultKind::Delay);
+         f.delay = std::chrono::seconds(5);
+         autoridade.SetFault("NFeAutorizacao4", f);
+       },
+       TpcnTipoEmissao::teNormal, 4, 13, "(0) ", "< ERRO NO ENVIO DA NFCe >|-1", true},
+      {"HTTP error", falha("NFeAutorizacao4", TFaultKind::Http500SoapFault),
+       TpcnTipoEmissao::teNormal, 4, 13, "(0) ", "< ERRO NO ENVIO DA NFCe >|-1", true},
+      {"authorised, reply lost", falha("NFeAutorizacao4", TFaultKind::AuthorisedReplyLost),
+       TpcnTipoEmissao::teNormal, 4, 13, "(0) ", "< ERRO NO ENVIO DA NFCe >|-1", true},
+  };
+  int64_t id = 100;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ++id;
+    InserirVenda(programa.banco, {.id = id});
+    programa.banco.Executar("update NFCE set ULTIMA_MSGERRO = 'anterior' where ID = " +
+                            std::to_string(id));
+    if (!autoridade.Running()) autoridade.Start();
+    autoridade.ClearFaults();
+    autoridade.Options().tpAmb = 2;
+    componente.Configuracoes().WebServices().TimeOut(2000);
+    envio.FChecarServicoWebService = false;
+    if (c.preparar) c.preparar(id);
+    const int autorizadasAntes = Autorizadas();
+
+    envio.Execute(static_cast<int>(id), 7, c.tipo);
+    programa.dm.FecharTabelas();  // as the tick does
+
+    EXPECT_EQ(Coluna(id, "STATUS_ENVIO"), c.envio);
+    EXPECT_EQ(Coluna(id, "STATUS_NFCE"), c.nfce);
+    const std::string erro = Texto(id, "ULTIMA_MSGERRO");
+    if (c.erro == "*")
+      EXPECT_EQ(erro, "anterior");
+    else
+      EXPECT_TRUE(StartsText(c.erro, erro)) << erro;
+    const std::vector<std::string> h = Historico(id);
+    EXPECT_NE(std::find(h.begin(), h.end(), c.historia), h.end()) << JoinLines(h);
+    EXPECT_EQ(h.front().substr(0, 32), "Processo de Envio sendo Iniciado");
+    const std::string chave = Texto(id, "CHAVE_NFCE");
+    EXPECT_EQ(chave.size(), c.chave ? 44u : 0u) << chave;
+    if (c.chave) {
+      EXPECT_NE(Texto(id, "XML_ORIGINAL").find(chave), std::string::npos);
+    }
+
+    if (c.nfce == 10) {
+      EXPECT_EQ(Coluna(id, "ULTIMO_STATUS_SEFAZ"), 100);
+      EXPECT_EQ(Coluna(id, "LOTE_NF"), 7);
+      EXPECT_FALSE(Texto(id, "NUMERO_PROTOCOLO").empty());
+      EXPECT_NE(Texto(id, "QRCODE_NORMAL").find("p=" + chave), std::string::npos);
+      EXPECT_NE(Texto(id, "XML_SEFAZ_OK").find("<cStat>100</cStat>"), std::string::npos);
+      EXPECT_NE(std::find(h.begin(), h.end(), "NFCe AUTORIZADA pelo SEFAZ|100"), h.end());
+      EXPECT_EQ(h.back(), "Finalizando Envio.|100");
+      EXPECT_TRUE(NoLog("LOG AUTO: ")) << "the component's log lines reach the log";
+      EXPECT_TRUE(NoLog("STATUS_CHG: Enviando dados da NFe..."));
+    }
+    if (c.nfce == 5) {
+      EXPECT_EQ(Coluna(id, "TIPO_EMISSAO"), 9);
+      EXPECT_EQ(Texto(id, "CONTINGENCIA_MOTIVO"), falhaStatus);
+    }
+    if (c.nfce == 13) {
+      // Which of the transport's texts the row carries.
+      EXPECT_TRUE(EhFalhaDeTransporte(erro)) << erro;
+      EXPECT_TRUE(NoLog("<<< ERRO NO ENVIO DA NFCe (NFCe No. " + std::to_string(id) + ")"));
+    }
+    if (std::string(c.nome) == "connection failed (12029)") {
+      EXPECT_NE(erro.find("12029 - "), std::string::npos) << erro;
+    }
+    if (std::string(c.nome) == "time-out (12002)") {
+      EXPECT_NE(erro.find("12002 - "), std::string::npos) << erro;
+    }
+    if (std::string(c.nome) == "authorised, reply lost") {
+      // The authority holds this key authorised; the row keeps it for the
+      // follow-up, which confirms it instead of issuing the sale again.
+      bool achou = false;
+      for (const auto& x : autoridade.Exchanges())
+        achou |= x.fault == "reply-lost" && x.request.find(chave) != std::string::npos;
+      EXPECT_TRUE(achou);
+    } else if (c.nfce != 10) {
+      EXPECT_EQ(Autorizadas(), autorizadasAntes);
+    }
+  }
+}
+
+TEST(EhFalhaDeTransporteTest, KnowsTheTransportTexts) {
+  for (const char* s : {"12007 - O nome do servidor não pode ser resolvido", "x 12002 - TimeOut",
+                        "12029 - Conexão com o Servidor falhou", "Erro HTTP: 500",
+                        "erro nao catalogado"})
+    EXPECT_TRUE(EhFalhaDeTransporte(s)) << s;
+  for (const char* s : {"Rejeição: Duplicidade", "12029", "HTTP 500", ""})
+    EXPECT_FALSE(EhFalhaDeTransporte(s)) << s;
+}
+
+TEST_F(EnvioNFCeTest, RefusesAnInvalidKindOrIdentifierWithoutSending) {
+  int reinicios = 0;
+  std::vector<TStatusEnvioNFCe> relatos;
+  envio.iniciaProcessoEnvio = [&] { ++reinicios; };
+  envio.OnStatusEnvio = [&](const TStatusEnvioNFCe& s) { relatos.push_back(s); };
+  envio.fTipoNFCe = -1;
+  envio.Execute(5, 1, TpcnTipoEmissao::teNormal);
+  EXPECT_EQ(Historico(5).back(), "Tipo da NFCe Inválido.|2");
+  envio.fTipoNFCe = 0;
+  envio.Execute(0, 1, TpcnTipoEmissao::teNormal);
+  EXPECT_EQ(Historico(0).back(), "Código da NFCe Inválido.|2");
+  EXPECT_EQ(reinicios, 2);
+  ASSERT_FALSE(relatos.empty());
+  EXPECT_EQ(relatos.back().StatusEnvio, 6);
+  EXPECT_EQ(relatos.back().txtStatusEnvio,
+            "ERRO: Código da NFCe Inválido.(ID = 0 | NFC-e = 0)");
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+}
+
+TEST(RetCSTTest, ComparesTheTextExactly) {
+  EXPECT_EQ(RetCST_ICMS("00"), TpcnCSTIcms::cst00);
+  EXPECT_EQ(RetCST_ICMS("90"), TpcnCSTIcms::cst90);
+  for (const char* s : {"45", "02", "", " 00", "0"}) EXPECT_EQ(RetCST_ICMS(s), TpcnCSTIcms::cstVazio);
+  EXPECT_EQ(RetCST_PIS("01"), TpcnCstPis::pis01);
+  EXPECT_EQ(RetCST_PIS("99"), TpcnCstPis::pis99);
+  EXPECT_EQ(RetCST_PIS("xx"), TpcnCstPis::pis01);
+  EXPECT_EQ(CstCofinsToCode(RetCST_COFINS("49")), "49");
+  EXPECT_EQ(RetCST_COFINS(""), TpcnCstCofins::cof01);
+  EXPECT_EQ(RetornaMsgPreencheVEVuParaEnvio(22),
+            "Falha no preenchimento do VEVu -> Bloco Informações Adicionais");
+  EXPECT_EQ(RetornaMsgPreencheVEVuParaEnvio(23), "Erro Desconhecido.");
+}
+
+}  // namespace
+}  // namespace nfe
