@@ -1,5 +1,6 @@
 # One library per folder: every .cpp of the folder except *_test.cpp goes into
 # the library, every *_test.cpp into one test program whose cases ctest runs.
+# A folder's main/ subfolder holds its program's entry and stays out of both.
 #   nfe_folder_library(NAME <lib> [DEPS <libs...>] [TEST_DEPS <libs...>]
 #                      [TESTING_LIB <name>])
 # The helpers under testing/ are compiled into the test program, or, with

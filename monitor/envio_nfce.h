@@ -107,6 +107,8 @@ class TEnvioNFCe {
   void VEVuNFCe1rStatusChange();
 
  private:
+  friend class TOperacoesNFCe;  // shares the reporting below
+
   void Log(const std::string& txt);      // ShowLogTela
   void LogMemo(const std::string& txt);  // SalvarLogMemo
   void Reportar();

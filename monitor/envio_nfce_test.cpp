@@ -11,8 +11,7 @@
 
 #include "client/testing/autoridade_de_teste.h"
 #include "client/vevu_nfe.h"
-#include "monitor/testing/envio_teste.h"
-#include "monitor/testing/programa_teste.h"
+#include "monitor/testing/envio_de_teste.h"
 #include "monitor/testing/venda_teste.h"
 #include "tools/authority/nfce_qr_code.h"
 #include "platform/date_time.h"
@@ -29,31 +28,8 @@ using teste::TVenda;
 using authority::TFault;
 using authority::TFaultKind;
 
-class EnvioNFCeTest : public teste::EnvioComAutoridadeTest {
+class EnvioNFCeTest : public teste::EnvioNFCeBase {
  protected:
-  int64_t Coluna(int64_t id, const std::string& coluna) {
-    return programa.banco.Inteiro("select coalesce(" + coluna + ", -99) from NFCE where ID = " +
-                                  std::to_string(id));
-  }
-  std::string Texto(int64_t id, const std::string& coluna) {
-    return programa.banco.Texto("select " + coluna + " from NFCE where ID = " +
-                                std::to_string(id));
-  }
-  std::vector<std::string> Historico(int64_t id) {
-    std::vector<std::string> r;
-    TFbQuery q(programa.banco.Conexao, programa.banco.Transacao,
-               "select DESCRICAO, STATUS from NFCE_HISTORICO where ID_NFCE = :ID order by ID");
-    q.ParamByName("ID").SetInt64(id);
-    q.Open();
-    for (; !q.Eof(); q.Next())
-      r.push_back(q.FieldByName("DESCRICAO").AsString() + "|" +
-                  std::to_string(q.FieldByName("STATUS").AsInt64()));
-    return r;
-  }
-  bool NoLog(const std::string& trecho) const {
-    return std::any_of(historico.Linhas().begin(), historico.Linhas().end(),
-                       [&](const std::string& l) { return l.find(trecho) != std::string::npos; });
-  }
   // How many invoices the stand-in answered as authorised.
   int Autorizadas() {
     int n = 0;
@@ -61,8 +37,10 @@ class EnvioNFCeTest : public teste::EnvioComAutoridadeTest {
       if (x.service == "NFeAutorizacao4" && x.cStat == "100") ++n;
     return n;
   }
-
 };
+
+using teste::InserirVenda;
+using teste::TVenda;
 
 // --- filling ----------------------------------------------------------------
 

@@ -118,26 +118,6 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
 
   VEVuNFCe1 = std::make_unique<TVEVuNFe>();
   ConfigurarComponentePadrao(*VEVuNFCe1);
-  if (dm_) {
-    Envio = std::make_unique<TEnvioNFCe>(*dm_, *VEVuNFCe1, tsHistorico);
-    Envio->ShowLogTela = [this](const std::string& t) { ShowLogTela(t); };
-    Envio->SalvarLogMemo = [this](const std::string& t) { SalvarLogMemo(t); };
-    Envio->LimparLogTela = [this] { modeloLog->Limpar(); };
-    Envio->ShowPopUp = [this](const std::string& titulo, const std::string& texto, int segundos,
-                              int tipo) { ShowPopUp(titulo, texto, segundos, tipo); };
-    Envio->MostrarCaixa = [this](const std::string& titulo, const std::string& texto, bool erro) {
-      QMessageBox caixa(erro ? QMessageBox::Critical : QMessageBox::Information, Q(titulo),
-                        Q(texto), QMessageBox::Ok, this);
-      caixa.setWindowFlags(caixa.windowFlags() | Qt::WindowStaysOnTopHint);
-      caixa.exec();
-    };
-    Envio->ProcessarMensagens = [] { ProcessarMensagens(); };
-    Envio->Tag = [this] { return Tag; };
-    VEVuNFCe1->OnGerarLog = [this](const std::string& linha, bool& tratado) {
-      Envio->VEVuNFCe1rGerarLog(linha, tratado);
-    };
-    VEVuNFCe1->OnStatusChange = [this](TVEVuDFe&) { Envio->VEVuNFCe1rStatusChange(); };
-  }
   CriarEnvio();
   InternetCheck = std::make_unique<TClassInternetCheck>();
   PintarLeds();

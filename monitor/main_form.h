@@ -15,6 +15,7 @@
 #include "monitor/internet_check.h"
 #include "monitor/lista_nfce.h"
 #include "monitor/modelo_log.h"
+#include "monitor/operacoes_nfce.h"
 #include "monitor/registro_log.h"
 #include "monitor/teste_configuracao.h"
 #include "platform/date_time.h"
@@ -78,8 +79,11 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   TEstadoLeds Leds;
   std::unique_ptr<TClassInternetCheck> InternetCheck;
   std::unique_ptr<TVEVuNFe> VEVuNFCe1;
-  // Sending one invoice; only with a data module.
+  // Sending one invoice; absent without a data module.
   std::unique_ptr<TEnvioNFCe> Envio;
+  // Cancellation, voiding, follow-up and offline contingency, sharing the
+  // sender's state; absent without a data module.
+  std::unique_ptr<TOperacoesNFCe> Operacoes;
   // The pop-up's pause; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;
   // A plain message to the operator; unset: a message box.
@@ -215,6 +219,7 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
  private:
   void CriarControlesEnvio();
   void CriarEnvio();
+  void PassarConfiguracaoAoEnvio();
   void ExecutarTick(void (TAgendadorEnvio::*tick)());
   void InstalarMensagensDoBanco();
   void CriarBarra();

@@ -15,9 +15,36 @@ namespace nfe {
 
 // The send procedure's reports and restart go through the window's own.
 void TMainForm::CriarEnvio() {
-  if (!Envio) return;
+  if (!dm_) return;
+  Envio = std::make_unique<TEnvioNFCe>(*dm_, *VEVuNFCe1, tsHistorico);
+  Envio->ShowLogTela = [this](const std::string& t) { ShowLogTela(t); };
+  Envio->SalvarLogMemo = [this](const std::string& t) { SalvarLogMemo(t); };
+  Envio->LimparLogTela = [this] { modeloLog->Limpar(); };
+  Envio->ShowPopUp = [this](const std::string& titulo, const std::string& texto, int segundos,
+                            int tipo) { ShowPopUp(titulo, texto, segundos, tipo); };
+  Envio->MostrarCaixa = [this](const std::string& titulo, const std::string& texto, bool erro) {
+    if (erro)
+      MostrarErro(this, texto, titulo);
+    else
+      MostrarAviso(this, texto, titulo);
+  };
   Envio->OnStatusEnvio = [this](const TStatusEnvioNFCe& s) { OnStatusEnvioRecebido(s); };
   Envio->iniciaProcessoEnvio = [this] { iniciaProcessoEnvio(); };
+  Envio->ProcessarMensagens = [] { ProcessarMensagens(); };
+  Envio->Tag = [this] { return Tag; };
+  VEVuNFCe1->OnGerarLog = [this](const std::string& linha, bool& tratado) {
+    Envio->VEVuNFCe1rGerarLog(linha, tratado);
+  };
+  VEVuNFCe1->OnStatusChange = [this](TVEVuDFe&) { Envio->VEVuNFCe1rStatusChange(); };
+  Operacoes = std::make_unique<TOperacoesNFCe>(*Envio, *dm_, *VEVuNFCe1);
+}
+
+void TMainForm::PassarConfiguracaoAoEnvio() {
+  Envio->FAmbienteVar = FAmbienteVar;
+  Envio->FChecarServicoWebService = FChecarServicoWebService;
+  Envio->FEnviarInformacoesResponsavelTecnico = FEnviarInformacoesResponsavelTecnico;
+  Envio->FMostrarPOPUP = FMostrarPOPUP;
+  Envio->FCNPJCPFAutorizado = FCNPJCPFAutorizado;
 }
 
 // --- the timers -----------------------------------------------------------------
@@ -94,23 +121,52 @@ void TMainForm::MostrarMensagemErro(const std::string& texto) {
 // --- hand-offs --------------------------------------------------------------------
 
 void TMainForm::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
-  if (Envio) Envio->Execute(NOVO_ID, LOTE, TipoEmissao);
+  if (!Envio) return;
+  PassarConfiguracaoAoEnvio();
+  Envio->Execute(NOVO_ID, LOTE, TipoEmissao);
 }
 
 bool TMainForm::CheckStatusServicoSEFAZ(std::string& Msg) {
   return Envio && Envio->CheckStatusServicoSEFAZ(Msg);
 }
 
-// Offline contingency, cancellation, voiding, the follow-up of unanswered
-// invoices and the production test are not part of this program yet: their
-// rows stay pending and are taken by the first version that handles them.
-int TMainForm::executeOffLine(int, int, TpcnTipoEmissao) { return 0; }
-void TMainForm::TransmitirContingenciaOffLine(int, int) {}
-void TMainForm::executeCancelamento(int, int, const std::string&) {}
-void TMainForm::executeInutilizacao(int, const std::string&) {}
-void TMainForm::ConsultarEnviadaSemRetorno(int) {}
-void TMainForm::CancelarPorSubstituicao(int) {}
-void TMainForm::InutilizarFaixasPendentes() {}
+int TMainForm::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
+  if (!Operacoes) return 1;
+  PassarConfiguracaoAoEnvio();
+  return Operacoes->executeOffLine(NOVO_ID, LOTE, TipoEmissao);
+}
+
+void TMainForm::TransmitirContingenciaOffLine(int ID, int LOTE) {
+  if (!Operacoes) return;
+  PassarConfiguracaoAoEnvio();
+  Operacoes->TransmitirContingenciaOffLine(ID, LOTE);
+}
+
+void TMainForm::executeCancelamento(int ID, int LOTE, const std::string& Motivo) {
+  if (Operacoes) Operacoes->executeCancelamento(ID, LOTE, Motivo);
+}
+
+void TMainForm::executeInutilizacao(int ID, const std::string& Motivo) {
+  if (Operacoes) Operacoes->executeInutilizacao(ID, Motivo);
+}
+
+void TMainForm::ConsultarEnviadaSemRetorno(int ID) {
+  if (Operacoes) Operacoes->ConsultarEnviadaSemRetorno(ID);
+}
+
+void TMainForm::CancelarPorSubstituicao(int ID) {
+  if (Operacoes) Operacoes->CancelarPorSubstituicao(ID);
+}
+
+void TMainForm::InutilizarFaixasPendentes() {
+  if (!Operacoes) return;
+  // The range loop reads how long the internet has been missing.
+  Operacoes->ctdCheckInternetAtiva = Agendador.ctdCheckInternetAtiva;
+  Operacoes->NUM_REPET_CHEC_INTERNET = NumRepetChecInternet;
+  Operacoes->InutilizarFaixasPendentes();
+}
+
+// The production test is not part of this program yet.
 void TMainForm::AbrirUltimaNFCeParaVisualizacao() {}
 void TMainForm::IniciarProcessoTesteParaProducao() {}
 void TMainForm::btnMinimizarClick() {}

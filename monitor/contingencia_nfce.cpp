@@ -1,0 +1,231 @@
+// Offline contingency: the invoice issued and stored without the authority
+// (kind 1 of the send tick), and its later transmission once the authority
+// answers again (kind 4), decided by a query of its key.
+#include "client/vevu_nfe.h"
+#include "database/dm_principal.h"
+#include "monitor/operacoes_nfce.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+
+namespace nfe {
+
+void TOperacoesNFCe::FalhaOffLine(const std::string& codigo, const std::string& logTitulo,
+                                  const std::string& historico, const std::string& textoErro,
+                                  const std::string& mensagem, int stNfce, int stEnvio) {
+  TEnvioNFCe& e = envio_;
+  if (codigo == "-1") {
+    e.Log("*** ERRO -> Falha no Preenchimento do VEVu.");
+    if (!e.fMsgERRO.empty()) e.Log("Descrição Erro: " + e.fMsgERRO);
+    e.Log("Bloco com problema: " + e.MsgErroPreenchimentoVEVu);
+  } else {
+    e.Log(logTitulo);
+  }
+  e.Log(">> ERRO OCORRIDO -> " + mensagem);
+  e.Historico(historico, 2, {"ERRO OCORRIDO -> " + mensagem}, {" "});
+  dm_.GravaRetornoSEFAZ_ERRO(codigo, textoErro + " -> " + mensagem, e.PROX_ID_NFCE, stNfce,
+                             stEnvio, "", "");
+  e.EnviandoNFCe = false;
+}
+
+int TOperacoesNFCe::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao /*TipoEmissao*/) {
+  TEnvioNFCe& e = envio_;
+  // 1-3
+  if (dm_.LerTesteProducao() == 0 && e.LimparLogTela) e.LimparLogTela();
+  e.historico_.Limpar();
+  e.fStatusEnvio = 0;
+  e.fMsgStatusEnvio =
+      "Processo de Envio da NFCe Contingencia OffLine sendo Iniciado. (Status Envio=0) (NFCe_ID=" +
+      std::to_string(NOVO_ID) + " | NFC-e = " + std::to_string(e.NumeroNF()) + ")";
+  e.PROX_ID_NFCE = NOVO_ID;
+  e.Historico("Processo de Envio da NFCe Contingencia OffLine sendo Iniciado. (Status Envio=0)",
+              0, {" "}, {" "});
+  e.fMsgERRO.clear();
+  e.LOTE_NFCE = LOTE;
+  e.Reportar();
+  dm_.GravaLoteAtual(NOVO_ID, LOTE);
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  notas.Clear();
+  e.fStatusEnvio = 2;
+
+  // 4: filling.
+  try {
+    e.fMsgERRO = "Contingencia OffLine";
+    e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
+    e.Reportar();
+    e.MsgErroPreenchimentoVEVu.clear();
+    if (e.PreencheVEVu(e.PROX_ID_NFCE, TpcnTipoEmissao::teContingencia) > 0) return 1;
+  } catch (const EVEVuException& erro) {
+    FalhaOffLine("-1", "", "Falha no Preenchimento do VEVu", "ERRO no Preenchimento do VEVu",
+                 erro.what(), 5, 0);
+    return 2;
+  }
+
+  // 5: generation in the offline form.
+  try {
+    componente_.Configuracoes().Geral().FormaEmissao(TpcnTipoEmissao::teOffLine);
+    notas[0].NFe().Ide.tpEmis = TpcnTipoEmissao::teOffLine;
+    e.fStatusEnvio = 8;
+    e.fMsgERRO.clear();
+    e.fMsgStatusEnvio = "VEVu realizando a Geração da NFCe e seus arquivos XML.";
+    e.Reportar();
+    notas.GerarNFe();
+    e.fStatusEnvio = 9;
+  } catch (const EVEVuException& erro) {
+    FalhaOffLine("-2", "--< ERRO na Geração da NFCe/XML pelo VEVu >--",
+                 "ERRO na Geração da NFCe/XML pelo VEVu", "ERRO na Geração da NFCe/XML pelo VEVu",
+                 erro.what(), 5, 0);
+    return 3;
+  }
+  // 6: signing, which also writes the QR code.
+  try {
+    e.fMsgStatusEnvio =
+        "VEVu realizando a Assinatura da NFCe e seus arquivos XML utilizando o certificado.";
+    e.Reportar();
+    notas.Assinar();
+    e.fStatusEnvio = 10;
+  } catch (const EVEVuException& erro) {
+    const std::string t = "ERRO na Assinatura com o Certificado da NFCe pelo VEVu";
+    FalhaOffLine("-3", "--< " + t + " >--", t, t, erro.what(), 5, 4);
+    return 4;
+  }
+  // 7
+  try {
+    e.fMsgStatusEnvio = "VEVu realizando a Validação da NFCe/XML com os Schemas.";
+    e.Reportar();
+    notas.Validar();
+  } catch (const EVEVuException& erro) {
+    FalhaOffLine("-4", "--< ERRO na Geração da NFCe pelo VEVu >--",
+                 "ERRO na Validação da NFCe/XML pelo VEVu utilizando os schemas.",
+                 "ERRO na Validação da NFCe/XML pelo VEVu utilizando os schemas", erro.what(), 5,
+                 0);
+    return 5;
+  }
+
+  // 8-11: stored, nothing sent.
+  e.Log("-------------------------------------------------------------");
+  e.Log(" *** NFCe em Contingencia OffLine gerada com Sucesso !!! *** ");
+  e.Log("-------------------------------------------------------------");
+  NotaFiscal& nota = notas[0];
+  const std::string& id = nota.NFe().infNFe.ID;
+  const std::string chave = id.size() > 3 ? id.substr(3, 44) : id;
+  const std::string xml = nota.XMLOriginal();
+  TNFeRetRecepcao& retorno = componente_.WebServices().Retorno();
+  TNFeRecepcao& autorizacao = componente_.WebServices().Enviar();
+  dm_.GravaXML_Contingencia(xml, nota.NFe().infNFeSupl.qrCode);
+  dm_.GravaRetornoSEFAZ_OK(retorno.Recibo(), retorno.Protocolo(), chave, "", NOVO_ID, 6, 0,
+                           retorno.RetornoWS(), xml, false);
+
+  // 12-13
+  e.Historico("NFCe em Contingencia OffLine gerada com Sucesso !!!", retorno.cStat(),
+              e.LogEmMemoria(), strtotstr(autorizacao.RetornoWS()));
+  std::vector<std::string> resumo = {"Envio NFCe",
+                                     "tpAmb: " + TipoAmbienteToCode(retorno.NFeRetorno().tpAmb()),
+                                     "verAplic: " + retorno.verAplic(),
+                                     "cStat: " + std::to_string(retorno.cStat()),
+                                     "cUF: " + std::to_string(retorno.NFeRetorno().cUF()),
+                                     "xMotivo: " + retorno.xMotivo(),
+                                     "cMsg: " + std::to_string(retorno.cMsg()),
+                                     "xMsg: " + retorno.xMsg(),
+                                     "Recibo: " + retorno.Recibo(),
+                                     "Protocolo: " + retorno.Protocolo(),
+                                     "-----------------------------------",
+                                     retorno.ArqResp()};
+  e.Historico("NFCe em Contingencia OffLine gerada com Sucesso !!!", 1, resumo, e.LogEmMemoria());
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(retorno.cStat());
+  return 0;
+}
+
+TRetornoConsulta TOperacoesNFCe::ConsultaChaveContingencia(int IDNFCe) {
+  TRetornoConsulta r;
+  r.DhRecibo = Now();
+  try {
+    if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(IDNFCe) > 0) {
+      r.Status = 1;
+      r.MsgErro = dm_.MsgUltimoERRO;
+      envio_.Log(r.MsgErro);
+      return r;
+    }
+    const std::string chave = dm_.qryNFCe.FieldByName("CHAVE_NFCE").AsString();
+    if (chave.empty()) {
+      r.Status = 2;
+      r.MsgErro = "Não foi localizada a Chave da NFC-e no Banco de Dados.";
+      envio_.Log(r.MsgErro);
+      return r;
+    }
+    componente_.NotasFiscais().Clear();
+    TNFeConsulta& c = componente_.WebServices().Consulta();
+    c.Clear();
+    c.NFeChave(chave);
+    c.Executar();
+    TProcNFe& p = c.protNFe();
+    TRetCancNFe& canc = c.retCancNFe();
+    envio_.Log(
+        "------------------ CONSULTA ONLINE SEFAZ ------------------------\r\n"
+        "cStat = " + std::to_string(c.cStat()) + "\r\n" +
+        "DhRecibo = " + FormatarDataHoraBr(c.DhRecbto()) + "\r\n" +
+        "cUF = " + std::to_string(c.cUF()) + "\r\n" +
+        "NFeChave  = " + c.NFeChave() + "\r\n" +
+        "Protocolo  = " + c.Protocolo() + "\r\n" +
+        "chNFe  = " + p.chNFe + "\r\n" +
+        "nProt  = " + p.nProt + "\r\n" +
+        "Msg  = " + c.Msg() + "\r\n" +
+        "retCancNFe.cStat  = " + std::to_string(canc.cStat) + "\r\n" +
+        "retCancNFe.xMotivo  = " + canc.xMotivo + "\r\n" +
+        "retCancNFe.dhRecbto  = " + FormatarDataHoraBr(canc.dhRecbto) + "\r\n" +
+        "XMotivo  = " + c.XMotivo() + "\r\n" +
+        "-----------------------------------------------------------------");
+    r.cStat = c.cStat();
+    r.DhRecibo = c.DhRecbto();
+    r.cUF = c.cUF();
+    r.NFeChave = c.NFeChave();
+    r.Protocolo = c.Protocolo();
+    r.nProt = p.nProt;
+    r.digVal = p.digVal;
+    r.Msg = c.Msg();
+    r.XMotivo = c.XMotivo();
+  } catch (const EVEVuException& erro) {
+    r.Status = 3;
+    r.MsgErro = erro.what();
+  }
+  return r;
+}
+
+void TOperacoesNFCe::TransmitirContingenciaOffLine(int ID, int LOTE) {
+  TEnvioNFCe& e = envio_;
+  const int id = ID;
+  const int lote = LOTE;
+  e.PROX_ID_NFCE = id;
+
+  // 2-3: unknown to the authority (or not asked): the stored document goes.
+  const TRetornoConsulta r = ConsultaChaveContingencia(id);
+  e.Log("Enviando NFCe CONTINGENCIA OFFLINE para SEFAZ: " + std::to_string(e.NumeroNF()));
+  if (r.Status != 0 || r.cStat == 217) {
+    e.Execute(id, lote, TpcnTipoEmissao::teOffLine);
+    e.EnviandoNFCe = false;
+    return;
+  }
+  // 4: already authorised, but only this very document's authorisation counts.
+  const std::string xml = dm_.RetornaXMLParaEnvioOffLine(id);
+  if (r.cStat == 100 && DigestConfere(r.digVal, xml)) {
+    dm_.GravaRetornoSEFAZ_OK_Contingencia(r.Protocolo, 100, 10, 3, xml);
+    e.Historico("NFCe AUTORIZADA pelo SEFAZ", 100, e.LogEmMemoria(), {});
+    e.EnviandoNFCe = false;
+    return;
+  }
+  // 5: any other answer, or an authorisation of another version.
+  const std::string motivo =
+      r.cStat == 100 ? "Autorização da SEFAZ (protocolo " + r.Protocolo +
+                           ") refere-se a outro documento: o DigestValue não confere com o XML "
+                           "armazenado."
+                     : r.XMotivo;
+  e.LogMemo(">>> Ocorreu um ERRO no envio da NFC-e em Contingência OFFLINE <<<\r\n"
+            "Código Status SEFAz: " + std::to_string(r.cStat) + "\r\n - - - - - - - - - - - - \r\n"
+            "Motivo: -> " + motivo + "\r\n\r\n");
+  dm_.GravaRetornoSEFAZ_ERRO(std::to_string(r.cStat), motivo, id, 1, 4, "", "");
+  e.Historico(">>> Ocorreu um ERRO no envio da NFC-e em Contingência OFFLINE <<<", r.cStat, {},
+              e.LogEmMemoria());
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(r.cStat);
+  e.EnviandoNFCe = false;
+}
+
+}  // namespace nfe

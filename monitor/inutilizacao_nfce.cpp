@@ -1,0 +1,213 @@
+// Voiding of single numbers (kind 3 of the send tick) and of the pending
+// ranges of NFCE_INUTILIZA_FAIXA (command 7).
+#include "client/vevu_nfe.h"
+#include "database/dm_principal.h"
+#include "monitor/operacoes_nfce.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+
+namespace nfe {
+
+namespace {
+
+// Numbers one voiding request may cover; a larger range is refused (201).
+constexpr int MaximoNumerosPorInutilizacao = 10000;
+
+}  // namespace
+
+std::pair<int, std::string> ChecarFaixaInutilizacao(int Serie, int NumeroInicial,
+                                                    int NumeroFinal) {
+  if (Serie < 0 || Serie > 899) return {554, "Rejeição: Série difere da faixa 0-899"};
+  if (NumeroInicial < 1 || NumeroFinal > 999999999 || NumeroInicial > NumeroFinal)
+    return {224, "Rejeição: A faixa inicial é maior que a faixa final"};
+  if (NumeroFinal - NumeroInicial + 1 > MaximoNumerosPorInutilizacao)
+    return {201, "Rejeição: Número máximo de numeração a inutilizar ultrapassou o limite"};
+  return {0, ""};
+}
+
+void TOperacoesNFCe::DumpInutilizacao(const std::string& banner) {
+  TNFeInutilizacao& s = componente_.WebServices().Inutilizacao();
+  envio_.LogMemo(banner);
+  envio_.LogMemo("Ambiente: " + TipoAmbienteToCode(s.TpAmb()));
+  envio_.LogMemo("versao Aplic: " + s.verAplic());
+  envio_.LogMemo("Cód. Status: " + std::to_string(s.cStat()));
+  envio_.LogMemo("Motivo: " + s.xMotivo());
+  envio_.LogMemo("UF: " + std::to_string(s.cUF()));
+  envio_.LogMemo("Ano: " + std::to_string(s.Ano()));
+  envio_.LogMemo("CNPJ: " + s.CNPJ());
+  envio_.LogMemo("Modelo: " + std::to_string(s.Modelo()));
+  envio_.LogMemo("Serie: " + std::to_string(s.Serie()));
+  envio_.LogMemo("Numero Inicial: " + std::to_string(s.NumeroInicial()));
+  envio_.LogMemo("Numero Final: " + std::to_string(s.NumeroFinal()));
+  envio_.LogMemo("Data Receb.: " + FormatarDataHoraBr(s.dhRecbto()));
+  envio_.LogMemo("Protocolo: " + s.Protocolo());
+}
+
+void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo) {
+  TEnvioNFCe& e = envio_;
+  // 1-2
+  e.PROX_ID_NFCE = NOVO_ID;
+  componente_.NotasFiscais().Clear();
+  auto fim = [&] {
+    if (e.iniciaProcessoEnvio) e.iniciaProcessoEnvio();
+  };
+  auto painelErro = [&] {
+    if (e.ShowPopUp) e.ShowPopUp("", "", 1, 1);
+  };
+  if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(NOVO_ID) != 0) {
+    painelErro();
+    e.fStatusEnvio = 6;
+    e.fMsgERRO =
+        "Ocorreu um erro na busca das informações no Banco de Dados. (Problemas na abertura da "
+        "tabela)";
+    e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
+    e.Reportar();
+    e.Historico(e.fMsgERRO, 2, e.LogEmMemoria(), {});
+    dm_.GravaRetornoSEFAZ_ERRO("0", "ERRO Interno.(Problemas na abertura da tabela)", NOVO_ID, 4,
+                               4, JoinLines(e.LogEmMemoria()), "");
+    e.EnviandoNFCe = false;
+    return fim();
+  }
+
+  // 3: the number and its issue year; the row's own reason wins.
+  TFbQuery& q = dm_.qryNFCe;
+  int ano = 0, mes = 0, dia = 0;
+  DecodeDate(q.FieldByName("DATA_EMISSAO").AsDateTime(), ano, mes, dia);
+  const int modelo = q.FieldByName("COD_MODELO_DF").AsInteger();
+  const int serie = q.FieldByName("SERIE_DF").AsInteger();
+  const int numero = q.FieldByName("NUMERO_NF").AsInteger();
+  std::string justificativa = Motivo;
+  const std::string motivoDaNota = q.FieldByName("INUTILIZACAO_MOTIVO").AsString();
+  if (!motivoDaNota.empty()) justificativa = motivoDaNota;
+
+  // 4
+  IniciarRelato("Processo de Inutilização Iniciado. (Status Envio=0)", NOVO_ID, justificativa);
+
+  // 5: preconditions.
+  auto recusar = [&](const std::string& erro, const std::string& historico) {
+    e.fStatusEnvio = 6;
+    e.fMsgERRO = erro;
+    e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
+    e.Reportar();
+    e.Historico(historico, 2, e.LogEmMemoria(), {});
+    e.EnviandoNFCe = false;
+  };
+  if (e.fTipoNFCe < 0) {
+    const std::string t = "Tipo da NFCe Inválido.(Tipo = " + std::to_string(e.fTipoNFCe) + ")";
+    recusar(t, "Tipo da NFCe Inválido.");
+    return fim();
+  }
+  if (e.PROX_ID_NFCE <= 0) {
+    recusar("Código da NFCe Inválido.(ID = " + std::to_string(NOVO_ID) + ")",
+            "Código da NFCe Inválido.");
+    return fim();
+  }
+  if (Trim(justificativa).empty()) {
+    painelErro();
+    const std::string t =
+        "A Inutilização de um numero da NFCe deverá ter um MOTIVO.(Campo Motivo vazio ou inválido)";
+    recusar(t, t);
+    dm_.GravaRetornoSEFAZ_ERRO("595", "Rejeição: Obrigatória a informação da justificativa do evento.",
+                               NOVO_ID, 4, 4, JoinLines(e.LogEmMemoria()), "");
+    return fim();
+  }
+  const std::string cnpj = dm_.RetornaCPFCNPJ_Emitente(NOVO_ID);
+  if (cnpj.empty()) {
+    painelErro();
+    recusar("CPF / CNPJ do Emitente inválido.(Campo CPF/CNPJ vazio ou inválido)",
+            "Para efetuar a Inutilização de um numero da NFCe deverá ter um CPF/CNPJ de Emitente "
+            "válido.(Campo CPF/CNPJ vazio ou inválido)");
+    dm_.GravaRetornoSEFAZ_ERRO("207", "Rejeição: CPF/CNPJ do Emitente inválido.", NOVO_ID, 4, 4,
+                               JoinLines(e.LogEmMemoria()), "");
+    dm_.GravaInutilizacaoERRO(NOVO_ID, 6, Now(), e.fMsgERRO);
+    return fim();
+  }
+  // The authority would refuse these; it is not asked.
+  if (const auto [codigo, texto] = ChecarFaixaInutilizacao(serie, numero, numero); codigo != 0) {
+    recusar(texto, texto);
+    dm_.GravaInutilizacaoERRO(NOVO_ID, codigo, Now(), texto);
+    return fim();
+  }
+
+  // 6-7
+  TNFeInutilizacao& s = componente_.WebServices().Inutilizacao();
+  s.Clear();  // no earlier answer may stand for this one
+  try {
+    componente_.NotasFiscais().Clear();
+    componente_.WebServices().Inutiliza(cnpj, justificativa, ano, modelo, serie, numero, numero);
+    DumpInutilizacao("####################  RETORNO INUTILIZACAO OK  ###################");
+    dm_.GravaInutilizacaoOK(NOVO_ID, s.cStat(), s.dhRecbto(), s.xMotivo(), s.Protocolo());
+    e.fStatusEnvio = 5;
+  } catch (const EVEVuException& erro) {
+    DumpInutilizacao("####################  ERRO RETORNO INUTILIZACAO  ###################");
+    dm_.GravaInutilizacaoERRO(NOVO_ID, s.cStat(), s.dhRecbto(),
+                              s.xMotivo().empty() ? std::string(erro.what()) : s.xMotivo());
+    e.fStatusEnvio = 6;
+  }
+  // 8
+  e.Historico(s.xMotivo(), s.cStat(), e.LogEmMemoria(), {});
+  e.EnviandoNFCe = false;
+  e.fMsgERRO = s.xMotivo();
+  e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
+  e.Reportar();
+  fim();
+}
+
+void TOperacoesNFCe::InutilizarFaixasPendentes() {
+  TFbQuery& q = dm_.qryInutilizaFaixaNumeracao;
+  TNFeInutilizacao& s = componente_.WebServices().Inutilizacao();
+  struct TFecharAoSair {
+    TFbQuery& q;
+    ~TFecharAoSair() {
+      if (q.Active()) q.Close();
+    }
+  } fechar{q};
+  auto gravar = [&](int status, const std::string& mensagem, bool doServico) {
+    q.Edit();
+    q.FieldByName("STATUS").SetInt64(status);
+    if (doServico) {
+      q.FieldByName("DATA_HORA_PROCESSAMENTO").SetDateTime(s.dhRecbto());
+      q.FieldByName("PROTOCOLO").SetString(s.Protocolo());
+      q.FieldByName("RETORNO_WS").SetString(s.RetornoWS());
+      q.FieldByName("RET_WS").SetString(s.RetWS());
+    }
+    q.FieldByName("MENSAGEM_RETORNO").SetString(PrimeirosCaracteres(mensagem, 255));
+    q.Post();
+  };
+  q.Open();
+  q.First();
+  const int n = q.RecordCount();
+  for (int i = 0; i < n && !q.Eof(); ++i) {
+    if (ctdCheckInternetAtiva >= NUM_REPET_CHEC_INTERNET) {
+      gravar(-1, "Sem conexão com Internet", false);
+      q.Next();
+      continue;
+    }
+    const int serie = q.FieldByName("SERIE").AsInteger();
+    const int inicial = q.FieldByName("NUMERO_INICIAL").AsInteger();
+    const int final_ = q.FieldByName("NUMERO_FINAL").AsInteger();
+    if (const auto [codigo, texto] = ChecarFaixaInutilizacao(serie, inicial, final_); codigo != 0) {
+      // Refused here as the authority would: no request, and no stale
+      // values of an earlier one.
+      gravar(codigo, texto, false);
+      q.Next();
+      continue;
+    }
+    // A failed exchange must not leave the previous range's answer behind:
+    // the row would read as voided.
+    s.Clear();
+    try {
+      componente_.WebServices().Inutiliza(
+          q.FieldByName("CNPJ").AsString(), q.FieldByName("JUSTIFICATIVA").AsString(),
+          q.FieldByName("ANO").AsInteger(), q.FieldByName("MODELO").AsInteger(), serie, inicial,
+          final_);
+      gravar(s.cStat(), s.Msg(), true);
+    } catch (const EVEVuException& erro) {
+      // Without an answer the range stays pending (0) with the reason.
+      gravar(s.cStat(), s.cStat() ? s.Msg() : std::string(erro.what()), true);
+    }
+    q.Next();
+  }
+}
+
+}  // namespace nfe

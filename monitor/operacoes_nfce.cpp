@@ -1,0 +1,341 @@
+#include "monitor/operacoes_nfce.h"
+
+#include "client/nfe_env_evento.h"
+#include "client/vevu_nfe.h"
+#include "database/dm_principal.h"
+#include "model/proc_nfe.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+#include "platform/xml_text.h"
+
+namespace nfe {
+
+namespace {
+
+const char kJustificativaSubstituicao[] =
+    "Nota cancelada por substituicao, pois na hora do envio nao foi possivel consultar a mesma.";
+const char kFimDoBloco[] =
+    "#######################################################################";
+
+// The invoice's key: its Id without the "NFe" prefix.
+std::string ChaveDaNota(NotaFiscal& nota) {
+  const std::string& id = nota.NFe().infNFe.ID;
+  return id.size() > 3 ? id.substr(3, 44) : id;
+}
+
+// The in-memory log with the authority's reason as its last line.
+std::vector<std::string> ComMotivo(std::vector<std::string> log, const std::string& motivo) {
+  log.push_back(motivo);
+  return log;
+}
+
+}  // namespace
+
+TOperacoesNFCe::TOperacoesNFCe(TEnvioNFCe& envio, TDMPrincipal& dm, TVEVuNFe& componente)
+    : envio_(envio), dm_(dm), componente_(componente) {}
+
+bool TOperacoesNFCe::DigestConfere(const std::string& digVal, const std::string& xml) const {
+  // An authorisation without a digest cannot be tied to this document.
+  const std::string digest = ConteudoDaTag(xml, "DigestValue");
+  return !digVal.empty() && !digest.empty() && DigestDoProtocoloConfere(digVal, digest);
+}
+
+void TOperacoesNFCe::IniciarRelato(const std::string& descricao, int id,
+                                   const std::string& motivo) {
+  TEnvioNFCe& e = envio_;
+  if (dm_.LerTesteProducao() == 0 && e.LimparLogTela) e.LimparLogTela();
+  e.historico_.Limpar();
+  e.fStatusEnvio = 0;
+  e.fMsgStatusEnvio = descricao + " (NFCe_ID=" + std::to_string(id) + ")";
+  e.Historico(descricao, 0, strtotstr("Motivo: " + motivo), {" "});
+  e.fMsgERRO.clear();
+  e.Reportar();
+}
+
+TRetInfEvento TOperacoesNFCe::RetornoDoEvento() {
+  TRetEventoNFe& ret = componente_.WebServices().EnvEvento().EventoRetorno();
+  return ret.retEvento.Count() > 0 ? ret.retEvento[0].RetInfEvento : TRetInfEvento{};
+}
+
+// ---------------------------------------------------------------------------
+// Cancellation
+
+void TOperacoesNFCe::LogDoEvento(const std::string& banner, bool comRetorno) {
+  TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
+  const TRetInfEvento r = RetornoDoEvento();
+  envio_.LogMemo(banner);
+  envio_.LogMemo("------------EnvEvento.RetWS------------");
+  envio_.LogMemo(ev.RetWS());
+  envio_.LogMemo("------------EnvEvento.RetornoWS------------");
+  envio_.LogMemo(ev.RetornoWS());
+  envio_.LogMemo("------------EnvEvento.cStat------------");
+  envio_.LogMemo(std::to_string(ev.cStat()));
+  envio_.LogMemo("------------RetInfEvento.nProt------------");
+  envio_.LogMemo(r.nProt);
+  if (comRetorno) {
+    envio_.LogMemo("------------RetInfEvento.cStat------------");
+    envio_.LogMemo(std::to_string(r.cStat));
+    envio_.LogMemo("------------RetInfEvento.xMotivo------------");
+    envio_.LogMemo(r.xMotivo);
+    envio_.LogMemo("###################################################################");
+  } else {
+    envio_.LogMemo(kFimDoBloco);
+  }
+}
+
+void TOperacoesNFCe::LogRetornoCancelamentoOK() {
+  LogDoEvento("######################  RETORNO CANCELAMENTO OK  ###################", true);
+}
+
+void TOperacoesNFCe::LogRetornoCancelamentoFalha() {
+  LogDoEvento("<<<<<<  RETORNO CANCELAMENTO FALHA  >>>>>>>>", true);
+}
+
+void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::string& Motivo) {
+  TEnvioNFCe& e = envio_;
+  // 1: a fresh report.
+  e.PROX_ID_NFCE = NOVO_ID;
+  IniciarRelato("Processo de Envio de Cancelamento Iniciado. (Status Envio=0)", NOVO_ID, Motivo);
+
+  // 2: the stored document.
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  notas.Clear();
+  std::string xml;
+  int tipoEmissao = 1;
+  if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(NOVO_ID) == 0) {
+    tipoEmissao = dm_.qryNFCe.FieldByName("TIPO_EMISSAO").AsInteger();
+    xml = dm_.RetornaXMLParaCancelamento(NOVO_ID, tipoEmissao);
+  }
+
+  // 3: preconditions.
+  auto recusar = [&](const std::string& erro, const std::string& historico, int status,
+                     const std::string& codigo, const std::string& texto) {
+    e.EnviandoNFCe = false;
+    e.fStatusEnvio = 6;
+    e.fMsgERRO = erro;
+    e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
+    e.Reportar();
+    e.Historico(historico, status, e.LogEmMemoria(), {});
+    if (!codigo.empty()) {
+      const std::string log = JoinLines(e.LogEmMemoria());
+      dm_.GravaRetornoSEFAZ_ERRO(codigo, texto, NOVO_ID, 3, 4, log, "");
+    }
+    if (e.iniciaProcessoEnvio) e.iniciaProcessoEnvio();
+  };
+  if (e.fTipoNFCe < 0)
+    return recusar("Tipo da NFCe Inválido.(Tipo = " + std::to_string(e.fTipoNFCe) + ")",
+                   "Tipo da NFCe Inválido.", 2, "", "");
+  if (e.PROX_ID_NFCE <= 0)
+    return recusar("Código da NFCe Inválido.(ID = " + std::to_string(NOVO_ID) + ")",
+                   "Código da NFCe Inválido.", 2, "", "");
+  if (Trim(Motivo).empty()) {
+    if (e.ShowPopUp) e.ShowPopUp("", "", 1, 1);
+    const std::string t =
+        "O Cancelamento da NFCe deverá ter um MOTIVO.(Campo Motivo vazio ou inválido)";
+    return recusar(t, t, 2, "595",
+                   "Rejeição: Obrigatória a informação da justificativa do evento.");
+  }
+  if (xml.empty()) {
+    const std::string t = "Leitura XML do Banco de dados Inválido.(ID = " +
+                          std::to_string(NOVO_ID) + ")\r\nEnvio de Cancelamento Cancelado.";
+    return recusar(t, t, 3, "243", "Rejeição: XML mal formado/Inexistente no Banco de Dados.");
+  }
+
+  // 4-7: the event.
+  const TDateTime momento = Now();
+  TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
+  try {
+    notas.Clear();
+    notas.Add().LerXML(xml);
+    TEventoNFe& lote = componente_.EventoNFe();
+    lote.Evento.Clear();
+    lote.idLote = LOTE;
+    TInfEvento& inf = lote.Evento.New().InfEvento;
+    inf.dhEvento = momento;
+    inf.tpEvento = TpcnTpEvento::teCancelamento;
+    inf.detEvento.xJust = Motivo;
+    componente_.EnviarEvento(LOTE);
+
+    // 8: the event's own answer.
+    const TRetInfEvento r = RetornoDoEvento();
+    if (TNFeEnvEvento::EventoRegistrado(r.cStat)) {
+      // 136 and 155 are registered cancellations too: sending the event
+      // again would only be refused as a duplicate.
+      LogRetornoCancelamentoOK();
+      dm_.GravaCancelamentoOK(NOVO_ID, 1, 3, 11, 5, r.cStat, momento, r.nProt, Motivo,
+                              ev.RetornoWS(), ev.RetWS());
+      e.Historico("Cancelamento de NFCe com Sucesso.", 1,
+                  ComMotivo(e.LogEmMemoria(), r.xMotivo),
+                  strtotstr(ev.RetWS()));
+    }
+    if (r.cStat <= 200)
+      LogDoEvento("######################  Processamentos do Evento  ###################", false);
+    if (r.cStat > 200) {
+      LogRetornoCancelamentoFalha();
+      dm_.GravaCancelamentoERRO(NOVO_ID, tipoEmissao, 4, 3, 0, r.cStat, momento, r.nProt, Motivo,
+                                ev.RetornoWS(), r.xMotivo);
+      e.Historico("Falha no Cancelamento da NFCe.", 2, strtotstr(r.xMotivo),
+                  strtotstr(ev.RetWS()));
+    }
+  } catch (const EVEVuException& erro) {
+    // 9: the event could not be built or sent.
+    e.LogMemo("######################  RETORNO CANCELAMENTO ERRO  ###################");
+    e.LogMemo("------------EnvEvento.RetWS------------");
+    e.LogMemo(ev.RetWS());
+    e.LogMemo("------------EnvEvento.RetornoWS------------");
+    e.LogMemo(ev.RetornoWS());
+    e.LogMemo("------------EnvEvento.cStat------------");
+    e.LogMemo(std::to_string(ev.cStat()));
+    e.LogMemo("------------Exceção Retornada------------");
+    e.LogMemo(erro.what());
+    e.LogMemo(kFimDoBloco);
+    e.EnviandoNFCe = false;
+    e.fStatusEnvio = 6;
+    e.fMsgERRO = "Falha ao carregar XML e criar Evento de Cancelamento da NFCe.";
+    e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
+    e.Reportar();
+    e.Historico(e.fMsgERRO, 2, strtotstr(std::string("ERRO OCORRIDO -> ") + erro.what()),
+                e.LogEmMemoria());
+    dm_.GravaRetornoSEFAZ_ERRO(
+        "-3", std::string("ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ") + erro.what(),
+        NOVO_ID, 3, 4, "", "");
+    if (e.iniciaProcessoEnvio) e.iniciaProcessoEnvio();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Invoices sent without reply
+
+void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
+  TEnvioNFCe& e = envio_;
+  const int id = ID;
+  // 3
+  e.PROX_ID_NFCE = id;
+  const std::string xml = dm_.RetornaXMLParaCancelamento(id, 1);
+
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  TNFeConsulta& consulta = componente_.WebServices().Consulta();
+  // An earlier query's answer must never stand for this invoice's.
+  consulta.Clear();
+  std::string xmlOriginal;
+  std::string chave;
+  std::string qrCode;
+  // 4: the query.
+  try {
+    if (e.ProcessarMensagens) e.ProcessarMensagens();
+    dm_.GravaHorarioRetornoConsulta(id);
+    notas.Clear();
+    NotaFiscal& nota = notas.Add();
+    nota.LerXML(xml);
+    xmlOriginal = nota.XMLOriginal();
+    qrCode = nota.NFe().infNFeSupl.qrCode;
+    chave = ChaveDaNota(nota);
+    consulta.NFeChave(chave);
+    consulta.Executar();
+    if (e.ProcessarMensagens) e.ProcessarMensagens();
+  } catch (const std::exception& erro) {
+    // 5: a lost exchange leaves the row for another look in ten minutes.
+    const std::string texto = erro.what();
+    e.Log("<<< ERRO NO ENVIO DA NFCe (NFCe No. " + std::to_string(e.NumeroNF()) + ") >>> ");
+    e.Log("Erro de Validação: " + (notas.Count() > 0 ? notas[0].ErroValidacao() : ""));
+    e.Log("ERRO: " + texto + "\r\n" + e.MsgErroPreenchimentoVEVu);
+    if (EhFalhaDeTransporte(texto)) {
+      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(consulta.cStat()), texto, id, 13, 4,
+                                 consulta.RetornoWS(), xmlOriginal);
+      dm_.GravaNrRecibo(componente_.WebServices().Retorno().Recibo());
+      TRetEventoNFe& ret = componente_.WebServices().EnvEvento().EventoRetorno();
+      std::string evento = JoinLines(e.LogEmMemoria());
+      if (ret.retEvento.Count() > 0)
+        evento += "\r\n" + ret.retEvento[0].RetInfEvento.xMotivo;
+      e.Historico("Falha ao consultar nota no SEFAZ", 2, strtotstr(evento),
+                  strtotstr(componente_.WebServices().EnvEvento().RetWS()));
+    }
+  }
+
+  // 6: by the answer.
+  const int cStat = consulta.cStat();
+  if (cStat == 100 && !DigestConfere(consulta.protNFe().digVal, xmlOriginal)) {
+    // The authority authorised another version of this invoice (re-signed
+    // after a lost reply): that protocol is not this document's.
+    dm_.GravaRetornoSEFAZ_ERRO(
+        "100",
+        "Autorização da SEFAZ (protocolo " + consulta.Protocolo() +
+            ") refere-se a outro documento: o DigestValue não confere com o XML armazenado.",
+        id, 14, 4, consulta.RetornoWS(), "");
+    e.Historico("NFCe autorizada pela SEFAZ com DigestValue diferente do XML armazenado.", 2,
+                e.LogEmMemoria(), strtotstr(consulta.RetornoWS()));
+  } else if (cStat == 100) {
+    dm_.GravaRetornoSEFAZ_OK("", consulta.Protocolo(), consulta.NFeChave(), qrCode, id, 14, 3,
+                             consulta.RetornoWS(), xmlOriginal, true);
+  } else if (cStat == 217) {
+    dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), id, 4, 0, consulta.RetornoWS(), xmlOriginal);
+  } else if (cStat != 0) {
+    dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), consulta.Msg(), id, 14, 4,
+                               consulta.RetornoWS(), xmlOriginal);
+  }
+  // 7
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
+}
+
+void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
+  TEnvioNFCe& e = envio_;
+  const int id = ID;
+  // 2-3: only once the substitute is authorised.
+  e.PROX_ID_NFCE = id;
+  dm_.GravaHorarioRetornoConsulta(id);
+  std::string chaveSubstituta;
+  const int idSubstituta = dm_.retornaIDNotaSubstituta(id);
+  if (idSubstituta > 0) chaveSubstituta = dm_.retornaChaveNFceSubstituta(idSubstituta);
+  if (chaveSubstituta.empty()) return;
+
+  // 4: the invoice to cancel.
+  const std::string protocolo = dm_.retornaNrProtocolo(id);
+  const std::string xml = dm_.RetornaXMLParaCancelamento(id, 1);
+  dm_.GravaHorarioRetornoConsulta(id);
+  if (Trim(protocolo).empty() || Trim(xml).empty()) {
+    // An event without the protocol or the document would only be refused
+    // and the invoice closed as not cancelled; it is looked at again later.
+    e.Log("Cancelamento por substituição adiado: protocolo ou XML da NFCe não encontrado no "
+          "Banco de Dados. (ID = " + std::to_string(id) + ")");
+    return;
+  }
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  notas.Clear();
+  notas.Add().LerXML(xml);
+
+  // 5-6: the event.
+  TEventoNFe& lote = componente_.EventoNFe();
+  lote.Evento.Clear();
+  const int numeroLote = dm_.RetornaLoteAtual(id);
+  lote.idLote = numeroLote;
+  const TDateTime agora = Now();
+  TInfEvento& inf = lote.Evento.New().InfEvento;
+  inf.dhEvento = agora;
+  inf.tpEvento = TpcnTpEvento::teCancSubst;
+  inf.detEvento.xJust = kJustificativaSubstituicao;
+  inf.detEvento.nProt = protocolo;
+  const std::string digitos = SoDigitos(chaveSubstituta);
+  inf.detEvento.cOrgaoAutor = static_cast<int>(StrToIntDef(digitos.substr(0, 2), 0));
+  inf.detEvento.verAplic = "1.0";
+  inf.detEvento.chNFeRef = chaveSubstituta;
+  componente_.EnviarEvento(numeroLote);
+
+  // 7-8
+  TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
+  const TRetInfEvento r = RetornoDoEvento();
+  if (TNFeEnvEvento::EventoRegistrado(r.cStat)) {
+    LogRetornoCancelamentoOK();
+    dm_.GravaCancelamentoOK(id, 1, 3, 15, 5, r.cStat, agora, r.nProt, kJustificativaSubstituicao,
+                            ev.RetornoWS(), ev.RetWS());
+    e.Historico("Cancelamento por substituição de NFCe com Sucesso.", 1,
+                ComMotivo(e.LogEmMemoria(), r.xMotivo),
+                strtotstr(ev.RetWS()));
+  } else {
+    LogRetornoCancelamentoFalha();
+    dm_.GravaCancelamentoERRO(id, 1, 4, 15, 0, r.cStat, agora, r.nProt, kJustificativaSubstituicao,
+                              ev.RetornoWS(), r.xMotivo);
+    e.Historico("Falha no Cancelamento da NFCe.", 2, strtotstr(r.xMotivo), strtotstr(ev.RetWS()));
+  }
+}
+
+}  // namespace nfe

@@ -1,0 +1,92 @@
+#pragma once
+// The send tick's procedures besides sending a new invoice: cancellation,
+// voiding of single numbers and of the pending ranges, the follow-up of an
+// invoice sent without reply, cancellation by substitution and offline
+// contingency. They share the invoice being handled, the reporting hooks and
+// the in-memory log with the sender the window holds; none needs a screen.
+#include <string>
+#include <utility>
+
+#include "client/ret_evento_nfe.h"
+#include "model/document_codes.h"
+#include "monitor/envio_nfce.h"
+#include "platform/date_time.h"
+
+namespace nfe {
+
+class TDMPrincipal;
+class TVEVuNFe;
+
+// What the authority's key query said about a stored offline invoice.
+struct TRetornoConsulta {
+  int Status = 0;  // 0 done, 1 row not opened, 2 no key, 3 the query failed
+  std::string MsgErro;
+  int cStat = 0;
+  TDateTime DhRecibo = 0;
+  int cUF = 0;
+  std::string NFeChave;
+  std::string Protocolo;
+  std::string nProt;
+  std::string Msg;
+  std::string XMotivo;
+  std::string digVal;  // digest of the document the authority authorised
+};
+
+// The authority's own rejection of a voiding request it would refuse (series,
+// order, size), checked before sending: {0, ""} when it may be sent.
+std::pair<int, std::string> ChecarFaixaInutilizacao(int Serie, int NumeroInicial,
+                                                    int NumeroFinal);
+
+class TOperacoesNFCe {
+ public:
+  TOperacoesNFCe(TEnvioNFCe& envio, TDMPrincipal& dm, TVEVuNFe& componente);
+  TOperacoesNFCe(const TOperacoesNFCe&) = delete;
+  TOperacoesNFCe& operator=(const TOperacoesNFCe&) = delete;
+
+  // Consecutive send ticks without internet, and the settings' limit.
+  int ctdCheckInternetAtiva = 0;
+  int NUM_REPET_CHEC_INTERNET = 3;
+
+  // --- cancellation ----------------------------------------------------------
+  void executeCancelamento(int NOVO_ID, int LOTE, const std::string& Motivo);
+  void LogRetornoCancelamentoOK();
+  void LogRetornoCancelamentoFalha();
+
+  // --- voiding -----------------------------------------------------------------
+  void executeInutilizacao(int NOVO_ID, const std::string& Motivo);
+  void InutilizarFaixasPendentes();
+
+  // --- invoices sent without reply ---------------------------------------------
+  // Kind 5: asks the authority about invoice ID (sent, no reply) by its key
+  // and records what it learns.
+  void ConsultarEnviadaSemRetorno(int ID);
+  // Kind 6: cancels invoice ID by substitution once its substitute is
+  // authorised.
+  void CancelarPorSubstituicao(int ID);
+
+  // --- offline contingency -------------------------------------------------------
+  int executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao);
+  TRetornoConsulta ConsultaChaveContingencia(int IDNFCe);
+  // Kind 4: the stored offline invoice ID of batch LOTE, queried by its key
+  // and then sent or its authorisation recorded.
+  void TransmitirContingenciaOffLine(int ID, int LOTE);
+
+ private:
+  // Starts the report of a procedure: a fresh log, step 0 and its history row.
+  void IniciarRelato(const std::string& descricao, int id, const std::string& motivo);
+  // The answer to the first event of the last event batch (empty when none).
+  TRetInfEvento RetornoDoEvento();
+  void LogDoEvento(const std::string& banner, bool comRetorno);
+  void DumpInutilizacao(const std::string& banner);
+  void FalhaOffLine(const std::string& codigo, const std::string& logTitulo,
+                    const std::string& historico, const std::string& textoErro,
+                    const std::string& mensagem, int stNfce, int stEnvio);
+  // The stored document's digest against the one the authority authorised.
+  bool DigestConfere(const std::string& digVal, const std::string& xml) const;
+
+  TEnvioNFCe& envio_;
+  TDMPrincipal& dm_;
+  TVEVuNFe& componente_;
+};
+
+}  // namespace nfe

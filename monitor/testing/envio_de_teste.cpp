@@ -1,0 +1,59 @@
+#include "monitor/testing/envio_de_teste.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/date_time.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "security/testing/test_certificates.h"
+#include "tools/authority/nfce_qr_code.h"
+
+namespace nfe::teste {
+
+void EnvioNFCeBase::SetUp() {
+  AutoridadeTest::SetUp();
+  std::vector<std::string> s = ServicosDaAutoridade();
+  s.push_back("NfeAutorizacao_4.00=" + autoridade.ServiceUrl("NFeAutorizacao4"));
+  s.push_back("NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl("NFeRetAutorizacao4"));
+  s.push_back("NfeConsultaProtocolo_4.00=" + autoridade.ServiceUrl("NFeConsultaProtocolo4"));
+  s.push_back("NfeInutilizacao_4.00=" + autoridade.ServiceUrl("NFeInutilizacao4"));
+  s.push_back("RecepcaoEvento_1.00=" + autoridade.ServiceUrl("NFeRecepcaoEvento4"));
+  s.push_back("URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2));
+  s.push_back("URL-ConsultaNFCe_2.00=" + testing::URLConsultaDeTeste);
+  EscreverArquivoServicos(s);
+  componente.Configuracoes().WebServices().TimeOut(2000);
+  componente.OnGerarLog = [this](const std::string& l, bool& tratado) {
+    log.push_back(l);
+    envio.VEVuNFCe1rGerarLog(l, tratado);
+  };
+  componente.OnStatusChange = [this](TVEVuDFe&) { envio.VEVuNFCe1rStatusChange(); };
+}
+
+int64_t EnvioNFCeBase::Coluna(int64_t id, const std::string& coluna) {
+  return programa.banco.Inteiro("select coalesce(" + coluna + ", -99) from NFCE where ID = " +
+                                std::to_string(id));
+}
+
+std::string EnvioNFCeBase::Texto(int64_t id, const std::string& coluna) {
+  return programa.banco.Texto("select " + coluna + " from NFCE where ID = " + std::to_string(id));
+}
+
+std::vector<std::string> EnvioNFCeBase::Historico(int64_t id) {
+  std::vector<std::string> r;
+  TFbQuery q(programa.banco.Conexao, programa.banco.Transacao,
+             "select DESCRICAO, STATUS from NFCE_HISTORICO where ID_NFCE = :ID order by ID");
+  q.ParamByName("ID").SetInt64(id);
+  q.Open();
+  for (; !q.Eof(); q.Next())
+    r.push_back(q.FieldByName("DESCRICAO").AsString() + "|" +
+                std::to_string(q.FieldByName("STATUS").AsInt64()));
+  return r;
+}
+
+bool EnvioNFCeBase::NoLog(const std::string& trecho) const {
+  return std::any_of(historico.Linhas().begin(), historico.Linhas().end(),
+                     [&](const std::string& l) { return l.find(trecho) != std::string::npos; });
+}
+
+}  // namespace nfe::teste
