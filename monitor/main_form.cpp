@@ -118,6 +118,11 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
 
   VEVuNFCe1 = std::make_unique<TVEVuNFe>();
   ConfigurarComponentePadrao(*VEVuNFCe1);
+  ConsultarRecibo = [this](const std::string& recibo) {
+    TNFeRecibo& consulta = VEVuNFCe1->WebServices().Recibo();
+    consulta.Recibo(recibo);
+    consulta.Executar();
+  };
   CriarEnvio();
   InternetCheck = std::make_unique<TClassInternetCheck>();
   PintarLeds();

@@ -128,8 +128,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QTimer* TimerComando;        // reads the command word every second
   QAction* btnStartTimer;      // "Ativar"
   QAction* btnPauseTimer;      // "Parar"
-  // The receipt query of the configuration test.
-  TConsultaRecibo ConsultarRecibo = ConsultaReciboIndisponivel;
+  // The receipt query of the configuration test: the component's, on an
+  // unknown receipt; an answer of any kind passes, a failed exchange does not.
+  TConsultaRecibo ConsultarRecibo;
   // Ends the program once the window has closed; default: leave the event loop.
   std::function<void()> EncerrarAplicacao;
 
