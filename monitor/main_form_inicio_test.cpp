@@ -26,6 +26,9 @@ namespace {
 using testing::CertificadosDeTeste;
 
 const std::string kCsc = "0123456789ABCDEF0123456789ABCDEF";
+const std::string kSemEnderecoRecibo =
+    "URL para o serviço \"NfeRetAutorizacao\" não encontrada na sessão \"NFCe_SP_H\" no "
+    "arquivo \"VEVuNFeServicos\"";
 
 class InicioTest : public ::testing::Test {
  protected:
@@ -182,10 +185,10 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
   // A paralysed service still answers: only a failed call counts.
   autoridade.ClearFaults();
   autoridade.SetFault("NFeStatusServico4", authority::TFaultKind::Paralyzed108);
-  // The component has no receipt query yet: the test says so and fails.
+  // The component's receipt query has no address in this services file: the
+  // test says so and fails.
   j->iniciaProcessoEnvio();
-  EXPECT_EQ(Painel(*j),
-            "Erro consulta recibo: \rConsulta de recibo não disponível neste programa.");
+  EXPECT_EQ(Painel(*j), "Erro consulta recibo: \r" + kSemEnderecoRecibo);
   EXPECT_EQ(TesteRealizado(), 0);
 
   std::vector<std::string> recibos;
@@ -220,8 +223,8 @@ TEST_F(InicioTest, DiagnosticReportListsEveryCheckWithItsDetail) {
   EXPECT_EQ(mostrados[0],
             "Internet OK...\rSEFAZ OK... Certificado (validade : " + validade +
                 ") OK... \rConsulta Falhou... ID token(CSC) preenchido OK... Código de seguração "
-                "do contribuinte(CSC) preenchido OK... \r\rErro consulta recibo: \rConsulta de "
-                "recibo não disponível neste programa.");
+                "do contribuinte(CSC) preenchido OK... \r\rErro consulta recibo: \r" +
+                kSemEnderecoRecibo);
   EXPECT_FALSE(AguardeVisivel());
 }
 
