@@ -85,6 +85,10 @@ if ! "$build/tools/demo/nfe_demo" aguardar "$demo" 90; then
   echo "demo: nem todas as vendas chegaram ao fim em 90 s" >&2
   resultado=1
 fi
+if [ -n "${DEMO_MEDIR_OCIOSO:-}" ]; then
+  # The queue is empty: the monitor at rest (bench/monitor_ocioso.sh).
+  "$here/bench/medir_ocioso.sh" "$monitor" "$DEMO_MEDIR_OCIOSO"
+fi
 echo "demo: comando 99 (fechar o monitor)"
 "$build/tools/demo/nfe_demo" comando "$demo" 99
 for _ in $(seq 300); do kill -0 "$monitor" 2>/dev/null || break; sleep 0.1; done
