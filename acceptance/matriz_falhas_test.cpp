@@ -10,6 +10,7 @@
 #include "monitor/agendador_envio.h"
 #include "monitor/operacoes_nfce.h"
 #include "monitor/testing/envio_de_teste.h"
+#include "monitor/testing/janela_dos_procedimentos.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 
@@ -18,64 +19,6 @@ namespace {
 
 using authority::TFault;
 using authority::TFaultKind;
-
-// The window as the send tick sees it, handing every kind to the real
-// procedure for it.
-class TJanelaDeEnvio : public TJanelaEnvio {
- public:
-  TJanelaDeEnvio(TEnvioNFCe& envio, TOperacoesNFCe& operacoes)
-      : envio_(envio), operacoes_(operacoes) {}
-  TAgendadorEnvio* agendador = nullptr;
-
-  int TagJanela() const override { return 1; }
-  bool MostrarLog() const override { return false; }
-  void SetMostrarLog(bool) override {}
-  bool EnvioAtivo() const override { return agendador->ENVIAR_NFCE; }
-  void iniciaProcessoEnvio() override { agendador->ENVIAR_NFCE = true; }
-  void finalizaProcessoEnvio() override { agendador->ENVIAR_NFCE = false; }
-  void DesligaChecagemNovaNFCe() override {}
-  void AtualizaLed() override {}
-  void PintarLedAtivo(bool) override {}
-  void ShowLogTela(const std::string&) override {}
-  void ShowPopUp(const std::string&, const std::string&, int, int) override {}
-  void MostrarVerificando(const std::string&) override {}
-  void MostrarMensagemErro(const std::string& texto) override { mensagens.push_back(texto); }
-  void SetarTipoNFCeParaEnvio(int tipo) override { envio_.fTipoNFCe = tipo; }
-
-  void Execute(int id, int lote, TpcnTipoEmissao t) override { envio_.Execute(id, lote, t); }
-  int executeOffLine(int id, int lote, TpcnTipoEmissao t) override {
-    return operacoes_.executeOffLine(id, lote, t);
-  }
-  void TransmitirContingenciaOffLine(int id, int lote) override {
-    operacoes_.TransmitirContingenciaOffLine(id, lote);
-  }
-  void executeCancelamento(int id, int lote, const std::string& motivo) override {
-    operacoes_.executeCancelamento(id, lote, motivo);
-  }
-  void executeInutilizacao(int id, const std::string& motivo) override {
-    operacoes_.executeInutilizacao(id, motivo);
-  }
-  bool CheckStatusServicoSEFAZ(std::string& msg) override {
-    return envio_.CheckStatusServicoSEFAZ(msg);
-  }
-  void ConsultarEnviadaSemRetorno(int id) override { operacoes_.ConsultarEnviadaSemRetorno(id); }
-  void CancelarPorSubstituicao(int id) override { operacoes_.CancelarPorSubstituicao(id); }
-
-  void MostrarMinimizado() override {}
-  void MostrarNormal() override {}
-  void btnMinimizarClick() override {}
-  void btnExpandirClick() override {}
-  void InutilizarFaixasPendentes() override {}
-  void AbrirUltimaNFCeParaVisualizacao() override {}
-  void IniciarProcessoTesteParaProducao() override {}
-  void FecharAplicacao() override {}
-
-  std::vector<std::string> mensagens;
-
- private:
-  TEnvioNFCe& envio_;
-  TOperacoesNFCe& operacoes_;
-};
 
 struct TCasoFalha {
   const char* nome;
@@ -107,6 +50,7 @@ class MatrizFalhasTest : public teste::EnvioNFCeBase,
     agendador.Esperar = [](int) {};
     agendador.ComInternet = true;
     envio.iniciaProcessoEnvio = [this] { janela.iniciaProcessoEnvio(); };
+    janela.AoMostrarErro = [this](const std::string& texto) { mensagens.push_back(texto); };
   }
 
   // Authorised, cancelled or voided.
@@ -135,8 +79,9 @@ class MatrizFalhasTest : public teste::EnvioNFCeBase,
   }
 
   TOperacoesNFCe operacoes{envio, programa.dm, componente};
-  TJanelaDeEnvio janela{envio, operacoes};
+  teste::TJanelaDosProcedimentos janela{envio, operacoes};
   TAgendadorEnvio agendador{&programa.dm, janela};
+  std::vector<std::string> mensagens;  // message boxes the operator would see
 };
 
 TEST_P(MatrizFalhasTest, EverySaleIsAuthorisedExactlyOnceAndTheRowAgreesWithTheAuthority) {
@@ -197,7 +142,8 @@ TEST_P(MatrizFalhasTest, EverySaleIsAuthorisedExactlyOnceAndTheRowAgreesWithTheA
   std::cout << "MATRIZ | " << caso.nome << " | "
             << (problemas.empty() ? "ok" : caso.falhaConhecida ? "FALHA CONHECIDA" : "FALHOU")
             << " |" << resultado.str() << " | " << ticks << " ticks, " << falhasDeTick
-            << " com erro | venda 1: " << JoinLines(caminho, ">") << std::endl;
+            << " com erro, " << mensagens.size() << " mensagens | venda 1: "
+            << JoinLines(caminho, ">") << std::endl;
   if (caso.falhaConhecida) {
     EXPECT_FALSE(problemas.empty()) << "no longer shows: " << caso.falhaConhecida;
     if (!problemas.empty()) GTEST_SKIP() << caso.falhaConhecida << "\n" << JoinLines(problemas, "\n");
