@@ -1,16 +1,22 @@
-// Nothing lost, nothing issued twice: for each way the authority's side can
-// fail, the send tick is driven with the real procedures until every sale is
-// final, and then each row is held against what the authority recorded.
+// Nothing lost, nothing issued twice: for each way the authority's side or
+// the shop's database server can fail, the send tick is driven with the real
+// procedures until every sale is final, and then each row is held against
+// what the authority recorded. Each case prints its line of the matrix.
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
 #include <set>
 #include <sstream>
 
+#include "database/connection_helpers.h"
+#include "database/testing/firebird_server.h"
 #include "monitor/agendador_envio.h"
 #include "monitor/operacoes_nfce.h"
 #include "monitor/testing/envio_de_teste.h"
 #include "monitor/testing/janela_dos_procedimentos.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 
@@ -19,6 +25,105 @@ namespace {
 
 using authority::TFault;
 using authority::TFaultKind;
+
+constexpr int kVendas = 3;
+constexpr int kMaximoTicks = 40;
+
+// Authorised, cancelled or voided.
+bool TodasFinais(teste::TBancoTeste& banco) {
+  return banco.Inteiro("select count(*) from NFCE where STATUS_NFCE not between 10 and 12") == 0;
+}
+
+// Every protocol number the authority gave this key an authorisation under.
+std::set<std::string> ProtocolosDaAutoridade(const authority::AuthorityServer& autoridade,
+                                             const std::string& chave) {
+  std::set<std::string> r;
+  for (const auto& x : autoridade.Exchanges()) {
+    size_t p = 0;
+    while ((p = x.reply.find("<infProt", p)) != std::string::npos) {
+      const size_t fim = x.reply.find("</infProt>", p);
+      const std::string prot = x.reply.substr(p, fim - p);
+      p = fim;
+      if (ConteudoDaTag(prot, "chNFe") == chave && ConteudoDaTag(prot, "cStat") == "100")
+        r.insert(ConteudoDaTag(prot, "nProt"));
+    }
+  }
+  return r;
+}
+
+// The ticks of a running monitor, with the time between them.
+struct TPercurso {
+  int ticks = 0;
+  int falhasDeTick = 0;
+  std::vector<std::string> venda1;  // the first sale's state after each tick
+};
+
+void DirigirTicks(TAgendadorEnvio& agendador, TDMPrincipal& dm, teste::TBancoTeste& banco,
+                  TPercurso& percurso, const std::function<void()>& entreTicks = {}) {
+  for (; percurso.ticks < kMaximoTicks && !TodasFinais(banco); ++percurso.ticks) {
+    try {
+      agendador.CheckNovaNFCeTimer();
+    } catch (const std::exception&) {
+      ++percurso.falhasDeTick;
+    }
+    dm.FecharTabelas();
+    percurso.venda1.push_back(banco.Texto("select STATUS_NFCE from NFCE where ID = 1"));
+    if (entreTicks) entreTicks();
+    // The follow-up of an unanswered invoice waits ten minutes after the
+    // last query; that time passes between two ticks here.
+    banco.Executar(
+        "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
+        "current_timestamp) where STATUS_NFCE in (13, 14)");
+  }
+}
+
+// Each row final and in agreement with the authority's record: authorised
+// once, under the protocol and document the row holds; or, when the
+// authority never received it, its number voided. Prints the matrix line;
+// a known fault of the program skips the case while it still shows.
+void ConferirComAutoridade(teste::TBancoTeste& banco,
+                           const authority::AuthorityServer& autoridade, const std::string& nome,
+                           const char* falhaConhecida, const TPercurso& percurso,
+                           size_t mensagens) {
+  std::ostringstream resultado;
+  std::vector<std::string> problemas;
+  for (int id = 1; id <= kVendas; ++id) {
+    const std::string onde = " from NFCE where ID = " + std::to_string(id);
+    const int estado = static_cast<int>(banco.Inteiro("select STATUS_NFCE" + onde));
+    const std::string chave = banco.Texto("select coalesce(CHAVE_NFCE, '')" + onde);
+    const std::string protocolo = banco.Texto("select coalesce(NUMERO_PROTOCOLO, '')" + onde);
+    const std::string xml = banco.Bytes("select XML_SEFAZ_OK" + onde);
+    const std::set<std::string> protocolos = ProtocolosDaAutoridade(autoridade, chave);
+    const std::string venda = "venda " + std::to_string(id) + ": ";
+    if (protocolos.size() > 1) problemas.push_back(venda + "autorizada mais de uma vez");
+    if (estado == 10) {
+      if (protocolos.size() != 1 || protocolo != *protocolos.begin())
+        problemas.push_back(venda + "protocolo " + protocolo + " não é o do autorizador");
+      if (xml.find("<nProt>" + protocolo + "</nProt>") == std::string::npos ||
+          xml.find("<chNFe>" + chave + "</chNFe>") == std::string::npos)
+        problemas.push_back(venda + "XML guardado sem o protocolo");
+    } else if (estado == 12) {
+      if (!protocolos.empty()) problemas.push_back(venda + "inutilizada mas autorizada");
+    } else {
+      problemas.push_back(venda + "parada em " + std::to_string(estado) + " (" +
+                          std::to_string(protocolos.size()) + " autorização) " +
+                          banco.Texto("select coalesce(ULTIMA_MSGERRO, '')" + onde));
+    }
+    resultado << " " << id << ":" << estado << "/" << protocolos.size() << "x";
+  }
+  std::cout << "MATRIZ | " << nome << " | "
+            << (problemas.empty() ? "ok" : falhaConhecida ? "FALHA CONHECIDA" : "FALHOU") << " |"
+            << resultado.str() << " | " << percurso.ticks << " ticks, " << percurso.falhasDeTick
+            << " com erro, " << mensagens << " mensagens | venda 1: "
+            << JoinLines(percurso.venda1, ">") << std::endl;
+  if (falhaConhecida) {
+    EXPECT_FALSE(problemas.empty()) << "no longer shows: " << falhaConhecida;
+    if (!problemas.empty()) GTEST_SKIP() << falhaConhecida << "\n" << JoinLines(problemas, "\n");
+  }
+  EXPECT_TRUE(problemas.empty()) << JoinLines(problemas, "\n");
+}
+
+// --- the authority's faults ------------------------------------------------------
 
 struct TCasoFalha {
   const char* nome;
@@ -36,9 +141,6 @@ constexpr char kRespostaIlegivel[] =
     "an empty or unreadable reply to the send leaves the row 'generated with error' (1), a "
     "state no kind of the send tick picks up again";
 
-constexpr int kVendas = 3;
-constexpr int kMaximoTicks = 40;
-
 class MatrizFalhasTest : public teste::EnvioNFCeBase,
                          public ::testing::WithParamInterface<TCasoFalha> {
  protected:
@@ -51,31 +153,6 @@ class MatrizFalhasTest : public teste::EnvioNFCeBase,
     agendador.ComInternet = true;
     envio.iniciaProcessoEnvio = [this] { janela.iniciaProcessoEnvio(); };
     janela.AoMostrarErro = [this](const std::string& texto) { mensagens.push_back(texto); };
-  }
-
-  // Authorised, cancelled or voided.
-  static bool Final(int statusNfce) { return statusNfce >= 10 && statusNfce <= 12; }
-
-  bool TodasFinais() {
-    for (int id = 1; id <= kVendas; ++id)
-      if (!Final(static_cast<int>(Coluna(id, "STATUS_NFCE")))) return false;
-    return true;
-  }
-
-  // Every protocol number the authority gave this key an authorisation under.
-  std::set<std::string> ProtocolosDaAutoridade(const std::string& chave) {
-    std::set<std::string> r;
-    for (const auto& x : autoridade.Exchanges()) {
-      size_t p = 0;
-      while ((p = x.reply.find("<infProt", p)) != std::string::npos) {
-        const size_t fim = x.reply.find("</infProt>", p);
-        const std::string prot = x.reply.substr(p, fim - p);
-        p = fim;
-        if (ConteudoDaTag(prot, "chNFe") == chave && ConteudoDaTag(prot, "cStat") == "100")
-          r.insert(ConteudoDaTag(prot, "nProt"));
-      }
-    }
-    return r;
   }
 
   TOperacoesNFCe operacoes{envio, programa.dm, componente};
@@ -92,63 +169,12 @@ TEST_P(MatrizFalhasTest, EverySaleIsAuthorisedExactlyOnceAndTheRowAgreesWithTheA
   else
     autoridade.SetFault("NFeAutorizacao4", TFault{caso.falha, 1});
 
-  int ticks = 0, falhasDeTick = 0;
-  std::vector<std::string> caminho;  // the first row's states, tick by tick
-  for (; ticks < kMaximoTicks && !TodasFinais(); ++ticks) {
-    try {
-      agendador.CheckNovaNFCeTimer();
-    } catch (const std::exception&) {
-      ++falhasDeTick;
-    }
-    programa.dm.FecharTabelas();
-    caminho.push_back(std::to_string(Coluna(1, "STATUS_NFCE")));
+  TPercurso percurso;
+  DirigirTicks(agendador, programa.dm, programa.banco, percurso, [&] {
     if (caso.portaFechada && !autoridade.Running()) autoridade.Start();
-    // The follow-up of an unanswered invoice waits ten minutes after the
-    // last query; that time passes between two ticks here.
-    programa.banco.Executar(
-        "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
-        "current_timestamp) where STATUS_NFCE in (13, 14)");
-  }
-
-  // Each row final and in agreement with the authority's record: authorised
-  // once, under the protocol and document the row holds; or, when the
-  // authority never received it, its number voided.
-  std::ostringstream resultado;
-  std::vector<std::string> problemas;
-  for (int id = 1; id <= kVendas; ++id) {
-    const int estado = static_cast<int>(Coluna(id, "STATUS_NFCE"));
-    const std::string chave = Texto(id, "CHAVE_NFCE");
-    const std::set<std::string> protocolos = ProtocolosDaAutoridade(chave);
-    const std::string protocolo = Texto(id, "NUMERO_PROTOCOLO");
-    const std::string xml = programa.banco.Bytes("select XML_SEFAZ_OK from NFCE where ID = " +
-                                                 std::to_string(id));
-    const std::string venda = "venda " + std::to_string(id) + ": ";
-    if (protocolos.size() > 1) problemas.push_back(venda + "autorizada mais de uma vez");
-    if (estado == 10) {
-      if (protocolos.size() != 1 || protocolo != *protocolos.begin())
-        problemas.push_back(venda + "protocolo " + protocolo + " não é o do autorizador");
-      if (xml.find("<nProt>" + protocolo + "</nProt>") == std::string::npos ||
-          xml.find("<chNFe>" + chave + "</chNFe>") == std::string::npos)
-        problemas.push_back(venda + "XML guardado sem o protocolo");
-    } else if (estado == 12) {
-      if (!protocolos.empty()) problemas.push_back(venda + "inutilizada mas autorizada");
-    } else {
-      problemas.push_back(venda + "parada em " + std::to_string(estado) + " (" +
-                          std::to_string(protocolos.size()) + " autorização) " +
-                          Texto(id, "ULTIMA_MSGERRO"));
-    }
-    resultado << " " << id << ":" << estado << "/" << protocolos.size() << "x";
-  }
-  std::cout << "MATRIZ | " << caso.nome << " | "
-            << (problemas.empty() ? "ok" : caso.falhaConhecida ? "FALHA CONHECIDA" : "FALHOU")
-            << " |" << resultado.str() << " | " << ticks << " ticks, " << falhasDeTick
-            << " com erro, " << mensagens.size() << " mensagens | venda 1: "
-            << JoinLines(caminho, ">") << std::endl;
-  if (caso.falhaConhecida) {
-    EXPECT_FALSE(problemas.empty()) << "no longer shows: " << caso.falhaConhecida;
-    if (!problemas.empty()) GTEST_SKIP() << caso.falhaConhecida << "\n" << JoinLines(problemas, "\n");
-  }
-  EXPECT_TRUE(problemas.empty()) << JoinLines(problemas, "\n");
+  });
+  ConferirComAutoridade(programa.banco, autoridade, caso.nome, caso.falhaConhecida, percurso,
+                        mensagens.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,6 +193,121 @@ INSTANTIATE_TEST_SUITE_P(
                                  false, kAutorizadaSemResposta},
                       TCasoFalha{"porta_fechada", TFaultKind::None, true}),
     [](const ::testing::TestParamInfo<TCasoFalha>& i) { return std::string(i.param.nome); });
+
+// --- the database server stopped in the middle of a send ------------------------
+
+// The monitor on a shop's Firebird server over TCP. Its parts are made anew
+// on each start, as a restarted program makes them.
+class MatrizServidorTest : public testing::AutoridadeTest {
+ protected:
+  static constexpr char kSenha[] = "segredo";
+
+  void SetUp() override {
+    if (const std::string motivo = teste::TServidorFirebird::MotivoIndisponivel();
+        !motivo.empty())
+      GTEST_SKIP() << motivo;
+    AutoridadeTest::SetUp();
+    EscreverArquivoServicos(teste::ServicosDoEnvio(ServicosDaAutoridade(), autoridade));
+    componente.Configuracoes().WebServices().TimeOut(400);
+    servidor = std::make_unique<teste::TServidorFirebird>(kSenha);
+    TFbParametrosConexao p;
+    p.Protocolo = TFbProtocolo::TcpIp;
+    p.Servidor = servidor->Host();
+    p.Caminho = servidor->Pasta() + "nfce.fdb";
+    p.Senha = kSenha;
+    banco = std::make_unique<teste::TBancoTeste>(p);
+    GravarEmArquivo(programa.Caminho() + "Quelvane", "");
+    GravarEmArquivo(programa.Caminho() + "BancoDados.ini",
+                    "[Quelvane]\r\nServidor=1\r\nNomeServidor=" + servidor->Host() +
+                        "\r\nArquivo=" + p.Caminho + "\r\nUsuario=SYSDBA\r\nSenha=" +
+                        EmbaralhaSenha(Utf8ParaAnsi(kSenha), ChaveSenhaBancoDados) + "\r\n");
+  }
+  void TearDown() override {
+    Parar();
+    if (banco) banco->Conexao.Disconnect();
+    banco.reset();
+    AutoridadeTest::TearDown();
+  }
+
+  void Iniciar() {
+    dm = std::make_unique<TDMPrincipal>(programa.Caminho() + "Quelvane");
+    dm->MostrarErro = [this](const std::string& t) { mensagens.push_back(t); };
+    dm->PerguntarSimNao = [](const std::string&) { return false; };
+    dm->EncerrarProcesso = [](int) {};
+    dm->DataModuleCreate();
+    envio = std::make_unique<TEnvioNFCe>(*dm, componente, historico);
+    operacoes = std::make_unique<TOperacoesNFCe>(*envio, *dm, componente);
+    janela = std::make_unique<teste::TJanelaDosProcedimentos>(*envio, *operacoes);
+    agendador = std::make_unique<TAgendadorEnvio>(dm.get(), *janela);
+    janela->agendador = agendador.get();
+    janela->AoMostrarErro = [this](const std::string& t) { mensagens.push_back(t); };
+    agendador->Esperar = [](int) {};
+    agendador->ComInternet = true;
+    envio->iniciaProcessoEnvio = [this] { janela->iniciaProcessoEnvio(); };
+    componente.OnGerarLog = [this](const std::string& l, bool& tratado) {
+      envio->VEVuNFCe1rGerarLog(l, tratado);
+    };
+    componente.OnStatusChange = [this](TVEVuDFe&) {
+      if (aoMudarStatus) aoMudarStatus();
+      envio->VEVuNFCe1rStatusChange();
+    };
+  }
+  void Parar() {
+    componente.OnGerarLog = {};
+    componente.OnStatusChange = {};
+    agendador.reset();
+    janela.reset();
+    operacoes.reset();
+    envio.reset();
+    dm.reset();
+  }
+
+  teste::TPastaTemporaria programa;
+  std::unique_ptr<teste::TServidorFirebird> servidor;
+  std::unique_ptr<teste::TBancoTeste> banco;
+  TRegistroLog historico;
+  std::unique_ptr<TDMPrincipal> dm;
+  std::unique_ptr<TEnvioNFCe> envio;
+  std::unique_ptr<TOperacoesNFCe> operacoes;
+  std::unique_ptr<teste::TJanelaDosProcedimentos> janela;
+  std::unique_ptr<TAgendadorEnvio> agendador;
+  std::function<void()> aoMudarStatus;
+  std::vector<std::string> mensagens;
+};
+
+TEST_F(MatrizServidorTest, AServerStoppedWhileTheFirstSaleIsSentLosesNothingAfterARestart) {
+  for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(*banco, {.id = id});
+  banco->Conexao.Disconnect();
+  Iniciar();
+  // The server goes as the first invoice leaves for the authority.
+  bool derrubado = false;
+  aoMudarStatus = [&] {
+    if (derrubado || componente.Status() != TStatusVEVuNFe::stNFeRecepcao) return;
+    servidor->Derrubar();
+    derrubado = true;
+  };
+  TPercurso percurso;
+  try {
+    agendador->CheckNovaNFCeTimer();
+  } catch (const std::exception&) {
+    ++percurso.falhasDeTick;
+  }
+  ++percurso.ticks;
+  ASSERT_TRUE(derrubado);
+  aoMudarStatus = {};
+
+  // The server and the monitor start again.
+  Parar();
+  servidor->Religar();
+  banco->Conexao.Connect();
+  Iniciar();
+  DirigirTicks(*agendador, *dm, *banco, percurso);
+  ConferirComAutoridade(*banco, autoridade, "firebird_parado_no_envio",
+                        "the invoice the authority authorised while the server was away is found "
+                        "by the follow-up under a document with another digest (the one sent was "
+                        "not kept) and stays in 14 (returned by the authority), every tick",
+                        percurso, mensagens.size());
+}
 
 }  // namespace
 }  // namespace nfe

@@ -112,13 +112,23 @@ TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba) {
   waitpid(isql, &estado, 0);
   if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
     throw EVEVuException("security database not created: " + LerArquivo(d + "saida.log"));
-  pid_ = Iniciar({kServidor}, d, "");
+  Ligar();
+}
+
+void TServidorFirebird::Ligar() {
+  pid_ = Iniciar({kServidor}, pasta_.Caminho(), "");
   for (int i = 0; i < 200 && !Aceita(porta_); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (!Aceita(porta_)) {
     Derrubar();
-    throw EVEVuException("Firebird server did not start: " + LerArquivo(d + "saida.log"));
+    throw EVEVuException("Firebird server did not start: " +
+                         LerArquivo(pasta_.Caminho() + "saida.log"));
   }
+}
+
+void TServidorFirebird::Religar() {
+  Derrubar();
+  Ligar();
 }
 
 void TServidorFirebird::Derrubar() {

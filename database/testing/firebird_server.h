@@ -25,8 +25,12 @@ class TServidorFirebird {
   const std::string& Pasta() const { return pasta_.Caminho(); }
   // Ends the server at once, as a crash or a power cut would.
   void Derrubar();
+  // Starts it again on the same port with the same files, as after a reboot.
+  void Religar();
 
  private:
+  void Ligar();
+
   TPastaTemporaria pasta_;
   int porta_ = 0;
   pid_t pid_ = -1;

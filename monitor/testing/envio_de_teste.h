@@ -13,6 +13,11 @@
 
 namespace nfe::teste {
 
+// The services file lines the send tick uses, after the stand-in's status
+// service lines.
+std::vector<std::string> ServicosDoEnvio(std::vector<std::string> linhas,
+                                         const authority::AuthorityServer& autoridade);
+
 class EnvioNFCeBase : public testing::AutoridadeTest {
  protected:
   void SetUp() override;
