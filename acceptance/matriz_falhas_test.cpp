@@ -9,14 +9,11 @@
 #include <set>
 #include <sstream>
 
-#include "database/connection_helpers.h"
 #include "database/testing/firebird_server.h"
 #include "monitor/agendador_envio.h"
 #include "monitor/operacoes_nfce.h"
 #include "monitor/testing/envio_de_teste.h"
 #include "monitor/testing/janela_dos_procedimentos.h"
-#include "platform/code_page.h"
-#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 
@@ -210,17 +207,7 @@ class MatrizServidorTest : public testing::AutoridadeTest {
     EscreverArquivoServicos(teste::ServicosDoEnvio(ServicosDaAutoridade(), autoridade));
     componente.Configuracoes().WebServices().TimeOut(400);
     servidor = std::make_unique<teste::TServidorFirebird>(kSenha);
-    TFbParametrosConexao p;
-    p.Protocolo = TFbProtocolo::TcpIp;
-    p.Servidor = servidor->Host();
-    p.Caminho = servidor->Pasta() + "nfce.fdb";
-    p.Senha = kSenha;
-    banco = std::make_unique<teste::TBancoTeste>(p);
-    GravarEmArquivo(programa.Caminho() + "Quelvane", "");
-    GravarEmArquivo(programa.Caminho() + "BancoDados.ini",
-                    "[Quelvane]\r\nServidor=1\r\nNomeServidor=" + servidor->Host() +
-                        "\r\nArquivo=" + p.Caminho + "\r\nUsuario=SYSDBA\r\nSenha=" +
-                        EmbaralhaSenha(Utf8ParaAnsi(kSenha), ChaveSenhaBancoDados) + "\r\n");
+    banco = teste::BancoNoServidor(*servidor, kSenha, programa.Caminho() + "Quelvane");
   }
   void TearDown() override {
     Parar();
