@@ -6,8 +6,6 @@
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
 #include "database/testing/test_database.h"
-#include "platform/code_page.h"
-#include "platform/files.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
