@@ -3,6 +3,9 @@
 // procedures until every sale is final, and then each row is held against
 // what the authority recorded. Each case prints its line of the matrix.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <memory>
@@ -137,6 +140,11 @@ constexpr char kAutorizadaSemResposta[] =
 constexpr char kRespostaIlegivel[] =
     "an empty or unreadable reply to the send leaves the row 'generated with error' (1), a "
     "state no kind of the send tick picks up again";
+
+constexpr char kDocumentoEnviadoPerdido[] =
+    "an invoice the authority authorised while its outcome could not be written is found by the "
+    "follow-up under a document with another digest (the signed one sent was not kept) and "
+    "stays in 14 (returned by the authority), every tick";
 
 class MatrizFalhasTest : public teste::EnvioNFCeBase,
                          public ::testing::WithParamInterface<TCasoFalha> {
@@ -290,11 +298,56 @@ TEST_F(MatrizServidorTest, AServerStoppedWhileTheFirstSaleIsSentLosesNothingAfte
   Iniciar();
   DirigirTicks(*agendador, *dm, *banco, percurso);
   ConferirComAutoridade(*banco, autoridade, "firebird_parado_no_envio",
-                        "the invoice the authority authorised while the server was away is found "
-                        "by the follow-up under a document with another digest (the one sent was "
-                        "not kept) and stays in 14 (returned by the authority), every tick",
+                        kDocumentoEnviadoPerdido,
                         percurso, mensagens.size());
 }
+
+// The monitor killed (SIGKILL) at the n-th step of its send, then started
+// again on the same database. The steps are every report of the send, every
+// change of the component's state (a request about to leave, among them) and
+// every log line of the component (a reply just read, before it is written).
+class MatrizMorteTest : public MatrizServidorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MatrizMorteTest, AMonitorKilledInTheMiddleOfASendLosesNothingAfterARestart) {
+  const int passo = GetParam();
+  for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(*banco, {.id = id});
+  const pid_t filho = fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    // The monitor's process: dies at its step, or ends after the tick.
+    Iniciar();
+    int passos = 0;
+    const auto contar = [&] {
+      if (++passos == passo) raise(SIGKILL);
+    };
+    envio->OnStatusEnvio = [&](const TStatusEnvioNFCe&) { contar(); };
+    aoMudarStatus = contar;
+    componente.OnGerarLog = [&](const std::string& l, bool& tratado) {
+      contar();
+      envio->VEVuNFCe1rGerarLog(l, tratado);
+    };
+    try {
+      agendador->CheckNovaNFCeTimer();
+    } catch (...) {
+    }
+    _exit(0);
+  }
+  int estado = 0;
+  ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+  const bool morto = WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL;
+
+  TPercurso percurso;
+  percurso.ticks = 1;
+  Iniciar();
+  DirigirTicks(*agendador, *dm, *banco, percurso);
+  ASSERT_TRUE(morto) << "the send has fewer steps than " << passo;
+  // From the sixth step on, the authority has answered.
+  ConferirComAutoridade(*banco, autoridade, "monitor_morto_no_passo_" + std::to_string(passo),
+                        passo >= 6 ? kDocumentoEnviadoPerdido : nullptr, percurso,
+                        mensagens.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, MatrizMorteTest, ::testing::Range(1, 8));
 
 }  // namespace
 }  // namespace nfe
