@@ -15,7 +15,8 @@
 #include "database/testing/firebird_server.h"
 #include "monitor/agendador_envio.h"
 #include "monitor/operacoes_nfce.h"
-#include "monitor/testing/envio_de_teste.h"
+#include "monitor/testing/envio_teste.h"
+#include "monitor/testing/venda_teste.h"
 #include "monitor/testing/janela_dos_procedimentos.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
@@ -146,11 +147,11 @@ constexpr char kDocumentoEnviadoPerdido[] =
     "follow-up under a document with another digest (the signed one sent was not kept) and "
     "stays in 14 (returned by the authority), every tick";
 
-class MatrizFalhasTest : public teste::EnvioNFCeBase,
+class MatrizFalhasTest : public teste::EnvioComAutoridadeTest,
                          public ::testing::WithParamInterface<TCasoFalha> {
  protected:
   void SetUp() override {
-    EnvioNFCeBase::SetUp();
+    EnvioComAutoridadeTest::SetUp();
     // A reply held back counts as lost well before a person would notice.
     componente.Configuracoes().WebServices().TimeOut(400);
     janela.agendador = &agendador;

@@ -37,8 +37,7 @@ struct Ambiente : bench::TComponenteNaAutoridade {
             [](auto url) {
               return std::vector<std::string>{
                   "[NFCe_SP_H]", "NfeAutorizacao_4.00=" + url("NFeAutorizacao4"),
-                  "URL-QRCode_2.00=" + kQrCode,
-                  "URL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta"};
+                  "URL-QRCode_2.00=" + kQrCode, "URL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta"};
             },
             OpcoesDaAutoridade()) {
     TConfiguracoesNFe& c = componente->Configuracoes();
@@ -47,6 +46,9 @@ struct Ambiente : bench::TComponenteNaAutoridade {
     c.WebServices().TimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
     c.WebServices().TimeZoneConf().SetTimeZoneStr("-03:00");
     c.Arquivos().PathNFe(pasta + "NFe");
+    // Loaded now, so that what the certificate sets up at first use is made
+    // before this environment and outlives it at exit.
+    componente->SSL().CarregarCertificado();
     // The real transport, timed.
     componente->OnTransmit = [this](const std::string& dados, const std::string& url,
                                     const std::string& acao, const std::string& mime,

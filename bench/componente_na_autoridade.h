@@ -21,8 +21,7 @@ class TComponenteNaAutoridade {
   // `servicos(url)` gives the services file's lines, url(operation) being
   // the stand-in's address of a service.
   template <class Servicos>
-  explicit TComponenteNaAutoridade(Servicos servicos,
-                                   authority::TAuthorityOptions opcoes = {})
+  explicit TComponenteNaAutoridade(Servicos servicos, authority::TAuthorityOptions opcoes = {})
       : servidor(std::move(opcoes)) {
     for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) unsetenv(v);
     servidor.Start();

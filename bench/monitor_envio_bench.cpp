@@ -3,11 +3,9 @@
 // the tax-authority stand-in on loopback (status check off) and written
 // back; beside it the filling alone, the database's share.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
@@ -15,7 +13,9 @@
 #include "monitor/envio_nfce.h"
 #include "platform/exceptions.h"
 #include "security/testing/test_certificates.h"
+#include "bench/componente_na_autoridade.h"
 #include "tools/authority/authority_server.h"
+#include "tools/authority/authority_services.h"
 #include "tools/authority/nfce_qr_code.h"
 
 namespace {
@@ -23,45 +23,31 @@ namespace {
 using namespace nfe;
 
 struct Ambiente {
-  const testing::TCertificadosDeTeste& pki = testing::CertificadosDeTeste();
-  authority::AuthorityServer servidor;
+  bench::TComponenteNaAutoridade na{[](auto url) {
+    return std::vector<std::string>{"[NFCe_SP_H]",
+                                    "NfeAutorizacao_4.00=" + url("NFeAutorizacao4"),
+                                    "NfeRetAutorizacao_4.00=" + url("NFeRetAutorizacao4"),
+                                    "URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2),
+                                    "URL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta"};
+  }};
+  const testing::TCertificadosDeTeste& pki = na.pki;
+  authority::AuthorityServer& servidor = na.servidor;
   teste::TPastaTemporaria pasta;
   teste::TBancoTeste banco{pasta.Caminho()};
   std::string exe = pasta.Caminho() + "Quelvane";
   std::unique_ptr<TDMPrincipal> dm;
-  std::unique_ptr<TVEVuNFe> componente = std::make_unique<TVEVuNFe>();
   TRegistroLog historico;
   std::unique_ptr<TEnvioNFCe> envio;
+  TVEVuNFe* componente = na.componente.get();
   int64_t proximo = 1;
 
   Ambiente() {
-    for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) unsetenv(v);
-    servidor.Start();
-    const std::string p = pasta.Caminho();
-    std::filesystem::create_directories(p + "confianca");
-    std::filesystem::copy_file(pki.caPem, p + "confianca/ca.pem");
-    testing::GravarArquivoTeste(
-        p + "VEVuNFeServicos.ini",
-        "[NFCe_SP_H]\r\nNfeAutorizacao_4.00=" + servidor.ServiceUrl("NFeAutorizacao4") +
-            "\r\nNfeRetAutorizacao_4.00=" + servidor.ServiceUrl("NFeRetAutorizacao4") +
-            "\r\nURL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2) +
-            "\r\nURL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta\r\n");
     TConfiguracoesNFe& c = componente->Configuracoes();
-    c.Geral().SSLLib(TSSLLib::libWinCrypt);
-    c.Certificados().ArquivoPFX(pki.a1.pfx);
-    c.Certificados().Senha(pki.senha);
-    c.Geral().ModeloDF(TpcnModeloDF::moNFCe);
     c.Geral().IdCSC("1");
     c.Geral().CSC("0123456789ABCDEF0123456789ABCDEF");
     c.Geral().Salvar(false);
-    c.WebServices().UF("SP");
-    c.WebServices().Ambiente(TpcnTipoAmbiente::taHomologacao);
     c.WebServices().TimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
     c.WebServices().TimeZoneConf().SetTimeZoneStr("-03:00");
-    c.WebServices().PastaCertificadosConfiaveis(p + "confianca");
-    c.Arquivos().PathSchemas(NFE_SCHEMAS_DIR);
-    c.Arquivos().PathSalvar(p + "salvos");
-    c.Arquivos().IniServicos(p + "VEVuNFeServicos.ini");
     teste::PrepararProgramaTeste(exe, banco);
     dm = std::make_unique<TDMPrincipal>(exe);
     dm->DataModuleCreate();
@@ -72,7 +58,7 @@ struct Ambiente {
   }
   ~Ambiente() {
     envio.reset();
-    componente.reset();
+    na.componente.reset();
     dm.reset();
   }
   int NovaNota() {
@@ -132,6 +118,76 @@ void BM_GerarAssinarValidar10Itens(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GerarAssinarValidar10Itens)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The stand-in's share: its answer to recorded enviNFe requests, each a new
+// invoice, without the connection (schema, signature, QR code and key checks).
+void BM_AutoridadeRespondeEnviNFe(benchmark::State& state) {
+  Ambiente& a = Amb();
+  std::vector<authority::TExchange> pedidos;
+  for (int i = 0; i < 20; ++i) {
+    const int id = a.NovaNota();
+    a.envio->Execute(id, id, TpcnTipoEmissao::teNormal);
+    a.dm->FecharTabelas();
+    for (const auto& x : a.servidor.Exchanges())
+      if (x.service == "NFeAutorizacao4") pedidos.push_back(x);
+    a.servidor.ClearExchanges();
+  }
+  const authority::TAuthorityOptions opcoes;
+  auto servicos = std::make_unique<authority::TAuthorityServices>(opcoes, a.pki.caPem);
+  size_t i = 0;
+  for (auto _ : state) {
+    if (i == pedidos.size()) {
+      state.PauseTiming();
+      servicos = std::make_unique<authority::TAuthorityServices>(opcoes, a.pki.caPem);
+      i = 0;
+      state.ResumeTiming();
+    }
+    authority::TSoapRequest pedido{&authority::Services().at("NFeAutorizacao4"),
+                                   pedidos[i].action, pedidos[i].request, a.pki.cnpj};
+    ++i;
+    if (servicos->Answer(pedido, authority::TFaultKind::None).cStat != "104")
+      state.SkipWithError("the stand-in refused the recorded request");
+  }
+}
+BENCHMARK(BM_AutoridadeRespondeEnviNFe)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The database's writes of an authorised send: the history rows, the batch,
+// the awaited-answer mark, the outcome and the closing columns.
+void BM_GravacoesDeUmEnvioAutorizado(benchmark::State& state) {
+  Ambiente& a = Amb();
+  const std::string xml(6000, 'x');
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int id = a.NovaNota();
+    a.dm->AbrirTabelasParaEnvio(id);
+    state.ResumeTiming();
+    TDMPrincipal& dm = *a.dm;
+    dm.LerTesteProducao();
+    dm.GravaHistorico(id, "Processo de Envio sendo Iniciado.", 0, {" "}, {" "});
+    dm.GravaLoteAtual(id, id);
+    dm.GravaRetornoSEFAZ_OK("", "", std::string(44, '1'), "", id, 13, 4, "", xml, false);
+    dm.GravaUltimoCodigoProcessamentoSEFAZ(104);
+    dm.GravaHistorico(id, "Lote processado pelo SEFAZ", 104, {"x"}, {xml});
+    dm.GravaUltimoCodigoProcessamentoSEFAZ(100);
+    dm.GravaHistorico(id, "NFCe AUTORIZADA pelo SEFAZ", 100, {"x"}, {xml});
+    dm.GravaRetornoSEFAZ_OK("1", "1", std::string(44, '1'), "q", id, 10, 3, xml, xml, false);
+    dm.GravaHistorico(id, "NFCe AUTORIZADA pelo SEFAZ", 100, {"x"}, {xml});
+    dm.GravaHistorico(id, "NFCe Autorizada com SUCESSO!!!", 100, {"x"}, {xml});
+    dm.GravaUltimoCodigoProcessamentoSEFAZ(100);
+    dm.GravaHistorico(id, "Finalizando Envio.", 100, {"x"}, {xml});
+    dm.GravaUltimoCodigoProcessamentoSEFAZ(100);
+    state.PauseTiming();
+    dm.FecharTabelas();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GravacoesDeUmEnvioAutorizado)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

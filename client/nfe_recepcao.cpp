@@ -88,15 +88,14 @@ void TNFeRecepcao::DefinirDadosMsg() {
     notas += "<NFe" + TextoEntreMarcas(FNotasFiscais->Items(i).XMLAssinado(), "<NFe", "</NFe>") +
              "</NFe>";
 
-  FPDadosMsg = "<enviNFe xmlns=\"" + Owner().GetNameSpaceURI() + "\" versao=\"" +
-               FPVersaoServico + "\"><idLote>" + FLote + "</idLote>" + indSinc + notas +
-               "</enviNFe>";
+  FPDadosMsg = "<enviNFe xmlns=\"" + Owner().GetNameSpaceURI() + "\" versao=\"" + FPVersaoServico +
+               "\"><idLote>" + FLote + "</idLote>" + indSinc + notas + "</enviNFe>";
 
   if (FZipado) {
     // The invoices were signed over their UTF-8 text and the declaration
     // says UTF-8: they go in compressed as they are.
-    FPDadosMsg = CodificarBase64(
-        CompactarGZip("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + FPDadosMsg));
+    FPDadosMsg =
+        CodificarBase64(CompactarGZip("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + FPDadosMsg));
   }
 
   if (FPDadosMsg.size() > TamanhoMaximoDadosMsg)
@@ -126,11 +125,11 @@ bool TNFeRecepcao::LeituraAssincrona() const {
 }
 
 bool TNFeRecepcao::TratarResposta() {
-  FPRetWS = ConteudoDeTags(FPRetornoWS,
-                           {"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult",
-                            "nfeAutorizacaoLoteZipResult", "nfeResultMsg", "nfeResultMsgZip",
-                            "nfeRecepcaoLote2Result"},
-                           false, true, true);
+  FPRetWS = ConteudoDeTags(
+      FPRetornoWS,
+      {"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult", "nfeAutorizacaoLoteZipResult",
+       "nfeResultMsg", "nfeResultMsgZip", "nfeRecepcaoLote2Result"},
+      false, true, true);
   ExigirRetorno();
   const std::string texto = ConverterEntidadesXml(FPRetWS, true, true);
 
@@ -215,17 +214,17 @@ std::string TNFeRecepcao::TextoResumo() {
                    {"chNFe: ", r.chNfe}});
   }
   const TretEnvNFe& r = *FNFeRetorno;
-  return Resumo({{"Versão Layout: ", r.versao()},
-                 {"Ambiente: ", TipoAmbienteToCode(r.tpAmb())},
-                 {"Versão Aplicativo: ", r.verAplic()},
-                 {"Status Código: ", std::to_string(r.cStat())},
-                 {"Status Descrição: ", r.xMotivo()},
-                 {"UF: ", SiglaUFDoCodigo(r.cUF())},
-                 {"Recibo: ", r.infRec().nRec},
-                 {"Recebimento: ", r.infRec().dhRecbto == 0
-                                       ? std::string()
-                                       : FormatarDataHoraBr(r.infRec().dhRecbto)},
-                 {"Tempo Médio: ", std::to_string(r.infRec().tMed)}});
+  return Resumo(
+      {{"Versão Layout: ", r.versao()},
+       {"Ambiente: ", TipoAmbienteToCode(r.tpAmb())},
+       {"Versão Aplicativo: ", r.verAplic()},
+       {"Status Código: ", std::to_string(r.cStat())},
+       {"Status Descrição: ", r.xMotivo()},
+       {"UF: ", SiglaUFDoCodigo(r.cUF())},
+       {"Recibo: ", r.infRec().nRec},
+       {"Recebimento: ",
+        r.infRec().dhRecbto == 0 ? std::string() : FormatarDataHoraBr(r.infRec().dhRecbto)},
+       {"Tempo Médio: ", std::to_string(r.infRec().tMed)}});
 }
 
 std::string TNFeRecepcao::PrefixoDosArquivos() {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "client/nfe_servico_lote.h"
 #include "client/cons_sit_nfe.h"
+#include "client/nfe_servico_lote.h"
 #include "client/ret_env_nfe.h"
 
 namespace nfe {

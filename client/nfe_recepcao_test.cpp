@@ -45,7 +45,8 @@ class LoteTest : public testing::ServicosAutoridadeTest {
         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
         "xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
         "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\">"
-        "<xs:include schemaLocation=\"" NFE_SCHEMAS_DIR "/leiauteNFe_v4.00.xsd\"/>"
+        "<xs:include schemaLocation=\"" NFE_SCHEMAS_DIR
+        "/leiauteNFe_v4.00.xsd\"/>"
         "<xs:element name=\"nfeProc\" type=\"TNfeProc\"/></xs:schema>");
   }
 
@@ -145,10 +146,10 @@ TEST_F(LoteTest, AnAuthorisedInvoiceStaysAuthorisedWhenItsFileCannotBeWritten) {
   EXPECT_EQ(Enviar().Protocolo(), nota.NFe().procNFe.nProt);
   // Logged while the reply is handled, before its summary.
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[1].rfind("ERRO: NF-e " + nota.NumID() +
-                             " autorizada, mas o XML processado não foi salvo: ",
-                         0),
-            0u)
+  EXPECT_EQ(
+      log[1].rfind(
+          "ERRO: NF-e " + nota.NumID() + " autorizada, mas o XML processado não foi salvo: ", 0),
+      0u)
       << log[1];
 }
 
@@ -249,7 +250,7 @@ TEST_F(LoteTest, ATimeOutWhilePollingLeavesTheReceipt) {
   EsperarIntacta(nota);
 }
 
-TEST_F(LoteTest, DuplicatesAreRejectedAndLeaveTheInvoiceUntouched) {
+TEST_F(LoteTest, DuplicatesAreRejectedAndNeverStoredAsAnAuthorisation) {
   Nota(130);
   ASSERT_TRUE(componente.Enviar("1", false, true)) << Enviar().Msg();
   const std::string nProt = componente.NotasFiscais()[0].NFe().procNFe.nProt;
@@ -284,6 +285,24 @@ TEST_F(LoteTest, DuplicatesAreRejectedAndLeaveTheInvoiceUntouched) {
   }
 }
 
+// A log handler may take a refusal as handled: the send then answers False,
+// never True, and nothing is polled.
+TEST_F(LoteTest, AHandledRefusalIsStillNoSuccess) {
+  Nota(135);
+  ASSERT_TRUE(componente.Enviar("1", false, true)) << Enviar().Msg();
+  componente.OnGerarLog = [this](const std::string& linha, bool& tratado) {
+    log.push_back(linha);
+    tratado = linha.rfind("ERRO: ", 0) == 0;
+  };
+  autoridade.ClearExchanges();
+
+  for (bool sincrono : {true, false}) {
+    SCOPED_TRACE(sincrono ? "sync" : "batch");
+    EXPECT_FALSE(componente.Enviar("2", false, sincrono));
+  }
+  EXPECT_EQ(Chamadas(), (std::vector<std::string>{kAutorizacao, kAutorizacao, kRetAutorizacao}));
+}
+
 // A denial is processed (the invoice is on record with the authority) but
 // never reads as an authorisation: every code the caller reads is the
 // denial's.
@@ -291,9 +310,8 @@ TEST_F(LoteTest, DenialsKeepTheirOwnCodesEverywhere) {
   const struct {
     TFaultKind falha;
     int cStat;
-  } casos[] = {{TFaultKind::Denied110, 110},
-               {TFaultKind::Denied301, 301},
-               {TFaultKind::Denied302, 302}};
+  } casos[] = {
+      {TFaultKind::Denied110, 110}, {TFaultKind::Denied301, 301}, {TFaultKind::Denied302, 302}};
   int numero = 140;
   for (const auto& c : casos) {
     for (bool sincrono : {true, false}) {
@@ -354,7 +372,8 @@ TEST_F(LoteTest, TransportAndReplyFaultsLeaveTheInvoiceUnauthorised) {
   autoridade.Stop();
   componente.NotasFiscais().Clear();
   NotaFiscal& nota = Nota(++numero);
-  const std::string msg = MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("4", false, true); });
+  const std::string msg =
+      MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("4", false, true); });
   EXPECT_NE(msg.find("12029 - "), std::string::npos) << msg;
   EsperarIntacta(nota);
 }
@@ -415,9 +434,7 @@ class LoteAdulteradoTest : public LoteTest {
     return texto.substr(0, valorInicio) + valor + texto.substr(fim);
   }
 
-  std::function<std::string(const std::string&)> adulterar = [](const std::string& r) {
-    return r;
-  };
+  std::function<std::string(const std::string&)> adulterar = [](const std::string& r) { return r; };
 };
 
 TEST_F(LoteAdulteradoTest, AProtocolOfAnotherKeyOrDigestIsNotTheInvoicesAuthorisation) {

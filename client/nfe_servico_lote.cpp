@@ -20,8 +20,7 @@ void TNFeServicoLote::PrepararServico() {
   bool ok = false;
   FVersaoDF = FPConfiguracoesNFe->Geral().VersaoDF();
   if (FNotasFiscais->Count() > 0) {
-    const TpcnVersaoDF versao =
-        NumberToVersaoDF(FNotasFiscais->Items(0).NFe().infNFe.Versao(), ok);
+    const TpcnVersaoDF versao = NumberToVersaoDF(FNotasFiscais->Items(0).NFe().infNFe.Versao(), ok);
     if (ok) FVersaoDF = versao;
   }
   const std::string cabecalho = FPHeaderElement;
@@ -50,8 +49,8 @@ void TNFeServicoLote::DefinirURL() {
   FTpAmb = conf.WebServices().Ambiente();
   FPVersaoServico.clear();
   FPURL.clear();
-  FPLayout = TVEVuNFe::EhAutorizacao(FVersaoDF, modelo, uf) ? LayoutAutorizacao()
-                                                             : LayoutRecepcao();
+  FPLayout =
+      TVEVuNFe::EhAutorizacao(FVersaoDF, modelo, uf) ? LayoutAutorizacao() : LayoutRecepcao();
   std::string siglaUF;
   switch (conf.Geral().FormaEmissao()) {
     case TpcnTipoEmissao::teSVCAN:
@@ -108,8 +107,8 @@ void TNFeServicoLote::GerarNFeProcessada(NotaFiscal& Nota, const std::string& XM
     // The invoice is authorised all the same and carries its nfeProc: a file
     // that could not be written must not make the caller take it for
     // refused and issue it again.
-    FazerLog("ERRO: NF-e " + Nota.NumID() + " autorizada, mas o XML processado não foi salvo: " +
-                 e.what(),
+    FazerLog("ERRO: NF-e " + Nota.NumID() +
+                 " autorizada, mas o XML processado não foi salvo: " + e.what(),
              false);
   }
 }

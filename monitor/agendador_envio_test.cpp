@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "client/testing/autoridade_de_teste.h"
-#include "client/vevu_nfe.h"
 #include "database/connection_helpers.h"
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
 #include "monitor/envio_nfce.h"
-#include "monitor/testing/envio_de_teste.h"
+#include "monitor/testing/envio_teste.h"
 #include "monitor/testing/programa_teste.h"
 #include "monitor/testing/venda_teste.h"
 #include "platform/code_page.h"
@@ -394,10 +392,10 @@ TEST_F(AgendadorTest, AFailingCommandDoesNotBlockTheNextOne) {
 
 // The window whose new invoices go through the real send procedure to the
 // tax-authority stand-in.
-class TickComAutoridadeTest : public teste::EnvioNFCeBase {
+class TickComAutoridadeTest : public teste::EnvioComAutoridadeTest {
  protected:
   void SetUp() override {
-    EnvioNFCeBase::SetUp();
+    EnvioComAutoridadeTest::SetUp();
     janela.agendador = &agendador;
     agendador.Esperar = [](int) {};
     agendador.ComInternet = true;

@@ -22,23 +22,24 @@ void TOperacoesNFCe::FalhaOffLine(const std::string& codigo, const std::string& 
   }
   e.Log(">> ERRO OCORRIDO -> " + mensagem);
   e.Historico(historico, 2, {"ERRO OCORRIDO -> " + mensagem}, {" "});
-  dm_.GravaRetornoSEFAZ_ERRO(codigo, textoErro + " -> " + mensagem, e.PROX_ID_NFCE, stNfce,
-                             stEnvio, "", "");
+  dm_.GravaRetornoSEFAZ_ERRO(codigo, textoErro + " -> " + mensagem, e.PROX_ID_NFCE, stNfce, stEnvio,
+                             "", "");
   e.EnviandoNFCe = false;
 }
 
 int TOperacoesNFCe::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao /*TipoEmissao*/) {
   TEnvioNFCe& e = envio_;
   // 1-3
-  if (dm_.LerTesteProducao() == 0 && e.LimparLogTela) e.LimparLogTela();
+  if (!(e.TesteProducaoEmAndamento && e.TesteProducaoEmAndamento()) && e.LimparLogTela)
+    e.LimparLogTela();
   e.historico_.Limpar();
   e.fStatusEnvio = 0;
   e.fMsgStatusEnvio =
       "Processo de Envio da NFCe Contingencia OffLine sendo Iniciado. (Status Envio=0) (NFCe_ID=" +
       std::to_string(NOVO_ID) + " | NFC-e = " + std::to_string(e.NumeroNF()) + ")";
   e.PROX_ID_NFCE = NOVO_ID;
-  e.Historico("Processo de Envio da NFCe Contingencia OffLine sendo Iniciado. (Status Envio=0)",
-              0, {" "}, {" "});
+  e.Historico("Processo de Envio da NFCe Contingencia OffLine sendo Iniciado. (Status Envio=0)", 0,
+              {" "}, {" "});
   e.fMsgERRO.clear();
   e.LOTE_NFCE = LOTE;
   e.Reportar();
@@ -161,19 +162,14 @@ TRetornoConsulta TOperacoesNFCe::ConsultaChaveContingencia(int IDNFCe) {
     TRetCancNFe& canc = c.retCancNFe();
     envio_.Log(
         "------------------ CONSULTA ONLINE SEFAZ ------------------------\r\n"
-        "cStat = " + std::to_string(c.cStat()) + "\r\n" +
-        "DhRecibo = " + FormatarDataHoraBr(c.DhRecbto()) + "\r\n" +
-        "cUF = " + std::to_string(c.cUF()) + "\r\n" +
-        "NFeChave  = " + c.NFeChave() + "\r\n" +
-        "Protocolo  = " + c.Protocolo() + "\r\n" +
-        "chNFe  = " + p.chNFe + "\r\n" +
-        "nProt  = " + p.nProt + "\r\n" +
-        "Msg  = " + c.Msg() + "\r\n" +
-        "retCancNFe.cStat  = " + std::to_string(canc.cStat) + "\r\n" +
-        "retCancNFe.xMotivo  = " + canc.xMotivo + "\r\n" +
-        "retCancNFe.dhRecbto  = " + FormatarDataHoraBr(canc.dhRecbto) + "\r\n" +
-        "XMotivo  = " + c.XMotivo() + "\r\n" +
-        "-----------------------------------------------------------------");
+        "cStat = " +
+        std::to_string(c.cStat()) + "\r\n" + "DhRecibo = " + FormatarDataHoraBr(c.DhRecbto()) +
+        "\r\n" + "cUF = " + std::to_string(c.cUF()) + "\r\n" + "NFeChave  = " + c.NFeChave() +
+        "\r\n" + "Protocolo  = " + c.Protocolo() + "\r\n" + "chNFe  = " + p.chNFe + "\r\n" +
+        "nProt  = " + p.nProt + "\r\n" + "Msg  = " + c.Msg() + "\r\n" + "retCancNFe.cStat  = " +
+        std::to_string(canc.cStat) + "\r\n" + "retCancNFe.xMotivo  = " + canc.xMotivo + "\r\n" +
+        "retCancNFe.dhRecbto  = " + FormatarDataHoraBr(canc.dhRecbto) + "\r\n" + "XMotivo  = " +
+        c.XMotivo() + "\r\n" + "-----------------------------------------------------------------");
     r.cStat = c.cStat();
     r.DhRecibo = c.DhRecbto();
     r.cUF = c.cUF();
@@ -218,9 +214,13 @@ void TOperacoesNFCe::TransmitirContingenciaOffLine(int ID, int LOTE) {
                            ") refere-se a outro documento: o DigestValue não confere com o XML "
                            "armazenado."
                      : r.XMotivo;
-  e.LogMemo(">>> Ocorreu um ERRO no envio da NFC-e em Contingência OFFLINE <<<\r\n"
-            "Código Status SEFAz: " + std::to_string(r.cStat) + "\r\n - - - - - - - - - - - - \r\n"
-            "Motivo: -> " + motivo + "\r\n\r\n");
+  e.LogMemo(
+      ">>> Ocorreu um ERRO no envio da NFC-e em Contingência OFFLINE <<<\r\n"
+      "Código Status SEFAz: " +
+      std::to_string(r.cStat) +
+      "\r\n - - - - - - - - - - - - \r\n"
+      "Motivo: -> " +
+      motivo + "\r\n\r\n");
   dm_.GravaRetornoSEFAZ_ERRO(std::to_string(r.cStat), motivo, id, 1, 4, "", "");
   e.Historico(">>> Ocorreu um ERRO no envio da NFC-e em Contingência OFFLINE <<<", r.cStat, {},
               e.LogEmMemoria());

@@ -175,7 +175,8 @@ bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
 
 void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   // 1-2: a fresh log and the start of the report.
-  if (dm_.LerTesteProducao() == 0 && LimparLogTela) LimparLogTela();
+  if (!(TesteProducaoEmAndamento && TesteProducaoEmAndamento()) && LimparLogTela)
+    LimparLogTela();
   historico_.Limpar();
   fStatusEnvio = 0;
   PROX_ID_NFCE = NOVO_ID;

@@ -95,6 +95,8 @@ class TEnvioNFCe {
   std::function<void()> ProcessarMensagens;
   // The window's Tag: 10 once closing has begun.
   std::function<int()> Tag;
+  // True while the production test runs: its steps keep the log pane.
+  std::function<bool()> TesteProducaoEmAndamento;
 
   // Sends the invoice NOVO_ID in batch LOTE; the outcome is written to its row.
   void Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao);

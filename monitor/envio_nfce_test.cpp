@@ -2,16 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "client/testing/autoridade_de_teste.h"
 #include "client/vevu_nfe.h"
-#include "monitor/testing/envio_de_teste.h"
+#include "monitor/testing/envio_teste.h"
 #include "monitor/testing/venda_teste.h"
 #include "tools/authority/nfce_qr_code.h"
 #include "platform/date_time.h"
@@ -28,7 +36,7 @@ using teste::TVenda;
 using authority::TFault;
 using authority::TFaultKind;
 
-class EnvioNFCeTest : public teste::EnvioNFCeBase {
+class EnvioNFCeTest : public teste::EnvioComAutoridadeTest {
  protected:
   // How many invoices the stand-in answered as authorised.
   int Autorizadas() {
@@ -38,9 +46,6 @@ class EnvioNFCeTest : public teste::EnvioNFCeBase {
     return n;
   }
 };
-
-using teste::InserirVenda;
-using teste::TVenda;
 
 // --- filling ----------------------------------------------------------------
 
@@ -152,6 +157,26 @@ TEST_F(EnvioNFCeTest, ReportsTheBlockWhereFillingStopped) {
             "localizado na base de dados.");
   InserirVenda(programa.banco, {.id = 17, .indicadorPresenca = 4, .modFrete = 9});
   EXPECT_EQ(envio.PreencheVEVu(17, TpcnTipoEmissao::teNormal), 0);
+
+  // A stored offline invoice is sent from its stored XML, which must be there.
+  envio.PROX_ID_NFCE = 17;
+  EXPECT_EQ(envio.PreencheVEVu(17, TpcnTipoEmissao::teOffLine), 2);
+  EXPECT_EQ(envio.MsgErroPreenchimentoVEVu,
+            "Leitura XML do Banco de dados Inválido.(ID = 17 | NFC-e = 17)\r\nEnvio Contingencia "
+            "OffLine Cancelada.");
+  programa.banco.Executar("update NFCE set CONTINGENCIA_XML = '<NFe/>', STATUS_NFCE = 6 where ID = 17");
+  EXPECT_EQ(envio.PreencheVEVu(17, TpcnTipoEmissao::teOffLine), 5);
+}
+
+TEST_F(EnvioNFCeTest, AStatusCheckThatCannotReachTheAuthorityGivesItsReason) {
+  envio.FChecarServicoWebService = true;
+  autoridade.Stop();
+  std::string msg = "x";
+  EXPECT_FALSE(envio.CheckStatusServicoSEFAZ(msg));
+  EXPECT_EQ(msg, "");
+  EXPECT_TRUE(NoLog("ERRO OCORRIDO: "));
+  // The transport's text names the URL: the operator gets the likely causes.
+  EXPECT_TRUE(NoLog("ERRO: Possíveis causas: \n\r1)Web Service fora do ar."));
 }
 
 // --- sending -----------------------------------------------------------------
@@ -260,6 +285,8 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
       EXPECT_EQ(h.back(), "Finalizando Envio.|100");
       EXPECT_TRUE(NoLog("LOG AUTO: ")) << "the component's log lines reach the log";
       EXPECT_TRUE(NoLog("STATUS_CHG: Enviando dados da NFe..."));
+      EXPECT_TRUE(NoLog("Verificação Status do WebService ignorado."));
+      for (const auto& x : autoridade.Exchanges()) EXPECT_NE(x.service, "NFeStatusServico4");
     }
     if (c.nfce == 5) {
       EXPECT_EQ(Coluna(id, "TIPO_EMISSAO"), 9);
@@ -283,6 +310,11 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
       for (const auto& x : autoridade.Exchanges())
         achou |= x.fault == "reply-lost" && x.request.find(chave) != std::string::npos;
       EXPECT_TRUE(achou);
+      TNFeConsulta& consulta = componente.WebServices().Consulta();
+      consulta.NFeChave(chave);
+      consulta.Executar();
+      EXPECT_EQ(consulta.cStat(), 100);
+      EXPECT_EQ(consulta.Protocolo().empty(), false);
     } else if (c.nfce != 10) {
       EXPECT_EQ(Autorizadas(), autorizadasAntes);
     }
@@ -315,6 +347,133 @@ TEST_F(EnvioNFCeTest, RefusesAnInvalidKindOrIdentifierWithoutSending) {
   EXPECT_EQ(relatos.back().txtStatusEnvio,
             "ERRO: Código da NFCe Inválido.(ID = 0 | NFC-e = 0)");
   EXPECT_TRUE(autoridade.Exchanges().empty());
+}
+
+// --- a stop at any step -------------------------------------------------------
+
+// The child's side: sends invoice NFE_ID of the program NFE_PROGRAMA to the
+// stand-in named by the services file NFE_SERVICOS and kills itself at its
+// NFE_PASSO_FATAL-th step (a log line, a step report or a line of the
+// component); it exits 0 when the send ended first. Skipped in a normal run.
+class EnvioInterrompidoTest : public testing::ComponenteTest {};
+
+TEST_F(EnvioInterrompidoTest, Filho) {
+  const char* passo = getenv("NFE_PASSO_FATAL");
+  if (!passo) GTEST_SKIP() << "run by KillingTheSenderAtEachStepNeverAuthorisesTwice";
+  const int fatal = std::atoi(passo);
+  TConfiguracoesNFe& c = componente.Configuracoes();
+  c.WebServices().PastaCertificadosConfiaveis(getenv("NFE_CONFIANCA"));
+  c.WebServices().Params({});
+  c.Arquivos().IniServicos(getenv("NFE_SERVICOS"));
+  TDMPrincipal dm(getenv("NFE_PROGRAMA"));
+  dm.EncerrarProcesso = [](int) { _exit(4); };
+  dm.DataModuleCreate();
+  TRegistroLog historico;
+  TEnvioNFCe envio(dm, componente, historico);
+  int n = 0;
+  auto passoDado = [&] {
+    if (++n == fatal) raise(SIGKILL);
+  };
+  envio.ShowLogTela = [&](const std::string&) { passoDado(); };
+  envio.SalvarLogMemo = [&](const std::string&) { passoDado(); };
+  envio.OnStatusEnvio = [&](const TStatusEnvioNFCe&) { passoDado(); };
+  componente.OnGerarLog = [&](const std::string& l, bool& t) {
+    envio.VEVuNFCe1rGerarLog(l, t);
+    passoDado();
+  };
+  envio.Execute(std::atoi(getenv("NFE_ID")), 1, TpcnTipoEmissao::teNormal);
+  _exit(0);
+}
+
+// The parent's side: for each step, a fresh database with one pending sale, a
+// child killed at that step, then the restart as the scheduler would do it.
+TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
+  const std::string confianca = pasta + "confianca/";
+  const std::string servicosIni = pasta + "VEVuNFeServicos.ini";
+  std::set<std::string> estados;
+  for (int passo = 1;; ++passo) {
+    SCOPED_TRACE("step " + std::to_string(passo));
+    const int64_t id = 500 + passo;  // a number of its own at the stand-in
+    const std::string sub = pasta + "passo" + std::to_string(passo) + "/";
+    std::filesystem::create_directories(sub);
+    const std::string exe = sub + "Quelvane";
+    teste::TBancoTeste banco(sub);
+    InserirVenda(banco, {.id = id});
+    banco.Transacao.Commit();
+    teste::PrepararProgramaTeste(exe, banco);
+    banco.Conexao.Disconnect();  // the embedded engine lets one process at a time
+
+    const std::string programa = "/proc/self/exe";
+    std::vector<std::string> ambiente = {
+        "NFE_PASSO_FATAL=" + std::to_string(passo), "NFE_ID=" + std::to_string(id),
+        "NFE_PROGRAMA=" + exe, "NFE_SERVICOS=" + servicosIni, "NFE_CONFIANCA=" + confianca};
+    for (char** e = environ; *e; ++e) ambiente.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& a : ambiente) envp.push_back(a.data());
+    envp.push_back(nullptr);
+    std::string filtro = "--gtest_filter=EnvioInterrompidoTest.Filho";
+    char* argv[] = {const_cast<char*>(programa.c_str()), filtro.data(), nullptr};
+    pid_t filho = 0;
+    ASSERT_EQ(posix_spawn(&filho, programa.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(filho, &status, 0), filho);
+    const bool morto = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    ASSERT_TRUE(morto || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+    banco.Conexao.Connect();
+    auto coluna = [&](const std::string& c) {
+      return banco.Texto("select coalesce(cast(" + c + " as varchar(60)), '') from NFCE where ID = " +
+                         std::to_string(id));
+    };
+    std::string estado = coluna("STATUS_NFCE") + "/" + coluna("STATUS_ENVIO");
+    const std::string chave = coluna("CHAVE_NFCE");
+    banco.Conexao.Disconnect();
+
+    // The restart: a pending row is sent again as new; a row awaiting its
+    // answer is left to the follow-up, which asks by its key.
+    if (estado == "0/0") {
+      TDMPrincipal dm(exe);
+      dm.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
+      dm.DataModuleCreate();
+      TRegistroLog h;
+      TEnvioNFCe outra(dm, componente, h);
+      componente.OnGerarLog = [&](const std::string& l, bool& t) { outra.VEVuNFCe1rGerarLog(l, t); };
+      outra.Execute(static_cast<int>(id), 2, TpcnTipoEmissao::teNormal);
+      dm.FecharTabelas();
+      dm.DesconectarBancoDados();
+      componente.OnGerarLog = {};
+      banco.Conexao.Connect();
+      EXPECT_EQ(coluna("STATUS_NFCE") + "/" + coluna("STATUS_ENVIO"), "10/3");
+      banco.Conexao.Disconnect();
+    } else {
+      EXPECT_TRUE(estado == "13/4" || estado == "10/3") << estado;
+      EXPECT_EQ(chave.size(), 44u);
+    }
+    estados.insert(estado);
+
+    // Never two authorisations of this number, and the one there is has the
+    // key the row holds (or will be confirmed by).
+    int autorizadas = 0;
+    for (const auto& x : autoridade.Exchanges())
+      if (x.service == "NFeAutorizacao4" &&
+          x.request.find("<nNF>" + std::to_string(id) + "</nNF>") != std::string::npos) {
+        EXPECT_NE(x.cStat, "539") << "a second key for the same number";
+        EXPECT_NE(x.cStat, "204") << "sent twice";
+        if (x.cStat == "100") {
+          ++autorizadas;
+          if (estado != "0/0") {
+            EXPECT_NE(x.request.find(chave), std::string::npos);
+          }
+        }
+      }
+    EXPECT_LE(autorizadas, 1);
+    if (!morto) break;  // the send ended before this step: every step was taken
+    ASSERT_LT(passo, 200);
+  }
+  // Both sides of the transmission were reached.
+  EXPECT_TRUE(estados.count("0/0"));
+  EXPECT_TRUE(estados.count("13/4"));
+  EXPECT_TRUE(estados.count("10/3"));
 }
 
 TEST(RetCSTTest, ComparesTheTextExactly) {

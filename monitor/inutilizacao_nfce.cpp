@@ -15,8 +15,7 @@ constexpr int MaximoNumerosPorInutilizacao = 10000;
 
 }  // namespace
 
-std::pair<int, std::string> ChecarFaixaInutilizacao(int Serie, int NumeroInicial,
-                                                    int NumeroFinal) {
+std::pair<int, std::string> ChecarFaixaInutilizacao(int Serie, int NumeroInicial, int NumeroFinal) {
   if (Serie < 0 || Serie > 899) return {554, "Rejeição: Série difere da faixa 0-899"};
   if (NumeroInicial < 1 || NumeroFinal > 999999999 || NumeroInicial > NumeroFinal)
     return {224, "Rejeição: A faixa inicial é maior que a faixa final"};
@@ -63,8 +62,8 @@ void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo)
     e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
     e.Reportar();
     e.Historico(e.fMsgERRO, 2, e.LogEmMemoria(), {});
-    dm_.GravaRetornoSEFAZ_ERRO("0", "ERRO Interno.(Problemas na abertura da tabela)", NOVO_ID, 4,
-                               4, JoinLines(e.LogEmMemoria()), "");
+    dm_.GravaRetornoSEFAZ_ERRO("0", "ERRO Interno.(Problemas na abertura da tabela)", NOVO_ID, 4, 4,
+                               JoinLines(e.LogEmMemoria()), "");
     e.EnviandoNFCe = false;
     return fim();
   }
@@ -107,7 +106,8 @@ void TOperacoesNFCe::executeInutilizacao(int NOVO_ID, const std::string& Motivo)
     const std::string t =
         "A Inutilização de um numero da NFCe deverá ter um MOTIVO.(Campo Motivo vazio ou inválido)";
     recusar(t, t);
-    dm_.GravaRetornoSEFAZ_ERRO("595", "Rejeição: Obrigatória a informação da justificativa do evento.",
+    dm_.GravaRetornoSEFAZ_ERRO("595",
+                               "Rejeição: Obrigatória a informação da justificativa do evento.",
                                NOVO_ID, 4, 4, JoinLines(e.LogEmMemoria()), "");
     return fim();
   }

@@ -87,6 +87,9 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
       caminhoExecutavel_(std::move(caminhoExecutavel)) {
   setObjectName("MainForm");
   Esperar = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  ConsultarRecibo = [this](const std::string& recibo) {
+    ConsultaReciboPeloComponente(*VEVuNFCe1, recibo);
+  };
   Agendador.Esperar = [this](int ms) {
     if (Esperar) Esperar(ms);
   };
@@ -118,16 +121,33 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
 
   VEVuNFCe1 = std::make_unique<TVEVuNFe>();
   ConfigurarComponentePadrao(*VEVuNFCe1);
-  ConsultarRecibo = [this](const std::string& recibo) {
-    TNFeRecibo& consulta = VEVuNFCe1->WebServices().Recibo();
-    consulta.Recibo(recibo);
-    consulta.Executar();
-  };
+  if (dm_) {
+    Envio = std::make_unique<TEnvioNFCe>(*dm_, *VEVuNFCe1, tsHistorico);
+    Envio->ShowLogTela = [this](const std::string& t) { ShowLogTela(t); };
+    Envio->SalvarLogMemo = [this](const std::string& t) { SalvarLogMemo(t); };
+    Envio->LimparLogTela = [this] { modeloLog->Limpar(); };
+    Envio->ShowPopUp = [this](const std::string& titulo, const std::string& texto, int segundos,
+                              int tipo) { ShowPopUp(titulo, texto, segundos, tipo); };
+    Envio->MostrarCaixa = [this](const std::string& titulo, const std::string& texto, bool erro) {
+      QMessageBox caixa(erro ? QMessageBox::Critical : QMessageBox::Information, Q(titulo),
+                        Q(texto), QMessageBox::Ok, this);
+      caixa.setWindowFlags(caixa.windowFlags() | Qt::WindowStaysOnTopHint);
+      caixa.exec();
+    };
+    Envio->ProcessarMensagens = [] { ProcessarMensagens(); };
+    Envio->Tag = [this] { return Tag; };
+    Envio->TesteProducaoEmAndamento = [this] { return TESTE_PRODUCAO != 0; };
+    VEVuNFCe1->OnGerarLog = [this](const std::string& linha, bool& tratado) {
+      Envio->VEVuNFCe1rGerarLog(linha, tratado);
+    };
+    VEVuNFCe1->OnStatusChange = [this](TVEVuDFe&) { Envio->VEVuNFCe1rStatusChange(); };
+  }
   CriarEnvio();
   InternetCheck = std::make_unique<TClassInternetCheck>();
   PintarLeds();
   CriarBandeja();
   CriarControlesEnvio();
+  CriarAcoes();
 }
 
 TMainForm::~TMainForm() {
@@ -135,6 +155,10 @@ TMainForm::~TMainForm() {
   InternetCheck.reset();
   Envio.reset();
   VEVuNFCe1.reset();
+}
+
+std::string TMainForm::PastaPrograma() const {
+  return caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
 }
 
 std::string TMainForm::ArquivoConfiguracao() const {
@@ -450,6 +474,7 @@ void TMainForm::LerConfiguracao() {
   if (dm_ && dm_->ib_Conexao.Connected())
     dm_->preencheAmbienteSEFAZ(static_cast<int16_t>(FAmbienteVar));
   radioCores = c.radioCores;
+  MudaCor();
   FIconTrayVar = true;
   FEnviarInformacoesResponsavelTecnico = c.EnviarInfRespTec;
   FmostrarLogVar = c.MostrarLog;
@@ -457,7 +482,7 @@ void TMainForm::LerConfiguracao() {
   FestadoSelecionado = c.UF;
   FChecarServicoWebService = c.ChecarWebService;
   ShowLogTela("Configurando Arquivos...");
-  const std::string pasta = caminhoExecutavel_.substr(0, caminhoExecutavel_.rfind('/') + 1);
+  const std::string pasta = PastaPrograma();
   AplicarConfiguracaoNFe(*VEVuNFCe1, c, pasta, logar);
   if (Envio) {
     Envio->FAmbienteVar = FAmbienteVar;

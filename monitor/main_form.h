@@ -21,6 +21,9 @@
 #include "platform/date_time.h"
 
 class QAction;
+class QActionGroup;
+class QMenu;
+class QPlainTextEdit;
 class QButtonGroup;
 class QTimer;
 class QGroupBox;
@@ -79,10 +82,10 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   TEstadoLeds Leds;
   std::unique_ptr<TClassInternetCheck> InternetCheck;
   std::unique_ptr<TVEVuNFe> VEVuNFCe1;
-  // Sending one invoice; absent without a data module.
+  // Sending one invoice; only with a data module.
   std::unique_ptr<TEnvioNFCe> Envio;
   // Cancellation, voiding, follow-up and offline contingency, sharing the
-  // sender's state; absent without a data module.
+  // sender's state; only with a data module.
   std::unique_ptr<TOperacoesNFCe> Operacoes;
   // The pop-up's pause; the default blocks the GUI thread for that long.
   std::function<void(int milissegundos)> Esperar;
@@ -92,6 +95,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   std::function<void(int64_t id)> OnVisualizarXML;
 
   std::string ArquivoConfiguracao() const;
+  // The executable's folder, with its trailing "/".
+  std::string PastaPrograma() const;
   // Reads the settings file into the window's fields, the component and the
   // configuration row.
   void LerConfiguracao();
@@ -128,9 +133,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QTimer* TimerComando;        // reads the command word every second
   QAction* btnStartTimer;      // "Ativar"
   QAction* btnPauseTimer;      // "Parar"
-  // The receipt query of the configuration test: the component's, on an
-  // unknown receipt; an answer of any kind passes, a failed exchange does not.
-  TConsultaRecibo ConsultarRecibo;
+  // The receipt query of the configuration test.
+  TConsultaRecibo ConsultarRecibo = ConsultaReciboIndisponivel;
   // Ends the program once the window has closed; default: leave the event loop.
   std::function<void()> EncerrarAplicacao;
 
@@ -186,6 +190,47 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void IniciarProcessoTesteParaProducao() override;
   void FecharAplicacao() override;
   void VerificarAtualizacoesVersao();
+
+  // --- the operator's actions -----------------------------------------------
+  QAction* ImpressaoDataAbaixo;     // "<"
+  QAction* ImpressaoSelecionaData;  // "Selecionar Período"
+  QAction* ImpressaoDataAcima;      // ">"
+  QAction* ImpressaoFechar;         // "Fechar [Esc]"
+  QActionGroup* radioCoresItens;    // "Cor (Skins)", the action's data is the value
+  QMenu* pmGridLista;
+  // The grid menu's items, in the menu's order: new, new with a new number,
+  // cancellation, contingency, voiding.
+  std::array<QAction*, 5> ItensGridLista{};
+  // The log's save dialog: the chosen file, "" when cancelled; unset: a file dialog.
+  std::function<std::string()> EscolherArquivoLog;
+
+  void ImpressaoDataAbaixoClick();
+  void ImpressaoDataAcimaClick();
+  void ImpressaoSelecionaDataClick();
+  void ImpressaoVisualizarConexaoClick();
+  void ImpressaoConexaoClick();
+  void ImpressaoButton5Click();
+  void ImpressaoConfiguracoesClick();
+  void LimparLogClick();
+  void SalvarLogClick();
+  void pmGridListaPopup();
+  void PreparaNFCeParaEnvio(int ID, int Status);
+  void MudaCor();
+  void radioCoresChange(int valor);
+  // The selected invoice's XML in a read-only window; its copy is removed after.
+  void VisualizarXML();
+  // The copy of the selected invoice's XML for the viewer; "" when it has none.
+  std::string SalvarXMLTemporario();
+  void btnSalvarConfigClick();
+  void rgTipoAmbClick(int ambiente);
+  bool ModoCompacto() const { return modoCompacto_; }
+
+  // --- manual queries --------------------------------------------------------
+  int Opcao_Consulta = 0;  // 0 by receipt, 1 by key, -1 none
+  std::string Texto_Consulta;
+  void ImpressaoConsultaErroClick();
+  // Writes the reply to "temp.xml" of the program's folder and shows it.
+  void LoadXML(const std::string& RetWS, QPlainTextEdit* MyWebBrowser);
   bool VerificarCertificado();
 
   // --- widgets -------------------------------------------------------------
@@ -219,8 +264,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
 
  private:
   void CriarControlesEnvio();
+  void CriarAcoes();
+  void ModoJanela(bool compacto);
   void CriarEnvio();
-  void PassarConfiguracaoAoEnvio();
   void ExecutarTick(void (TAgendadorEnvio::*tick)());
   void InstalarMensagensDoBanco();
   void CriarBarra();
@@ -236,6 +282,7 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
 
   TDMPrincipal* dm_;
   std::string caminhoExecutavel_;
+  bool modoCompacto_ = false;
   std::string FestadoSelecionado;
   std::vector<std::pair<QTreeWidgetItem*, TCampoLista>> itensDetalhe_;
   QTimer* rolagemLog_ = nullptr;

@@ -15,36 +15,10 @@ namespace nfe {
 
 // The send procedure's reports and restart go through the window's own.
 void TMainForm::CriarEnvio() {
-  if (!dm_) return;
-  Envio = std::make_unique<TEnvioNFCe>(*dm_, *VEVuNFCe1, tsHistorico);
-  Envio->ShowLogTela = [this](const std::string& t) { ShowLogTela(t); };
-  Envio->SalvarLogMemo = [this](const std::string& t) { SalvarLogMemo(t); };
-  Envio->LimparLogTela = [this] { modeloLog->Limpar(); };
-  Envio->ShowPopUp = [this](const std::string& titulo, const std::string& texto, int segundos,
-                            int tipo) { ShowPopUp(titulo, texto, segundos, tipo); };
-  Envio->MostrarCaixa = [this](const std::string& titulo, const std::string& texto, bool erro) {
-    if (erro)
-      MostrarErro(this, texto, titulo);
-    else
-      MostrarAviso(this, texto, titulo);
-  };
+  if (!Envio) return;
   Envio->OnStatusEnvio = [this](const TStatusEnvioNFCe& s) { OnStatusEnvioRecebido(s); };
   Envio->iniciaProcessoEnvio = [this] { iniciaProcessoEnvio(); };
-  Envio->ProcessarMensagens = [] { ProcessarMensagens(); };
-  Envio->Tag = [this] { return Tag; };
-  VEVuNFCe1->OnGerarLog = [this](const std::string& linha, bool& tratado) {
-    Envio->VEVuNFCe1rGerarLog(linha, tratado);
-  };
-  VEVuNFCe1->OnStatusChange = [this](TVEVuDFe&) { Envio->VEVuNFCe1rStatusChange(); };
   Operacoes = std::make_unique<TOperacoesNFCe>(*Envio, *dm_, *VEVuNFCe1);
-}
-
-void TMainForm::PassarConfiguracaoAoEnvio() {
-  Envio->FAmbienteVar = FAmbienteVar;
-  Envio->FChecarServicoWebService = FChecarServicoWebService;
-  Envio->FEnviarInformacoesResponsavelTecnico = FEnviarInformacoesResponsavelTecnico;
-  Envio->FMostrarPOPUP = FMostrarPOPUP;
-  Envio->FCNPJCPFAutorizado = FCNPJCPFAutorizado;
 }
 
 // --- the timers -----------------------------------------------------------------
@@ -121,9 +95,7 @@ void TMainForm::MostrarMensagemErro(const std::string& texto) {
 // --- hand-offs --------------------------------------------------------------------
 
 void TMainForm::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
-  if (!Envio) return;
-  PassarConfiguracaoAoEnvio();
-  Envio->Execute(NOVO_ID, LOTE, TipoEmissao);
+  if (Envio) Envio->Execute(NOVO_ID, LOTE, TipoEmissao);
 }
 
 bool TMainForm::CheckStatusServicoSEFAZ(std::string& Msg) {
@@ -132,13 +104,11 @@ bool TMainForm::CheckStatusServicoSEFAZ(std::string& Msg) {
 
 int TMainForm::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   if (!Operacoes) return 1;
-  PassarConfiguracaoAoEnvio();
   return Operacoes->executeOffLine(NOVO_ID, LOTE, TipoEmissao);
 }
 
 void TMainForm::TransmitirContingenciaOffLine(int ID, int LOTE) {
   if (!Operacoes) return;
-  PassarConfiguracaoAoEnvio();
   Operacoes->TransmitirContingenciaOffLine(ID, LOTE);
 }
 
@@ -167,10 +137,7 @@ void TMainForm::InutilizarFaixasPendentes() {
 }
 
 // The production test is not part of this program yet.
-void TMainForm::AbrirUltimaNFCeParaVisualizacao() {}
 void TMainForm::IniciarProcessoTesteParaProducao() {}
-void TMainForm::btnMinimizarClick() {}
-void TMainForm::btnExpandirClick() {}
 
 // --- the command word's window actions --------------------------------------------
 

@@ -26,9 +26,6 @@ namespace {
 using testing::CertificadosDeTeste;
 
 const std::string kCsc = "0123456789ABCDEF0123456789ABCDEF";
-const std::string kSemEnderecoRecibo =
-    "URL para o serviço \"NfeRetAutorizacao\" não encontrada na sessão \"NFCe_SP_H\" no "
-    "arquivo \"VEVuNFeServicos\"";
 
 class InicioTest : public ::testing::Test {
  protected:
@@ -54,7 +51,9 @@ class InicioTest : public ::testing::Test {
                                               programa.pasta.Caminho() + "NFCe/Schemas/400");
     GravarEmArquivo(programa.pasta.Caminho() + "servicos.ini",
                     "[NFCe_SP_H]\r\nNfeStatusServico_4.00=" +
-                        autoridade.ServiceUrl("NFeStatusServico4") + "\r\n");
+                        autoridade.ServiceUrl("NFeStatusServico4") +
+                        "\r\nNfeRetAutorizacao_4.00=" +
+                        autoridade.ServiceUrl("NFeRetAutorizacao4") + "\r\n");
     DefinirRespondedorDialogos([this](const TDialogo& d) {
       dialogos.push_back(d);
       return resposta;
@@ -185,10 +184,11 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
   // A paralysed service still answers: only a failed call counts.
   autoridade.ClearFaults();
   autoridade.SetFault("NFeStatusServico4", authority::TFaultKind::Paralyzed108);
-  // The component's receipt query has no address in this services file: the
-  // test says so and fails.
+  // A receipt query that fails makes the test fail.
+  j->ConsultarRecibo = ConsultaReciboIndisponivel;
   j->iniciaProcessoEnvio();
-  EXPECT_EQ(Painel(*j), "Erro consulta recibo: \r" + kSemEnderecoRecibo);
+  EXPECT_EQ(Painel(*j),
+            "Erro consulta recibo: \rConsulta de recibo não disponível neste programa.");
   EXPECT_EQ(TesteRealizado(), 0);
 
   std::vector<std::string> recibos;
@@ -212,19 +212,31 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
   EXPECT_TRUE(autoridade.Exchanges().empty());
 }
 
+TEST_F(InicioTest, OneTimeTestQueriesAReceiptThroughTheComponent) {
+  auto j = Janela(&programa.dm);
+  autoridade.SetFault("NFeStatusServico4", authority::TFaultKind::Paralyzed108);
+  j->iniciaProcessoEnvio();
+  bool consultouRecibo = false;
+  for (const auto& troca : autoridade.Exchanges())
+    consultouRecibo = consultouRecibo || troca.service == "NFeRetAutorizacao4";
+  EXPECT_TRUE(consultouRecibo);
+  EXPECT_EQ(TesteRealizado(), 1) << Painel(*j);
+}
+
 TEST_F(InicioTest, DiagnosticReportListsEveryCheckWithItsDetail) {
   auto j = Janela(&programa.dm);
   std::vector<std::string> mostrados;
   j->MostrarMensagem = [&](const std::string& t) { mostrados.push_back(t); };
   j->ComInternet = true;
+  j->ConsultarRecibo = ConsultaReciboIndisponivel;
   EXPECT_FALSE(j->realizaTestesFalhas());
   ASSERT_EQ(mostrados.size(), 1u);
   const std::string validade = FormatDateTime("dd/mm/yyyy", j->VEVuNFCe1->SSL().CertDataVenc());
   EXPECT_EQ(mostrados[0],
             "Internet OK...\rSEFAZ OK... Certificado (validade : " + validade +
                 ") OK... \rConsulta Falhou... ID token(CSC) preenchido OK... Código de seguração "
-                "do contribuinte(CSC) preenchido OK... \r\rErro consulta recibo: \r" +
-                kSemEnderecoRecibo);
+                "do contribuinte(CSC) preenchido OK... \r\rErro consulta recibo: \rConsulta de "
+                "recibo não disponível neste programa.");
   EXPECT_FALSE(AguardeVisivel());
 }
 

@@ -70,6 +70,7 @@ TEST_F(MainFormTest, StatusLineAndLogPane) {
   EXPECT_EQ(janela.modeloLog->rowCount(), 2001);
 
   // On screen, lines reach the pane in bursts, in their order.
+  janela.Tag = 1;  // already started: showing it runs no start-up
   janela.show();
   janela.pcPrincipal->setCurrentWidget(janela.TabLog);
   janela.SalvarLogMemo("visível 1");

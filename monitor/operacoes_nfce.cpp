@@ -43,7 +43,8 @@ bool TOperacoesNFCe::DigestConfere(const std::string& digVal, const std::string&
 void TOperacoesNFCe::IniciarRelato(const std::string& descricao, int id,
                                    const std::string& motivo) {
   TEnvioNFCe& e = envio_;
-  if (dm_.LerTesteProducao() == 0 && e.LimparLogTela) e.LimparLogTela();
+  if (!(e.TesteProducaoEmAndamento && e.TesteProducaoEmAndamento()) && e.LimparLogTela)
+    e.LimparLogTela();
   e.historico_.Limpar();
   e.fStatusEnvio = 0;
   e.fMsgStatusEnvio = descricao + " (NFCe_ID=" + std::to_string(id) + ")";
@@ -136,8 +137,9 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
                    "Rejeição: Obrigatória a informação da justificativa do evento.");
   }
   if (xml.empty()) {
-    const std::string t = "Leitura XML do Banco de dados Inválido.(ID = " +
-                          std::to_string(NOVO_ID) + ")\r\nEnvio de Cancelamento Cancelado.";
+    const std::string t =
+        "Leitura XML do Banco de dados Inválido.(ID = " + std::to_string(NOVO_ID) +
+        ")\r\nEnvio de Cancelamento Cancelado.";
     return recusar(t, t, 3, "243", "Rejeição: XML mal formado/Inexistente no Banco de Dados.");
   }
 
@@ -164,8 +166,7 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
       LogRetornoCancelamentoOK();
       dm_.GravaCancelamentoOK(NOVO_ID, 1, 3, 11, 5, r.cStat, momento, r.nProt, Motivo,
                               ev.RetornoWS(), ev.RetWS());
-      e.Historico("Cancelamento de NFCe com Sucesso.", 1,
-                  ComMotivo(e.LogEmMemoria(), r.xMotivo),
+      e.Historico("Cancelamento de NFCe com Sucesso.", 1, ComMotivo(e.LogEmMemoria(), r.xMotivo),
                   strtotstr(ev.RetWS()));
     }
     if (r.cStat <= 200)
@@ -174,8 +175,7 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
       LogRetornoCancelamentoFalha();
       dm_.GravaCancelamentoERRO(NOVO_ID, tipoEmissao, 4, 3, 0, r.cStat, momento, r.nProt, Motivo,
                                 ev.RetornoWS(), r.xMotivo);
-      e.Historico("Falha no Cancelamento da NFCe.", 2, strtotstr(r.xMotivo),
-                  strtotstr(ev.RetWS()));
+      e.Historico("Falha no Cancelamento da NFCe.", 2, strtotstr(r.xMotivo), strtotstr(ev.RetWS()));
     }
   } catch (const EVEVuException& erro) {
     // 9: the event could not be built or sent.
@@ -197,7 +197,8 @@ void TOperacoesNFCe::executeCancelamento(int NOVO_ID, int LOTE, const std::strin
     e.Historico(e.fMsgERRO, 2, strtotstr(std::string("ERRO OCORRIDO -> ") + erro.what()),
                 e.LogEmMemoria());
     dm_.GravaRetornoSEFAZ_ERRO(
-        "-3", std::string("ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ") + erro.what(),
+        "-3",
+        std::string("ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ") + erro.what(),
         NOVO_ID, 3, 4, "", "");
     if (e.iniciaProcessoEnvio) e.iniciaProcessoEnvio();
   }
@@ -245,8 +246,7 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
       dm_.GravaNrRecibo(componente_.WebServices().Retorno().Recibo());
       TRetEventoNFe& ret = componente_.WebServices().EnvEvento().EventoRetorno();
       std::string evento = JoinLines(e.LogEmMemoria());
-      if (ret.retEvento.Count() > 0)
-        evento += "\r\n" + ret.retEvento[0].RetInfEvento.xMotivo;
+      if (ret.retEvento.Count() > 0) evento += "\r\n" + ret.retEvento[0].RetInfEvento.xMotivo;
       e.Historico("Falha ao consultar nota no SEFAZ", 2, strtotstr(evento),
                   strtotstr(componente_.WebServices().EnvEvento().RetWS()));
     }
@@ -295,8 +295,10 @@ void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
   if (Trim(protocolo).empty() || Trim(xml).empty()) {
     // An event without the protocol or the document would only be refused
     // and the invoice closed as not cancelled; it is looked at again later.
-    e.Log("Cancelamento por substituição adiado: protocolo ou XML da NFCe não encontrado no "
-          "Banco de Dados. (ID = " + std::to_string(id) + ")");
+    e.Log(
+        "Cancelamento por substituição adiado: protocolo ou XML da NFCe não encontrado no "
+        "Banco de Dados. (ID = " +
+        std::to_string(id) + ")");
     return;
   }
   TNotasFiscais& notas = componente_.NotasFiscais();
@@ -328,8 +330,7 @@ void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
     dm_.GravaCancelamentoOK(id, 1, 3, 15, 5, r.cStat, agora, r.nProt, kJustificativaSubstituicao,
                             ev.RetornoWS(), ev.RetWS());
     e.Historico("Cancelamento por substituição de NFCe com Sucesso.", 1,
-                ComMotivo(e.LogEmMemoria(), r.xMotivo),
-                strtotstr(ev.RetWS()));
+                ComMotivo(e.LogEmMemoria(), r.xMotivo), strtotstr(ev.RetWS()));
   } else {
     LogRetornoCancelamentoFalha();
     dm_.GravaCancelamentoERRO(id, 1, 4, 15, 0, r.cStat, agora, r.nProt, kJustificativaSubstituicao,

@@ -34,8 +34,7 @@ struct TRetornoConsulta {
 
 // The authority's own rejection of a voiding request it would refuse (series,
 // order, size), checked before sending: {0, ""} when it may be sent.
-std::pair<int, std::string> ChecarFaixaInutilizacao(int Serie, int NumeroInicial,
-                                                    int NumeroFinal);
+std::pair<int, std::string> ChecarFaixaInutilizacao(int Serie, int NumeroInicial, int NumeroFinal);
 
 class TOperacoesNFCe {
  public:

@@ -8,8 +8,9 @@
 
 #include "client/vevu_nfe.h"
 #include "monitor/agendador_envio.h"
-#include "monitor/testing/envio_de_teste.h"
+#include "monitor/testing/envio_teste.h"
 #include "monitor/testing/janela_dos_procedimentos.h"
+#include "monitor/testing/venda_teste.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 #include "security/testing/test_certificates.h"
@@ -25,7 +26,7 @@ bool Comeca(const std::string& prefixo, const std::string& texto) {
   return texto.compare(0, prefixo.size(), prefixo) == 0;
 }
 
-class OperacoesNFCeTest : public teste::EnvioNFCeBase {
+class OperacoesNFCeTest : public teste::EnvioComAutoridadeTest {
  protected:
   // A sale authorised by the stand-in, as the sender leaves it.
   void Autorizada(int id) {
@@ -55,8 +56,8 @@ class OperacoesNFCeTest : public teste::EnvioNFCeBase {
   // The stored document with another digest: the authority holds a
   // different version of it.
   void TrocarDigest(int id, const std::string& coluna) {
-    std::string xml = programa.banco.Bytes("select " + coluna + " from NFCE where ID = " +
-                                           std::to_string(id));
+    std::string xml =
+        programa.banco.Bytes("select " + coluna + " from NFCE where ID = " + std::to_string(id));
     const std::string digest = ConteudoDaTag(xml, "DigestValue");
     ASSERT_FALSE(digest.empty());
     xml = StringReplace(xml, digest, "AAAAAAAAAAAAAAAAAAAAAAAAAAA=", false);
@@ -116,7 +117,8 @@ TEST_F(OperacoesNFCeTest, CancellationRecordsEveryRegisteredAnswerAsCancelled) {
     EXPECT_GE(programa.banco.Inteiro("select datediff(second from cast('" +
                                      FormatDateTime("yyyy-mm-dd hh:nn:ss", antes) +
                                      "' as timestamp) to CANCELAMENTO_DATAHORA) from NFCE where "
-                                     "ID = " + std::to_string(id)),
+                                     "ID = " +
+                                     std::to_string(id)),
               0);
   }
   ASSERT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 2u);
@@ -161,9 +163,8 @@ TEST_F(OperacoesNFCeTest, CancellationRefusesWhatCannotBeSentAndRecordsAFailedEx
   EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 4);
   EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 3);
   EXPECT_TRUE(Comeca("(-3) ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ",
-                        Texto(1, "ULTIMA_MSGERRO")));
-  EXPECT_EQ(Historico(1).back(),
-            "Falha ao carregar XML e criar Evento de Cancelamento da NFCe.|2");
+                     Texto(1, "ULTIMA_MSGERRO")));
+  EXPECT_EQ(Historico(1).back(), "Falha ao carregar XML e criar Evento de Cancelamento da NFCe.|2");
   EXPECT_EQ(reinicios, 3);
 }
 
@@ -172,8 +173,9 @@ TEST_F(OperacoesNFCeTest, CancellationRefusesWhatCannotBeSentAndRecordsAFailedEx
 TEST_F(OperacoesNFCeTest, VoidsASingleNumberOrRecordsWhyNot) {
   // The row's reason and its issue year are sent.
   teste::InserirVenda(programa.banco, {.id = 1});
-  programa.banco.Executar("update NFCE set DATA_EMISSAO = '2025-12-31 23:00:00', "
-                          "INUTILIZACAO_MOTIVO = 'Numero pulado pelo caixa 3' where ID = 1");
+  programa.banco.Executar(
+      "update NFCE set DATA_EMISSAO = '2025-12-31 23:00:00', "
+      "INUTILIZACAO_MOTIVO = 'Numero pulado pelo caixa 3' where ID = 1");
   Estado(1, 4, 0);
   operacoes.executeInutilizacao(1, "Falha no envio da NFCe para Servidor SEFAZ.");
   programa.dm.FecharTabelas();
@@ -232,14 +234,14 @@ TEST_F(OperacoesNFCeTest, VoidsThePendingRangesAndRecordsEachAnswer) {
     programa.banco.Executar(
         "insert into NFCE_INUTILIZA_FAIXA (ID, ANO, MODELO, SERIE, NUMERO_INICIAL, "
         "NUMERO_FINAL, JUSTIFICATIVA, CNPJ, STATUS) values (" +
-        std::to_string(id) + ", 26, 65, " + std::to_string(serie) + ", " +
-        std::to_string(inicial) + ", " + std::to_string(final_) +
-        ", 'Numeracao pulada pelo PDV', '" + cnpj + "', 0)");
+        std::to_string(id) + ", 26, 65, " + std::to_string(serie) + ", " + std::to_string(inicial) +
+        ", " + std::to_string(final_) + ", 'Numeracao pulada pelo PDV', '" + cnpj + "', 0)");
   };
   auto status = [&](int id) {
     return programa.banco.Texto(
         "select STATUS || '|' || coalesce(MENSAGEM_RETORNO, '') || '|' || "
-        "coalesce(PROTOCOLO, '') from NFCE_INUTILIZA_FAIXA where ID = " + std::to_string(id));
+        "coalesce(PROTOCOLO, '') from NFCE_INUTILIZA_FAIXA where ID = " +
+        std::to_string(id));
   };
   faixa(1, 1, 10, 20);      // voided
   faixa(2, 1, 30, 25);      // reversed: refused here
@@ -276,7 +278,6 @@ TEST_F(OperacoesNFCeTest, VoidsThePendingRangesAndRecordsEachAnswer) {
   EXPECT_TRUE(Comeca("0|", status(7))) << status(7);
   EXPECT_GT(status(7).size(), 4u);
 }
-
 
 // --- invoices sent without reply -------------------------------------------------
 
@@ -317,8 +318,9 @@ TEST_F(OperacoesNFCeTest, FollowUpRecordsWhatTheAuthorityKnowsOfTheKey) {
   Estado(1, 13, 4);
   EXPECT_FALSE(Consultar());
   EXPECT_EQ(Pedidos("NFeConsultaProtocolo4").size(), consultas);
-  programa.banco.Executar("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
-                          "current_timestamp) where ID = 1");
+  programa.banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
+      "current_timestamp) where ID = 1");
 
   // A lost exchange leaves the row as it was, with the failure recorded.
   autoridade.Stop();
@@ -337,14 +339,16 @@ TEST_F(OperacoesNFCeTest, CancelsByTheSubstituteOnlyOnceItIsAuthorised) {
   ASSERT_TRUE(Consultar());
   ASSERT_EQ(Estados(1), "14/3/100");
   auto vencer = [&] {
-    programa.banco.Executar("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute "
-                            "to current_timestamp) where ID = 1");
+    programa.banco.Executar(
+        "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute "
+        "to current_timestamp) where ID = 1");
   };
 
   // The substitute is marked but not yet authorised: nothing is sent.
   teste::InserirVenda(programa.banco, {.id = 2});
-  programa.banco.Executar("update NFCE set NFCE_SUBSTITUICAO = 1, ID_NFCE_SUBSTITUICAO = 2 "
-                          "where ID = 1");
+  programa.banco.Executar(
+      "update NFCE set NFCE_SUBSTITUICAO = 1, ID_NFCE_SUBSTITUICAO = 2 "
+      "where ID = 1");
   vencer();
   EXPECT_TRUE(Substituir());
   EXPECT_EQ(Estados(1), "14/3/100");
@@ -372,8 +376,7 @@ TEST_F(OperacoesNFCeTest, CancelsByTheSubstituteOnlyOnceItIsAuthorised) {
   const std::string pedido = Pedidos("NFeRecepcaoEvento4")[0];
   EXPECT_NE(pedido.find("<tpEvento>110112</tpEvento>"), std::string::npos);
   EXPECT_NE(pedido.find("<cOrgaoAutor>35</cOrgaoAutor>"), std::string::npos);
-  EXPECT_NE(pedido.find("<chNFeRef>" + Texto(2, "CHAVE_NFCE") + "</chNFeRef>"),
-            std::string::npos);
+  EXPECT_NE(pedido.find("<chNFeRef>" + Texto(2, "CHAVE_NFCE") + "</chNFeRef>"), std::string::npos);
 }
 
 // --- offline contingency ----------------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include <random>
 
+#include "client/nfe_ret_recepcao.h"
 #include "client/vevu_nfe.h"
+#include "client/web_services.h"
 #include "database/please_wait.h"
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
@@ -107,6 +109,12 @@ std::string RelatorioTestesFalhas(TVEVuNFe& componente, bool comInternet, int am
 
 void ConsultaReciboIndisponivel(const std::string&) {
   throw EVEVuNFeException("Consulta de recibo não disponível neste programa.");
+}
+
+void ConsultaReciboPeloComponente(TVEVuNFe& componente, const std::string& recibo) {
+  TNFeRecibo& servico = componente.WebServices().Recibo();
+  servico.Recibo(recibo);
+  servico.Executar();
 }
 
 }  // namespace nfe

@@ -29,5 +29,7 @@ std::string RelatorioTestesFalhas(TVEVuNFe& componente, bool comInternet, int am
 // Until the component has its receipt query, the test names it as missing,
 // so that sending is never taken as ready without it.
 void ConsultaReciboIndisponivel(const std::string& recibo);
+// The receipt query through the component's receipt service.
+void ConsultaReciboPeloComponente(TVEVuNFe& componente, const std::string& recibo);
 
 }  // namespace nfe

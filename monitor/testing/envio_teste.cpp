@@ -1,12 +1,8 @@
-#include "monitor/testing/envio_de_teste.h"
+#include "monitor/testing/envio_teste.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "platform/date_time.h"
-#include "platform/numbers.h"
-#include "platform/text.h"
-#include "security/testing/test_certificates.h"
+#include "client/vevu_nfe.h"
 #include "tools/authority/nfce_qr_code.h"
 
 namespace nfe::teste {
@@ -19,11 +15,11 @@ std::vector<std::string> ServicosDoEnvio(std::vector<std::string> s,
   s.push_back("NfeInutilizacao_4.00=" + autoridade.ServiceUrl("NFeInutilizacao4"));
   s.push_back("RecepcaoEvento_1.00=" + autoridade.ServiceUrl("NFeRecepcaoEvento4"));
   s.push_back("URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2));
-  s.push_back("URL-ConsultaNFCe_2.00=" + testing::URLConsultaDeTeste);
+  s.push_back("URL-ConsultaNFCe_2.00=" + nfe::testing::URLConsultaDeTeste);
   return s;
 }
 
-void EnvioNFCeBase::SetUp() {
+void EnvioComAutoridadeTest::SetUp() {
   AutoridadeTest::SetUp();
   EscreverArquivoServicos(ServicosDoEnvio(ServicosDaAutoridade(), autoridade));
   componente.Configuracoes().WebServices().TimeOut(2000);
@@ -34,16 +30,16 @@ void EnvioNFCeBase::SetUp() {
   componente.OnStatusChange = [this](TVEVuDFe&) { envio.VEVuNFCe1rStatusChange(); };
 }
 
-int64_t EnvioNFCeBase::Coluna(int64_t id, const std::string& coluna) {
-  return programa.banco.Inteiro("select coalesce(" + coluna + ", -99) from NFCE where ID = " +
-                                std::to_string(id));
+int64_t EnvioComAutoridadeTest::Coluna(int64_t id, const std::string& coluna) {
+  return programa.banco.Inteiro("select coalesce(" + coluna +
+                                ", -99) from NFCE where ID = " + std::to_string(id));
 }
 
-std::string EnvioNFCeBase::Texto(int64_t id, const std::string& coluna) {
+std::string EnvioComAutoridadeTest::Texto(int64_t id, const std::string& coluna) {
   return programa.banco.Texto("select " + coluna + " from NFCE where ID = " + std::to_string(id));
 }
 
-std::vector<std::string> EnvioNFCeBase::Historico(int64_t id) {
+std::vector<std::string> EnvioComAutoridadeTest::Historico(int64_t id) {
   std::vector<std::string> r;
   TFbQuery q(programa.banco.Conexao, programa.banco.Transacao,
              "select DESCRICAO, STATUS from NFCE_HISTORICO where ID_NFCE = :ID order by ID");
@@ -55,7 +51,7 @@ std::vector<std::string> EnvioNFCeBase::Historico(int64_t id) {
   return r;
 }
 
-bool EnvioNFCeBase::NoLog(const std::string& trecho) const {
+bool EnvioComAutoridadeTest::NoLog(const std::string& trecho) const {
   return std::any_of(historico.Linhas().begin(), historico.Linhas().end(),
                      [&](const std::string& l) { return l.find(trecho) != std::string::npos; });
 }

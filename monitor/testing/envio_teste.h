@@ -1,6 +1,6 @@
 #pragma once
-// The sender of the main window talking to the authority stand-in with every
-// service the send tick uses in its services file.
+// The send procedure over a fresh shared database, with the component
+// talking to the tax-authority stand-in and reporting to the procedure.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,7 +9,6 @@
 #include "monitor/envio_nfce.h"
 #include "monitor/registro_log.h"
 #include "monitor/testing/programa_teste.h"
-#include "monitor/testing/venda_teste.h"
 
 namespace nfe::teste {
 
@@ -18,8 +17,10 @@ namespace nfe::teste {
 std::vector<std::string> ServicosDoEnvio(std::vector<std::string> linhas,
                                          const authority::AuthorityServer& autoridade);
 
-class EnvioNFCeBase : public testing::AutoridadeTest {
+class EnvioComAutoridadeTest : public nfe::testing::AutoridadeTest {
  protected:
+  // The services file also names authorisation, its result, the protocol
+  // query, voiding, events and the QR-code and key-query addresses.
   void SetUp() override;
 
   int64_t Coluna(int64_t id, const std::string& coluna);

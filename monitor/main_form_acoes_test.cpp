@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <filesystem>
+
+#include "database/please_wait.h"
+#include "monitor/frm_consulta_nfce.h"
+#include "monitor/janela_aguarde.h"
+#include "monitor/main_form.h"
+#include "monitor/testing/dialogos_teste.h"
+#include "monitor/testing/programa_teste.h"
+#include "platform/date_time.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "platform/ui_hooks.h"
+
+namespace nfe {
+namespace {
+
+class MainFormAcoesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstalarGanchosInterface(); }
+  void TearDown() override {
+    SetClock({});
+    FecharAguarde();
+    UiHooks() = {};
+  }
+  // The window listing every invoice of the table.
+  std::unique_ptr<TMainForm> Janela() {
+    auto j = std::make_unique<TMainForm>(&programa.dm, programa.exe);
+    j->Tag = 1;  // started: showing it runs no start-up
+    j->Esperar = nullptr;
+    j->rgFiltroItens->button(0)->setChecked(true);
+    j->AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+    return j;
+  }
+  void Selecionar(TMainForm& j, int64_t id) {
+    j.gridLista->setCurrentIndex(j.modeloLista->index(j.modeloLista->LinhaDoId(id), 0));
+    ASSERT_EQ(j.IdSelecionado(), id);
+  }
+  std::string PastaTemporaria() { return programa.pasta.Caminho() + "NFCe/ArquivosTemporarios/"; }
+
+  teste::TProgramaTeste programa;
+  teste::TRespostasDialogos respostas;
+};
+
+TEST_F(MainFormAcoesTest, PeriodButtonsCollapseToTheLastDayAndNeverPassToday) {
+  const TDateTime hoje = EncodeDate(2026, 3, 10);
+  SetClock([hoje] { return hoje + 0.5; });
+  TMainForm janela(nullptr, programa.exe);
+  janela.AplicarFiltroPeriodo(EncodeDate(2026, 3, 1), EncodeDate(2026, 3, 5));
+  janela.ImpressaoDataAbaixoClick();
+  EXPECT_EQ(janela.DataIni, EncodeDate(2026, 3, 4));
+  EXPECT_EQ(janela.DataFim, EncodeDate(2026, 3, 4));
+  EXPECT_EQ(janela.edtDataIni->text(), "04/03/2026");
+
+  janela.AplicarFiltroPeriodo(EncodeDate(2026, 3, 1), EncodeDate(2026, 3, 9));
+  janela.ImpressaoDataAcimaClick();
+  EXPECT_EQ(janela.DataIni, EncodeDate(2026, 3, 10));
+  EXPECT_EQ(janela.DataFim, EncodeDate(2026, 3, 10));
+  janela.ImpressaoDataAcimaClick();  // the period ends today: stays
+  EXPECT_EQ(janela.DataIni, hoje);
+  EXPECT_EQ(janela.edtDataFim->text(), "10/03/2026");
+
+  // The period dialog's answer is applied whatever button closed it.
+  teste::AoAbrirModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  janela.ImpressaoSelecionaDataClick();
+  EXPECT_EQ(janela.DataIni, hoje);
+  EXPECT_EQ(janela.DataFim, hoje);
+}
+
+TEST_F(MainFormAcoesTest, SkinChoiceIsAppliedAndRemembered) {
+  TMainForm janela(nullptr, programa.exe);
+  const QString original = QApplication::style()->name();
+  janela.radioCoresChange(4);
+  EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+  EXPECT_TRUE(janela.radioCoresItens->checkedAction() &&
+              janela.radioCoresItens->checkedAction()->text() == "Preto");
+  EXPECT_EQ(TMemIniFile(janela.ArquivoConfiguracao()).ReadInteger("Geral", "radioCores", -1), 4);
+
+  janela.radioCoresChange(17);  // "Nenhum": the desktop's look, still stored
+  EXPECT_EQ(QApplication::style()->name(), original);
+  EXPECT_EQ(TMemIniFile(janela.ArquivoConfiguracao()).ReadInteger("Geral", "radioCores", -1), 17);
+  EXPECT_EQ(janela.radioCoresItens->actions().size(), 18);
+}
+
+TEST_F(MainFormAcoesTest, GridMenuOffersSendingAgainOnlyInHomologation) {
+  TMainForm janela(nullptr, programa.exe);
+  for (int ambiente : {0, 1}) {
+    janela.FAmbienteVar = ambiente;
+    janela.pmGridListaPopup();
+    EXPECT_EQ(janela.ItensGridLista[0]->isVisible(), ambiente != 0);
+    EXPECT_EQ(janela.ItensGridLista[1]->isVisible(), ambiente != 0);
+    for (int i = 2; i < 5; ++i) EXPECT_TRUE(janela.ItensGridLista[i]->isVisible());
+  }
+  EXPECT_EQ(janela.ItensGridLista[3]->text(), "> NFC-e para envio CONTINGENCIA");
+}
+
+// Each re-queue action tried on an invoice in every state the list shows.
+TEST_F(MainFormAcoesTest, ReQueueActionsOnEveryState) {
+  const int estados[][2] = {{0, 0}, {0, 5}, {1, 0}, {2, 2},  {3, 10}, {3, 11},
+                            {3, 12}, {3, 13}, {3, 15}, {4, 1}, {0, 6},  {0, 3}};
+  struct TCaso {
+    int status;
+    int statusNfce;  // afterwards
+    bool limpaProtocolo;
+  };
+  const TCaso casos[] = {{0, 0, true}, {-1, 0, false}, {3, 3, false}, {5, 5, false}, {4, 4, false}};
+  int64_t base = 0;
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.status);
+    const int64_t primeiro = base + 1;
+    for (const auto& e : estados) programa.Nota(++base, e[0], e[1]);
+    programa.banco.Executar(
+        "update NFCE set NUMERO_PROTOCOLO = '135260000000001', TIPO_AMBIENTE = 1 where ID >= " +
+        std::to_string(primeiro));
+    auto janela = Janela();
+    janela->FAmbienteVar = 1;
+    for (int64_t n = primeiro; n <= base; ++n) {
+      SCOPED_TRACE(n);
+      const std::string onde = " from NFCE where ID = " + std::to_string(n);
+      const int64_t maior = programa.banco.Inteiro("select max(COD_NF) from NFCE");
+      janela->PreparaNFCeParaEnvio(static_cast<int>(n), caso.status);
+      EXPECT_EQ(programa.banco.Inteiro("select STATUS_NFCE" + onde), caso.statusNfce);
+      EXPECT_EQ(programa.banco.Inteiro("select STATUS_ENVIO" + onde), 0);
+      EXPECT_EQ(programa.banco.Inteiro("select LOTE_NF" + onde), 0);
+      EXPECT_EQ(programa.banco.EhNulo("select NUMERO_PROTOCOLO" + onde), caso.limpaProtocolo);
+      EXPECT_EQ(programa.banco.Inteiro("select NUMERO_NF" + onde), caso.status == -1 ? maior + 1 : n);
+      if (caso.status == 5) {
+        EXPECT_EQ(programa.banco.Texto("select CONTINGENCIA_MOTIVO" + onde),
+                  "Computador Sem Conexão Com Internet");
+      }
+    }
+    // The lamps and the list follow the queue.
+    EXPECT_TRUE(programa.dm.TiposNfce.EXISTE_ENVIAR);
+    EXPECT_EQ(janela->modeloLista->rowCount(), base);
+  }
+}
+
+TEST_F(MainFormAcoesTest, SendingAgainNeverTouchesAProductionInvoice) {
+  programa.Nota(1, 2, 2);
+  programa.Nota(2, 2, 2);
+  programa.banco.Executar("update NFCE set NUMERO_PROTOCOLO = '135260000000001', TIPO_AMBIENTE = 0");
+  programa.banco.Executar("update NFCE set TIPO_AMBIENTE = 1 where ID = 2");
+  auto janela = Janela();
+  for (int status : {0, -1}) {
+    janela->FAmbienteVar = 1;  // homologation configured, production invoice
+    janela->PreparaNFCeParaEnvio(1, status);
+    janela->FAmbienteVar = 0;  // production configured
+    janela->PreparaNFCeParaEnvio(2, status);
+  }
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE where STATUS_NFCE = 2 and "
+                                   "NUMERO_PROTOCOLO is not null and NUMERO_NF = ID"),
+            2);
+  // Cancellation stays open to it.
+  janela->PreparaNFCeParaEnvio(1, 3);
+  EXPECT_EQ(programa.banco.Inteiro("select STATUS_NFCE from NFCE where ID = 1"), 3);
+}
+
+TEST_F(MainFormAcoesTest, LogMenuClearsOnYesAndSavesKeepingTheTimer) {
+  TMainForm janela(nullptr, programa.exe);
+  janela.SalvarLogMemo("linha um");
+  janela.SalvarLogMemo("linha dois");
+  const int linhas = janela.modeloLog->rowCount();
+  respostas.Sim = false;
+  janela.LimparLogClick();
+  EXPECT_EQ(janela.modeloLog->rowCount(), linhas);
+  ASSERT_EQ(respostas.Dialogos.size(), 1u);
+  EXPECT_EQ(respostas.Dialogos[0].Titulo, "CONFIRMAÇÃO");
+  EXPECT_EQ(respostas.Dialogos[0].Texto, "Confirma a exclusão do conteúdo do LOG ?");
+
+  for (bool ativo : {true, false}) {
+    if (ativo)
+      janela.TimerCheckNovaNFCe->start();
+    else
+      janela.TimerCheckNovaNFCe->stop();
+    bool timerDuranteDialogo = true;
+    janela.EscolherArquivoLog = [&] {
+      timerDuranteDialogo = janela.TimerCheckNovaNFCe->isActive();
+      return std::string();  // cancelled
+    };
+    janela.SalvarLogClick();
+    EXPECT_FALSE(timerDuranteDialogo);
+    EXPECT_EQ(janela.TimerCheckNovaNFCe->isActive(), ativo);
+  }
+  janela.TimerCheckNovaNFCe->stop();
+
+  const std::string arquivo = programa.pasta.Caminho() + "NFCe_LOG.txt";
+  janela.EscolherArquivoLog = [&] { return arquivo; };
+  janela.SalvarLogClick();
+  const std::string salvo = LerArquivo(arquivo);
+  EXPECT_NE(salvo.find(" : linha um\r\n"), std::string::npos);
+  EXPECT_NE(salvo.find(" : linha dois\r\n"), std::string::npos);
+
+  respostas.Sim = true;
+  janela.LimparLogClick();
+  EXPECT_EQ(janela.modeloLog->rowCount(), 0);
+  EXPECT_EQ(janela.tsHistorico.Count(), 0u);
+}
+
+TEST_F(MainFormAcoesTest, CompactModeStaysOnTopWithoutErrorPanelAndExpandedUndoesIt) {
+  TMainForm janela(nullptr, programa.exe);
+  janela.Tag = 1;
+  janela.show();
+  janela.btnMinimizarClick();
+  EXPECT_TRUE(janela.ModoCompacto());
+  EXPECT_TRUE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(janela.painelErro->isVisibleTo(&janela));
+  EXPECT_EQ(janela.geometry().size(), QSize(314, 70));
+  EXPECT_TRUE(janela.isVisible());
+  EXPECT_TRUE(janela.LogTela->isVisibleTo(&janela));
+
+  janela.btnExpandirClick();
+  EXPECT_FALSE(janela.ModoCompacto());
+  EXPECT_FALSE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(janela.painelErro->isVisibleTo(&janela));
+  EXPECT_EQ(janela.geometry().size(), QSize(1036, 783));
+  EXPECT_TRUE(janela.isVisible());
+}
+
+TEST_F(MainFormAcoesTest, OpeningTheLastInvoiceListsAllAndSelectsTheLastRow) {
+  for (int64_t id = 1; id <= 3; ++id) programa.Nota(id, 2, 2);
+  auto janela = Janela();
+  janela->rgFiltroItens->button(4)->setChecked(true);
+  janela->btnMinimizarClick();
+  janela->AbrirUltimaNFCeParaVisualizacao();
+  EXPECT_EQ(janela->rgFiltroItens->checkedId(), 0);
+  ASSERT_EQ(janela->modeloLista->rowCount(), 3);
+  EXPECT_EQ(janela->gridLista->currentIndex().row(), 2);
+  EXPECT_FALSE(janela->ModoCompacto());
+  EXPECT_TRUE(janela->isVisible());
+  EXPECT_FALSE(janela->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(MainFormAcoesTest, XmlViewerShowsTheIndentedXmlAndLeavesNoFile) {
+  programa.Nota(1, 2, 2);
+  programa.Nota(2, 0, 0);
+  programa.Nota(3, 2, 2);
+  programa.banco.Executar(
+      "update NFCE set XML_ORIGINAL = '<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc>"
+      "<NFe><infNFe Id=\"NFe1\"><ide><cUF>35</cUF></ide></infNFe></NFe></nfeProc>' where ID in (1, 3)");
+  // A stored key is never a path.
+  programa.banco.Executar("update NFCE set CHAVE_NFCE = '../../x/35260' where ID = 3");
+  auto janela = Janela();
+
+  QString mostrado;
+  std::string arquivoDurante;
+  teste::AoAbrirModal([&](QWidget* w) {
+    EXPECT_EQ(w->objectName(), "UfrmVisualizaXML");
+    EXPECT_EQ(w->windowTitle(), "Visualização do Xml da NFC-e");
+    auto* texto = w->findChild<QPlainTextEdit*>();
+    EXPECT_TRUE(texto->isReadOnly());
+    mostrado = texto->toPlainText();
+    const auto arquivos = ListarArquivos(PastaTemporaria() + "*");
+    if (!arquivos.empty()) arquivoDurante = arquivos.front();
+    static_cast<QDialog*>(w)->accept();
+  });
+  Selecionar(*janela, 1);
+  janela->VisualizarXML();
+  EXPECT_TRUE(mostrado.contains("\n  <NFe>\n    <infNFe Id=\"NFe1\">")) << mostrado.toStdString();
+  EXPECT_TRUE(arquivoDurante.ends_with("/ArquivosTemporarios/35260311222333000181650010000000011000000019-nfe.xml"))
+      << arquivoDurante;
+  EXPECT_TRUE(ListarArquivos(PastaTemporaria() + "*").empty());
+
+  // Without XML nothing is shown and nothing is written.
+  mostrado.clear();
+  Selecionar(*janela, 2);
+  janela->VisualizarXML();
+  EXPECT_TRUE(mostrado.isEmpty());
+  EXPECT_TRUE(ListarArquivos(PastaTemporaria() + "*").empty());
+
+  Selecionar(*janela, 3);
+  EXPECT_EQ(janela->SalvarXMLTemporario(), PastaTemporaria() + "35260-nfe.xml");
+  EXPECT_FALSE(std::filesystem::exists(programa.pasta.Caminho() + "x"));
+}
+
+TEST_F(MainFormAcoesTest, StatusCheckLogsItsVerdict) {
+  TMainForm janela(nullptr, programa.exe);
+  janela.ImpressaoButton5Click();  // no database: the check cannot run
+  EXPECT_EQ(janela.pcPrincipal->currentWidget(), janela.TabLog);
+  bool falhou = false;
+  for (const auto& l : janela.tsHistorico.Linhas()) falhou |= l.ends_with("########## WEBSERVICE FALHOU !!!!");
+  EXPECT_TRUE(falhou);
+}
+
+// Counts the restarts of sending instead of passing the start-up gate.
+class TJanelaContaInicios : public TMainForm {
+ public:
+  using TMainForm::TMainForm;
+  int inicios = 0;
+  void iniciaProcessoEnvio() override { ++inicios; }
+};
+
+TEST_F(MainFormAcoesTest, UtilityQuestionsAnsweredNoLeaveSendingAndTheDatabaseAlone) {
+  TJanelaContaInicios janela(&programa.dm, programa.exe);
+  janela.btnStartTimer->setEnabled(false);  // sending
+  respostas.Sim = false;
+  janela.ImpressaoConfiguracoesClick();
+  janela.ImpressaoConexaoClick();
+  EXPECT_EQ(respostas.Textos(),
+            (std::vector<std::string>{
+                "O processo de envio será interrompido, deseja continuar?",
+                "Após visualizar a tela de Conexão o programa deverá ser reiniciado.\r\n\r\n"
+                "Deseja continuar ?"}));
+  EXPECT_FALSE(janela.btnStartTimer->isEnabled());
+  EXPECT_TRUE(programa.dm.ib_Conexao.Connected());
+  EXPECT_FALSE(janela.Abortar);
+
+  janela.ImpressaoVisualizarConexaoClick();
+  const auto textos = respostas.Textos();
+  ASSERT_EQ(textos.size(), 1u);
+  EXPECT_EQ(textos[0], "Caminho: " + programa.dm.ib_Conexao.DatabaseName());
+
+  janela.rgTipoAmbClick(0);
+  EXPECT_TRUE(janela.tsHistorico.Linhas().back().ends_with("Ambiente de PRODUÇÃO selecionado."));
+}
+
+TEST_F(MainFormAcoesTest, SettingsReReadWaitsTellsOfABadCertificateAndRestartsSending) {
+  TJanelaContaInicios janela(&programa.dm, programa.exe);
+  std::vector<int> esperas;
+  janela.Esperar = [&](int ms) { esperas.push_back(ms); };
+  for (bool enviando : {true, false}) {
+    SCOPED_TRACE(enviando);
+    esperas.clear();
+    janela.inicios = 0;
+    janela.btnStartTimer->setEnabled(!enviando);
+    janela.btnSalvarConfigClick();
+    EXPECT_EQ(esperas, (std::vector<int>{400, 400, 400}));
+    // No certificate is configured in the test's settings.
+    bool avisou = false;
+    for (const TDialogo& d : respostas.Dialogos)
+      avisou |= d.Titulo == "CERTIFICADO" &&
+                d.Texto.starts_with("Ocorreu uma falha ao verificar a instalação do Certificado.");
+    EXPECT_TRUE(avisou);
+    respostas.Dialogos.clear();
+    // Once by the reconfiguration when it starts by itself, once more when it was running.
+    EXPECT_EQ(janela.inicios, (janela.AutoIniciar ? 1 : 0) + (enviando ? 1 : 0));
+  }
+}
+
+TEST_F(MainFormAcoesTest, ManualQueryDialogIsPrefilledAndItsAnswersHandled) {
+  programa.Nota(7, 2, 2);
+  programa.banco.Executar("update NFCE set NUMERO_RECIBO = '351000000000777' where ID = 7");
+  TJanelaContaInicios janela(&programa.dm, programa.exe);
+  janela.Tag = 1;
+  janela.rgFiltroItens->button(0)->setChecked(true);
+  janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+  Selecionar(janela, 7);
+
+  struct TCaso {
+    const char* nome;
+    int opcao;          // -1: "Retornar"
+    bool limparCampo;   // confirm with the chosen field emptied
+    bool enviando;
+    const char* texto;  // of the message box, "" for none
+  } casos[] = {
+      {"returned", -1, false, true, ""},
+      {"empty receipt", 0, true, false, "Nenhum valor retornado para utilizar na consulta."},
+      {"failing key query", 1, false, true, "*"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    respostas.Textos();
+    janela.inicios = 0;
+    janela.btnStartTimer->setEnabled(!c.enviando);
+    std::string recibo, chave;
+    teste::AoAbrirModal([&](QWidget* w) {
+      auto* d = static_cast<TfrmConsultaNFCe*>(w);
+      recibo = d->edtRecibo->text().toStdString();
+      chave = d->edtChave->text().toStdString();
+      EXPECT_TRUE(janela.btnStartTimer->isEnabled());  // sending paused meanwhile
+      if (c.opcao < 0) {
+        d->btnRetornar->click();
+        return;
+      }
+      d->rgOpcao->button(c.opcao)->setChecked(true);
+      if (c.limparCampo) (c.opcao == 0 ? d->edtRecibo : d->edtChave)->clear();
+      d->btnSalvar->click();
+    });
+    janela.ImpressaoConsultaErroClick();
+    EXPECT_EQ(recibo, "351000000000777");
+    EXPECT_EQ(chave.size(), 44u);
+    EXPECT_EQ(janela.Opcao_Consulta, c.opcao);
+    const auto textos = respostas.Textos();
+    if (std::string(c.texto).empty()) {
+      EXPECT_TRUE(textos.empty());
+    } else {
+      ASSERT_EQ(textos.size(), 1u);
+      if (std::string(c.texto) != "*") {
+        EXPECT_EQ(textos[0], c.texto);
+      }
+    }
+    EXPECT_EQ(janela.inicios, c.enviando ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace nfe
