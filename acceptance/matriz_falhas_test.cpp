@@ -136,16 +136,22 @@ struct TCasoFalha {
 };
 
 constexpr char kAutorizadaSemResposta[] =
-    "an invoice authorised whose reply was lost is found by the follow-up (14) but stays there: "
-    "the substitution cancellation that kind hands it to leaves it for later, every tick";
+    "an invoice authorised whose reply was lost is found authorised by the follow-up, which "
+    "records it 14 (returned by the authority); that kind goes to the substitution "
+    "cancellation, which without a substitute invoice leaves it for later, every tick";
 constexpr char kRespostaIlegivel[] =
-    "an empty or unreadable reply to the send leaves the row 'generated with error' (1), a "
-    "state no kind of the send tick picks up again";
-
+    "an empty or unreadable reply to the send is recorded as a denial, 'generated with error' "
+    "(1), a state no kind of the send tick picks up again, though the authority may have "
+    "authorised it";
+constexpr char kLote103[] =
+    "a synchronous send answered 103 is followed by the component's receipt query, but the "
+    "sender judges the send by the reception reply's code (103), records it as a denial, "
+    "'generated with error' (1), and the authority's authorisation is never written";
 constexpr char kDocumentoEnviadoPerdido[] =
-    "an invoice the authority authorised while its outcome could not be written is found by the "
-    "follow-up under a document with another digest (the signed one sent was not kept) and "
-    "stays in 14 (returned by the authority), every tick";
+    "the row is marked 13 before the batch leaves, but with the document as generated, before "
+    "the component signs it on sending; the follow-up then finds the authorisation's digest "
+    "does not match that unsigned document and leaves the row in 14 (returned by the "
+    "authority), every tick";
 
 class MatrizFalhasTest : public teste::EnvioComAutoridadeTest,
                          public ::testing::WithParamInterface<TCasoFalha> {
@@ -193,8 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasoFalha{"corpo_vazio", TFaultKind::EmptyBody200, false, kRespostaIlegivel},
                       TCasoFalha{"lixo", TFaultKind::NonXmlResult, false, kRespostaIlegivel},
                       TCasoFalha{"lote_103_em_envio_sincrono", TFaultKind::Async103, false,
-                                 "a reply 103 to a synchronous send leaves the row 'generated "
-                                 "with error' (1) while the authority authorised it"},
+                                 kLote103},
                       TCasoFalha{"autorizada_resposta_perdida", TFaultKind::AuthorisedReplyLost,
                                  false, kAutorizadaSemResposta},
                       TCasoFalha{"porta_fechada", TFaultKind::None, true}),
@@ -298,8 +303,7 @@ TEST_F(MatrizServidorTest, AServerStoppedWhileTheFirstSaleIsSentLosesNothingAfte
   banco->Conexao.Connect();
   Iniciar();
   DirigirTicks(*agendador, *dm, *banco, percurso);
-  ConferirComAutoridade(*banco, autoridade, "firebird_parado_no_envio",
-                        kDocumentoEnviadoPerdido,
+  ConferirComAutoridade(*banco, autoridade, "firebird_parado_no_envio", kDocumentoEnviadoPerdido,
                         percurso, mensagens.size());
 }
 
