@@ -6,8 +6,6 @@
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
 #include "database/testing/test_database.h"
-#include "platform/code_page.h"
-#include "platform/files.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -21,19 +19,8 @@ class TcpServerTest : public ::testing::Test {
     const std::string motivo = teste::TServidorFirebird::MotivoIndisponivel();
     if (!motivo.empty()) GTEST_SKIP() << motivo;
     servidor = std::make_unique<teste::TServidorFirebird>(kSenha);
-    TFbParametrosConexao p;
-    p.Protocolo = TFbProtocolo::TcpIp;
-    p.Servidor = servidor->Host();
-    p.Caminho = servidor->Pasta() + "nfce.fdb";
-    p.Senha = kSenha;
-    banco = std::make_unique<teste::TBancoTeste>(p);
-
-    // BancoDados.ini of a till: the server, the file on it, the scrambled password.
-    GravarEmArquivo(programa.Caminho() + "Quelvane", "");
-    GravarEmArquivo(programa.Caminho() + "BancoDados.ini",
-                    "[Quelvane]\r\nServidor=1\r\nNomeServidor=" + servidor->Host() +
-                        "\r\nArquivo=" + p.Caminho + "\r\nUsuario=SYSDBA\r\nSenha=" +
-                        EmbaralhaSenha(Utf8ParaAnsi(kSenha), ChaveSenhaBancoDados) + "\r\n");
+    // A till's BancoDados.ini: the server, the file on it, the scrambled password.
+    banco = teste::BancoNoServidor(*servidor, kSenha, programa.Caminho() + "Quelvane");
     UiHooks().MostrarAguarde = [this](const std::string& t) { aguarde.push_back(t); };
   }
   void TearDown() override {

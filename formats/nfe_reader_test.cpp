@@ -396,7 +396,8 @@ TEST(SetXMLStringTest, ReadsTheStoredTextDecodingEachValueOnce) {
   SetXMLString(lido, StringReplace(xml, "Caf\xC3\xA9", "Caf\xE9"));
   EXPECT_EQ(lido.InfAdic.infCpl, origem.InfAdic.infCpl);
 
-  EXPECT_THROW(SetXMLString(lido, "<NFe><infNFe versao=\"4.00\"></infNFe></NFe>"), EVEVuException);
+  EXPECT_THROW(SetXMLString(lido, "<NFe><infNFe versao=\"4.00\"></infNFe></NFe>"),
+               EVEVuException);
 }
 
 }  // namespace

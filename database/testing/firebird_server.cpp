@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "database/connection_helpers.h"
+#include "platform/code_page.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 
@@ -112,13 +114,23 @@ TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba) {
   waitpid(isql, &estado, 0);
   if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
     throw EVEVuException("security database not created: " + LerArquivo(d + "saida.log"));
-  pid_ = Iniciar({kServidor}, d, "");
+  Ligar();
+}
+
+void TServidorFirebird::Ligar() {
+  pid_ = Iniciar({kServidor}, pasta_.Caminho(), "");
   for (int i = 0; i < 200 && !Aceita(porta_); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (!Aceita(porta_)) {
     Derrubar();
-    throw EVEVuException("Firebird server did not start: " + LerArquivo(d + "saida.log"));
+    throw EVEVuException("Firebird server did not start: " +
+                         LerArquivo(pasta_.Caminho() + "saida.log"));
   }
+}
+
+void TServidorFirebird::Religar() {
+  Derrubar();
+  Ligar();
 }
 
 void TServidorFirebird::Derrubar() {
@@ -141,6 +153,23 @@ TServidorFirebird::~TServidorFirebird() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   Derrubar();
+}
+
+std::unique_ptr<TBancoTeste> BancoNoServidor(const TServidorFirebird& servidor,
+                                             const std::string& senha, const std::string& exe) {
+  TFbParametrosConexao p;
+  p.Protocolo = TFbProtocolo::TcpIp;
+  p.Servidor = servidor.Host();
+  p.Caminho = servidor.Pasta() + "nfce.fdb";
+  p.Senha = senha;
+  auto banco = std::make_unique<TBancoTeste>(p);
+  const std::string programa = exe.substr(exe.rfind('/') + 1);
+  GravarEmArquivo(exe, "");
+  GravarEmArquivo(exe.substr(0, exe.rfind('/') + 1) + "BancoDados.ini",
+                  "[" + programa + "]\r\nServidor=1\r\nNomeServidor=" + servidor.Host() +
+                      "\r\nArquivo=" + p.Caminho + "\r\nUsuario=SYSDBA\r\nSenha=" +
+                      EmbaralhaSenha(Utf8ParaAnsi(senha), ChaveSenhaBancoDados) + "\r\n");
+  return banco;
 }
 
 }  // namespace nfe::teste

@@ -4,6 +4,7 @@
 // folder, and stopped when the object goes away.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 #include "database/testing/test_database.h"
@@ -25,11 +26,21 @@ class TServidorFirebird {
   const std::string& Pasta() const { return pasta_.Caminho(); }
   // Ends the server at once, as a crash or a power cut would.
   void Derrubar();
+  // Starts it again on the same port with the same files, as after a reboot.
+  void Religar();
 
  private:
+  void Ligar();
+
   TPastaTemporaria pasta_;
   int porta_ = 0;
   pid_t pid_ = -1;
 };
+
+// A new shared database "nfce.fdb" on the server, and a till's program at exe
+// whose BancoDados.ini reaches it: the server, the file on it, the scrambled
+// password.
+std::unique_ptr<TBancoTeste> BancoNoServidor(const TServidorFirebird& servidor,
+                                             const std::string& senha, const std::string& exe);
 
 }  // namespace nfe::teste

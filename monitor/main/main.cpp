@@ -1,7 +1,10 @@
 // The monitor's entry: one running copy per user, then the data module and
 // the main window, then the event loop.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QProcess>
+#include <QToolButton>
+#include <cstdlib>
 #include <exception>
 
 #include "controls/dialogs.h"
@@ -11,6 +14,27 @@
 #include "monitor/main_form.h"
 #include "monitor/processo.h"
 #include "platform/files.h"
+
+namespace {
+
+// NFCE_CAPTURA_TELA=<file.png>: a picture of the window as it closes, with
+// its list read again first, for support and the demo.
+class TCapturaAoFechar : public QObject {
+ public:
+  explicit TCapturaAoFechar(QString arquivo) : arquivo_(std::move(arquivo)) {}
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (evento->type() != QEvent::Close) return false;
+    auto* janela = static_cast<QWidget*>(objeto);
+    if (auto* atualizar = janela->findChild<QToolButton*>("btnAtualizarLista")) atualizar->click();
+    janela->grab().save(arquivo_);
+    return false;
+  }
+
+ private:
+  QString arquivo_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A second start ends here, silently, before anything is created.
@@ -46,6 +70,9 @@ int main(int argc, char** argv) {
   int resultado = 0;
   {
     nfe::TMainForm janela(&dm, exe);
+    const char* captura = std::getenv("NFCE_CAPTURA_TELA");
+    TCapturaAoFechar capturaAoFechar(QString::fromLocal8Bit(captura ? captura : ""));
+    if (captura && *captura) janela.installEventFilter(&capturaAoFechar);
     try {
       janela.Iniciar();
       resultado = QApplication::exec();

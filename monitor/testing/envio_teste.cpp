@@ -7,9 +7,8 @@
 
 namespace nfe::teste {
 
-void EnvioComAutoridadeTest::SetUp() {
-  AutoridadeTest::SetUp();
-  std::vector<std::string> s = ServicosDaAutoridade();
+std::vector<std::string> ServicosDoEnvio(std::vector<std::string> s,
+                                         const authority::AuthorityServer& autoridade) {
   s.push_back("NfeAutorizacao_4.00=" + autoridade.ServiceUrl("NFeAutorizacao4"));
   s.push_back("NfeRetAutorizacao_4.00=" + autoridade.ServiceUrl("NFeRetAutorizacao4"));
   s.push_back("NfeConsultaProtocolo_4.00=" + autoridade.ServiceUrl("NFeConsultaProtocolo4"));
@@ -17,7 +16,12 @@ void EnvioComAutoridadeTest::SetUp() {
   s.push_back("RecepcaoEvento_1.00=" + autoridade.ServiceUrl("NFeRecepcaoEvento4"));
   s.push_back("URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2));
   s.push_back("URL-ConsultaNFCe_2.00=" + nfe::testing::URLConsultaDeTeste);
-  EscreverArquivoServicos(s);
+  return s;
+}
+
+void EnvioComAutoridadeTest::SetUp() {
+  AutoridadeTest::SetUp();
+  EscreverArquivoServicos(ServicosDoEnvio(ServicosDaAutoridade(), autoridade));
   componente.Configuracoes().WebServices().TimeOut(2000);
   componente.OnGerarLog = [this](const std::string& l, bool& tratado) {
     log.push_back(l);

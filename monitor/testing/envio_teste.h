@@ -12,6 +12,11 @@
 
 namespace nfe::teste {
 
+// The services file lines the send tick uses, after the stand-in's status
+// service lines.
+std::vector<std::string> ServicosDoEnvio(std::vector<std::string> linhas,
+                                         const authority::AuthorityServer& autoridade);
+
 class EnvioComAutoridadeTest : public nfe::testing::AutoridadeTest {
  protected:
   // The services file also names authorisation, its result, the protocol
