@@ -22,35 +22,56 @@ std::string ChaveDaNota(NotaFiscal& nota) {
 
 std::string RetornaTextoStatusEnvio(int statusEnvio, const std::string& msgErro) {
   switch (statusEnvio) {
-    case 0: return "Envio Parado";
-    case 1: return "Buscando Informacoes no BD";
-    case 2: return "Preenchendo VEVu";
-    case 3: return "Iniciando Envio";
-    case 4: return "Enviando";
-    case 5: return "Enviado com Sucesso";
-    case 6: return "ERRO: " + msgErro;
-    case 7: return "Vazio";
-    case 8: return "Gerando NFCe";
-    case 9: return "Assinando XML";
-    case 10: return "Validando XML";
-    default: return "";
+    case 0:
+      return "Envio Parado";
+    case 1:
+      return "Buscando Informacoes no BD";
+    case 2:
+      return "Preenchendo VEVu";
+    case 3:
+      return "Iniciando Envio";
+    case 4:
+      return "Enviando";
+    case 5:
+      return "Enviado com Sucesso";
+    case 6:
+      return "ERRO: " + msgErro;
+    case 7:
+      return "Vazio";
+    case 8:
+      return "Gerando NFCe";
+    case 9:
+      return "Assinando XML";
+    case 10:
+      return "Validando XML";
+    default:
+      return "";
   }
 }
 
 std::string RetornaTextoTipoNFCe(int tipoNFCe) {
   switch (tipoNFCe) {
-    case 0: return "Nova NFCe";
-    case 1: return "NFCe em Contingência";
-    case 2: return "NFCe Cancelada";
-    case 3: return "NFCe Inutilizada";
-    case 4: return "NFCe em Contingencia OFFLINE";
-    default: return "";
+    case 0:
+      return "Nova NFCe";
+    case 1:
+      return "NFCe em Contingência";
+    case 2:
+      return "NFCe Cancelada";
+    case 3:
+      return "NFCe Inutilizada";
+    case 4:
+      return "NFCe em Contingencia OFFLINE";
+    default:
+      return "";
   }
 }
 
 bool EhFalhaDeTransporte(const std::string& mensagem) {
   const std::string m = UpperCase(mensagem);
-  for (const char* t : {"12007 - ", "12002 - ", "12029 - ", "ERRO HTTP:", "ERRO NAO CATALOGADO"})
+  // An empty or unreadable answer came after the request had arrived: the
+  // authority may have authorised it all the same.
+  for (const char* t : {"12007 - ", "12002 - ", "12029 - ", "ERRO HTTP:", "ERRO NAO CATALOGADO",
+                        "ERRO AO OBTER RESPOSTA DO WEBSERVICE"})
     if (m.find(t) != std::string::npos) return true;
   return false;
 }
@@ -100,13 +121,12 @@ void TEnvioNFCe::Historico(const std::string& descricao, int status,
 
 std::vector<std::string> TEnvioNFCe::ResumoDoEnvio(bool comNota) {
   TNFeRecepcao& envio = componente_.WebServices().Enviar();
-  std::vector<std::string> r = {
-      "Envio NFCe",
-      "tpAmb: " + TipoAmbienteToCode(envio.TpAmb()),
-      "verAplic: " + envio.verAplic(),
-      "cStat: " + std::to_string(envio.cStat()),
-      "cUF: " + std::to_string(envio.cUF()),
-      "xMotivo: " + envio.xMotivo()};
+  std::vector<std::string> r = {"Envio NFCe",
+                                "tpAmb: " + TipoAmbienteToCode(envio.TpAmb()),
+                                "verAplic: " + envio.verAplic(),
+                                "cStat: " + std::to_string(envio.cStat()),
+                                "cUF: " + std::to_string(envio.cUF()),
+                                "xMotivo: " + envio.xMotivo()};
   if (comNota) {
     const TProcNFe& proc = componente_.NotasFiscais()[0].NFe().procNFe;
     r.push_back("cMsg: " + std::to_string(proc.cMsg));
@@ -175,14 +195,14 @@ bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
 
 void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   // 1-2: a fresh log and the start of the report.
-  if (!(TesteProducaoEmAndamento && TesteProducaoEmAndamento()) && LimparLogTela)
-    LimparLogTela();
+  if (!(TesteProducaoEmAndamento && TesteProducaoEmAndamento()) && LimparLogTela) LimparLogTela();
   historico_.Limpar();
   fStatusEnvio = 0;
   PROX_ID_NFCE = NOVO_ID;
   LOTE_NFCE = LOTE;
-  fMsgStatusEnvio = "Processo de Envio sendo Iniciado. (Status Envio=0) (NFCe_ID=" +
-                    std::to_string(NOVO_ID) + " | NFC-e = " + std::to_string(NumeroNF()) + ")";
+  fMsgStatusEnvio =
+      "Processo de Envio sendo Iniciado. (Status Envio=0) (NFCe_ID=" + std::to_string(NOVO_ID) +
+      " | NFC-e = " + std::to_string(NumeroNF()) + ")";
   Historico(fMsgStatusEnvio, 0, {" "}, {" "});
   fMsgERRO.clear();
   Reportar();
@@ -220,7 +240,8 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
       // not, and its last error stays as it was.
       const bool carregada = NotaCarregada();
       const int64_t status = carregada ? dm_.qryNFCe.FieldByName("STATUS_NFCE").AsInt64() : 0;
-      if (carregada) dm_.GravaRetornoSEFAZ_ERRO("108/109", kFalhaStatus, PROX_ID_NFCE, 6, 0, "", "");
+      if (carregada)
+        dm_.GravaRetornoSEFAZ_ERRO("108/109", kFalhaStatus, PROX_ID_NFCE, 6, 0, "", "");
       if (status <= 5)
         dm_.AlterarStatusNFCeContingencia(PROX_ID_NFCE, 5, kFalhaStatus);
       else if (status == 6)
@@ -273,8 +294,8 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   } catch (const std::exception& e) {
     Log("--< ERRO na Geração da NFCe pelo VEVu >--");
     Log(std::string(">> ERRO OCORRIDO -> ") + e.what());
-    Historico("ERRO na Geração da NFCe pelo VEVu", 2,
-              {std::string("ERRO OCORRIDO -> ") + e.what()}, {" "});
+    Historico("ERRO na Geração da NFCe pelo VEVu", 2, {std::string("ERRO OCORRIDO -> ") + e.what()},
+              {" "});
   }
 
   // Before anything leaves, the row records that an answer is awaited for
@@ -291,14 +312,15 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
     const bool ok = componente_.Enviar(lote, true, true, false);
     if (!ok) throw EVEVuException(envio.Msg());
     NotaFiscal& nota = notas[0];
-    if (envio.cStat() != 100 && envio.cStat() != 150) {
+    const int cStat = CodigoDaNota();
+    if (cStat != 100 && cStat != 150) {
       // A denial is final, but it is no authorisation.
-      Historico("< ERRO NO ENVIO DA NFCe >", envio.cStat(), {"ERRO -> " + envio.xMotivo()},
-                {envio.RetornoWS()});
-      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(envio.cStat()), envio.xMotivo(), PROX_ID_NFCE, 1,
-                                 4, envio.RetornoWS(), nota.XMLOriginal());
+      const std::string motivo = MotivoDaNota();
+      Historico("< ERRO NO ENVIO DA NFCe >", cStat, {"ERRO -> " + motivo}, {envio.RetornoWS()});
+      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), motivo, PROX_ID_NFCE, 1, 4,
+                                 envio.RetornoWS(), nota.XMLOriginal());
       dm_.GravaNrRecibo(envio.Recibo());
-      dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+      dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
     } else {
       RegistrarAutorizacao(false);
     }
@@ -342,15 +364,22 @@ void TEnvioNFCe::PreenchimentoRecusado(const std::string& sufixo) {
   if (!fMsgERRO.empty()) Log("Descrição Erro: " + fMsgERRO);
   Log("Bloco com problema: " + MsgErroPreenchimentoVEVu);
   Historico("Falha no Preenchimento do VEVu" + sufixo + ".", 2, LogEmMemoria(), {});
-  dm_.GravaRetornoSEFAZ_ERRO("-1",
-                             "ERRO no Preenchimento do VEVu" + sufixo + " -> " +
-                                 MsgErroPreenchimentoVEVu,
-                             PROX_ID_NFCE, 1, 4, "", "");
+  dm_.GravaRetornoSEFAZ_ERRO(
+      "-1", "ERRO no Preenchimento do VEVu" + sufixo + " -> " + MsgErroPreenchimentoVEVu,
+      PROX_ID_NFCE, 1, 4, "", "");
   componente_.NotasFiscais().Clear();
 }
 
 bool TEnvioNFCe::RegistrarEnvioAguardado() {
   NotaFiscal& nota = componente_.NotasFiscais()[0];
+  // The mark holds the document as it will leave: signed, with its QR code.
+  // Signing again on sending gives the same text. A document that cannot be
+  // signed never leaves, and sending reports why.
+  try {
+    componente_.NotasFiscais().Assinar();
+  } catch (const std::exception&) {
+    return true;
+  }
   if (dm_.GravaRetornoSEFAZ_OK("", "", ChaveDaNota(nota), "", PROX_ID_NFCE, 13, 4, "",
                                nota.XMLOriginal(), false))
     return true;
@@ -362,13 +391,32 @@ bool TEnvioNFCe::RegistrarEnvioAguardado() {
   return false;
 }
 
+int TEnvioNFCe::CodigoDaNota() {
+  // A batch answered with a receipt (103) has the invoice's answer in the
+  // result fetched with it, which the component puts into the invoice.
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  const int daNota = notas.Count() > 0 ? notas[0].NFe().procNFe.cStat : 0;
+  return daNota != 0 ? daNota : componente_.WebServices().Enviar().cStat();
+}
+
+std::string TEnvioNFCe::MotivoDaNota() {
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  if (notas.Count() > 0 && notas[0].NFe().procNFe.cStat != 0) return notas[0].NFe().procNFe.xMotivo;
+  return componente_.WebServices().Enviar().xMotivo();
+}
+
 void TEnvioNFCe::RegistrarAutorizacao(bool logarResumo) {
   TNFeRecepcao& envio = componente_.WebServices().Enviar();
   NotaFiscal& nota = componente_.NotasFiscais()[0];
-  dm_.GravaRetornoSEFAZ_OK(envio.Recibo(), envio.Protocolo(), nota.NFe().procNFe.chNFe,
-                           nota.NFe().infNFeSupl.qrCode, PROX_ID_NFCE, 10, 3, envio.RetornoWS(),
+  // Answered with a receipt, the protocol came in the result fetched with it.
+  const bool pelaConsulta = envio.Protocolo().empty();
+  const std::string protocolo = pelaConsulta ? nota.NFe().procNFe.nProt : envio.Protocolo();
+  const std::string retornoWS =
+      pelaConsulta ? componente_.WebServices().Retorno().RetornoWS() : envio.RetornoWS();
+  dm_.GravaRetornoSEFAZ_OK(envio.Recibo(), protocolo, nota.NFe().procNFe.chNFe,
+                           nota.NFe().infNFeSupl.qrCode, PROX_ID_NFCE, 10, 3, retornoWS,
                            nota.XMLOriginal(), false);
-  Historico("NFCe AUTORIZADA pelo SEFAZ", envio.cStat(), LogEmMemoria(), {envio.RetornoWS()});
+  Historico("NFCe AUTORIZADA pelo SEFAZ", CodigoDaNota(), LogEmMemoria(), {retornoWS});
   std::vector<std::string> resumo = ResumoDoEnvio(true);
   resumo.push_back("-----------------------------------");
   resumo.push_back(envio.ArqResp());
@@ -391,8 +439,8 @@ void TEnvioNFCe::FalhaNoEnvio(const std::string& texto, bool teste) {
   if (FMostrarPOPUP && MostrarCaixa)
     MostrarCaixa("ERRO ENVIO",
                  "MSG no TRY : Ocorreu um erro no envio da NFCe (NFCe No. " +
-                     std::to_string(NumeroNF()) + ")." + "\r" + "\n" + "ERRO -> " + texto +
-                     "\r\n" + MsgErroPreenchimentoVEVu + "\r\n" + erroValidacao,
+                     std::to_string(NumeroNF()) + ")." + "\r" + "\n" + "ERRO -> " + texto + "\r\n" +
+                     MsgErroPreenchimentoVEVu + "\r\n" + erroValidacao,
                  true);
   const std::string xmlOriginal = temNota ? notas[0].XMLOriginal() : "";
   // An authorisation already read must not be lost to a later failure: the
@@ -461,8 +509,8 @@ int TEnvioNFCe::ExecuteEnvioTESTE(int NOVO_ID, int LOTE, int NUMERO_NF,
     envio.Sincrono(false);
     if (!componente_.Enviar(lote, true, true, false)) throw EVEVuException(envio.Msg());
     // A denial is answered without an exception, but the test has not passed.
-    if (envio.cStat() != 100 && envio.cStat() != 150)
-      throw EVEVuException(std::to_string(envio.cStat()) + " - " + envio.xMotivo());
+    if (CodigoDaNota() != 100 && CodigoDaNota() != 150)
+      throw EVEVuException(std::to_string(CodigoDaNota()) + " - " + MotivoDaNota());
     RegistrarAutorizacao(true);
     return 0;
   } catch (const std::exception& e) {

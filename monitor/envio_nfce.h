@@ -84,12 +84,10 @@ class TEnvioNFCe {
   std::function<void(const std::string&)> ShowLogTela;
   std::function<void(const std::string&)> SalvarLogMemo;
   std::function<void()> LimparLogTela;  // the visible log pane
-  std::function<void(const std::string& titulo, const std::string& texto, int segundos,
-                     int tipo)>
+  std::function<void(const std::string& titulo, const std::string& texto, int segundos, int tipo)>
       ShowPopUp;
   // An operator box; erro selects the error icon (top-most, task-modal).
-  std::function<void(const std::string& titulo, const std::string& texto, bool erro)>
-      MostrarCaixa;
+  std::function<void(const std::string& titulo, const std::string& texto, bool erro)> MostrarCaixa;
   std::function<void(const TStatusEnvioNFCe&)> OnStatusEnvio;
   std::function<void()> iniciaProcessoEnvio;
   std::function<void()> ProcessarMensagens;
@@ -134,6 +132,10 @@ class TEnvioNFCe {
   bool RegistrarEnvioAguardado();
   // Writes the authorisation of the invoice just sent, its history and summary.
   void RegistrarAutorizacao(bool logarResumo);
+  // The invoice's own answer (code and reason): its protocol when it has
+  // one, otherwise the batch reply's.
+  int CodigoDaNota();
+  std::string MotivoDaNota();
   // Records a send that raised; teste adds the production test's hint.
   void FalhaNoEnvio(const std::string& texto, bool teste);
 
