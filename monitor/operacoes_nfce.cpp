@@ -42,9 +42,16 @@ bool TOperacoesNFCe::DigestConfere(const std::string& digVal, const std::string&
   return !digVal.empty() && !digest.empty() && DigestDoProtocoloConfere(digVal, digest);
 }
 
+void TOperacoesNFCe::EsquecerEnvioAnterior() {
+  // The log handler reads the batch service's answer; the last send's must
+  // not be written into the history of the procedures that follow it.
+  componente_.WebServices().LimparEnvio();
+}
+
 void TOperacoesNFCe::IniciarRelato(const std::string& descricao, int id,
                                    const std::string& motivo) {
   TEnvioNFCe& e = envio_;
+  EsquecerEnvioAnterior();
   if (!(e.TesteProducaoEmAndamento && e.TesteProducaoEmAndamento()) && e.LimparLogTela)
     e.LimparLogTela();
   e.historico_.Limpar();
@@ -242,6 +249,7 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
 
 void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
   TEnvioNFCe& e = envio_;
+  EsquecerEnvioAnterior();
   const int id = ID;
   // 3
   e.PROX_ID_NFCE = id;
@@ -312,6 +320,7 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
 
 void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
   TEnvioNFCe& e = envio_;
+  EsquecerEnvioAnterior();
   const int id = ID;
   // 2-3: only once the substitute is authorised.
   e.PROX_ID_NFCE = id;

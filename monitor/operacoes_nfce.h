@@ -84,6 +84,8 @@ class TOperacoesNFCe {
   // production test, which skips the checks of the tick's hand-off.
   int Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, bool teste, int numero = 0);
   int Inutilizar(int NOVO_ID, const std::string& Motivo, bool teste, int numeroNF);
+  // Clears the last send's answer before a procedure that is not a send.
+  void EsquecerEnvioAnterior();
   // Starts the report of a procedure: a fresh log, step 0 and its history row.
   void IniciarRelato(const std::string& descricao, int id, const std::string& motivo);
   // The answer to the first event of the last event batch (empty when none).

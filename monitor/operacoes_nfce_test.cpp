@@ -498,6 +498,11 @@ TEST_F(TickDosProcedimentosTest, ASaleWithoutInternetIsIssuedOfflineAndSentWhenI
   EXPECT_NE(Pedidos("NFeAutorizacao4")[0].find("<tpEmis>9</tpEmis>"), std::string::npos);
 
   // The point of sale asks for its cancellation, then voids a skipped number.
+  const auto autorizadas = [this](int id) {
+    const std::vector<std::string> h = Historico(id);
+    return std::count(h.begin(), h.end(), "NFCe AUTORIZADA pelo SEFAZ|100");
+  };
+  const auto doEnvio = autorizadas(1);
   Estado(1, 3, 0);
   Tick();
   EXPECT_EQ(Estados(1), "11/3/135");
@@ -505,6 +510,9 @@ TEST_F(TickDosProcedimentosTest, ASaleWithoutInternetIsIssuedOfflineAndSentWhenI
   Estado(2, 4, 0);
   Tick();
   EXPECT_EQ(Estados(2), "12/3/102");
+  // The earlier send's answer is no part of the later procedures' history.
+  EXPECT_EQ(autorizadas(1), doEnvio);
+  EXPECT_EQ(autorizadas(2), 0);
 }
 
 }  // namespace
