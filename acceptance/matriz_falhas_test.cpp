@@ -30,9 +30,11 @@ using authority::TFaultKind;
 constexpr int kVendas = 3;
 constexpr int kMaximoTicks = 40;
 
-// Authorised, cancelled or voided.
+// Nothing left to do: no row waiting, being sent or waiting for its
+// follow-up.
 bool TodasFinais(teste::TBancoTeste& banco) {
-  return banco.Inteiro("select count(*) from NFCE where STATUS_NFCE not between 10 and 12") == 0;
+  return banco.Inteiro("select count(*) from NFCE where STATUS_ENVIO not in (3, 4) or "
+                       "STATUS_NFCE = 13") == 0;
 }
 
 // Every protocol number the authority gave this key an authorisation under.
@@ -71,10 +73,11 @@ void DirigirTicks(TAgendadorEnvio& agendador, TDMPrincipal& dm, teste::TBancoTes
     percurso.venda1.push_back(banco.Texto("select STATUS_NFCE from NFCE where ID = 1"));
     if (entreTicks) entreTicks();
     // The follow-up of an unanswered invoice waits ten minutes after the
-    // last query; that time passes between two ticks here.
+    // last query, a claim left by a stopped monitor as long; that time
+    // passes between two ticks here.
     banco.Executar(
         "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
-        "current_timestamp) where STATUS_NFCE in (13, 14)");
+        "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
   }
 }
 

@@ -19,6 +19,7 @@
 
 #include "client/testing/autoridade_de_teste.h"
 #include "client/vevu_nfe.h"
+#include "monitor/operacoes_nfce.h"
 #include "monitor/testing/envio_teste.h"
 #include "monitor/testing/venda_teste.h"
 #include "tools/authority/nfce_qr_code.h"
@@ -135,7 +136,7 @@ TEST_F(EnvioNFCeTest, ReportsTheBlockWhereFillingStopped) {
        "Versão do Documento Fiscal Inválido (Versão: 4,01)"},
       {"environment 2", {.id = 12, .tipoAmbiente = 2}, "", 1, "Tipo de Ambiente Inválido."},
       {"no items", {.id = 13}, "delete from NFCE_ITEM where ID_NFCE = 13", 7,
-       "Nenhum produto informado na NFCe."},
+       "Nenhum produto informado na NFCe. (NFCE_ITEM.ID_NFCE = 13: nenhuma linha)"},
       {"CST outside the table", {.id = 14, .crt = 3, .cstIcms = "45"}, "", 6,
        "Preenchimento Bloco de Produto/ICMS (Seq.: 1): CST do ICMS inválido ('45')"},
       {"missing row", {.id = 15}, "delete from NFCE where ID = 15", 3,
@@ -429,24 +430,36 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
     const std::string chave = coluna("CHAVE_NFCE");
     banco.Conexao.Disconnect();
 
-    // The restart: a pending row is sent again as new; a row awaiting its
-    // answer is left to the follow-up, which asks by its key.
-    if (estado == "0/0") {
+    // The restart, once the stopped monitor's claim has aged past the wait:
+    // a row it held before anything left goes back to the queue and is sent
+    // again; a row that may have left is asked about by its key.
+    std::string final = estado;
+    if (estado != "10/3") {
+      banco.Conexao.Connect();
+      banco.Executar("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
+                     "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
+      banco.Conexao.Disconnect();
       TDMPrincipal dm(exe);
       dm.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
       dm.DataModuleCreate();
       TRegistroLog h;
       TEnvioNFCe outra(dm, componente, h);
+      TOperacoesNFCe operacoes(outra, dm, componente);
       componente.OnGerarLog = [&](const std::string& l, bool& t) { outra.VEVuNFCe1rGerarLog(l, t); };
-      outra.Execute(static_cast<int>(id), 2, TpcnTipoEmissao::teNormal);
+      if (estado != "0/0") operacoes.ConsultarEnviadaSemRetorno(static_cast<int>(id));
+      dm.FecharTabelas();
+      if (dm.RetornaProximoID_NFCeEnviar(0) == id) outra.Execute(static_cast<int>(id), 2, TpcnTipoEmissao::teNormal);
       dm.FecharTabelas();
       dm.DesconectarBancoDados();
       componente.OnGerarLog = {};
       banco.Conexao.Connect();
-      EXPECT_EQ(coluna("STATUS_NFCE") + "/" + coluna("STATUS_ENVIO"), "10/3");
+      final = coluna("STATUS_NFCE") + "/" + coluna("STATUS_ENVIO");
       banco.Conexao.Disconnect();
-    } else {
-      EXPECT_TRUE(estado == "13/4" || estado == "10/3") << estado;
+    }
+    // Authorised (on sending or found by the query), or never received and
+    // queued for voiding.
+    EXPECT_TRUE(final == "10/3" || final == "14/3" || final == "4/0") << estado << " > " << final;
+    if (estado != "0/0" && estado != "0/1") {
       EXPECT_EQ(chave.size(), 44u);
     }
     estados.insert(estado);
@@ -461,7 +474,7 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
         EXPECT_NE(x.cStat, "204") << "sent twice";
         if (x.cStat == "100") {
           ++autorizadas;
-          if (estado != "0/0") {
+          if (estado != "0/0" && estado != "0/1") {
             EXPECT_NE(x.request.find(chave), std::string::npos);
           }
         }
@@ -470,10 +483,9 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
     if (!morto) break;  // the send ended before this step: every step was taken
     ASSERT_LT(passo, 200);
   }
-  // Both sides of the transmission were reached.
-  EXPECT_TRUE(estados.count("0/0"));
-  EXPECT_TRUE(estados.count("13/4"));
-  EXPECT_TRUE(estados.count("10/3"));
+  // Every side of the claim and of the transmission was reached (the claim
+  // comes before the first step).
+  for (const char* e : {"0/1", "0/2", "10/3"}) EXPECT_TRUE(estados.count(e)) << e;
 }
 
 TEST(RetCSTTest, ComparesTheTextExactly) {

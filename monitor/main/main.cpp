@@ -1,11 +1,15 @@
 // The monitor's entry: one running copy per user, then the data module and
 // the main window, then the event loop.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QProcess>
 #include <QToolButton>
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "controls/dialogs.h"
 #include "database/dm_principal.h"
@@ -37,6 +41,9 @@ class TCapturaAoFechar : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Invoice files carry the consumer's CPF: nothing the program creates is
+  // readable by every local user.
+  ::umask(027);
   // A second start ends here, silently, before anything is created.
   const nfe::TInstanciaUnica instancia;
   if (!instancia.Adquirida()) return 0;
@@ -59,6 +66,9 @@ int main(int argc, char** argv) {
     conexao.exec();
   };
   dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };
+  // Lines written before the window exists reach its log once it does.
+  std::vector<std::string> logInicial;
+  dm.RegistrarLog = [&logInicial](const std::string& linha) { logInicial.push_back(linha); };
   try {
     dm.DataModuleCreate();
   } catch (const std::exception& e) {
@@ -70,6 +80,8 @@ int main(int argc, char** argv) {
   int resultado = 0;
   {
     nfe::TMainForm janela(&dm, exe);
+    for (const std::string& linha : logInicial) janela.ShowLogTela(linha);
+    dm.RegistrarLog = [&janela](const std::string& linha) { janela.ShowLogTela(linha); };
     const char* captura = std::getenv("NFCE_CAPTURA_TELA");
     TCapturaAoFechar capturaAoFechar(QString::fromLocal8Bit(captura ? captura : ""));
     if (captura && *captura) janela.installEventFilter(&capturaAoFechar);
@@ -82,6 +94,7 @@ int main(int argc, char** argv) {
       resultado = 1;
     }
   }
+  dm.RegistrarLog = {};
   nfe::DMPrincipal.reset();
   return resultado;
 }
