@@ -233,7 +233,6 @@ bool TDMPrincipal::ReservarNFCe(int ID, int STATUS_NFCE) {
   estadoAlheio_ = false;
   if (reserva_ && reserva_->ID == ID && (reserva_->STATUS_ENVIO == 1 || reserva_->STATUS_ENVIO == 2))
     return true;
-  reserva_.reset();
   // A conflict with another till's write of the row is a claim lost too.
   const int nfce = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, -1, [&] {
     cur_aux.SetSQL(std::string("update NFCE set STATUS_ENVIO = 1, HORARIO_ULTIMA_CONSULTA_NFCE = "
@@ -259,7 +258,6 @@ bool TDMPrincipal::ReservarNFCe(int ID, int STATUS_NFCE) {
 bool TDMPrincipal::ReservarNFCeConsulta(int ID, int STATUS_NFCE, int STATUS_ENVIO,
                                         int NovoStatusEnvio) {
   estadoAlheio_ = false;
-  reserva_.reset();
   const bool tomou = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, false, [&] {
     cur_aux.SetSQL(std::string("update NFCE set STATUS_ENVIO = :NOVO, HORARIO_ULTIMA_CONSULTA_NFCE "
                                "= CAST('NOW' AS TIMESTAMP) where ID = :IDNF and STATUS_NFCE = "
@@ -280,7 +278,6 @@ bool TDMPrincipal::ReservarNFCeConsulta(int ID, int STATUS_NFCE, int STATUS_ENVI
 
 bool TDMPrincipal::AssumirReservaAbandonada(int ID) {
   estadoAlheio_ = false;
-  reserva_.reset();
   std::optional<TReservaNFCe> lida;
   const bool tomou = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, false, [&] {
     cur_aux.SetSQL("select STATUS_NFCE, STATUS_ENVIO from NFCE where ID = :IDNF");

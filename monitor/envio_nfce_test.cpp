@@ -24,6 +24,7 @@
 #include "monitor/testing/venda_teste.h"
 #include "tools/authority/nfce_qr_code.h"
 #include "platform/date_time.h"
+#include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "security/testing/test_certificates.h"
@@ -320,6 +321,91 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
       EXPECT_EQ(Autorizadas(), autorizadasAntes);
     }
   }
+}
+
+TEST_F(EnvioNFCeTest, ARowThatCannotBecomeAValidDocumentIsRefusedBeforeSigning) {
+  struct Caso {
+    const char* nome;
+    std::string sql;  // %d is the sale
+    std::string erro;
+  };
+  const std::vector<Caso> casos = {
+      {"quantity NULL", "update NFCE_ITEM set QUANTIDADE = null where ID = %d001",
+       "Valor inválido em NFCE_ITEM.QUANTIDADE (ID %d001): NULL"},
+      {"unit price negative", "update NFCE_ITEM set VALOR_UNITARIO = -2.5 where ID = %d002",
+       "Valor inválido em NFCE_ITEM.VALOR_UNITARIO (ID %d002): -2.5"},
+      {"payment indicator outside its table", "update NFCE set IND_PAGAMENTO = 7 where ID = %d",
+       "Valor inválido em NFCE.IND_PAGAMENTO: 7"},
+      {"CEP not a number", "update NFCE_EMITENTE set END_CEP = '01302-AB' where ID = %d",
+       "Valor inválido em NFCE_EMITENTE.END_CEP (ID %d): '01302-AB'"},
+      {"no items", "delete from NFCE_ITEM where ID_NFCE = %d",
+       "Nenhum produto informado na NFCe. (NFCE_ITEM.ID_NFCE = %d: nenhuma linha)"},
+  };
+  auto comId = [](std::string t, int64_t id) {
+    for (size_t p; (p = t.find("%d")) != std::string::npos;) t.replace(p, 2, std::to_string(id));
+    return t;
+  };
+  int64_t id = 30;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ++id;
+    InserirVenda(programa.banco, {.id = id});
+    programa.banco.Executar(comId(c.sql, id));
+    envio.Execute(static_cast<int>(id), 1, TpcnTipoEmissao::teNormal);
+    programa.dm.FecharTabelas();
+    // The error state a shop re-queues once the sale is corrected.
+    EXPECT_EQ(Coluna(id, "STATUS_NFCE"), 1);
+    EXPECT_EQ(Coluna(id, "STATUS_ENVIO"), 4);
+    const std::string erro = Texto(id, "ULTIMA_MSGERRO");
+    EXPECT_NE(erro.find(comId(c.erro, id)), std::string::npos) << erro;
+    EXPECT_TRUE(Texto(id, "CHAVE_NFCE").empty()) << "signed all the same";
+  }
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+  // The queue goes on: the next sale is sent.
+  InserirVenda(programa.banco, {.id = 40});
+  envio.Execute(40, 1, TpcnTipoEmissao::teNormal);
+  EXPECT_EQ(Coluna(40, "STATUS_NFCE"), 10);
+}
+
+TEST_F(EnvioNFCeTest, AFileThatCannotBeWrittenBeforeTheBatchLeavesKeepsTheSalePending) {
+  // The monitor saves an invoice only once the authority has answered it.
+  componente.Configuracoes().Arquivos().SalvarApenasNFeProcessadas(true);
+  const std::string pastaLog = componente.Configuracoes().Arquivos().PathSalvar();
+  // The request files' folder cannot be made (a file stands in its way).
+  GravarEmArquivo(pasta + "ocupado", "");
+  componente.Configuracoes().Arquivos().PathSalvar(pasta + "ocupado/Log");
+  InserirVenda(programa.banco, {.id = 1});
+  programa.banco.Executar("update NFCE set ULTIMA_MSGERRO = 'anterior' where ID = 1");
+  envio.Execute(1, 1, TpcnTipoEmissao::teNormal);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 0);
+  EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 0);
+  EXPECT_EQ(Texto(1, "ULTIMA_MSGERRO"), "anterior");
+  const std::vector<std::string> h = Historico(1);
+  EXPECT_NE(std::find(h.begin(), h.end(),
+                      "Falha ao gravar arquivo; nada foi enviado e a NFCe volta para a fila.|2"),
+            h.end())
+      << JoinLines(h);
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+  // Tried again after the wait, once the folder can be written.
+  EXPECT_EQ(programa.dm.RetornaProximoID_NFCeEnviar(0), 0);
+  programa.banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp)");
+  EXPECT_EQ(programa.dm.RetornaProximoID_NFCeEnviar(0), 1);
+  componente.Configuracoes().Arquivos().PathSalvar(pastaLog);
+  envio.Execute(1, 2, TpcnTipoEmissao::teNormal);
+  EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 10);
+  EXPECT_EQ(autoridade.Exchanges().size(), 1u);
+
+  // A rejected invoice leaves no file under the authorised document's name.
+  autoridade.Options().tpAmb = 1;
+  InserirVenda(programa.banco, {.id = 2});
+  envio.Execute(2, 3, TpcnTipoEmissao::teNormal);
+  EXPECT_EQ(Coluna(2, "STATUS_NFCE"), 1);
+  std::set<std::string> nomes;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(pasta))
+    if (f.path().string().ends_with("-nfe.xml")) nomes.insert(f.path().filename().string());
+  EXPECT_EQ(nomes, std::set<std::string>{Texto(1, "CHAVE_NFCE") + "-nfe.xml"});
 }
 
 TEST(EhFalhaDeTransporteTest, KnowsTheTransportTexts) {
