@@ -101,6 +101,7 @@ bool TDMPrincipal::AlterarStatusNFCeContingencia(int ID, int STatus, const std::
                              {"TIPO_EMISSAO", Inteiro(9)}}) &&
            !estadoAlheio_;
   }
+  // A row another till is working on (STATUS_ENVIO 1 or 2) is left to it.
   return dm::ResultadoDoPasso(qryAlteraStatusContingencia, nullptr, false, [&] {
     qryAlteraStatusContingencia.ParamByName("STATUS").SetInt64(STatus);
     qryAlteraStatusContingencia.ParamByName("DATA").SetDateTime(Now());
