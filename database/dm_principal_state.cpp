@@ -65,6 +65,9 @@ int TDMPrincipal::SetarManualNFCeParaEnvio(int ID, int tipo) {
         "ULTIMO_STATUS_SEFAZ = 0,  QRCODE_NORMAL = null, QRCODE_CONTINGENCIA = null, ";
   sql += " DATA_EMISSAO = :DTE, DATA_SAIDA_ENTRADA = :DTSE, HORA_SAIDA_ENTRADA = :HSE, ";
   sql += " STATUS_ENVIO = 0, STATUS_NFCE = :STNF, ";
+  // Re-queued by hand, the row is taken on the next tick, whatever stamp an
+  // earlier claim or query left on it.
+  sql += " HORARIO_ULTIMA_CONSULTA_NFCE = null, ";
   if (tipo == -1) sql += " COD_NF = :NOVOID, NUMERO_NF = :NOVOID,";
   sql += " FINALIZADA = 0 ";
   sql += " where (ID = :IDNF)";

@@ -224,8 +224,11 @@ TEST_F(DMPrincipalTest, ManualRequeueRenumbersOrClears) {
   EXPECT_TRUE(banco.EhNulo("select XML_ORIGINAL from NFCE where ID = 1"));
   EXPECT_EQ(Valor("COD_NF", 1), 120);
 
+  // A row the follow-up stamped is queued for the next tick, not after its wait.
+  banco.Executar("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = current_timestamp where ID = 1");
   EXPECT_EQ(dm.SetarManualNFCeParaEnvio(1, 3), 0);
   EXPECT_EQ(Valor("STATUS_NFCE", 1), 3);
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 1);
 }
 
 TEST_F(DMPrincipalTest, CommandWordIsResetExceptZeroAndOne) {

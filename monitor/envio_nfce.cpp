@@ -395,6 +395,8 @@ void TEnvioNFCe::DevolverAFila(const std::string& texto) {
 }
 
 bool TEnvioNFCe::PrepararEnvio(bool teste) {
+  // The last send's exchange must not count as this one's.
+  componente_.WebServices().LimparEnvio();
   TNotasFiscais& notas = componente_.NotasFiscais();
   if (notas.Count() == 0) {
     RecusarNota("-1", "ERRO no Preenchimento do VEVu -> " + MsgErroPreenchimentoVEVu);
