@@ -43,8 +43,9 @@ constexpr int kMaximoTicks = 40;
 // Nothing left to do: no row waiting, being sent or waiting for its
 // follow-up.
 bool TodasFinais(teste::TBancoTeste& banco) {
-  return banco.Inteiro("select count(*) from NFCE where STATUS_ENVIO not in (3, 4) or "
-                       "STATUS_NFCE = 13") == 0;
+  return banco.Inteiro(
+             "select count(*) from NFCE where STATUS_ENVIO not in (3, 4) or "
+             "STATUS_NFCE = 13") == 0;
 }
 
 // The ticks of a running monitor, with the time between them.
@@ -90,9 +91,9 @@ using TCancelamentosPedidos = std::set<int>;
 // authority registered; or voided only where the authority voided that
 // number and authorised none. Prints the matrix line; a known fault of the
 // program skips the case while it still shows.
-void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& registro,
-                           int vendas, const std::string& nome, const TPercurso& percurso,
-                           size_t mensagens, const TCancelamentosPedidos& cancelar = {},
+void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& registro, int vendas,
+                           const std::string& nome, const TPercurso& percurso, size_t mensagens,
+                           const TCancelamentosPedidos& cancelar = {},
                            const char* falhaConhecida = nullptr) {
   const std::string cnpj = testing::CertificadosDeTeste().cnpj;
   std::ostringstream resultado;
@@ -101,8 +102,9 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& reg
   std::map<int, int> usosDoNumero;
   for (const auto& [chave, n] : registro.notas) ++usosDoNumero[n.numero];
   for (const auto& [numero, usos] : usosDoNumero)
-    if (usos > 1) problemas.push_back("número " + std::to_string(numero) + " emitido " +
-                                      std::to_string(usos) + " vezes");
+    if (usos > 1)
+      problemas.push_back("número " + std::to_string(numero) + " emitido " + std::to_string(usos) +
+                          " vezes");
   for (int id = 1; id <= vendas; ++id) {
     const std::string onde = " from NFCE where ID = " + std::to_string(id);
     const int estado = static_cast<int>(banco.Inteiro("select STATUS_NFCE" + onde));
@@ -162,7 +164,8 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& reg
             << (problemas.empty() ? "ok"
                 : falhaConhecida  ? "FALHA CONHECIDA"
                                   : "FALHOU")
-            << " |" << (vendas <= kVendas ? resultado.str() : " " + std::to_string(vendas) + " vendas")
+            << " |"
+            << (vendas <= kVendas ? resultado.str() : " " + std::to_string(vendas) + " vendas")
             << " | " << percurso.ticks << " ticks, " << percurso.falhasDeTick << " com erro, "
             << mensagens << " mensagens | venda 1: " << JoinLines(percurso.venda1, ">")
             << std::endl;
@@ -270,16 +273,16 @@ TEST_P(MatrizFalhasTest, EverySaleIsSettledOnceAndTheRowAgreesWithTheAuthority) 
   for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(programa.banco, {.id = id});
   if (caso.inicio == TInicio::Contingencia) {
     for (int id = 1; id <= kVendas; ++id) {
-      ASSERT_TRUE(programa.dm.AlterarStatusNFCeContingencia(id, 5,
-                                                            "Computador sem conexão com internet"));
+      ASSERT_TRUE(
+          programa.dm.AlterarStatusNFCeContingencia(id, 5, "Computador sem conexão com internet"));
     }
   }
   if (caso.inicio == TInicio::Cancelamento) {
     DirigirTicks(agendador, programa.dm, programa.banco, percurso);
     for (int id = 1; id <= kVendas; ++id) {
-      ASSERT_EQ(programa.banco.Inteiro("select STATUS_NFCE from NFCE where ID = " +
-                                       std::to_string(id)),
-                10);
+      ASSERT_EQ(
+          programa.banco.Inteiro("select STATUS_NFCE from NFCE where ID = " + std::to_string(id)),
+          10);
       programa.dm.SetarManualNFCeParaEnvio(id, 3);
       cancelar.insert(id);
     }
@@ -364,21 +367,31 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoFalha{"denegada_301", {{"NFeAutorizacao4", K::Denied301}}},
         TCasoFalha{"denegada_302", {{"NFeAutorizacao4", K::Denied302}}},
         // The disk fills before, or after, the authority answered.
-        TCasoFalha{"disco_cheio_antes_do_envio", {}, TInicio::Venda,
+        TCasoFalha{"disco_cheio_antes_do_envio",
+                   {},
+                   TInicio::Venda,
                    TInterferencia::DiscoCheioAntesDoEnvio},
-        TCasoFalha{"disco_cheio_apos_recibo", {{"NFeAutorizacao4", K::Async103}}, TInicio::Venda,
+        TCasoFalha{"disco_cheio_apos_recibo",
+                   {{"NFeAutorizacao4", K::Async103}},
+                   TInicio::Venda,
                    TInterferencia::DiscoCheioAposRecibo},
-        TCasoFalha{"disco_cheio_apos_autorizacao", {}, TInicio::Venda,
+        TCasoFalha{"disco_cheio_apos_autorizacao",
+                   {},
+                   TInicio::Venda,
                    TInterferencia::DiscoCheioAposAutorizacao},
         // The point of sale asks for a cancellation while the sale is sent.
-        TCasoFalha{"cancelamento_durante_envio", {}, TInicio::Venda,
+        TCasoFalha{"cancelamento_durante_envio",
+                   {},
+                   TInicio::Venda,
                    TInterferencia::CancelamentoDuranteEnvio},
         TCasoFalha{"cancelamento_durante_envio_resposta_perdida",
-                   {{"NFeAutorizacao4", K::AuthorisedReplyLost}}, TInicio::Venda,
+                   {{"NFeAutorizacao4", K::AuthorisedReplyLost}},
+                   TInicio::Venda,
                    TInterferencia::CancelamentoDuranteEnvio},
         // The follow-up's own query faults.
-        TCasoFalha{"consulta_atraso",
-                   {{"NFeAutorizacao4", K::AuthorisedReplyLost}, {"NFeConsultaProtocolo4", K::Delay}}},
+        TCasoFalha{
+            "consulta_atraso",
+            {{"NFeAutorizacao4", K::AuthorisedReplyLost}, {"NFeConsultaProtocolo4", K::Delay}}},
         TCasoFalha{"consulta_queda_no_meio",
                    {{"NFeAutorizacao4", K::AuthorisedReplyLost},
                     {"NFeConsultaProtocolo4", K::DropMidReply}}},
@@ -389,42 +402,53 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"NFeAutorizacao4", K::AuthorisedReplyLost},
                     {"NFeConsultaProtocolo4", K::NonXmlResult}}},
         // The voiding of a number the authority never received.
-        TCasoFalha{"inutilizacao_queda_no_meio",
-                   {{"NFeAutorizacao4", K::Http500SoapFault}, {"NFeInutilizacao4", K::DropMidReply}}},
-        TCasoFalha{"inutilizacao_http_500",
-                   {{"NFeAutorizacao4", K::Http500SoapFault},
-                    {"NFeInutilizacao4", K::Http500SoapFault}}},
+        TCasoFalha{
+            "inutilizacao_queda_no_meio",
+            {{"NFeAutorizacao4", K::Http500SoapFault}, {"NFeInutilizacao4", K::DropMidReply}}},
+        TCasoFalha{
+            "inutilizacao_http_500",
+            {{"NFeAutorizacao4", K::Http500SoapFault}, {"NFeInutilizacao4", K::Http500SoapFault}}},
         // Offline contingency: the later transmission of the stored invoice.
         TCasoFalha{"contingencia_sem_falha", {}, TInicio::Contingencia},
         TCasoFalha{"contingencia_atraso", {{"NFeAutorizacao4", K::Delay}}, TInicio::Contingencia},
-        TCasoFalha{"contingencia_queda_no_meio", {{"NFeAutorizacao4", K::DropMidReply}},
+        TCasoFalha{"contingencia_queda_no_meio",
+                   {{"NFeAutorizacao4", K::DropMidReply}},
                    TInicio::Contingencia},
-        TCasoFalha{"contingencia_conexao_fechada", {{"NFeAutorizacao4", K::CloseBeforeAnswer}},
+        TCasoFalha{"contingencia_conexao_fechada",
+                   {{"NFeAutorizacao4", K::CloseBeforeAnswer}},
                    TInicio::Contingencia},
-        TCasoFalha{"contingencia_http_500", {{"NFeAutorizacao4", K::Http500SoapFault}},
+        TCasoFalha{"contingencia_http_500",
+                   {{"NFeAutorizacao4", K::Http500SoapFault}},
                    TInicio::Contingencia},
-        TCasoFalha{"contingencia_corpo_vazio", {{"NFeAutorizacao4", K::EmptyBody200}},
+        TCasoFalha{"contingencia_corpo_vazio",
+                   {{"NFeAutorizacao4", K::EmptyBody200}},
                    TInicio::Contingencia},
-        TCasoFalha{"contingencia_lixo", {{"NFeAutorizacao4", K::NonXmlResult}},
-                   TInicio::Contingencia},
+        TCasoFalha{
+            "contingencia_lixo", {{"NFeAutorizacao4", K::NonXmlResult}}, TInicio::Contingencia},
         TCasoFalha{"contingencia_autorizada_resposta_perdida",
-                   {{"NFeAutorizacao4", K::AuthorisedReplyLost}}, TInicio::Contingencia},
+                   {{"NFeAutorizacao4", K::AuthorisedReplyLost}},
+                   TInicio::Contingencia},
         TCasoFalha{"contingencia_consulta_da_chave_falha",
-                   {{"NFeConsultaProtocolo4", K::Http500SoapFault}}, TInicio::Contingencia},
+                   {{"NFeConsultaProtocolo4", K::Http500SoapFault}},
+                   TInicio::Contingencia},
         // Cancellation of authorised sales.
         TCasoFalha{"cancelamento_sem_falha", {}, TInicio::Cancelamento},
-        TCasoFalha{"cancelamento_atraso", {{"NFeRecepcaoEvento4", K::Delay}},
+        TCasoFalha{
+            "cancelamento_atraso", {{"NFeRecepcaoEvento4", K::Delay}}, TInicio::Cancelamento},
+        TCasoFalha{"cancelamento_queda_no_meio",
+                   {{"NFeRecepcaoEvento4", K::DropMidReply}},
                    TInicio::Cancelamento},
-        TCasoFalha{"cancelamento_queda_no_meio", {{"NFeRecepcaoEvento4", K::DropMidReply}},
+        TCasoFalha{"cancelamento_conexao_fechada",
+                   {{"NFeRecepcaoEvento4", K::CloseBeforeAnswer}},
                    TInicio::Cancelamento},
-        TCasoFalha{"cancelamento_conexao_fechada", {{"NFeRecepcaoEvento4", K::CloseBeforeAnswer}},
+        TCasoFalha{"cancelamento_http_500",
+                   {{"NFeRecepcaoEvento4", K::Http500SoapFault}},
                    TInicio::Cancelamento},
-        TCasoFalha{"cancelamento_http_500", {{"NFeRecepcaoEvento4", K::Http500SoapFault}},
+        TCasoFalha{"cancelamento_corpo_vazio",
+                   {{"NFeRecepcaoEvento4", K::EmptyBody200}},
                    TInicio::Cancelamento},
-        TCasoFalha{"cancelamento_corpo_vazio", {{"NFeRecepcaoEvento4", K::EmptyBody200}},
-                   TInicio::Cancelamento},
-        TCasoFalha{"cancelamento_lixo", {{"NFeRecepcaoEvento4", K::NonXmlResult}},
-                   TInicio::Cancelamento}),
+        TCasoFalha{
+            "cancelamento_lixo", {{"NFeRecepcaoEvento4", K::NonXmlResult}}, TInicio::Cancelamento}),
     [](const ::testing::TestParamInfo<TCasoFalha>& i) { return std::string(i.param.nome); });
 
 // --- the database server stopped, the monitor killed, several tills ---------------
@@ -649,8 +673,9 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
   }
   int repetidas = 0;
   for (const auto& x : autoridade.Exchanges())
-    if (x.service == "NFeAutorizacao4" && (x.reply.find("<cStat>539</cStat>") != std::string::npos ||
-                                            x.reply.find("<cStat>204</cStat>") != std::string::npos))
+    if (x.service == "NFeAutorizacao4" &&
+        (x.reply.find("<cStat>539</cStat>") != std::string::npos ||
+         x.reply.find("<cStat>204</cStat>") != std::string::npos))
       ++repetidas;
   EXPECT_EQ(repetidas, 0) << "a number or a key sent twice";
   EXPECT_EQ(banco->Inteiro("select count(*) from NFCE_HISTORICO where DESCRICAO containing "
@@ -660,9 +685,8 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
   EXPECT_EQ(banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 10"), kVendasDaLoja);
   TPercurso percurso;
   ConferirComAutoridade(*banco, registro, kVendasDaLoja,
-                        std::to_string(monitores) + "_monitores_" +
-                            std::to_string(kVendasDaLoja) + "_vendas (" +
-                            std::to_string(static_cast<int>(segundos)) + " s)",
+                        std::to_string(monitores) + "_monitores_" + std::to_string(kVendasDaLoja) +
+                            "_vendas (" + std::to_string(static_cast<int>(segundos)) + " s)",
                         percurso, 0);
 }
 

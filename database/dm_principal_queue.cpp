@@ -63,10 +63,9 @@ int TDMPrincipal::RetornaProximoID_NFCeEnviar(int tipo) {
     } else {
       // A row stamped within the wait is still in another till's hands: the
       // point of sale may have written its request over that till's claim.
-      cur_aux.SetSQL(
-          std::string("select first 1 ID from nfce where (STATUS_NFCE = :TIPO) AND "
-                      "(STATUS_ENVIO = 0) AND (") +
-          dm::kCarimboVencido + ") order by id asc");
+      cur_aux.SetSQL(std::string("select first 1 ID from nfce where (STATUS_NFCE = :TIPO) AND "
+                                 "(STATUS_ENVIO = 0) AND (") +
+                     dm::kCarimboVencido + ") order by id asc");
     }
     cur_aux.ParamByName("TIPO").SetInt64(tipo);
     cur_aux.Open();

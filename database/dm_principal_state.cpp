@@ -235,7 +235,8 @@ int64_t TDMPrincipal::GravarSobReserva(int id, const TColunas& colunas) {
 
 bool TDMPrincipal::ReservarNFCe(int ID, int STATUS_NFCE) {
   estadoAlheio_ = false;
-  if (reserva_ && reserva_->ID == ID && (reserva_->STATUS_ENVIO == 1 || reserva_->STATUS_ENVIO == 2))
+  if (reserva_ && reserva_->ID == ID &&
+      (reserva_->STATUS_ENVIO == 1 || reserva_->STATUS_ENVIO == 2))
     return true;
   // A conflict with another till's write of the row is a claim lost too.
   const int nfce = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, -1, [&] {
@@ -325,7 +326,7 @@ bool TDMPrincipal::LiberarNFCe(int ID, bool AguardarEspera) {
   if (!reserva_ || reserva_->ID != ID) return false;
   const int envio = reserva_->STATUS_NFCE == 14 ? 3 : 0;
   // The follow-up's own stamp stays: the row is looked at after the wait.
-  const char* carimbo = AguardarEspera ? "CAST('NOW' AS TIMESTAMP)"
+  const char* carimbo = AguardarEspera       ? "CAST('NOW' AS TIMESTAMP)"
                         : reserva_->Consulta ? "HORARIO_ULTIMA_CONSULTA_NFCE"
                                              : "null";
   const bool liberou = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, false, [&] {

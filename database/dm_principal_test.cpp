@@ -334,8 +334,6 @@ TEST_F(DMPrincipalTest, ContingencyStateAndOfflineXml) {
   EXPECT_TRUE(dm.qryNFCe.Active());
 }
 
-// --- BancoDados.ini ---------------------------------------------------------
-
 // --- several tills on one database ----------------------------------------------
 
 TEST_F(DMPrincipalTest, AClaimIsTakenOnceAndTheOutcomeKeepsAStateSetAfterIt) {
@@ -418,11 +416,13 @@ TEST_F(DMPrincipalTest, AClaimLeftByAStoppedTillIsTakenOverOnlyAfterTheWait) {
             "13/4/135260000000009");
 }
 
+// --- BancoDados.ini ---------------------------------------------------------
+
 TEST(BancoDadosIni, RightsWiderThanTheOwnersAreNarrowedWithALogLine) {
   teste::TPastaTemporaria pasta;
   const std::string arquivo = pasta.Caminho() + "BancoDados.ini";
-  GravarEmArquivo(arquivo, "[Quelvane]\r\nServidor=0\r\nArquivo=" + pasta.Caminho() +
-                               "nada.fdb\r\n");
+  GravarEmArquivo(arquivo,
+                  "[Quelvane]\r\nServidor=0\r\nArquivo=" + pasta.Caminho() + "nada.fdb\r\n");
   ASSERT_EQ(chmod(arquivo.c_str(), 0644), 0);
   TDMPrincipal dm(pasta.Caminho() + "Quelvane");
   std::vector<std::string> log;

@@ -246,7 +246,8 @@ bool TAgendadorEnvio::TratarTipo(const TTipoPendente& pendente, int& id) {
     if (!(janela_.CheckStatusServicoSEFAZ(msg) && ComInternet)) return true;
     id = RetornaIDProximaNFCeEnviar(tipo);
     // Or a row that a monitor which stopped left sending.
-    if (id <= 0 && dm_->TiposNfce.RESERVA_ABANDONADA) id = dm_->RetornaProximoID_ReservaAbandonada();
+    if (id <= 0 && dm_->TiposNfce.RESERVA_ABANDONADA)
+      id = dm_->RetornaProximoID_ReservaAbandonada();
     // A failed lookup (-2) names no row: nothing to query.
     if (id <= 0) return false;
     janela_.ConsultarEnviadaSemRetorno(id);

@@ -559,8 +559,8 @@ void TEnvioNFCe::FalhaNoEnvio(const std::string& texto, bool teste) {
   // a lost or unreadable reply, or a failure while saving files or writing
   // rows afterwards, leaves the invoice to the follow-up by its key. An
   // authorisation already read must never be taken for a failure.
-  const bool autorizada = temNota && (notas[0].NFe().procNFe.cStat == 100 ||
-                                      notas[0].NFe().procNFe.cStat == 150);
+  const bool autorizada =
+      temNota && (notas[0].NFe().procNFe.cStat == 100 || notas[0].NFe().procNFe.cStat == 150);
   if (envio.Transmitido() && (autorizada || !RespostaFinalDaAutoridade())) {
     EntregarAoAcompanhamento(mensagem);
   } else if (!envio.Transmitido() && EhFalhaDeGravacao(texto)) {

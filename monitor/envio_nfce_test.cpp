@@ -1,7 +1,6 @@
 #include "monitor/envio_nfce.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,12 +21,12 @@
 #include "monitor/operacoes_nfce.h"
 #include "monitor/testing/envio_teste.h"
 #include "monitor/testing/venda_teste.h"
-#include "tools/authority/nfce_qr_code.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "security/testing/test_certificates.h"
+#include "tools/authority/nfce_qr_code.h"
 
 namespace nfe {
 namespace {
@@ -133,14 +132,26 @@ TEST_F(EnvioNFCeTest, ReportsTheBlockWhereFillingStopped) {
     std::string bloco;
   };
   const std::vector<Caso> casos = {
-      {"layout 4.01", {.id = 11, .versao = "4.01"}, "", 4,
+      {"layout 4.01",
+       {.id = 11, .versao = "4.01"},
+       "",
+       4,
        "Versão do Documento Fiscal Inválido (Versão: 4,01)"},
       {"environment 2", {.id = 12, .tipoAmbiente = 2}, "", 1, "Tipo de Ambiente Inválido."},
-      {"no items", {.id = 13}, "delete from NFCE_ITEM where ID_NFCE = 13", 7,
+      {"no items",
+       {.id = 13},
+       "delete from NFCE_ITEM where ID_NFCE = 13",
+       7,
        "Nenhum produto informado na NFCe. (NFCE_ITEM.ID_NFCE = 13: nenhuma linha)"},
-      {"CST outside the table", {.id = 14, .crt = 3, .cstIcms = "45"}, "", 6,
+      {"CST outside the table",
+       {.id = 14, .crt = 3, .cstIcms = "45"},
+       "",
+       6,
        "Preenchimento Bloco de Produto/ICMS (Seq.: 1): CST do ICMS inválido ('45')"},
-      {"missing row", {.id = 15}, "delete from NFCE where ID = 15", 3,
+      {"missing row",
+       {.id = 15},
+       "delete from NFCE where ID = 15",
+       3,
        "Falha ao realizar a abertura das tabelas relacionadas ao NFCe."},
   };
   for (const Caso& c : casos) {
@@ -522,8 +533,9 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
     std::string final = estado;
     if (estado != "10/3") {
       banco.Conexao.Connect();
-      banco.Executar("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
-                     "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
+      banco.Executar(
+          "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
+          "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
       banco.Conexao.Disconnect();
       TDMPrincipal dm(exe);
       dm.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
@@ -534,7 +546,8 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
       componente.OnGerarLog = [&](const std::string& l, bool& t) { outra.VEVuNFCe1rGerarLog(l, t); };
       if (estado != "0/0") operacoes.ConsultarEnviadaSemRetorno(static_cast<int>(id));
       dm.FecharTabelas();
-      if (dm.RetornaProximoID_NFCeEnviar(0) == id) outra.Execute(static_cast<int>(id), 2, TpcnTipoEmissao::teNormal);
+      if (dm.RetornaProximoID_NFCeEnviar(0) == id)
+        outra.Execute(static_cast<int>(id), 2, TpcnTipoEmissao::teNormal);
       dm.FecharTabelas();
       dm.DesconectarBancoDados();
       componente.OnGerarLog = {};

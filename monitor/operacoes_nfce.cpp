@@ -356,8 +356,7 @@ bool TOperacoesNFCe::RetomarReservaAbandonada(int ID) {
     // The batch may have left: the invoice is asked about by its key now.
     e.Historico("Envio interrompido sem resposta da SEFAZ: a NFCe será consultada pela chave.", 2,
                 {}, {});
-    dm_.GravaRetornoSEFAZ_ERRO("0", "Envio interrompido sem resposta da SEFAZ.", ID, 13, 4, "",
-                               "");
+    dm_.GravaRetornoSEFAZ_ERRO("0", "Envio interrompido sem resposta da SEFAZ.", ID, 13, 4, "", "");
     return dm_.ReservarNFCeConsulta(ID, 13, 4, 4);
   }
   if (r.STATUS_ENVIO == 2 && (r.STATUS_NFCE == 3 || r.STATUS_NFCE == 14)) {
@@ -400,8 +399,8 @@ void TOperacoesNFCe::ConsultarEventoInterrompido(int ID, int STATUS_NFCE) {
     dm_.GravaCancelamentoOK(ID, 1, 3, substituicao ? 15 : 11, 5, cStat, consulta.DhCancelamento(),
                             consulta.ProtocoloCancelamento(), motivo, consulta.RetornoWS(),
                             consulta.RetWS());
-    e.Historico("Cancelamento da NFCe confirmado pela consulta à SEFAZ.", cStat,
-                e.LogEmMemoria(), strtotstr(consulta.RetWS()));
+    e.Historico("Cancelamento da NFCe confirmado pela consulta à SEFAZ.", cStat, e.LogEmMemoria(),
+                strtotstr(consulta.RetWS()));
   } else if (cStat == 100 || cStat == 150) {
     // Authorised and not cancelled: the event never registered; the
     // request stands and is sent again.

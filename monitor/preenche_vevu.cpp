@@ -265,8 +265,7 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
   TIde& ide = nfe.Ide;
   ide.cNF = 0;
   ide.natOp = Texto(nfce, "NAT_OPERACAO");
-  ide.indPag =
-      Ordinal(dm_, nfce, "IND_PAGAMENTO", 0, TpcnIndicadorPagamento::ipNenhum);
+  ide.indPag = Ordinal(dm_, nfce, "IND_PAGAMENTO", 0, TpcnIndicadorPagamento::ipNenhum);
   ide.modelo = static_cast<int>(Inteiro(nfce, "COD_MODELO_DF"));
   ide.serie = static_cast<int>(Inteiro(nfce, "SERIE_DF"));
   ide.nNF = static_cast<int>(Inteiro(nfce, "NUMERO_NF"));
@@ -401,8 +400,9 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
   // Items.
   TFbQuery& p = dm_.qryProduto;
   if (p.IsEmpty()) {
-    MsgErroPreenchimentoVEVu = "Nenhum produto informado na NFCe. (NFCE_ITEM.ID_NFCE = " +
-                               Texto(nfce, "ID") + ": nenhuma linha)";
+    MsgErroPreenchimentoVEVu =
+        "Nenhum produto informado na NFCe. (NFCE_ITEM.ID_NFCE = " + Texto(nfce, "ID") +
+        ": nenhuma linha)";
     Log(MsgErroPreenchimentoVEVu);
     return 7;
   }
@@ -481,7 +481,8 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
       icms.CSOSN = ide.tpNF == TpcnTipoNFe::tnSaida ? CSOSN(InteiroDoTexto(dm_, im, "ICMS_CSOSN"))
                                                     : TpcnCSOSNIcms::csosn900;
     }
-    icms.orig = Ordinal(dm_, im, "ICMS_ORIGEM", 0, TpcnOrigemMercadoria::oeNacionalConteudoImportacaoSuperior70);
+    icms.orig = Ordinal(dm_, im, "ICMS_ORIGEM", 0,
+                        TpcnOrigemMercadoria::oeNacionalConteudoImportacaoSuperior70);
     icms.modBC = Ordinal(dm_, im, "ICMS_MODBC", 0, TpcnDeterminacaoBaseIcms::dbiValorOperacao);
     icms.vBC = Valor(im, "ICMS_VBC");
     icms.pICMS = Valor(im, "ICMS_PICMS");

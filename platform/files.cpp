@@ -103,8 +103,8 @@ void GravarEmArquivo(const std::string& file, std::string_view bytes, bool appen
   // A whole file is replaced at once: a full disk or a crash never leaves
   // half of it under its name.
   if (!append) return GravarSubstituindo(file, data, mode);
-  FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND,
-                           static_cast<mode_t>(mode)));
+  FileDescriptor fd(
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, static_cast<mode_t>(mode)));
   if (fd.Get() < 0 || !WriteAll(fd.Get(), data) || ::close(fd.Release()) != 0) {
     throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(errno) + ")");
   }

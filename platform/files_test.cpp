@@ -67,7 +67,8 @@ TEST_F(FilesTest, AFileIsReplacedWholeOrNotAtAllWithTheCreationMask) {
   GravarEmArquivo(file, "<antigo/>");
   // The disk fills in the middle of the new content (the file size limit
   // stands in for it): the old file stays whole and no piece is left behind.
-  struct sigaction ignorar {}, anterior {};
+  struct sigaction ignorar {
+  }, anterior{};
   ignorar.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGXFSZ, &ignorar, &anterior), 0);
   rlimit limite{}, original{};
