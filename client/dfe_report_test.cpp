@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "client/testing/componente_de_teste.h"
+#include "client/testing/entregas_de_teste.h"
+#include "client/testing/servicos_de_teste.h"
 #include "client/vevu_nfe.h"
 #include "formats/testing/nfe_fixtures_full.h"
 #include "platform/exceptions.h"
@@ -265,6 +268,98 @@ TEST(DFeReportTest, PdfFolderFollowsTheLinkedComponentsFileOrder) {
   r.UsaSeparadorPathPDF(false);
   EXPECT_EQ(r.PathPDF(), base);
   std::filesystem::remove_all(modelo);
+}
+
+// --- the component's print hand-offs ----------------------------------------------
+
+class ImpressaoTest : public testing::ServicosAutoridadeTest {
+ protected:
+  testing::TImpressaoDeTeste impressao;
+};
+
+TEST_F(ImpressaoTest, WithoutAPrintOutEveryHandOffIsRefused) {
+  NotaFiscal& nota = NovaNota(testing::PreencherNFCeUmItem);
+  TNotasFiscais& notas = componente.NotasFiscais();
+  std::ostringstream s;
+  using testing::MensagemDe;
+  const std::vector<std::pair<std::string, std::function<void()>>> daNota = {
+      {"Imprimir", [&] { nota.Imprimir(); }},
+      {"ImprimirPDF", [&] { nota.ImprimirPDF(); }},
+      {"ImprimirPDF(stream)", [&] { nota.ImprimirPDF(s); }},
+  };
+  for (const auto& [nome, f] : daNota)
+    EXPECT_EQ(MensagemDe<EVEVuNFeException>(f), "Componente DANFCe não associado.") << nome;
+  const std::vector<std::pair<std::string, std::function<void()>>> daColecao = {
+      {"Imprimir", [&] { notas.Imprimir(); }},
+      {"ImprimirCancelado", [&] { notas.ImprimirCancelado(); }},
+      {"ImprimirResumido", [&] { notas.ImprimirResumido(); }},
+      {"ImprimirPDF", [&] { notas.ImprimirPDF(); }},
+      {"ImprimirPDF(stream)", [&] { notas.ImprimirPDF(s); }},
+      {"ImprimirResumidoPDF", [&] { notas.ImprimirResumidoPDF(); }},
+      {"ImprimirResumidoPDF(stream)", [&] { notas.ImprimirResumidoPDF(s); }},
+  };
+  for (const auto& [nome, f] : daColecao)
+    EXPECT_EQ(MensagemDe<EVEVuNFeException>(f), "Componente DANFE não associado.") << nome;
+  const std::vector<std::pair<std::string, std::function<void()>>> doComponente = {
+      {"ImprimirEvento", [&] { componente.ImprimirEvento(); }},
+      {"ImprimirEventoPDF", [&] { componente.ImprimirEventoPDF(); }},
+      {"ImprimirInutilizacao", [&] { componente.ImprimirInutilizacao(); }},
+      {"ImprimirInutilizacaoPDF", [&] { componente.ImprimirInutilizacaoPDF(); }},
+  };
+  for (const auto& [nome, f] : doComponente) {
+    log.clear();
+    EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>(f), "Componente DANFE não associado.") << nome;
+    EXPECT_EQ(log, std::vector<std::string>{"ERRO: Componente DANFE não associado."}) << nome;
+  }
+
+  // A log handler that takes the failure as handled gets no print and no error.
+  componente.OnGerarLog = [](const std::string&, bool& tratado) { tratado = true; };
+  EXPECT_NO_THROW(componente.ImprimirEvento());
+}
+
+TEST_F(ImpressaoTest, EachHandOffReachesTheLinkedPrintOut) {
+  // A new invoice prints as the linked print-out does.
+  EXPECT_EQ(componente.NotasFiscais().Add().NFe().Ide.tpImp, TpcnTipoImpressao::tiSemGeracao);
+  impressao.TipoDANFE(TpcnTipoImpressao::tiPaisagem);
+  componente.DANFE(&impressao);
+  EXPECT_EQ(componente.NotasFiscais().Add().NFe().Ide.tpImp, TpcnTipoImpressao::tiPaisagem);
+  componente.NotasFiscais().Clear();
+  NotaFiscal& nota = NovaNota(testing::PreencherNFCeUmItem);
+  nota.NFe().Ide.nNF = 7;
+  std::ostringstream s;
+  nota.Imprimir();
+  nota.ImprimirPDF();
+  EXPECT_TRUE(nota.ImprimirPDF(s));
+  componente.NotasFiscais().Imprimir();
+  componente.NotasFiscais().ImprimirCancelado();
+  componente.NotasFiscais().ImprimirResumido();
+  componente.NotasFiscais().ImprimirResumidoPDF(s);
+  componente.ImprimirEvento();
+  componente.ImprimirInutilizacaoPDF();
+  EXPECT_EQ(impressao.Impressos,
+            (std::vector<std::string>{"ImprimirDANFE 7", "ImprimirDANFEPDF 7", "ImprimirDANFEPDF 7",
+                                      "ImprimirDANFE todas", "ImprimirDANFE todas",
+                                      "ImprimirDANFEResumido todas",
+                                      "ImprimirDANFEResumidoPDF todas", "ImprimirEVENTO todas",
+                                      "ImprimirINUTILIZACAOPDF todas"}));
+  EXPECT_TRUE(impressao.canceladaAoImprimir);
+  EXPECT_FALSE(impressao.Cancelada());
+  EXPECT_EQ(s.str(), impressao.PathPDF() + "ImprimirDANFEPDF.pdf" + impressao.PathPDF() +
+                         "ImprimirDANFEResumidoPDF.pdf");
+}
+
+TEST_F(ImpressaoTest, ASentBatchPrintsItsAuthorisedInvoicesOnlyWhenAsked) {
+  componente.DANFE(&impressao);
+  NotaFiscal& nota = NovaNota(testing::PreencherNFCeUmItem);
+  nota.NFe().Ide.nNF = 101;
+  ASSERT_TRUE(componente.Enviar("1", false, true)) << componente.WebServices().Enviar().Msg();
+  EXPECT_TRUE(impressao.Impressos.empty());
+
+  componente.NotasFiscais().Clear();
+  NovaNota(testing::PreencherNFCeUmItem).NFe().Ide.nNF = 102;
+  ASSERT_TRUE(componente.Enviar("2", true, true)) << componente.WebServices().Enviar().Msg();
+  EXPECT_TRUE(componente.NotasFiscais()[0].Confirmada());
+  EXPECT_EQ(impressao.Impressos, std::vector<std::string>{"ImprimirDANFE 102"});
 }
 
 TEST(DFeReportTest, TextOperationsPrepareFieldsForPrinting) {
