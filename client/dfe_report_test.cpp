@@ -336,12 +336,12 @@ TEST_F(ImpressaoTest, EachHandOffReachesTheLinkedPrintOut) {
   componente.NotasFiscais().ImprimirResumidoPDF(s);
   componente.ImprimirEvento();
   componente.ImprimirInutilizacaoPDF();
-  EXPECT_EQ(impressao.Impressos,
-            (std::vector<std::string>{"ImprimirDANFE 7", "ImprimirDANFEPDF 7", "ImprimirDANFEPDF 7",
-                                      "ImprimirDANFE todas", "ImprimirDANFE todas",
-                                      "ImprimirDANFEResumido todas",
-                                      "ImprimirDANFEResumidoPDF todas", "ImprimirEVENTO todas",
-                                      "ImprimirINUTILIZACAOPDF todas"}));
+  EXPECT_EQ(
+      impressao.Impressos,
+      (std::vector<std::string>{"ImprimirDANFE 7", "ImprimirDANFEPDF 7", "ImprimirDANFEPDF 7",
+                                "ImprimirDANFE todas", "ImprimirDANFE todas",
+                                "ImprimirDANFEResumido todas", "ImprimirDANFEResumidoPDF todas",
+                                "ImprimirEVENTO todas", "ImprimirINUTILIZACAOPDF todas"}));
   EXPECT_TRUE(impressao.canceladaAoImprimir);
   EXPECT_FALSE(impressao.Cancelada());
   EXPECT_EQ(s.str(), impressao.PathPDF() + "ImprimirDANFEPDF.pdf" + impressao.PathPDF() +

@@ -30,7 +30,8 @@ void TVEVuMail::AddAttachment(std::istream& AStream, const std::string& ANome) {
   AStream.clear();
   AStream.seekg(0);
   FAnexos.push_back(
-      {ANome, "", std::string(std::istreambuf_iterator<char>(AStream), std::istreambuf_iterator<char>())});
+      {ANome, "",
+       std::string(std::istreambuf_iterator<char>(AStream), std::istreambuf_iterator<char>())});
 }
 
 void TVEVuMail::AddAttachment(const std::string& AArquivo) {

@@ -112,8 +112,9 @@ TEST_F(EmailTest, AnInvoiceGoesWithItsXmlAndWhenAskedItsPdf) {
 
 TEST_F(EmailTest, AnEventBatchGoesWithItsXmlAndItsPdf) {
   componente.MAIL(&mail);
-  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { componente.EnviarEmailEvento("a@b.com.br", "Evento"); }),
-            "ERRO: Nenhum Evento adicionado ao Lote");
+  EXPECT_EQ(
+      MensagemDe<RUROdUZiZarivadev>([&] { componente.EnviarEmailEvento("a@b.com.br", "Evento"); }),
+      "ERRO: Nenhum Evento adicionado ao Lote");
 
   TInfEvento& e = componente.EventoNFe().Evento.New().InfEvento;
   e.tpEvento = TpcnTpEvento::teCancelamento;
@@ -124,8 +125,9 @@ TEST_F(EmailTest, AnEventBatchGoesWithItsXmlAndItsPdf) {
   e.dhEvento = EncodeDateTime(2023, 3, 7, 16, 13, 0, 0);
   e.detEvento.nProt = "135230000000001";
   e.detEvento.xJust = "Cliente desistiu da compra";
-  EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { componente.EnviarEmailEvento("a@b.com.br", "Evento"); }),
-            "Componente DANFE não associado.");
+  EXPECT_EQ(
+      MensagemDe<RUROdUZiZarivadev>([&] { componente.EnviarEmailEvento("a@b.com.br", "Evento"); }),
+      "Componente DANFE não associado.");
   EXPECT_TRUE(mail.Enviadas.empty());
 
   componente.DANFE(&impressao);

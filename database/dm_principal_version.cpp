@@ -189,8 +189,7 @@ void TDMPrincipal::VerificarVersaoBancoDados() {
           // The connections close below whatever happened; the next start
           // meets this row again, and the operator must know it will run again.
           naoGravada = "\r\rA versão " + textoVersao +
-                       " não pôde ser registrada no banco de dados (" +
-                       TextoDoErro(erroGravacao) +
+                       " não pôde ser registrada no banco de dados (" + TextoDoErro(erroGravacao) +
                        "): seu script será executado novamente na próxima inicialização.";
         }
         FecharAguarde();

@@ -52,8 +52,7 @@ void TOpenPictureDialog::MostrarPrevia(const QString& arquivo) {
     Previa->clear();
     return;
   }
-  Previa->setPixmap(QPixmap::fromImage(imagem).scaled(kLadoPrevia, kLadoPrevia,
-                                                      Qt::KeepAspectRatio,
+  Previa->setPixmap(QPixmap::fromImage(imagem).scaled(kLadoPrevia, kLadoPrevia, Qt::KeepAspectRatio,
                                                       Qt::SmoothTransformation));
 }
 

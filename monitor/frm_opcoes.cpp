@@ -177,7 +177,8 @@ void TfrmOpcoes::CriarConfiguracoes() {
   btnAbrirDiretorioXML->setGeometry(606, 44, 30, 22);
   connect(btnCaminhoXMLEnvioRetorno, &QPushButton::clicked, this,
           [this] { btnCaminhoXMLEnvioRetornoClick(); });
-  connect(btnAbrirDiretorioXML, &QPushButton::clicked, this, [this] { btnAbrirDiretorioXMLClick(); });
+  connect(btnAbrirDiretorioXML, &QPushButton::clicked, this,
+          [this] { btnAbrirDiretorioXMLClick(); });
   chkSalvarXMLEnvioResposta =
       Marca("chkSalvarXMLEnvioResposta",
             "Salvar Arquivos de Envio e Resposta (Backup dos arquivos XML)", p, 12, 70);

@@ -137,7 +137,8 @@ void TMainForm::CriarAcoes() {
   QMenu* falha = utilitarios->addMenu(Q("Falha Conexão"));
   falha->addAction(acao("Visualizar causas da falha...", "ImpressaoMotivoErroConexao",
                         &TMainForm::realizaTestesFalhas));
-  falha->addAction(acao("Certficado", "ImpressaoCertificado", &TMainForm::ImpressaoCertificadoClick));
+  falha->addAction(
+      acao("Certficado", "ImpressaoCertificado", &TMainForm::ImpressaoCertificadoClick));
   falha->addAction(acao("Status SEFAZ", "ImpressaoButton5", &TMainForm::ImpressaoButton5Click));
   utilitarios->addAction(acao("Consultar Situação da uma NFe na SEFAZ", "ImpressaoConsultaErro",
                               &TMainForm::ImpressaoConsultaErroClick));

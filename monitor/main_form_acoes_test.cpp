@@ -428,9 +428,10 @@ TEST_F(MainFormAcoesTest, CertificateDataIsShownAndTheMenuItemStoresItOrClearsIt
                 testing::CertificadosDeTeste().cnpj, testing::CertificadosDeTeste().a1.serie}));
 
   const auto certificado = [&] {
-    return programa.banco.Texto("select coalesce(CERTIFICADO_CNPJ, '') || '|' || "
-                                "coalesce(cast(CERTIFICADO_VALIDADE as varchar(10)), '') "
-                                "from NFCE_CONFIGURACAO");
+    return programa.banco.Texto(
+        "select coalesce(CERTIFICADO_CNPJ, '') || '|' || "
+        "coalesce(cast(CERTIFICADO_VALIDADE as varchar(10)), '') "
+        "from NFCE_CONFIGURACAO");
   };
   const auto ultimaLinha = [&] { return janela.tsHistorico.Linhas().back(); };
   QAction* menu = janela.findChild<QAction*>("ImpressaoCertificado");
@@ -453,7 +454,8 @@ TEST_F(MainFormAcoesTest, CertificateDataIsShownAndTheMenuItemStoresItOrClearsIt
   // Nothing can be stored: told in the log and in the error panel.
   programa.dm.DesconectarBancoDados();
   menu->trigger();
-  const std::string falha = "<< Ocorreu uma FALHA ao tentar Salvar os Dados Limpos do Certificado ! >>";
+  const std::string falha =
+      "<< Ocorreu uma FALHA ao tentar Salvar os Dados Limpos do Certificado ! >>";
   EXPECT_TRUE(ultimaLinha().ends_with(falha));
   EXPECT_EQ(janela.painelErro->text().toStdString(), "< CERTIFICADO > " + falha);
 }
