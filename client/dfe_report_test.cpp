@@ -281,35 +281,41 @@ TEST_F(ImpressaoTest, WithoutAPrintOutEveryHandOffIsRefused) {
   NotaFiscal& nota = NovaNota(testing::PreencherNFCeUmItem);
   TNotasFiscais& notas = componente.NotasFiscais();
   std::ostringstream s;
-  using testing::MensagemDe;
-  const std::vector<std::pair<std::string, std::function<void()>>> daNota = {
-      {"Imprimir", [&] { nota.Imprimir(); }},
-      {"ImprimirPDF", [&] { nota.ImprimirPDF(); }},
-      {"ImprimirPDF(stream)", [&] { nota.ImprimirPDF(s); }},
+  // The invoice's and the collection's refusals are exceptions of their own;
+  // the component's go through its log first.
+  struct TCaso {
+    std::string nome;
+    std::function<void()> f;
+    std::string mensagem;
+    bool logado;
   };
-  for (const auto& [nome, f] : daNota)
-    EXPECT_EQ(MensagemDe<EVEVuNFeException>(f), "Componente DANFCe não associado.") << nome;
-  const std::vector<std::pair<std::string, std::function<void()>>> daColecao = {
-      {"Imprimir", [&] { notas.Imprimir(); }},
-      {"ImprimirCancelado", [&] { notas.ImprimirCancelado(); }},
-      {"ImprimirResumido", [&] { notas.ImprimirResumido(); }},
-      {"ImprimirPDF", [&] { notas.ImprimirPDF(); }},
-      {"ImprimirPDF(stream)", [&] { notas.ImprimirPDF(s); }},
-      {"ImprimirResumidoPDF", [&] { notas.ImprimirResumidoPDF(); }},
-      {"ImprimirResumidoPDF(stream)", [&] { notas.ImprimirResumidoPDF(s); }},
+  const std::string danfce = "Componente DANFCe não associado.";
+  const std::string danfe = "Componente DANFE não associado.";
+  const TCaso casos[] = {
+      {"nota Imprimir", [&] { nota.Imprimir(); }, danfce, false},
+      {"nota ImprimirPDF", [&] { nota.ImprimirPDF(); }, danfce, false},
+      {"nota ImprimirPDF(stream)", [&] { nota.ImprimirPDF(s); }, danfce, false},
+      {"Imprimir", [&] { notas.Imprimir(); }, danfe, false},
+      {"ImprimirCancelado", [&] { notas.ImprimirCancelado(); }, danfe, false},
+      {"ImprimirResumido", [&] { notas.ImprimirResumido(); }, danfe, false},
+      {"ImprimirPDF", [&] { notas.ImprimirPDF(); }, danfe, false},
+      {"ImprimirPDF(stream)", [&] { notas.ImprimirPDF(s); }, danfe, false},
+      {"ImprimirResumidoPDF", [&] { notas.ImprimirResumidoPDF(); }, danfe, false},
+      {"ImprimirResumidoPDF(stream)", [&] { notas.ImprimirResumidoPDF(s); }, danfe, false},
+      {"ImprimirEvento", [&] { componente.ImprimirEvento(); }, danfe, true},
+      {"ImprimirEventoPDF", [&] { componente.ImprimirEventoPDF(); }, danfe, true},
+      {"ImprimirInutilizacao", [&] { componente.ImprimirInutilizacao(); }, danfe, true},
+      {"ImprimirInutilizacaoPDF", [&] { componente.ImprimirInutilizacaoPDF(); }, danfe, true},
   };
-  for (const auto& [nome, f] : daColecao)
-    EXPECT_EQ(MensagemDe<EVEVuNFeException>(f), "Componente DANFE não associado.") << nome;
-  const std::vector<std::pair<std::string, std::function<void()>>> doComponente = {
-      {"ImprimirEvento", [&] { componente.ImprimirEvento(); }},
-      {"ImprimirEventoPDF", [&] { componente.ImprimirEventoPDF(); }},
-      {"ImprimirInutilizacao", [&] { componente.ImprimirInutilizacao(); }},
-      {"ImprimirInutilizacaoPDF", [&] { componente.ImprimirInutilizacaoPDF(); }},
-  };
-  for (const auto& [nome, f] : doComponente) {
+  for (const TCaso& c : casos) {
     log.clear();
-    EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>(f), "Componente DANFE não associado.") << nome;
-    EXPECT_EQ(log, std::vector<std::string>{"ERRO: Componente DANFE não associado."}) << nome;
+    if (c.logado)
+      EXPECT_EQ(testing::MensagemDe<RUROdUZiZarivadev>(c.f), c.mensagem) << c.nome;
+    else
+      EXPECT_EQ(testing::MensagemDe<EVEVuNFeException>(c.f), c.mensagem) << c.nome;
+    EXPECT_EQ(log, c.logado ? std::vector<std::string>{"ERRO: " + c.mensagem}
+                            : std::vector<std::string>{})
+        << c.nome;
   }
 
   // A log handler that takes the failure as handled gets no print and no error.

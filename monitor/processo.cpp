@@ -69,9 +69,13 @@ std::string PastaExecucaoUsuario() {
 
 TInstanciaUnica::TInstanciaUnica(const std::string& nome) {
   std::string falhas;
-  int fd = AbrirTrava(PastaExecucaoUsuario(), nome, falhas);
+  const std::string execucao = PastaExecucaoUsuario();
+  int fd = AbrirTrava(execucao, nome, falhas);
   // A runtime folder that is set but gone still leaves one place to lock.
-  if (fd < 0) fd = AbrirTrava(PastaTemporariaDoUsuario(), nome, falhas);
+  if (fd < 0) {
+    const std::string temporaria = PastaTemporariaDoUsuario();
+    if (temporaria != execucao) fd = AbrirTrava(temporaria, nome, falhas);
+  }
   arquivo_ = std::make_unique<FileDescriptor>(fd);
   if (fd < 0) {
     erro_ = "Não foi possível criar o arquivo de trava do programa (" + falhas + ").";
