@@ -228,6 +228,26 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void rgTipoAmbClick(int ambiente);
   bool ModoCompacto() const { return modoCompacto_; }
 
+  // --- the certificate and the window's other offers -----------------------------
+  // "Certficado": the certificate's expiry date and CNPJ stored in the
+  // configuration row, or emptied when it cannot be read.
+  void ImpressaoCertificadoClick();
+  // The certificate's expiry date, subject and holder, CNPJ and serial
+  // number, each in a message box.
+  void btn2Click();
+  void btn3Click();
+  void btn4Click();
+  void btn5Click();
+  void cxButton1Click();  // shows the log
+  // The options dialog, with sending left as it is.
+  void btnConfiguracaoClick();
+  // The responsible technician's editor, with sending paused meanwhile.
+  void btnFrmCadRespTecClick();
+  void Label9Click();  // closes the invoice being processed
+  // Restores (when minimised) or brings to the front the program's window of
+  // that title; false when there is none.
+  bool WinActivate(const std::string& AWinTitle);
+
   // --- manual queries --------------------------------------------------------
   int Opcao_Consulta = 0;  // 0 by receipt, 1 by key, -1 none
   std::string Texto_Consulta;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QProcess>
 #include <QToolButton>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -37,9 +38,14 @@ class TCapturaAoFechar : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A second start ends here, silently, before anything is created.
+  // A second start ends here, silently, before anything is created; a start
+  // that cannot make its lock file says why and fails.
   const nfe::TInstanciaUnica instancia;
-  if (!instancia.Adquirida()) return 0;
+  if (!instancia.Adquirida()) {
+    if (instancia.Erro().empty()) return 0;
+    std::fprintf(stderr, "%s\n", instancia.Erro().c_str());
+    return 1;
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8("Morvanto - 4.00"));
