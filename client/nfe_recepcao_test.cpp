@@ -236,7 +236,7 @@ TEST_F(LoteTest, PollingGivesUpAfterTheAttemptsAndKeepsTheReceipt) {
 // A time-out while asking for the result still reads as "sent, no reply",
 // and the receipt stays where the follow-up finds it.
 TEST_F(LoteTest, ATimeOutWhilePollingLeavesTheReceipt) {
-  componente.Configuracoes().WebServices().TimeOut(200);
+  componente.Configuracoes().WebServices().TimeOut(1500);
   autoridade.SetFault(kRetAutorizacao, {TFaultKind::Delay});
   NotaFiscal& nota = Nota(121);
 
