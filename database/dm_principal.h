@@ -68,6 +68,9 @@ class TDMPrincipal {
   std::function<void(const std::string& texto)> MostrarErro;      // error icon
   std::function<bool(const std::string& texto)> PerguntarSimNao;  // question, Yes = true
   std::function<void()> MostrarDialogoConexao;  // the connection dialog
+  // Why the last connect failed, in the database's own words; '' after a
+  // connect that worked. The connection dialog shows it.
+  std::string UltimoErroConexao;
   std::function<void()> ReiniciarAplicacao;     // start the program again
   std::function<void(int codigo)> EncerrarProcesso;  // default: end at once
   // A message box of the schema upgrade, captioned with the main window's

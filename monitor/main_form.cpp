@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -86,6 +87,11 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
       dm_(dm),
       caminhoExecutavel_(std::move(caminhoExecutavel)) {
   setObjectName("MainForm");
+  // The program lives in the tray and ends only through its own close. Left
+  // to Qt, closing a dialog while no other window counts as open (the window
+  // hidden in the tray, or a tool window once, in compact mode) would quit
+  // the program, asking the operator whether to close it.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   Esperar = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   ConsultarRecibo = [this](const std::string& recibo) {
     ConsultaReciboPeloComponente(*VEVuNFCe1, recibo);
@@ -612,14 +618,21 @@ void TMainForm::AtualizarListagem() {
 
 void TMainForm::AtualizarLista() {
   if (!dm_ || !dm_->ib_Conexao.Connected()) return;
-  const int64_t id = IdSelecionado();
   try {
     dm_->RefreshTabelasLista();
-    modeloLista->Carregar(dm_->qryNFCeLista);
   } catch (const std::exception& e) {
     modeloLista->Limpar();
     SalvarLogMemo(std::string("Erro ao atualizar a lista de NFCe: ") + e.what());
+    SelecionarLinha(-1);
+    return;
   }
+  RecarregarLista();
+}
+
+void TMainForm::RecarregarLista() {
+  if (!dm_ || !dm_->ib_Conexao.Connected()) return;
+  const int64_t id = IdSelecionado();
+  modeloLista->Carregar(dm_->qryNFCeLista);
   // The invoice that was selected stays selected while it is listed.
   const int linha = modeloLista->LinhaDoId(id);
   if (linha >= 0 || modeloLista->rowCount() > 0)

@@ -117,6 +117,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void rgFiltroPropertiesChange();
   // The navigator's refresh: the same filter read again, the selection kept.
   void AtualizarLista();
+  // The grid and the detail pane from the list as the data module last read
+  // it, the selection kept.
+  void RecarregarLista();
   // Shows ULTIMA_MSGERRO of the selected row when it holds more than blanks.
   void VisualizarErros();
   int64_t IdSelecionado() const;  // 0 when no row is selected
@@ -192,6 +195,11 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void AbrirUltimaNFCeParaVisualizacao() override;
   void IniciarProcessoTesteParaProducao() override;
   void FecharAplicacao() override;
+  // A termination signal from the session: closes as command 99 does.
+  // Nobody is at the screen to answer, so from here on every question is
+  // answered No and every notice only logged, and the modal windows open now
+  // are closed so that what waits behind them can finish.
+  void EncerrarPorSinal(int sinal);
   void VerificarAtualizacoesVersao();
 
   // --- the operator's actions -----------------------------------------------
@@ -291,6 +299,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QTimer* rolagemLog_ = nullptr;
   std::vector<std::string> pendentesLog_;  // lines on their way to the visible pane
   bool fecharAposTick_ = false;            // a close asked during a send tick
+  bool procedimentoExecutado_ = false;     // a tick handed work over: rows changed
+  bool encerrandoPorSinal_ = false;
+  std::string ultimaFalhaCertificado_;  // told once until it changes
 };
 
 }  // namespace nfe

@@ -174,8 +174,20 @@ void TMainForm::VerificarAtualizacoesVersao() {
 
 bool TMainForm::configuracaoInicial() {
   const std::string falha = FalhaConfiguracaoInicial(FestadoSelecionado, *VEVuNFCe1);
-  if (falha.empty()) return true;
+  if (falha.empty()) {
+    ultimaFalhaCertificado_.clear();
+    return true;
+  }
   painelErro->setText(Q(falha));
+  if (EhFalhaCertificado(falha) && falha != ultimaFalhaCertificado_) {
+    // A certificate problem stops every sale: the shop must see which one,
+    // on screen, in the log and on the sale that waits for it.
+    ultimaFalhaCertificado_ = falha;
+    ShowLogTela(falha);
+    if (dm_ && dm_->ib_Conexao.Connected())
+      if (const int id = dm_->RetornaProximoID_NFCeEnviar(0); id > 0)
+        dm_->GravaHistorico(id, falha, 2, {}, {});
+  }
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include "monitor/configuracao_monitor.h"
 #include "monitor/main_form.h"
 #include "monitor/testing/programa_teste.h"
+#include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/testing/relogio_fixo.h"
 #include "security/testing/test_certificates.h"
@@ -133,13 +134,32 @@ TEST_F(InicioTest, GateNamesTheFirstMissingSettingInOrder) {
   // With the UF empty, an unreadable certificate is not mentioned.
   EXPECT_EQ(FalhaConfiguracaoInicial("", c),
             "Necessário preencher o campo UF da Empresa Emitente (Webservice).");
-  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "Erro ao ler certificado.");
 
-  conf.Certificados().ArquivoPFX(CertificadosDeTeste().expirado.pfx);
-  c.SSL().DescarregarCertificado();
-  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "Verifique a data de validade do certificado.");
+  // Each certificate problem in its own words.
+  const auto falha = [&](const std::string& arquivo, const std::string& senha) {
+    conf.Certificados().ArquivoPFX(arquivo);
+    conf.Certificados().Senha(senha);
+    c.SSL().DescarregarCertificado();
+    const std::string texto = FalhaConfiguracaoInicial("SP", c);
+    EXPECT_TRUE(EhFalhaCertificado(texto)) << texto;
+    return texto;
+  };
+  const std::string senha = CertificadosDeTeste().senha;
+  EXPECT_EQ(falha("", ""), "Erro ao ler certificado: nenhum certificado digital configurado.");
+  const std::string nenhum = programa.pasta.Caminho() + "nenhum.pfx";
+  EXPECT_EQ(falha(nenhum, senha),
+            "Erro ao ler certificado: arquivo do certificado digital não encontrado (" + nenhum +
+                ").");
+  EXPECT_EQ(falha(CertificadosDeTeste().a1.pfx, "errada"),
+            "Erro ao ler certificado: senha do certificado digital incorreta.");
+  EXPECT_EQ(falha(CertificadosDeTeste().a1.certPem, senha),
+            "Erro ao ler certificado: o arquivo não é um certificado digital PFX válido.");
+  const std::string vencido = falha(CertificadosDeTeste().expirado.pfx, senha);
+  EXPECT_EQ(vencido, "Verifique a data de validade do certificado: vencido em " +
+                         FormatDateTime("dd/mm/yyyy", c.SSL().CertDataVenc()) + ".");
 
   conf.Certificados().ArquivoPFX(CertificadosDeTeste().a1.pfx);
+  conf.Certificados().Senha(senha);
   c.SSL().DescarregarCertificado();
   EXPECT_EQ(FalhaConfiguracaoInicial("SP", c),
             "Necessário preencher o campo código de seguraça do contribuinte(token).");
@@ -154,7 +174,33 @@ TEST_F(InicioTest, GateNamesTheFirstMissingSettingInOrder) {
   testing::TRelogioFixo relogio(vencimento + 0.99);
   EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "");
   relogio.Fixar(vencimento + 1);
-  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "Verifique a data de validade do certificado.");
+  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c),
+            "Verifique a data de validade do certificado: vencido em " +
+                FormatDateTime("dd/mm/yyyy", vencimento) + ".");
+  // Nor before its first day: a clock set back, or a certificate issued
+  // for later.
+  relogio.Fixar(EncodeDate(2001, 1, 1));
+  const std::string cedo = FalhaConfiguracaoInicial("SP", c);
+  EXPECT_TRUE(cedo.starts_with(
+      "Verifique a data de validade do certificado: válido somente a partir de "))
+      << cedo;
+}
+
+TEST_F(InicioTest, ACertificateProblemIsToldOnScreenInTheLogAndOnTheWaitingSale) {
+  programa.Nota(5, 0, 0);
+  cfg.Senha = TBytesSeguros("errada");
+  GravarConfiguracao();
+  auto j = Janela(&programa.dm);
+  for (int vez = 0; vez < 2; ++vez) j->iniciaProcessoEnvio();
+  const std::string texto = "Erro ao ler certificado: senha do certificado digital incorreta.";
+  EXPECT_EQ(Painel(*j), texto);
+  EXPECT_EQ(j->LogTela->text().toStdString(), texto);
+  EXPECT_EQ(j->tsHistorico.Linhas().back().substr(j->tsHistorico.Linhas().back().size() - texto.size()), texto);
+  // Once on the sale, not at every attempt.
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 5 and "
+                                   "DESCRICAO = '" + texto + "'"),
+            1);
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
 }
 
 TEST_F(InicioTest, GateFailureWritesThePanelAndLeavesSendingStopped) {

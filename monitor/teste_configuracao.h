@@ -12,9 +12,16 @@ class TVEVuNFe;
 // The receipt query with a receipt number; it raises what the service raises.
 using TConsultaRecibo = std::function<void(const std::string& recibo)>;
 
+// Why the configured certificate cannot sign, each cause in its own words:
+// none configured, its file or serial number not found, not a PFX file, a
+// wrong password, expired (its last day still passes) or not valid yet. ''
+// when it can.
+std::string FalhaCertificado(TVEVuNFe& componente);
+// Whether a text of FalhaConfiguracaoInicial is about the certificate.
+bool EhFalhaCertificado(const std::string& falha);
+
 // The first failing check, in the order the operator fixes them: UF,
-// certificate readable, certificate not expired (its last day still passes),
-// CSC, CSC identifier. '' when none fails.
+// certificate (FalhaCertificado), CSC, CSC identifier. '' when none fails.
 std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente);
 
 // The status service, then the receipt query of a random receipt: only an
