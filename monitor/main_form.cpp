@@ -565,7 +565,9 @@ void TMainForm::CriarPopUp() {
 
 void TMainForm::AtualizaLed() {
   if (Tag == 10) return;
-  ComInternet = InternetCheck && InternetCheck->Internet_ATIVA();
+  // Until the configuration test has reached the authority, nothing is sent:
+  // the ticks work as without internet.
+  ComInternet = InternetCheck && InternetCheck->Internet_ATIVA() && !aguardandoConexao_;
   const TTiposNfce tipos = dm_ ? dm_->TiposNfce : TTiposNfce{};
   Leds = CalcularLeds(tipos, ComInternet);
   PintarLeds();

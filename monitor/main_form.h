@@ -158,6 +158,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   bool realizaTestesFalhasSimplificado();
   bool realizaTestesFalhas();
   void iniciaProcessoEnvio() override;
+  // Whether the authority's address does not answer now.
+  bool SemConexaoComAutoridade();
+  bool AguardandoConexao() const { return aguardandoConexao_; }
   void finalizaProcessoEnvio() override;
   void Limpar_TiposNfce();
   void DesligaChecagemNovaNFCe() override;
@@ -302,6 +305,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   bool procedimentoExecutado_ = false;     // a tick handed work over: rows changed
   bool encerrandoPorSinal_ = false;
   std::string ultimaFalhaCertificado_;  // told once until it changes
+  // Sending was asked for while the configuration test could not reach the
+  // authority: the ticks run without internet until it passes.
+  bool aguardandoConexao_ = false;
 };
 
 }  // namespace nfe

@@ -14,9 +14,12 @@
 #include "database/please_wait.h"
 #include "monitor/configuracao_monitor.h"
 #include "monitor/main_form.h"
+#include "monitor/testing/envio_teste.h"
 #include "monitor/testing/programa_teste.h"
+#include "monitor/testing/venda_teste.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/testing/relogio_fixo.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
@@ -24,6 +27,8 @@
 namespace nfe {
 namespace {
 
+using authority::TFault;
+using authority::TFaultKind;
 using testing::CertificadosDeTeste;
 
 const std::string kCsc = "0123456789ABCDEF0123456789ABCDEF";
@@ -256,6 +261,66 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
   j->iniciaProcessoEnvio();
   EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
   EXPECT_TRUE(autoridade.Exchanges().empty());
+}
+
+TEST_F(InicioTest, StartedWithoutTheAuthorityTheSalesGoOfflineAndSendingResumesWhenItIsBack) {
+  GravarEmArquivo(programa.pasta.Caminho() + "servicos.ini",
+                  JoinLines(teste::ServicosDoEnvio(
+                      {"[NFCe_SP_H]",
+                       "NfeStatusServico_4.00=" + autoridade.ServiceUrl("NFeStatusServico4")},
+                      autoridade)) +
+                      "\r\n");
+  cfg.AUTO_INICIAR = true;
+  GravarConfiguracao();
+  teste::InserirVenda(programa.banco, {.id = 5});
+  // The authority out of reach: its address does not answer.
+  autoridade.SetFault("*", TFault(TFaultKind::CloseBeforeAnswer));
+  bool alcancavel = false;
+  auto j = Janela(&programa.dm);
+  j->InternetCheck->Sonda = [&](const std::vector<std::string>&, int, const std::atomic<bool>&) {
+    return alcancavel;
+  };
+  j->ConfiguraEventos();  // the automatic start of the first activation
+  EXPECT_EQ(TesteRealizado(), 0);
+  EXPECT_TRUE(j->AguardandoConexao());
+  EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
+
+  // Meanwhile the sale follows the rule of a connection lost while running:
+  // into contingency after the ticks without internet, then issued offline.
+  const auto tick = [&] {
+    j->InternetCheck->SetInternet_ATIVA(alcancavel);
+    j->ENVIAR_NFCE = true;
+    j->TimerCheckNovaNFCeTimer();
+  };
+  const auto status = [&] {
+    return programa.banco.Inteiro("select STATUS_NFCE from NFCE where ID = 5");
+  };
+  for (int i = 0; i < 3; ++i) tick();
+  EXPECT_EQ(status(), 5);
+  tick();
+  EXPECT_EQ(status(), 6);
+  EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_EQ(TesteRealizado(), 0);
+
+  // The connection is back: the internet monitor's report runs the test,
+  // and the next tick sends the offline invoice.
+  autoridade.ClearFaults();
+  alcancavel = true;
+  j->InternetCheck->SetInternet_ATIVA(true);
+  j->InternetCheck->OnCheckInternet(*j->InternetCheck);
+  EXPECT_EQ(TesteRealizado(), 1);
+  EXPECT_FALSE(j->AguardandoConexao());
+  for (int i = 0; i < 3 && status() != 10 && status() != 14; ++i) tick();
+  EXPECT_TRUE(status() == 10 || status() == 14) << status();
+
+  // A test that fails with the authority in reach is no connection problem:
+  // sending stays stopped.
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = null");
+  autoridade.SetFault("*", TFault(TFaultKind::CloseBeforeAnswer));
+  j->finalizaProcessoEnvio();
+  j->iniciaProcessoEnvio();
+  EXPECT_FALSE(j->AguardandoConexao());
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
 }
 
 TEST_F(InicioTest, OneTimeTestQueriesAReceiptThroughTheComponent) {
