@@ -50,6 +50,7 @@ void TMainForm::CriarEnvio() {
     return Agendador.AlterarStatusNFCeContingencia(id, status, motivo);
   };
   t.AtualizarLista = [this] { AtualizarLista(); };
+  t.FalhaConfiguracao = [this] { return FalhaConfiguracaoInicial(estadoSelecionado(), *VEVuNFCe1); };
   t.Esperar = [this](int ms) {
     if (Esperar) Esperar(ms);
   };
