@@ -32,7 +32,9 @@ TAbrirSenhaSelada& AberturaSenhaSelada() {
 
 }  // namespace
 
-void DefinirAberturaSenhaSelada(TAbrirSenhaSelada abrir) { AberturaSenhaSelada() = std::move(abrir); }
+void DefinirAberturaSenhaSelada(TAbrirSenhaSelada abrir) {
+  AberturaSenhaSelada() = std::move(abrir);
+}
 
 bool EhSenhaSelada(std::string_view armazenada) { return armazenada.starts_with("$VEVu1$"); }
 

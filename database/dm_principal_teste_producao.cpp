@@ -14,9 +14,9 @@ namespace {
 constexpr int64_t kFolgaIds = 1000000;
 
 // The detail tables of an invoice, and those of an item.
-constexpr const char* kTabelasDaNota[] = {
-    "NFCE_EMITENTE",      "NFCE_DESTINATARIO", "NFCE_PAGAMENTO",  "NFCE_TOTAL",
-    "NFCE_INFOADICIONAIS", "NFCE_ENTREGA",      "NFCE_RETIRADA",   "NFCE_TRANSPORTADORA"};
+constexpr const char* kTabelasDaNota[] = {"NFCE_EMITENTE", "NFCE_DESTINATARIO",   "NFCE_PAGAMENTO",
+                                          "NFCE_TOTAL",    "NFCE_INFOADICIONAIS", "NFCE_ENTREGA",
+                                          "NFCE_RETIRADA", "NFCE_TRANSPORTADORA"};
 constexpr const char* kTabelasDoItem[] = {"NFCE_ITEM_IMPOSTO", "NFCE_COMBUSTIVEL"};
 
 // What the test's invoice takes instead of the sale's value.
@@ -110,7 +110,7 @@ void CopiarLinhas(TFbQuery& q, const std::string& tabela, const std::string& fil
 }  // namespace
 
 std::vector<TNotaTesteProducao> TDMPrincipal::CriarNFCeTesteProducao(int quantidade,
-                                                                      std::string& falta) {
+                                                                     std::string& falta) {
   falta.clear();
   std::vector<TNotaTesteProducao> criadas;
   if (!ib_Conexao1.Connected()) {
@@ -123,10 +123,11 @@ std::vector<TNotaTesteProducao> TDMPrincipal::CriarNFCeTesteProducao(int quantid
   try {
     // The model: the newest sale with an issuer, an item, a payment and totals.
     const int64_t modelo = Escalar(
-        q, "select max(n.ID) from NFCE n where exists (select 1 from NFCE_EMITENTE e where "
-           "e.ID_NFCE = n.ID) and exists (select 1 from NFCE_ITEM i where i.ID_NFCE = n.ID) and "
-           "exists (select 1 from NFCE_PAGAMENTO p where p.ID_NFCE = n.ID) and exists (select 1 "
-           "from NFCE_TOTAL t where t.ID_NFCE = n.ID)");
+        q,
+        "select max(n.ID) from NFCE n where exists (select 1 from NFCE_EMITENTE e where "
+        "e.ID_NFCE = n.ID) and exists (select 1 from NFCE_ITEM i where i.ID_NFCE = n.ID) and "
+        "exists (select 1 from NFCE_PAGAMENTO p where p.ID_NFCE = n.ID) and exists (select 1 "
+        "from NFCE_TOTAL t where t.ID_NFCE = n.ID)");
     if (modelo <= 0) {
       falta =
           "Nenhuma venda com emitente, itens, pagamento e totais no banco de dados para servir de "
@@ -143,10 +144,10 @@ std::vector<TNotaTesteProducao> TDMPrincipal::CriarNFCeTesteProducao(int quantid
     // Each detail table's IDs move past its highest by the margin.
     const auto deslocamento = [&](const std::string& tabela, const std::string& filtro) {
       return Escalar(q, "select max(ID) from " + tabela) + kFolgaIds -
-             Escalar(q, "select min(ID) from " + tabela + " where " + filtro,
-                     {{"MODELO", modelo}});
+             Escalar(q, "select min(ID) from " + tabela + " where " + filtro, {{"MODELO", modelo}});
     };
-    const std::string itensDoModelo = "ID_ITEM in (select ID from NFCE_ITEM where ID_NFCE = :MODELO)";
+    const std::string itensDoModelo =
+        "ID_ITEM in (select ID from NFCE_ITEM where ID_NFCE = :MODELO)";
     for (int k = 0; k < quantidade; ++k) {
       ++numero;
       ++id;
@@ -160,12 +161,12 @@ std::vector<TNotaTesteProducao> TDMPrincipal::CriarNFCeTesteProducao(int quantid
                       {"DESLOCAMENTO", deslocamento(tabela, "ID_NFCE = :MODELO")}});
       const int64_t deslocamentoItem = deslocamento("NFCE_ITEM", "ID_NFCE = :MODELO");
       for (const char* tabela : kTabelasDoItem)
-        CopiarLinhas(q, tabela, itensDoModelo,
-                     {{"ID", "\"ID\" + :DESLOCAMENTO"},
-                      {"ID_ITEM", "\"ID_ITEM\" + :DESLOCAMENTO_ITEM"}},
-                     {{"MODELO", modelo},
-                      {"DESLOCAMENTO", deslocamento(tabela, itensDoModelo)},
-                      {"DESLOCAMENTO_ITEM", deslocamentoItem}});
+        CopiarLinhas(
+            q, tabela, itensDoModelo,
+            {{"ID", "\"ID\" + :DESLOCAMENTO"}, {"ID_ITEM", "\"ID_ITEM\" + :DESLOCAMENTO_ITEM"}},
+            {{"MODELO", modelo},
+             {"DESLOCAMENTO", deslocamento(tabela, itensDoModelo)},
+             {"DESLOCAMENTO_ITEM", deslocamentoItem}});
       CopiarLinhas(q, "NFCE_ITEM", "ID_NFCE = :MODELO",
                    {{"ID", "\"ID\" + :DESLOCAMENTO"}, {"ID_NFCE", ":NOVO_ID"}},
                    {{"MODELO", modelo}, {"NOVO_ID", id}, {"DESLOCAMENTO", deslocamentoItem}});

@@ -28,8 +28,9 @@ void EscreverDadosConexao(TMemIniFile& ini, const std::string& secao, const TDad
   ini.WriteString(secao, "NomeServidor", d.NomeServidor);
   ini.WriteString(secao, "Arquivo", d.Arquivo);
   ini.WriteString(secao, "Usuario", d.Usuario);
-  ini.WriteString(secao, "Senha", forma == TFormaSenha::Selada ? SelarSegredo(d.Senha, "")
-                                                                 : SenhaParaArquivo(d.Senha));
+  ini.WriteString(
+      secao, "Senha",
+      forma == TFormaSenha::Selada ? SelarSegredo(d.Senha, "") : SenhaParaArquivo(d.Senha));
 }
 
 void InstalarAberturaSenhaSelada() {

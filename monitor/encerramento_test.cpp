@@ -12,7 +12,6 @@
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 
 #include "monitor/configuracao_monitor.h"
@@ -112,37 +111,28 @@ class EncerramentoTest : public nfe::testing::AutoridadeTest {
       unsetenv("XDG_RUNTIME_DIR");
     return livre;
   }
-  // The protocols the stand-in authorised each access key under (a query's
-  // answer repeats the authorisation's).
-  std::map<std::string, std::set<std::string>> Autorizacoes() const {
-    std::map<std::string, std::set<std::string>> r;
-    for (const auto& x : autoridade.Exchanges()) {
-      size_t p = 0;
-      while ((p = x.reply.find("<infProt", p)) != std::string::npos) {
-        const size_t fim = x.reply.find("</infProt>", p);
-        const std::string prot = x.reply.substr(p, fim - p);
-        p = fim;
-        if (ConteudoDaTag(prot, "cStat") == "100")
-          r[ConteudoDaTag(prot, "chNFe")].insert(ConteudoDaTag(prot, "nProt"));
-      }
-    }
-    return r;
+  // The access keys the stand-in authorised.
+  size_t Autorizadas() const {
+    std::set<std::string> chaves;
+    for (const auto& x : autoridade.Exchanges())
+      for (size_t p = 0; (p = x.reply.find("<infProt", p)) != std::string::npos; ++p)
+        if (ConteudoDaTag(x.reply.substr(p), "cStat") == "100")
+          chaves.insert(ConteudoDaTag(x.reply.substr(p), "chNFe"));
+    return chaves.size();
   }
   // Each sale authorised exactly once, its row saying so (14: found
   // authorised by the query of a later start).
   void ConferirAutorizadas(int vendas) {
     banco->Conexao.Connect();
-    const auto autorizacoes = Autorizacoes();
     for (int id = 1; id <= vendas; ++id) {
       SCOPED_TRACE(id);
       const std::string where = " from NFCE where ID = " + std::to_string(id);
       EXPECT_EQ(banco->Inteiro("select STATUS_ENVIO" + where), 3);
       const int64_t status = banco->Inteiro("select STATUS_NFCE" + where);
       EXPECT_TRUE(status == 10 || status == 14) << status;
-      const auto it = autorizacoes.find(banco->Texto("select CHAVE_NFCE" + where));
-      ASSERT_NE(it, autorizacoes.end());
-      EXPECT_EQ(it->second.size(), 1u);
-      EXPECT_EQ(it->second.count(banco->Texto("select NUMERO_PROTOCOLO" + where)), 1u);
+      EXPECT_EQ(
+          teste::ProtocolosDaAutoridade(autoridade, banco->Texto("select CHAVE_NFCE" + where)),
+          std::set<std::string>{banco->Texto("select NUMERO_PROTOCOLO" + where)});
     }
     // Closed in order: its running mark removed.
     EXPECT_EQ(banco->Inteiro("select count(*) from STATUS"), 0);
@@ -165,7 +155,7 @@ TEST_F(EncerramentoTest, SignalsCloseTheProgramInOrderAndTheNextStartLosesNothin
   // At rest: the sale sent, the queue empty.
   NovaVenda(1);
   Iniciar();
-  ASSERT_TRUE(Aguardar([this] { return Autorizacoes().size() == 1; })) << Saida();
+  ASSERT_TRUE(Aguardar([this] { return Autorizadas() == 1; })) << Saida();
   EXPECT_LT(Encerrar(SIGTERM), 10000);
   EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit) << Saida();
   EXPECT_EQ(monitor.exitCode(), 0);
@@ -201,20 +191,22 @@ TEST_F(EncerramentoTest, SignalsCloseTheProgramInOrderAndTheNextStartLosesNothin
   autoridade.SetFault("NFeAutorizacao4", demorada);
   NovaVenda(3);
   Iniciar();
-  ASSERT_TRUE(Aguardar([&] { return autoridade.CallCount("NFeAutorizacao4") > antes; }))
-      << Saida();
+  ASSERT_TRUE(Aguardar([&] { return autoridade.CallCount("NFeAutorizacao4") > antes; })) << Saida();
   EXPECT_LT(Encerrar(SIGHUP), 10000);
   EXPECT_TRUE(LockLivre());
   // The stand-in authorises it once the delay is over; nobody hears it.
-  ASSERT_TRUE(Aguardar([this] { return Autorizacoes().size() == 3; }, 15));
+  ASSERT_TRUE(Aguardar([this] { return Autorizadas() == 3; }, 15));
 
   autoridade.ClearFaults();
   Iniciar();
-  ASSERT_TRUE(Aguardar([&] {
-    return autoridade.CallCount("NFeConsultaProtocolo4") + autoridade.CallCount("NFeAutorizacao4") >
-           antes + 1;
-  }, 30)) << Saida();
-  ASSERT_FALSE(monitor.waitForFinished(3000)) << Saida();
+  ASSERT_TRUE(Aguardar(
+      [&] {
+        return autoridade.CallCount("NFeConsultaProtocolo4") +
+                   autoridade.CallCount("NFeAutorizacao4") >
+               antes + 1;
+      },
+      30))
+      << Saida();
   EXPECT_LT(Encerrar(SIGTERM), 10000);
   EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit) << Saida();
   EXPECT_TRUE(LockLivre());

@@ -193,8 +193,8 @@ void TfrmConexao::FormShow() {
   cbxSevidorPropertiesChange();
   // The operator sees why the program is asking, and can pass the text on.
   const QString erro = Q(Trim(ErroConexao));
-  lblErroConexao->setText(erro.isEmpty() ? QString()
-                                         : Q("Não foi possível conectar ao banco de dados:\n") + erro);
+  lblErroConexao->setText(
+      erro.isEmpty() ? QString() : Q("Não foi possível conectar ao banco de dados:\n") + erro);
   lblErroConexao->setToolTip(lblErroConexao->text());
   lblErroConexao->setVisible(!erro.isEmpty());
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -173,13 +173,14 @@ TEST_F(FrmConexaoTest, AnyPasswordIsStoredAndAnOlderScrambledOneIsResealed) {
 
   // The older scrambled form is read, and sealed on the next save.
   GravarEmArquivo(form->ArquivoBancoDadosIni(),
-                  "[Quelvane]\r\nArquivo=" + programa.banco.Parametros.Caminho + "\r\nSenha=" +
-                      EmbaralhaSenha("masterkey", ChaveSenhaBancoDados) + "\r\n");
+                  "[Quelvane]\r\nArquivo=" + programa.banco.Parametros.Caminho +
+                      "\r\nSenha=" + EmbaralhaSenha("masterkey", ChaveSenhaBancoDados) + "\r\n");
   form->hide();
   form->show();
   EXPECT_EQ(form->edtSenha->text(), "masterkey");
   form->btnGravarClick();
-  EXPECT_TRUE(EhSenhaSelada(TMemIniFile(form->ArquivoBancoDadosIni()).ReadString("Quelvane", "Senha")));
+  EXPECT_TRUE(
+      EhSenhaSelada(TMemIniFile(form->ArquivoBancoDadosIni()).ReadString("Quelvane", "Senha")));
   programa.dm.ConectarBancoDados();
   EXPECT_EQ(programa.dm.ib_Conexao.Parametros.Senha, "masterkey");
 
@@ -219,7 +220,8 @@ TEST_F(FrmConexaoTest, AFailedConnectAtStartShowsTheDatabasesOwnText) {
   EXPECT_FALSE(programa.dm.ib_Conexao.Connected());
   ASSERT_FALSE(programa.dm.UltimoErroConexao.empty());
   EXPECT_TRUE(visivel);
-  EXPECT_EQ(mostrado, "Não foi possível conectar ao banco de dados:\n" + Trim(programa.dm.UltimoErroConexao));
+  EXPECT_EQ(mostrado,
+            "Não foi possível conectar ao banco de dados:\n" + Trim(programa.dm.UltimoErroConexao));
   EXPECT_NE(mostrado.find("estragado.fdb"), std::string::npos) << mostrado;
 
   // Asked without a failure, the dialog shows none.

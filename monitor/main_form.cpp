@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QTabWidget>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTimer>
 #include <exception>
 
@@ -50,7 +50,9 @@ void TMainForm::CriarEnvio() {
     return Agendador.AlterarStatusNFCeContingencia(id, status, motivo);
   };
   t.AtualizarLista = [this] { AtualizarLista(); };
-  t.FalhaConfiguracao = [this] { return FalhaConfiguracaoInicial(estadoSelecionado(), *VEVuNFCe1); };
+  t.FalhaConfiguracao = [this] {
+    return FalhaConfiguracaoInicial(estadoSelecionado(), *VEVuNFCe1);
+  };
   t.Esperar = [this](int ms) {
     if (Esperar) Esperar(ms);
   };

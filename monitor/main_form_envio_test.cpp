@@ -1,11 +1,11 @@
 // The window's command timer and send switch with a real shared database.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QTableView>
 #include <QTimer>
 
@@ -145,10 +145,12 @@ TEST_F(MainFormEnvioTest, TheListFollowsTheRowsAfterEachTickKeepingTheSelection)
     const int linha = janela.modeloLista->LinhaDoId(id);
     ASSERT_GE(linha, 0);
     const std::string where = " from NFCE where ID = " + std::to_string(id);
-    EXPECT_EQ(janela.modeloLista->Texto(linha, TModeloListaNFCe::colStatusEnvio),
-              TextoStatusEnvio(static_cast<int>(programa.banco.Inteiro("select STATUS_ENVIO" + where))));
-    EXPECT_EQ(janela.modeloLista->Texto(linha, TModeloListaNFCe::colStatusNFCe),
-              TextoStatusNFCe(static_cast<int>(programa.banco.Inteiro("select STATUS_NFCE" + where))));
+    EXPECT_EQ(
+        janela.modeloLista->Texto(linha, TModeloListaNFCe::colStatusEnvio),
+        TextoStatusEnvio(static_cast<int>(programa.banco.Inteiro("select STATUS_ENVIO" + where))));
+    EXPECT_EQ(
+        janela.modeloLista->Texto(linha, TModeloListaNFCe::colStatusNFCe),
+        TextoStatusNFCe(static_cast<int>(programa.banco.Inteiro("select STATUS_NFCE" + where))));
   }
   EXPECT_EQ(janela.IdSelecionado(), 6);
 
@@ -156,9 +158,9 @@ TEST_F(MainFormEnvioTest, TheListFollowsTheRowsAfterEachTickKeepingTheSelection)
   programa.banco.Executar("update NFCE set STATUS_ENVIO = 3, STATUS_NFCE = 10 where ID = 5");
   janela.ENVIAR_NFCE = true;
   janela.TimerCheckNovaNFCeTimer();
-  EXPECT_EQ(janela.modeloLista->Texto(janela.modeloLista->LinhaDoId(5),
-                                      TModeloListaNFCe::colStatusNFCe),
-            "<< SUCESSO >>");
+  EXPECT_EQ(
+      janela.modeloLista->Texto(janela.modeloLista->LinhaDoId(5), TModeloListaNFCe::colStatusNFCe),
+      "<< SUCESSO >>");
   EXPECT_EQ(janela.IdSelecionado(), 6);
 }
 

@@ -19,8 +19,8 @@
 #include "monitor/testing/venda_teste.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
-#include "platform/text.h"
 #include "platform/testing/relogio_fixo.h"
+#include "platform/text.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
 
@@ -152,9 +152,9 @@ TEST_F(InicioTest, GateNamesTheFirstMissingSettingInOrder) {
   const std::string senha = CertificadosDeTeste().senha;
   EXPECT_EQ(falha("", ""), "Erro ao ler certificado: nenhum certificado digital configurado.");
   const std::string nenhum = programa.pasta.Caminho() + "nenhum.pfx";
-  EXPECT_EQ(falha(nenhum, senha),
-            "Erro ao ler certificado: arquivo do certificado digital não encontrado (" + nenhum +
-                ").");
+  EXPECT_EQ(
+      falha(nenhum, senha),
+      "Erro ao ler certificado: arquivo do certificado digital não encontrado (" + nenhum + ").");
   EXPECT_EQ(falha(CertificadosDeTeste().a1.pfx, "errada"),
             "Erro ao ler certificado: senha do certificado digital incorreta.");
   EXPECT_EQ(falha(CertificadosDeTeste().a1.certPem, senha),
@@ -186,8 +186,8 @@ TEST_F(InicioTest, GateNamesTheFirstMissingSettingInOrder) {
   // for later.
   relogio.Fixar(EncodeDate(2001, 1, 1));
   const std::string cedo = FalhaConfiguracaoInicial("SP", c);
-  EXPECT_TRUE(cedo.starts_with(
-      "Verifique a data de validade do certificado: válido somente a partir de "))
+  EXPECT_TRUE(
+      cedo.starts_with("Verifique a data de validade do certificado: válido somente a partir de "))
       << cedo;
 }
 
@@ -200,10 +200,13 @@ TEST_F(InicioTest, ACertificateProblemIsToldOnScreenInTheLogAndOnTheWaitingSale)
   const std::string texto = "Erro ao ler certificado: senha do certificado digital incorreta.";
   EXPECT_EQ(Painel(*j), texto);
   EXPECT_EQ(j->LogTela->text().toStdString(), texto);
-  EXPECT_EQ(j->tsHistorico.Linhas().back().substr(j->tsHistorico.Linhas().back().size() - texto.size()), texto);
+  EXPECT_EQ(
+      j->tsHistorico.Linhas().back().substr(j->tsHistorico.Linhas().back().size() - texto.size()),
+      texto);
   // Once on the sale, not at every attempt.
   EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 5 and "
-                                   "DESCRICAO = '" + texto + "'"),
+                                   "DESCRICAO = '" +
+                                   texto + "'"),
             1);
   EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
 }
@@ -264,12 +267,12 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
 }
 
 TEST_F(InicioTest, StartedWithoutTheAuthorityTheSalesGoOfflineAndSendingResumesWhenItIsBack) {
-  GravarEmArquivo(programa.pasta.Caminho() + "servicos.ini",
-                  JoinLines(teste::ServicosDoEnvio(
-                      {"[NFCe_SP_H]",
-                       "NfeStatusServico_4.00=" + autoridade.ServiceUrl("NFeStatusServico4")},
-                      autoridade)) +
-                      "\r\n");
+  GravarEmArquivo(
+      programa.pasta.Caminho() + "servicos.ini",
+      JoinLines(teste::ServicosDoEnvio(
+          {"[NFCe_SP_H]", "NfeStatusServico_4.00=" + autoridade.ServiceUrl("NFeStatusServico4")},
+          autoridade)) +
+          "\r\n");
   cfg.AUTO_INICIAR = true;
   GravarConfiguracao();
   teste::InserirVenda(programa.banco, {.id = 5});

@@ -69,10 +69,14 @@ TSinaisEncerramento::~TSinaisEncerramento() {
 
 const char* TSinaisEncerramento::NomeDoSinal(int sinal) {
   switch (sinal) {
-    case SIGTERM: return "SIGTERM";
-    case SIGINT: return "SIGINT";
-    case SIGHUP: return "SIGHUP";
-    default: return "?";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "?";
   }
 }
 

@@ -12,8 +12,8 @@
 #include "client/web_services.h"
 #include "database/please_wait.h"
 #include "platform/date_time.h"
-#include "platform/exceptions.h"
 #include "platform/encoding.h"
+#include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -100,8 +100,8 @@ std::string FalhaCertificado(TVEVuNFe& componente) {
   if (DateOf(Now()) > DateOf(vencimento))
     return ErroValidade("vencido em " + FormatDateTime("dd/mm/yyyy", vencimento) + ".");
   if (const TDateTime inicio = InicioValidade(componente); inicio > Now())
-    return ErroValidade("válido somente a partir de " +
-                        FormatDateTime("dd/mm/yyyy hh:nn", inicio) + ".");
+    return ErroValidade("válido somente a partir de " + FormatDateTime("dd/mm/yyyy hh:nn", inicio) +
+                        ".");
   return "";
 }
 

@@ -125,9 +125,9 @@ class TesteProducaoTest : public teste::EnvioComAutoridadeTest {
   std::vector<int64_t> NotasDoTeste() {
     std::vector<int64_t> ids;
     for (int64_t id = programa.banco.Inteiro("select min(ID) from NFCE where ID > 3");
-         id > 3 && ids.size() < 100; id = programa.banco.Inteiro(
-                                              "select coalesce(min(ID), 0) from NFCE where ID > " +
-                                              std::to_string(id)))
+         id > 3 && ids.size() < 100;
+         id = programa.banco.Inteiro("select coalesce(min(ID), 0) from NFCE where ID > " +
+                                     std::to_string(id)))
       ids.push_back(id);
     return ids;
   }
@@ -291,7 +291,9 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
 
 TEST_F(TesteProducaoTest, WhatTheTestNeedsIsNamedAndNothingIsSentWithoutIt) {
   // The settings lack something: the test says what and stops.
-  teste.FalhaConfiguracao = [] { return std::string("Erro ao ler certificado: senha do certificado digital incorreta."); };
+  teste.FalhaConfiguracao = [] {
+    return std::string("Erro ao ler certificado: senha do certificado digital incorreta.");
+  };
   Comando98();
   EXPECT_EQ(janela.acoes.back(),
             "ATENÇÃO: Teste de produção não iniciado:\r\n\r\nErro ao ler certificado: senha do "
@@ -301,7 +303,8 @@ TEST_F(TesteProducaoTest, WhatTheTestNeedsIsNamedAndNothingIsSentWithoutIt) {
 
   // No sale to make its invoices from.
   teste.FalhaConfiguracao = nullptr;
-  for (const char* t : {"NFCE_ITEM_IMPOSTO", "NFCE_ITEM"}) programa.banco.Executar(std::string("delete from ") + t);
+  for (const char* t : {"NFCE_ITEM_IMPOSTO", "NFCE_ITEM"})
+    programa.banco.Executar(std::string("delete from ") + t);
   Comando98();
   EXPECT_EQ(janela.acoes.back(),
             "ATENÇÃO: Teste de produção não iniciado:\r\n\r\nNenhuma venda com emitente, itens, "
