@@ -305,6 +305,10 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   bool procedimentoExecutado_ = false;     // a tick handed work over: rows changed
   bool encerrandoPorSinal_ = false;
   std::string ultimaFalhaCertificado_;  // told once until it changes
+  // The issuer of the next sale to send, for the certificate check.
+  std::string CnpjEmitentePendente();
+  int idEmitenteLido_ = 0;
+  std::string cnpjEmitente_;
   // Sending was asked for while the configuration test could not reach the
   // authority: the ticks run without internet until it passes.
   bool aguardandoConexao_ = false;

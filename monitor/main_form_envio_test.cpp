@@ -1,14 +1,17 @@
 // The window's command timer and send switch with a real shared database.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QTableView>
 #include <QTimer>
 
+#include "controls/dialogs.h"
 #include "database/please_wait.h"
 #include "monitor/lista_nfce.h"
 #include "monitor/main_form.h"
@@ -162,6 +165,25 @@ TEST_F(MainFormEnvioTest, TheListFollowsTheRowsAfterEachTickKeepingTheSelection)
       janela.modeloLista->Texto(janela.modeloLista->LinhaDoId(5), TModeloListaNFCe::colStatusNFCe),
       "<< SUCESSO >>");
   EXPECT_EQ(janela.IdSelecionado(), 6);
+}
+
+TEST_F(MainFormEnvioTest, ASignalClosesWithoutAskingEvenBehindAModalBox) {
+  // The session's logout arrives while a box waits for an answer nobody
+  // will give.
+  int encerramentos = 0;
+  janela.EncerrarAplicacao = [&] { ++encerramentos; };
+  QTimer::singleShot(0, &janela, [this] { janela.EncerrarPorSinal(SIGTERM); });
+  QDialog caixa(&janela);
+  caixa.setModal(true);
+  caixa.exec();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(janela.Abortar);
+  EXPECT_EQ(janela.Tag, 10);
+  EXPECT_EQ(encerramentos, 1);
+  EXPECT_FALSE(programa.dm.ib_Conexao.Connected());  // the database detached
+  // From then on nothing waits for an answer: questions are answered No.
+  EXPECT_FALSE(PerguntarSimNao(&janela, "CONFIRMAÇÃO", "Deseja reiniciar a aplicação?"));
+  DefinirRespondedorDialogos(nullptr);
 }
 
 }  // namespace

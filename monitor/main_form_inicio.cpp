@@ -178,8 +178,21 @@ void TMainForm::VerificarAtualizacoesVersao() {
 
 // --- the send switch --------------------------------------------------------------
 
+std::string TMainForm::CnpjEmitentePendente() {
+  if (!dm_ || !dm_->ib_Conexao1.Connected()) return "";
+  const int id = dm_->RetornaProximoID_NFCeEnviar(0);
+  if (id <= 0) return "";
+  // The issuer of a sale does not change: read once per sale.
+  if (id != idEmitenteLido_) {
+    cnpjEmitente_ = dm_->RetornaCPFCNPJ_Emitente(id);
+    idEmitenteLido_ = id;
+  }
+  return cnpjEmitente_;
+}
+
 bool TMainForm::configuracaoInicial() {
-  const std::string falha = FalhaConfiguracaoInicial(FestadoSelecionado, *VEVuNFCe1);
+  const std::string falha =
+      FalhaConfiguracaoInicial(FestadoSelecionado, *VEVuNFCe1, CnpjEmitentePendente());
   if (falha.empty()) {
     ultimaFalhaCertificado_.clear();
     return true;

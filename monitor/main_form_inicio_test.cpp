@@ -193,6 +193,7 @@ TEST_F(InicioTest, GateNamesTheFirstMissingSettingInOrder) {
 
 TEST_F(InicioTest, ACertificateProblemIsToldOnScreenInTheLogAndOnTheWaitingSale) {
   programa.Nota(5, 0, 0);
+  programa.banco.Executar("update NFCE_EMITENTE set CNPJ = '99888777000166' where ID_NFCE = 5");
   cfg.Senha = TBytesSeguros("errada");
   GravarConfiguracao();
   auto j = Janela(&programa.dm);
@@ -200,14 +201,29 @@ TEST_F(InicioTest, ACertificateProblemIsToldOnScreenInTheLogAndOnTheWaitingSale)
   const std::string texto = "Erro ao ler certificado: senha do certificado digital incorreta.";
   EXPECT_EQ(Painel(*j), texto);
   EXPECT_EQ(j->LogTela->text().toStdString(), texto);
-  EXPECT_EQ(
-      j->tsHistorico.Linhas().back().substr(j->tsHistorico.Linhas().back().size() - texto.size()),
-      texto);
+  EXPECT_TRUE(j->tsHistorico.Linhas().back().ends_with(texto));
   // Once on the sale, not at every attempt.
   EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 5 and "
                                    "DESCRICAO = '" +
                                    texto + "'"),
             1);
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+
+  // The certificate of another company: the sale waits, it is not marked
+  // as failed.
+  cfg.Senha = TBytesSeguros(CertificadosDeTeste().senha);
+  GravarConfiguracao();
+  j->LerConfiguracao();
+  j->iniciaProcessoEnvio();
+  const std::string outro = "Certificado digital de outro CNPJ: o certificado é do CNPJ " +
+                            CertificadosDeTeste().cnpj +
+                            " e as NFC-e a enviar são do emitente 99888777000166.";
+  EXPECT_EQ(Painel(*j), outro);
+  EXPECT_EQ(j->LogTela->text().toStdString(), TextoLinhaStatus(outro));
+  EXPECT_TRUE(j->tsHistorico.Linhas().back().ends_with(outro));
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 5"), 2);
+  EXPECT_EQ(
+      programa.banco.Inteiro("select STATUS_ENVIO * 100 + STATUS_NFCE from NFCE where ID = 5"), 0);
   EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
 }
 

@@ -40,6 +40,7 @@ namespace {
 
 constexpr char kErroLeitura[] = "Erro ao ler certificado.";
 constexpr char kErroValidade[] = "Verifique a data de validade do certificado.";
+constexpr char kOutroCnpj[] = "Certificado digital de outro CNPJ: ";
 
 // The two texts the gate has always shown, each followed by the cause.
 std::string ErroLeitura(const std::string& causa) {
@@ -74,7 +75,7 @@ TDateTime InicioValidade(TVEVuNFe& componente) {
 
 }  // namespace
 
-std::string FalhaCertificado(TVEVuNFe& componente) {
+std::string FalhaCertificado(TVEVuNFe& componente, const std::string& cnpjEmitente) {
   TDFeSSL& ssl = componente.SSL();
   TDateTime vencimento = 0;
   try {
@@ -102,18 +103,27 @@ std::string FalhaCertificado(TVEVuNFe& componente) {
   if (const TDateTime inicio = InicioValidade(componente); inicio > Now())
     return ErroValidade("válido somente a partir de " + FormatDateTime("dd/mm/yyyy hh:nn", inicio) +
                         ".");
+  // A company signs with its own certificate: the CNPJ root must match.
+  const std::string emitente = SoDigitos(cnpjEmitente);
+  const std::string certificado = SoDigitos(ssl.CertCNPJ());
+  if (emitente.size() == 14 && certificado.size() == 14 &&
+      emitente.substr(0, 8) != certificado.substr(0, 8))
+    return kOutroCnpj + std::string("o certificado é do CNPJ ") + certificado +
+           " e as NFC-e a enviar são do emitente " + emitente + ".";
   return "";
 }
 
 bool EhFalhaCertificado(const std::string& falha) {
   return falha.starts_with(std::string(kErroLeitura, sizeof kErroLeitura - 2)) ||
-         falha.starts_with(std::string(kErroValidade, sizeof kErroValidade - 2));
+         falha.starts_with(std::string(kErroValidade, sizeof kErroValidade - 2)) ||
+         falha.starts_with(kOutroCnpj);
 }
 
-std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente) {
+std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente,
+                                     const std::string& cnpjEmitente) {
   const TConfiguracoesNFe& c = componente.Configuracoes();
   if (uf.empty()) return "Necessário preencher o campo UF da Empresa Emitente (Webservice).";
-  if (std::string falha = FalhaCertificado(componente); !falha.empty()) return falha;
+  if (std::string falha = FalhaCertificado(componente, cnpjEmitente); !falha.empty()) return falha;
   if (Trim(c.Geral().CSC()).empty())
     return "Necessário preencher o campo código de seguraça do contribuinte(token).";
   if (Trim(c.Geral().IdCSC()).empty())
