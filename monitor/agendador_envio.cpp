@@ -123,6 +123,7 @@ void TAgendadorEnvio::ExecutarComando(int comando) {
       // LIMPAR_TABELAS removes only homologation invoices, so it runs in
       // either environment: going live is when a shop clears its tests.
       dm_->executaExcluiNFCsEmHomologacao();
+      janela_.ListaAlterada();
       break;
     case cmdAbrirUltimaNFCe:
       janela_.finalizaProcessoEnvio();

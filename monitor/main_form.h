@@ -198,6 +198,7 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void AbrirUltimaNFCeParaVisualizacao() override;
   void IniciarProcessoTesteParaProducao() override;
   void FecharAplicacao() override;
+  void ListaAlterada() override { procedimentoExecutado_ = true; }
   // A termination signal from the session: closes as command 99 does.
   // Nobody is at the screen to answer, so from here on every question is
   // answered No and every notice only logged, and the modal windows open now

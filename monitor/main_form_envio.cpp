@@ -192,6 +192,7 @@ void TMainForm::InutilizarFaixasPendentes() {
 
 void TMainForm::IniciarProcessoTesteParaProducao() {
   if (!TesteProducao) return;
+  procedimentoExecutado_ = true;
   TesteProducao->IntervaloStatusON = IntervaloStatusON;
   TesteProducao->IniciarProcessoTesteParaProducao();
 }

@@ -165,6 +165,11 @@ TEST_F(MainFormEnvioTest, TheListFollowsTheRowsAfterEachTickKeepingTheSelection)
       janela.modeloLista->Texto(janela.modeloLista->LinhaDoId(5), TModeloListaNFCe::colStatusNFCe),
       "<< SUCESSO >>");
   EXPECT_EQ(janela.IdSelecionado(), 6);
+
+  // A command that removes rows: they leave the grid with it.
+  Comando(8);
+  janela.TimerComandoTimer();
+  EXPECT_EQ(janela.modeloLista->rowCount(), 0);
 }
 
 TEST_F(MainFormEnvioTest, ASignalClosesWithoutAskingEvenBehindAModalBox) {
