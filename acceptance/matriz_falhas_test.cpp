@@ -35,23 +35,6 @@ bool TodasFinais(teste::TBancoTeste& banco) {
   return banco.Inteiro("select count(*) from NFCE where STATUS_NFCE not between 10 and 12") == 0;
 }
 
-// Every protocol number the authority gave this key an authorisation under.
-std::set<std::string> ProtocolosDaAutoridade(const authority::AuthorityServer& autoridade,
-                                             const std::string& chave) {
-  std::set<std::string> r;
-  for (const auto& x : autoridade.Exchanges()) {
-    size_t p = 0;
-    while ((p = x.reply.find("<infProt", p)) != std::string::npos) {
-      const size_t fim = x.reply.find("</infProt>", p);
-      const std::string prot = x.reply.substr(p, fim - p);
-      p = fim;
-      if (ConteudoDaTag(prot, "chNFe") == chave && ConteudoDaTag(prot, "cStat") == "100")
-        r.insert(ConteudoDaTag(prot, "nProt"));
-    }
-  }
-  return r;
-}
-
 // The ticks of a running monitor, with the time between them.
 struct TPercurso {
   int ticks = 0;
@@ -93,7 +76,7 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const authority::Authority
     const std::string chave = banco.Texto("select coalesce(CHAVE_NFCE, '')" + onde);
     const std::string protocolo = banco.Texto("select coalesce(NUMERO_PROTOCOLO, '')" + onde);
     const std::string xml = banco.Bytes("select XML_SEFAZ_OK" + onde);
-    const std::set<std::string> protocolos = ProtocolosDaAutoridade(autoridade, chave);
+    const std::set<std::string> protocolos = teste::ProtocolosDaAutoridade(autoridade, chave);
     const std::string venda = "venda " + std::to_string(id) + ": ";
     if (protocolos.size() > 1) problemas.push_back(venda + "autorizada mais de uma vez");
     const int envio = static_cast<int>(banco.Inteiro("select STATUS_ENVIO" + onde));

@@ -361,23 +361,26 @@ TEST_F(AgendadorTest, CommandWord) {
   EXPECT_EQ(PalavraDeComando(), 4);
 }
 
-TEST_F(AgendadorTest, DeletingHomologationInvoicesOnlyInHomologation) {
-  programa.Nota(1, 3, 10);
-  // In production the invoices are fiscal records: the word is refused.
-  agendador.FAmbienteVar = 0;
-  Comando(8);
-  agendador.TimerComandoTimer();
-  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE"), 1);
-  EXPECT_EQ(PalavraDeComando(), 0);
-  EXPECT_TRUE(janela.Registrou(
-      "Comando de exclusão das NFCe de homologação recusado: o ambiente configurado é "
-      "PRODUÇÃO."));
-
-  agendador.FAmbienteVar = 1;
-  Comando(8);
-  agendador.TimerComandoTimer();
-  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE"), 0);
-  EXPECT_EQ(PalavraDeComando(), 0);
+TEST_F(AgendadorTest, DeletingHomologationInvoicesRunsInBothEnvironmentsAndKeepsProduction) {
+  // Going live is when a shop clears its test invoices: the word runs with
+  // production configured, and production invoices stay.
+  for (const int ambiente : {0, 1}) {
+    SCOPED_TRACE(ambiente);
+    programa.Nota(1, 3, 10);
+    programa.Nota(2, 3, 10);
+    programa.banco.Executar("update NFCE set TIPO_AMBIENTE = 0 where ID = 2");
+    agendador.FAmbienteVar = ambiente;
+    Comando(8);
+    agendador.TimerComandoTimer();
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE where ID = 1"), 0);
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE where ID = 2"), 1);
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_ITEM where ID_NFCE = 2"), 1);
+    EXPECT_EQ(PalavraDeComando(), 0);
+    programa.banco.Executar("delete from NFCE_HISTORICO");
+    for (const char* t : {"NFCE_ITEM_IMPOSTO", "NFCE_ITEM", "NFCE_EMITENTE", "NFCE_DESTINATARIO",
+                          "NFCE_PAGAMENTO", "NFCE_TOTAL", "NFCE"})
+      programa.banco.Executar(std::string("delete from ") + t);
+  }
 }
 
 TEST_F(AgendadorTest, AFailingCommandDoesNotBlockTheNextOne) {

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -86,6 +87,11 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
       dm_(dm),
       caminhoExecutavel_(std::move(caminhoExecutavel)) {
   setObjectName("MainForm");
+  // The program lives in the tray and ends only through its own close. Left
+  // to Qt, closing a dialog while no other window counts as open (the window
+  // hidden in the tray, or a tool window once, in compact mode) would quit
+  // the program, asking the operator whether to close it.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   Esperar = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   ConsultarRecibo = [this](const std::string& recibo) {
     ConsultaReciboPeloComponente(*VEVuNFCe1, recibo);
@@ -559,7 +565,9 @@ void TMainForm::CriarPopUp() {
 
 void TMainForm::AtualizaLed() {
   if (Tag == 10) return;
-  ComInternet = InternetCheck && InternetCheck->Internet_ATIVA();
+  // Until the configuration test has reached the authority, nothing is sent:
+  // the ticks work as without internet.
+  ComInternet = InternetCheck && InternetCheck->Internet_ATIVA() && !aguardandoConexao_;
   const TTiposNfce tipos = dm_ ? dm_->TiposNfce : TTiposNfce{};
   Leds = CalcularLeds(tipos, ComInternet);
   PintarLeds();
@@ -612,14 +620,21 @@ void TMainForm::AtualizarListagem() {
 
 void TMainForm::AtualizarLista() {
   if (!dm_ || !dm_->ib_Conexao.Connected()) return;
-  const int64_t id = IdSelecionado();
   try {
     dm_->RefreshTabelasLista();
-    modeloLista->Carregar(dm_->qryNFCeLista);
   } catch (const std::exception& e) {
     modeloLista->Limpar();
     SalvarLogMemo(std::string("Erro ao atualizar a lista de NFCe: ") + e.what());
+    SelecionarLinha(-1);
+    return;
   }
+  RecarregarLista();
+}
+
+void TMainForm::RecarregarLista() {
+  if (!dm_ || !dm_->ib_Conexao.Connected()) return;
+  const int64_t id = IdSelecionado();
+  modeloLista->Carregar(dm_->qryNFCeLista);
   // The invoice that was selected stays selected while it is listed.
   const int linha = modeloLista->LinhaDoId(id);
   if (linha >= 0 || modeloLista->rowCount() > 0)

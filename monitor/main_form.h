@@ -117,6 +117,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void rgFiltroPropertiesChange();
   // The navigator's refresh: the same filter read again, the selection kept.
   void AtualizarLista();
+  // The grid and the detail pane from the list as the data module last read
+  // it, the selection kept.
+  void RecarregarLista();
   // Shows ULTIMA_MSGERRO of the selected row when it holds more than blanks.
   void VisualizarErros();
   int64_t IdSelecionado() const;  // 0 when no row is selected
@@ -155,6 +158,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   bool realizaTestesFalhasSimplificado();
   bool realizaTestesFalhas();
   void iniciaProcessoEnvio() override;
+  // Whether the authority's address does not answer now.
+  bool SemConexaoComAutoridade();
+  bool AguardandoConexao() const { return aguardandoConexao_; }
   void finalizaProcessoEnvio() override;
   void Limpar_TiposNfce();
   void DesligaChecagemNovaNFCe() override;
@@ -192,6 +198,12 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void AbrirUltimaNFCeParaVisualizacao() override;
   void IniciarProcessoTesteParaProducao() override;
   void FecharAplicacao() override;
+  void ListaAlterada() override { procedimentoExecutado_ = true; }
+  // A termination signal from the session: closes as command 99 does.
+  // Nobody is at the screen to answer, so from here on every question is
+  // answered No and every notice only logged, and the modal windows open now
+  // are closed so that what waits behind them can finish.
+  void EncerrarPorSinal(int sinal);
   void VerificarAtualizacoesVersao();
 
   // --- the operator's actions -----------------------------------------------
@@ -311,6 +323,16 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QTimer* rolagemLog_ = nullptr;
   std::vector<std::string> pendentesLog_;  // lines on their way to the visible pane
   bool fecharAposTick_ = false;            // a close asked during a send tick
+  bool procedimentoExecutado_ = false;     // a tick handed work over: rows changed
+  bool encerrandoPorSinal_ = false;
+  std::string ultimaFalhaCertificado_;  // told once until it changes
+  // The issuer of the next sale to send, for the certificate check.
+  std::string CnpjEmitentePendente();
+  int idEmitenteLido_ = 0;
+  std::string cnpjEmitente_;
+  // Sending was asked for while the configuration test could not reach the
+  // authority: the ticks run without internet until it passes.
+  bool aguardandoConexao_ = false;
 };
 
 }  // namespace nfe

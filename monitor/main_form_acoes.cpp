@@ -504,8 +504,10 @@ void TMainForm::AbrirUltimaNFCeParaVisualizacao() {
     rgFiltroItens->button(0)->setChecked(true);  // refilters
   else
     AplicarFiltroPeriodo(DataIni, DataFim);
-  if (modeloLista->rowCount() > 0)
-    gridLista->setCurrentIndex(modeloLista->index(modeloLista->rowCount() - 1, 0));
+  // The list is ordered by number, newest first by default: the last sale is
+  // the one written last, wherever the order puts it.
+  if (const int ultima = modeloLista->LinhaDaUltima(); ultima >= 0)
+    gridLista->setCurrentIndex(modeloLista->index(ultima, 0));
   btnExpandirClick();
   showNormal();
   // To the front without staying there.

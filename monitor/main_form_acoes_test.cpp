@@ -234,7 +234,7 @@ TEST_F(MainFormAcoesTest, CompactModeStaysOnTopWithoutErrorPanelAndExpandedUndoe
   EXPECT_TRUE(janela.isVisible());
 }
 
-TEST_F(MainFormAcoesTest, OpeningTheLastInvoiceListsAllAndSelectsTheLastRow) {
+TEST_F(MainFormAcoesTest, OpeningTheLastInvoiceListsAllAndSelectsTheNewest) {
   for (int64_t id = 1; id <= 3; ++id) programa.Nota(id, 2, 2);
   auto janela = Janela();
   janela->rgFiltroItens->button(4)->setChecked(true);
@@ -242,7 +242,12 @@ TEST_F(MainFormAcoesTest, OpeningTheLastInvoiceListsAllAndSelectsTheLastRow) {
   janela->AbrirUltimaNFCeParaVisualizacao();
   EXPECT_EQ(janela->rgFiltroItens->checkedId(), 0);
   ASSERT_EQ(janela->modeloLista->rowCount(), 3);
+  // Newest first (the default order) or oldest first: the last sale either way.
+  EXPECT_EQ(janela->IdSelecionado(), 3);
+  janela->FordemListagemNFCe = 0;
+  janela->AbrirUltimaNFCeParaVisualizacao();
   EXPECT_EQ(janela->gridLista->currentIndex().row(), 2);
+  EXPECT_EQ(janela->IdSelecionado(), 3);
   EXPECT_FALSE(janela->ModoCompacto());
   EXPECT_TRUE(janela->isVisible());
   EXPECT_FALSE(janela->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -503,6 +508,34 @@ TEST_F(MainFormAcoesTest, OffersWithoutAControlOfTheirOwn) {
   EXPECT_FALSE(outra.isMinimized());
   EXPECT_TRUE(janela.WinActivate("Morvanto - Teste"));  // already restored: to the front
   EXPECT_FALSE(janela.WinActivate("Nenhuma janela"));
+}
+
+TEST_F(MainFormAcoesTest, ManualQueryInALongUsedSessionNeverAsksToCloseTheProgram) {
+  programa.Nota(7, 2, 2);
+  auto janela = Janela();
+  janela->show();
+  Selecionar(*janela, 7);
+  // The point of sale had the window compact and expanded again.
+  janela->btnMinimizarClick();
+  janela->btnExpandirClick();
+  teste::AoAbrirModal([](QWidget* w) {
+    auto* d = static_cast<TfrmConsultaNFCe*>(w);
+    d->rgOpcao->button(1)->setChecked(true);
+    d->btnSalvar->click();
+  });
+  // In the event loop, as the program runs; the key query fails here (no
+  // services), after the dialog has closed.
+  QTimer::singleShot(0, [&] {
+    janela->ImpressaoConsultaErroClick();
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  });
+  QApplication::exec();
+  const auto textos = respostas.Textos();
+  ASSERT_FALSE(textos.empty());  // the failed query was told
+  for (const std::string& t : textos)
+    EXPECT_EQ(t.find("Confirma o Fechamento"), std::string::npos) << t;
+  EXPECT_FALSE(janela->Abortar);
 }
 
 }  // namespace

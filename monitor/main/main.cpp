@@ -10,10 +10,12 @@
 
 #include "controls/dialogs.h"
 #include "database/dm_principal.h"
+#include "monitor/conexao_arquivos.h"
 #include "monitor/frm_conexao.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/main_form.h"
 #include "monitor/processo.h"
+#include "monitor/sinais_encerramento.h"
 #include "platform/files.h"
 
 namespace {
@@ -35,6 +37,10 @@ class TCapturaAoFechar : public QObject {
   QString arquivo_;
 };
 
+// How long a closing asked by a signal may take: a send still waiting for
+// the authority then is left to the follow-up of the next start.
+constexpr int kPrazoEncerramentoSegundos = 9;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +57,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QString::fromUtf8("Morvanto - 4.00"));
   nfe::InstalarGanchosInterface();
 
+  nfe::InstalarAberturaSenhaSelada();
   const std::string exe = nfe::CaminhoDoPrograma();
   nfe::DMPrincipal = std::make_unique<nfe::TDMPrincipal>(exe);
   nfe::TDMPrincipal& dm = *nfe::DMPrincipal;
@@ -62,6 +69,7 @@ int main(int argc, char** argv) {
   dm.MostrarDialogoConexao = [&dm, exe] {
     nfe::TfrmConexao conexao(dm, exe);
     conexao.NomeBancoDadosPadrao = nfe::NomeBancoDadosPadrao;
+    conexao.ErroConexao = dm.UltimoErroConexao;
     conexao.exec();
   };
   dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };
@@ -73,9 +81,23 @@ int main(int argc, char** argv) {
     dm.MostrarErro(e.what());
   }
 
+  // A session's logout or shutdown closes the program as command 99 does.
+  // The embedded engine sets its own handlers when it loads, during the
+  // connect above: these replace them, so the database is detached in order.
+  nfe::TMainForm* principal = nullptr;
+  const nfe::TSinaisEncerramento sinais(
+      [&principal](int sinal) {
+        if (principal)
+          principal->EncerrarPorSinal(sinal);
+        else
+          QCoreApplication::exit(0);
+      },
+      kPrazoEncerramentoSegundos);
+
   int resultado = 0;
   {
     nfe::TMainForm janela(&dm, exe);
+    principal = &janela;
     const char* captura = std::getenv("NFCE_CAPTURA_TELA");
     TCapturaAoFechar capturaAoFechar(QString::fromLocal8Bit(captura ? captura : ""));
     if (captura && *captura) janela.installEventFilter(&capturaAoFechar);
@@ -88,6 +110,7 @@ int main(int argc, char** argv) {
       resultado = 1;
     }
   }
+  principal = nullptr;
   nfe::DMPrincipal.reset();
   return resultado;
 }

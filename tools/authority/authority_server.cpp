@@ -601,6 +601,12 @@ void AuthorityServer::SetEnvelopeForm(TEnvelopeForm form) {
 
 TAuthorityOptions& AuthorityServer::Options() { return impl_->options; }
 
+int AuthorityServer::CallCount(const std::string& service) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  const auto it = impl_->callCounts.find(service);
+  return it == impl_->callCounts.end() ? 0 : it->second;
+}
+
 std::vector<TExchange> AuthorityServer::Exchanges() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->exchanges;

@@ -151,6 +151,9 @@ class AuthorityServer {
   void SetFault(const std::string& service, TFault fault);
   void ClearFaults();
   void ResetCallCounts();
+  // Calls of the service received since Start() or ResetCallCounts(), those
+  // still being answered (held by a delay) included.
+  int CallCount(const std::string& service) const;
   void SetEnvelopeForm(TEnvelopeForm form);
   TAuthorityOptions& Options();  // change between calls, not during one
 
