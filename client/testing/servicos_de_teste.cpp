@@ -32,12 +32,7 @@ int ConferirArquivo(const std::string& comando, const std::string& xml, std::str
 void ServicosAutoridadeTest::SetUp() {
   // The authority stamps its answers in Brasília time, as the published
   // schemas of the processed documents require, whatever this machine's zone.
-  if (const char* tz = getenv("TZ")) {
-    tinhaTz_ = true;
-    tzAnterior_ = tz;
-  }
-  setenv("TZ", "America/Sao_Paulo", 1);
-  tzset();
+  zona_.emplace();
   AutoridadeTest::SetUp();
   autoridade.Options().qrCodeUrl = URLQRCodeDeTeste;
   std::vector<std::string> linhas = ServicosDaAutoridade();
@@ -53,11 +48,7 @@ void ServicosAutoridadeTest::SetUp() {
 
 void ServicosAutoridadeTest::TearDown() {
   AutoridadeTest::TearDown();
-  if (tinhaTz_)
-    setenv("TZ", tzAnterior_.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
+  zona_.reset();
 }
 
 std::string ServicosAutoridadeTest::Autorizar(NotaFiscal& nota, int numero, int cStatEsperado) {

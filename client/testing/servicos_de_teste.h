@@ -3,9 +3,11 @@
 // protocol query, voiding and event services in its services file, and invoices the stand-in has
 // authorised (sent by a plain client, so these tests do not depend on the
 // batch service).
+#include <optional>
 #include <string>
 
 #include "client/testing/autoridade_de_teste.h"
+#include "model/testing/fuso_horario_fixo.h"
 
 namespace nfe::testing {
 
@@ -28,8 +30,7 @@ class ServicosAutoridadeTest : public AutoridadeTest {
                                    std::string* saida = nullptr);
 
  private:
-  std::string tzAnterior_;
-  bool tinhaTz_ = false;
+  std::optional<TZonaDeBrasilia> zona_;
 };
 
 }  // namespace nfe::testing

@@ -1,6 +1,12 @@
 #pragma once
 // While alive, DeslocamentoUTC gives "-03:00" whatever the machine's time
 // zone; the process-wide setting it replaced comes back on every way out.
+#include <stdlib.h>
+#include <time.h>
+
+#include <optional>
+#include <string>
+
 #include "model/time_zone.h"
 
 namespace nfe::testing {
@@ -18,6 +24,30 @@ class TFusoHorarioFixo {
 
  private:
   TTimeZoneConf anterior_;
+};
+
+// While alive, the machine's local time is Brasília's (TZ=America/Sao_Paulo):
+// the program's clock then agrees with the "-03:00" its documents carry, as
+// on a shop's machine, and the authority stand-in judges their times so.
+class TZonaDeBrasilia {
+ public:
+  TZonaDeBrasilia() {
+    if (const char* tz = getenv("TZ")) anterior_ = tz;
+    setenv("TZ", "America/Sao_Paulo", 1);
+    tzset();
+  }
+  ~TZonaDeBrasilia() {
+    if (anterior_)
+      setenv("TZ", anterior_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  TZonaDeBrasilia(const TZonaDeBrasilia&) = delete;
+  TZonaDeBrasilia& operator=(const TZonaDeBrasilia&) = delete;
+
+ private:
+  std::optional<std::string> anterior_;
 };
 
 }  // namespace nfe::testing

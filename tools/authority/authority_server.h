@@ -5,10 +5,14 @@
 // monitor and the end-to-end tests talk to a real peer.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/date_time.h"
 
 namespace nfe::authority {
 
@@ -112,6 +116,21 @@ struct TAuthorityOptions {
   // A cancellation later than this after the authorisation is homologated
   // out of time (155).
   int cancelDeadlineMinutes = 30;
+  // The authority's clock, in local time like the program's; empty: the
+  // program's own clock (Now()), which tests set.
+  std::function<TDateTime()> clock;
+  // The windows of its time rules: a time ahead of the clock by more than
+  // the tolerance (703 emission, 558 entry into contingency, 578 event); an
+  // NFC-e of normal emission older than nfceDelayMinutes (704); any
+  // emission or entry into contingency older than maxDelayDays (228, 569).
+  int clockToleranceMinutes = 5;
+  int nfceDelayMinutes = 5;
+  int maxDelayDays = 30;
+  // How far an item's value may be from quantity times unit price (629, 630).
+  double itemValueTolerance = 0.01;
+  // Business rules not applied, by their status code, for a test that needs
+  // a lenient peer: {704} accepts an NFC-e emitted long ago.
+  std::set<int> lenientRules;
   // The registry answered by the taxpayer query; an IE or CNPJ named twice
   // answers 112.
   struct TTaxpayer {
