@@ -34,8 +34,10 @@ enum class TFaultKind {
   EmptyBody200,       // HTTP 200 with an empty body
   Redirect,           // 301/302 to `redirectPath` of the same server
   HtmlPage200,        // HTTP 200 with a gateway's HTML error page instead of SOAP
+  ChunkedReply,       // the answer as it is, sent in chunks without a Content-Length
   // content
   NoResultElement,      // an envelope whose Body lacks the result element
+  ReplyInBody,          // the reply document straight in the Body, without the result element
   NonXmlResult,         // the result element holds text that is not XML
   WrongRoot,            // the result element holds a document of another root
   Async103,             // a synchronous authorisation answered with 103 and a receipt
@@ -47,7 +49,8 @@ enum class TFaultKind {
   Paralyzed109,         // status service: 109
 };
 
-// "delay", "drop", "close", "http500", "empty", "redirect", "html", "no-result",
+// "delay", "drop", "close", "http500", "empty", "redirect", "html", "chunked", "no-result",
+// "in-body",
 // "non-xml", "wrong-root", "async103", "denied110", "denied301", "denied302",
 // "reply-lost", "status108", "status109"; None for an unknown name.
 TFaultKind FaultKindFromName(const std::string& name);
