@@ -93,9 +93,8 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
                              "][dhAut:" + existente->dhRecbto + "]");
   if (const std::string k = state_.ChaveDoNumero(emitente, modelo, serie, numero); !k.empty()) {
     const TNotaRegistrada& n = *state_.Nota(k);
-    return rejeitar(539,
-                    "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe:" + k +
-                        "][nProt:" + n.nProt + "][dhAut:" + n.dhRecbto + "]");
+    return rejeitar(539, "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe:" +
+                             k + "][nProt:" + n.nProt + "][dhAut:" + n.dhRecbto + "]");
   }
 
   int cStat = 100;

@@ -193,6 +193,9 @@ TServiceReply TAuthorityServices::Answer(const TSoapRequest& request, TFaultKind
     case TFaultKind::NoResultElement:
       conteudo = "<" + servico.method + "Response xmlns=\"" + ns + "\"/>";
       break;
+    case TFaultKind::ReplyInBody:
+      conteudo = doc.xml;
+      break;
     case TFaultKind::NonXmlResult:
       conteudo = resultado("Servico temporariamente indisponivel - tente mais tarde");
       break;

@@ -9,6 +9,7 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/compression.h"
 #include "platform/date_time.h"
 #include "platform/encoding.h"
@@ -18,7 +19,6 @@
 #include "security/dfe_ssl.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
-#include "model/testing/fuso_horario_fixo.h"
 #include "tools/authority/testing_client.h"
 
 namespace nfe::authority {
@@ -142,16 +142,14 @@ class AuthorityServicesTest : public ::testing::Test {
   static std::string Cancelamento(const std::string& chave, const std::string& nProt, int seq = 1,
                                   const TCertificadoDeTeste& cert = CertificadosDeTeste().a1,
                                   const std::string& dhEvento = DataHoraAutoridade(Now()),
-                                  const std::string& cnpj = "11222333000181",
-                                  std::string id = "") {
+                                  const std::string& cnpj = "11222333000181", std::string id = "") {
     if (id.empty()) id = "ID110111" + chave + InteiroComZeros(seq, 2);
     const std::string xml =
         "<envEvento xmlns=\"" + kNs +
         "\" versao=\"1.00\"><idLote>7</idLote><evento versao=\"1.00\">"
         "<infEvento Id=\"" +
-        id +
-        "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" +
-        cnpj + "</CNPJ><chNFe>" + chave + "</chNFe><dhEvento>" + dhEvento +
+        id + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + cnpj + "</CNPJ><chNFe>" + chave +
+        "</chNFe><dhEvento>" + dhEvento +
         "</dhEvento>"
         "<tpEvento>110111</tpEvento><nSeqEvento>" +
         std::to_string(seq) +
@@ -172,8 +170,8 @@ class AuthorityServicesTest : public ::testing::Test {
         "<inutNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><infInut Id=\"" + id +
         "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>26</ano>"
         "<CNPJ>" +
-        cnpj + "</CNPJ><mod>65</mod><serie>1</serie><nNFIni>" +
-        std::to_string(ini) + "</nNFIni><nNFFin>" + std::to_string(fim) +
+        cnpj + "</CNPJ><mod>65</mod><serie>1</serie><nNFIni>" + std::to_string(ini) +
+        "</nNFIni><nNFFin>" + std::to_string(fim) +
         "</nNFFin><xJust>Numeracao pulada por falha no sistema</xJust></infInut></inutNFe>";
     return Assinar(xml, "inutNFe", "infInut", cert);
   }
@@ -530,8 +528,8 @@ TEST_F(AuthorityServicesTest, TimeRulesCompareWithTheAuthoritysClock) {
       {"emitida no ano 2000", emitida(EncodeDateTime(2000, 5, 10, 10, 0, 0, 0)), "228"},
       {"entrada em contingência horas adiante",
        emitida(agora, TpcnTipoEmissao::teOffLine, IncMinute(agora, 180)), "558"},
-      {"entrada em contingência há 40 dias",
-       emitida(agora, TpcnTipoEmissao::teOffLine, agora - 40), "569"},
+      {"entrada em contingência há 40 dias", emitida(agora, TpcnTipoEmissao::teOffLine, agora - 40),
+       "569"},
       // Within the windows: a minute of clocks apart, an offline sale sent
       // the next day.
       {"emitida há um minuto", emitida(IncMinute(agora, -1)), "100"},
@@ -558,9 +556,9 @@ TEST_F(AuthorityServicesTest, TimeRulesCompareWithTheAuthoritysClock) {
   EXPECT_EQ(ProtCStat(Call("NFeAutorizacao4",
                            EnviNFe(NFCe(6100, kCsc, "1", kQrSp, a1, emitida(agora - 3)).nfe))),
             "100");
-  EXPECT_EQ(ProtCStat(Call("NFeAutorizacao4", EnviNFe(NFCe(6101, kCsc, "1", kQrSp, a1,
-                                                           emitida(IncMinute(agora, 120)))
-                                                          .nfe))),
+  EXPECT_EQ(ProtCStat(Call(
+                "NFeAutorizacao4",
+                EnviNFe(NFCe(6101, kCsc, "1", kQrSp, a1, emitida(IncMinute(agora, 120))).nfe))),
             "703");
 
   // The authority's own clock: the sale of three days ago is on time for a
@@ -609,10 +607,10 @@ TEST_F(AuthorityServicesTest, EveryCpfAndCnpjMustHaveItsCheckDigits) {
       {"CNPJ do destinatário", destinatario("11444777000162"), "208"},
       {"CPF do destinatário", destinatario("12345678901"), "237"},
       {"CPF do destinatário zerado", destinatario("00000000000"), "237"},
-      {"CPF autorizado a baixar o XML",
-       [](TNFe& f) { f.autXML.Add().CNPJCPF = "11144477736"; }, "325"},
-      {"CNPJ do transportador",
-       [](TNFe& f) { f.Transp.Transporta.CNPJCPF = "11444777000160"; }, "542"},
+      {"CPF autorizado a baixar o XML", [](TNFe& f) { f.autXML.Add().CNPJCPF = "11144477736"; },
+       "325"},
+      {"CNPJ do transportador", [](TNFe& f) { f.Transp.Transporta.CNPJCPF = "11444777000160"; },
+       "542"},
       {"documentos válidos",
        [&](TNFe& f) {
          destinatario("11144477735")(f);
@@ -633,15 +631,15 @@ TEST_F(AuthorityServicesTest, EveryCpfAndCnpjMustHaveItsCheckDigits) {
   const std::string nProt = ConteudoDaTag(Call("NFeAutorizacao4", EnviNFe(n.nfe)), "nProt");
   const std::string evento =
       Call("NFeRecepcaoEvento4", Cancelamento(n.chave, nProt, 1, a1, DataHoraAutoridade(Now()),
-                                              "11222333000182",
-                                              "ID110111" + n.chave + "01"));
+                                              "11222333000182", "ID110111" + n.chave + "01"));
   EXPECT_EQ(ConteudoDaTag(ConteudoDaTag(evento, "retEvento"), "cStat"), "489");
-  EXPECT_EQ(ConteudoDaTag(Call("NFeInutilizacao4", InutNFe(50, 50, a1, "11222333000182")),
-                          "cStat"),
+  EXPECT_EQ(ConteudoDaTag(Call("NFeInutilizacao4", InutNFe(50, 50, a1, "11222333000182")), "cStat"),
             "207");
   auto consCad = [](const std::string& doc) {
-    return "<ConsCad xmlns=\"" + kNs + "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>"
-           "SP</UF>" + (doc.size() == 14 ? "<CNPJ>" + doc + "</CNPJ>" : "<CPF>" + doc + "</CPF>") +
+    return "<ConsCad xmlns=\"" + kNs +
+           "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>"
+           "SP</UF>" +
+           (doc.size() == 14 ? "<CNPJ>" + doc + "</CNPJ>" : "<CPF>" + doc + "</CPF>") +
            "</infCons></ConsCad>";
   };
   const std::string cad = Call("CadConsultaCadastro4", consCad("11222333000182"));
@@ -676,8 +674,7 @@ TEST_F(AuthorityServicesTest, TotalsMustAddUpToTheItemsAndTheInvoicesValue) {
        "564"},
       {"desconto", [&](TNFe& f) { f.Total.ICMSTot.vDesc += centavo; }, "537"},
       {"valor da nota", [&](TNFe& f) { f.Total.ICMSTot.vNF += centavo; }, "610"},
-      {"item: quantidade vezes preço",
-       [](TNFe& f) { f.Det[0].Prod.qCom += Currency(1); }, "629"},
+      {"item: quantidade vezes preço", [](TNFe& f) { f.Det[0].Prod.qCom += Currency(1); }, "629"},
       {"item: quantidade tributável vezes preço",
        [](TNFe& f) { f.Det[0].Prod.qTrib += Currency(1); }, "630"},
       // The authority's rounding allowance: a cent.
@@ -712,9 +709,9 @@ TEST_F(AuthorityServicesTest, VoidingAndEventIdsMustBeMadeOfTheirFields) {
 
   const TNotaDeTeste n = NFCe(6700);
   const std::string nProt = ConteudoDaTag(Call("NFeAutorizacao4", EnviNFe(n.nfe)), "nProt");
-  const std::string evento = Call(
-      "NFeRecepcaoEvento4", Cancelamento(n.chave, nProt, 1, a1, DataHoraAutoridade(Now()), cnpj,
-                                         "ID110111" + n.chave + "02"));
+  const std::string evento =
+      Call("NFeRecepcaoEvento4", Cancelamento(n.chave, nProt, 1, a1, DataHoraAutoridade(Now()),
+                                              cnpj, "ID110111" + n.chave + "02"));
   EXPECT_EQ(ConteudoDaTag(ConteudoDaTag(evento, "retEvento"), "cStat"), "572");
   EsperarValido(evento, "retEnvEvento_v1.00.xsd");
 }

@@ -54,8 +54,8 @@ std::string TAuthorityState::ChaveDoNumero(const std::string& cnpj, int modelo, 
   return it == porNumero_.end() ? "" : it->second;
 }
 
-const TNotaRegistrada* TAuthorityState::NotaNaFaixa(const std::string& cnpj, int modelo,
-                                                    int serie, int inicio, int fim) const {
+const TNotaRegistrada* TAuthorityState::NotaNaFaixa(const std::string& cnpj, int modelo, int serie,
+                                                    int inicio, int fim) const {
   auto it = porNumero_.lower_bound({cnpj, modelo, serie, inicio});
   if (it == porNumero_.end() || it->first > std::make_tuple(cnpj, modelo, serie, fim))
     return nullptr;
@@ -130,19 +130,19 @@ void TAuthorityState::GuardarEvento(const TEventoRegistrado& e) {
 void TAuthorityState::GuardarDocumento(TDocumentoDistribuido d) {
   ultimoNsu_ = std::max(ultimoNsu_, d.nsu);
   for (size_t i = 0; i < d.cnpjs.size(); ++i)
-    if (std::find(d.cnpjs.begin(), d.cnpjs.begin() + static_cast<std::ptrdiff_t>(i),
-                  d.cnpjs[i]) == d.cnpjs.begin() + static_cast<std::ptrdiff_t>(i))
+    if (std::find(d.cnpjs.begin(), d.cnpjs.begin() + static_cast<std::ptrdiff_t>(i), d.cnpjs[i]) ==
+        d.cnpjs.begin() + static_cast<std::ptrdiff_t>(i))
       documentosPorCnpj_[d.cnpjs[i]].push_back(documentos_.size());
   documentos_.push_back(std::move(d));
 }
 
 void TAuthorityState::RegistrarNota(const TNotaRegistrada& n) {
   GuardarNota(n);
-  Anexar(Linha("NOTA", {n.chave, n.cnpjEmitente, n.cnpjDestinatario, std::to_string(n.modelo),
-                        std::to_string(n.serie), std::to_string(n.numero), std::to_string(n.cStat),
-                        n.nProt, n.digVal, n.dhRecbto,
-                        std::to_string(DateTimeToUnix(n.autorizadaEm)), n.nfe, n.protNFe,
-                        n.dhEmi}));
+  Anexar(
+      Linha("NOTA", {n.chave, n.cnpjEmitente, n.cnpjDestinatario, std::to_string(n.modelo),
+                     std::to_string(n.serie), std::to_string(n.numero), std::to_string(n.cStat),
+                     n.nProt, n.digVal, n.dhRecbto, std::to_string(DateTimeToUnix(n.autorizadaEm)),
+                     n.nfe, n.protNFe, n.dhEmi}));
 }
 
 void TAuthorityState::RegistrarEvento(const TEventoRegistrado& e) {
@@ -153,9 +153,9 @@ void TAuthorityState::RegistrarEvento(const TEventoRegistrado& e) {
 
 void TAuthorityState::RegistrarInutilizacao(const TInutilizacaoRegistrada& i) {
   inutilizacoes_.push_back(i);
-  Anexar(Linha("INUT", {i.cnpj, std::to_string(i.modelo), std::to_string(i.serie),
-                        std::to_string(i.ano), std::to_string(i.inicio), std::to_string(i.fim),
-                        i.nProt, i.dhRecbto}));
+  Anexar(Linha("INUT",
+               {i.cnpj, std::to_string(i.modelo), std::to_string(i.serie), std::to_string(i.ano),
+                std::to_string(i.inicio), std::to_string(i.fim), i.nProt, i.dhRecbto}));
 }
 
 void TAuthorityState::RegistrarRecibo(const TReciboPendente& r) {
@@ -225,10 +225,20 @@ void TAuthorityState::Aplicar(const std::string& tipo, const std::vector<std::st
     ultimoNsu_ = std::max<int64_t>(ultimoNsu_, StrToIntDef(c[1], 0));
   } else if (tipo == "NOTA") {
     exigir(13);
-    TNotaRegistrada n{c[0],       c[1],       c[2],       Int(c[3]),
-                      Int(c[4]),  Int(c[5]),  Int(c[6]),  c[7],
-                      c[8],       c[9],       UnixToDateTime(StrToIntDef(c[10], 0)),
-                      c[11],      c[12],      c.size() > 13 ? c[13] : ""};
+    TNotaRegistrada n{c[0],
+                      c[1],
+                      c[2],
+                      Int(c[3]),
+                      Int(c[4]),
+                      Int(c[5]),
+                      Int(c[6]),
+                      c[7],
+                      c[8],
+                      c[9],
+                      UnixToDateTime(StrToIntDef(c[10], 0)),
+                      c[11],
+                      c[12],
+                      c.size() > 13 ? c[13] : ""};
     GuardarNota(n);
   } else if (tipo == "EVENTO") {
     exigir(8);

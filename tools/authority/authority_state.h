@@ -52,8 +52,8 @@ struct TReciboPendente {
 
 struct TDocumentoDistribuido {
   int64_t nsu = 0;
-  std::string schema;  // "procNFe_v4.00", "procEventoNFe_v1.00"
-  std::string xml;     // empty for an authorised invoice: built from `chave`
+  std::string schema;              // "procNFe_v4.00", "procEventoNFe_v1.00"
+  std::string xml;                 // empty for an authorised invoice: built from `chave`
   std::vector<std::string> cnpjs;  // who may receive it
   std::string chave;               // the authorised invoice it is, when xml is empty
 };
@@ -99,8 +99,8 @@ class TAuthorityState {
   void RegistrarRecibo(const TReciboPendente& r);
   // Puts a document into the distribution, under the next NSU; an
   // authorised invoice by its key alone.
-  void Distribuir(const std::string& schema, const std::string& xml,
-                  std::vector<std::string> cnpjs, const std::string& chave = "");
+  void Distribuir(const std::string& schema, const std::string& xml, std::vector<std::string> cnpjs,
+                  const std::string& chave = "");
 
  private:
   void Ler();

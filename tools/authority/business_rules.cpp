@@ -31,7 +31,9 @@ int64_t Centavos(const std::string& texto) {
   return std::llround(TextoParaRealComPadrao(texto, 0) * 100);
 }
 
-double Numero(const std::string& texto) { return texto.empty() ? 0 : TextoParaRealComPadrao(texto, 0); }
+double Numero(const std::string& texto) {
+  return texto.empty() ? 0 : TextoParaRealComPadrao(texto, 0);
+}
 
 // The one group inside a tax group (ICMS00, PISAliq ...), or null.
 xmlNode* Grupo(xmlNode* imposto, const char* tributo) {
@@ -42,8 +44,8 @@ xmlNode* Grupo(xmlNode* imposto, const char* tributo) {
 // What the items add up to, in hundredths, under the names of the totals.
 struct TSomas {
   int64_t vBC = 0, vICMS = 0, vICMSDeson = 0, vICMSDesonDeduzido = 0, vBCST = 0, vST = 0,
-          vFCPST = 0, vProd = 0, vFrete = 0, vSeg = 0, vDesc = 0, vII = 0, vIPI = 0,
-          vIPIDevol = 0, vPIS = 0, vCOFINS = 0, vOutro = 0, vTotTrib = 0;
+          vFCPST = 0, vProd = 0, vFrete = 0, vSeg = 0, vDesc = 0, vII = 0, vIPI = 0, vIPIDevol = 0,
+          vPIS = 0, vCOFINS = 0, vOutro = 0, vTotTrib = 0;
 };
 
 TSomas SomarItens(xmlNode* infNFe) {
@@ -100,8 +102,7 @@ bool CpfValido(const std::string& cpf) {
 bool InstanteUtc(const std::string& texto, int64_t& segundos) {
   // yyyy-mm-ddThh:nn:ss followed by Z or ±hh:mm
   const std::string t = Trim(texto);
-  if (t.size() < 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
-      t[16] != ':')
+  if (t.size() < 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':')
     return false;
   auto numero = [&t](size_t de, size_t n, int& v) {
     const std::string parte = t.substr(de, n);
@@ -128,8 +129,8 @@ bool InstanteUtc(const std::string& texto, int64_t& segundos) {
   return true;
 }
 
-int TRegrasDaAutoridade::Documento(const std::string& cnpj, const std::string& cpf,
-                                   int codigoCnpj, int codigoCpf) const {
+int TRegrasDaAutoridade::Documento(const std::string& cnpj, const std::string& cpf, int codigoCnpj,
+                                   int codigoCpf) const {
   if (!cnpj.empty() && !CnpjValido(cnpj) && Quebra(codigoCnpj)) return codigoCnpj;
   if (!cpf.empty() && !CpfValido(cpf) && Quebra(codigoCpf)) return codigoCpf;
   return 0;
@@ -162,8 +163,8 @@ int TRegrasDaAutoridade::Documentos(xmlNode* infNFe) const {
     int cnpj, cpf;
   };
   static constexpr TLugar kLugares[] = {
-      {"emit", 207, 401},     {"dest", 208, 237},    {"retirada", 512, 540},
-      {"entrega", 514, 541},  {"autXML", 323, 325},
+      {"emit", 207, 401},    {"dest", 208, 237},   {"retirada", 512, 540},
+      {"entrega", 514, 541}, {"autXML", 323, 325},
   };
   for (const TLugar& lugar : kLugares)
     for (xmlNode* g : FilhosDe(infNFe, lugar.grupo))
@@ -202,10 +203,10 @@ int TRegrasDaAutoridade::Totais(xmlNode* infNFe) const {
     int64_t soma;
     int cStat;
   } kTotais[] = {
-      {"vBC", s.vBC, 531},       {"vICMS", s.vICMS, 532},     {"vICMSDeson", s.vICMSDeson, 795},
-      {"vBCST", s.vBCST, 533},   {"vST", s.vST, 534},         {"vProd", s.vProd, 564},
-      {"vFrete", s.vFrete, 535}, {"vSeg", s.vSeg, 536},       {"vDesc", s.vDesc, 537},
-      {"vII", s.vII, 601},       {"vIPI", s.vIPI, 538},       {"vPIS", s.vPIS, 602},
+      {"vBC", s.vBC, 531},         {"vICMS", s.vICMS, 532},   {"vICMSDeson", s.vICMSDeson, 795},
+      {"vBCST", s.vBCST, 533},     {"vST", s.vST, 534},       {"vProd", s.vProd, 564},
+      {"vFrete", s.vFrete, 535},   {"vSeg", s.vSeg, 536},     {"vDesc", s.vDesc, 537},
+      {"vII", s.vII, 601},         {"vIPI", s.vIPI, 538},     {"vPIS", s.vPIS, 602},
       {"vCOFINS", s.vCOFINS, 603}, {"vOutro", s.vOutro, 604},
   };
   for (const auto& k : kTotais)

@@ -153,15 +153,15 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Distribuicao(const TSoapMessag
     if (porNsu && StrToIntDef(nsu, 0) > maxNsu) cStat = 589;
     for (const TDocumentoDistribuido* d : seus) {
       if (cStat == 589 || quantos == 50) break;
-      const bool quer =
-          porNsu     ? d->nsu == StrToIntDef(nsu, 0)
-          : porChave ? d->schema.rfind("procNFe", 0) == 0 &&
-                           (d->chave == chave ||
-                            d->xml.find("Id=\"NFe" + chave + "\"") != std::string::npos)
-                     : d->nsu > desde;
+      const bool quer = porNsu ? d->nsu == StrToIntDef(nsu, 0)
+                        : porChave
+                            ? d->schema.rfind("procNFe", 0) == 0 &&
+                                  (d->chave == chave ||
+                                   d->xml.find("Id=\"NFe" + chave + "\"") != std::string::npos)
+                            : d->nsu > desde;
       if (!quer) continue;
-      docs += "<docZip NSU=\"" + InteiroComZeros(d->nsu, 15) + "\" schema=\"" + d->schema +
-              "\">" + CodificarBase64(CompactarGZip(state_.XmlDoDocumento(*d))) + "</docZip>";
+      docs += "<docZip NSU=\"" + InteiroComZeros(d->nsu, 15) + "\" schema=\"" + d->schema + "\">" +
+              CodificarBase64(CompactarGZip(state_.XmlDoDocumento(*d))) + "</docZip>";
       ultNsu = d->nsu;
       ++quantos;
     }
