@@ -30,9 +30,6 @@ int ConferirArquivo(const std::string& comando, const std::string& xml, std::str
 }  // namespace
 
 void ServicosAutoridadeTest::SetUp() {
-  // The authority stamps its answers in Brasília time, as the published
-  // schemas of the processed documents require, whatever this machine's zone.
-  zona_.emplace();
   AutoridadeTest::SetUp();
   autoridade.Options().qrCodeUrl = URLQRCodeDeTeste;
   std::vector<std::string> linhas = ServicosDaAutoridade();
@@ -44,11 +41,6 @@ void ServicosAutoridadeTest::SetUp() {
   linhas.push_back("NfeInutilizacao_4.00=" + autoridade.ServiceUrl("NFeInutilizacao4"));
   linhas.push_back("RecepcaoEvento_1.00=" + autoridade.ServiceUrl("NFeRecepcaoEvento4"));
   EscreverArquivoServicos(linhas);
-}
-
-void ServicosAutoridadeTest::TearDown() {
-  AutoridadeTest::TearDown();
-  zona_.reset();
 }
 
 std::string ServicosAutoridadeTest::Autorizar(NotaFiscal& nota, int numero, int cStatEsperado) {

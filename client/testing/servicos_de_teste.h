@@ -3,18 +3,15 @@
 // protocol query, voiding and event services in its services file, and invoices the stand-in has
 // authorised (sent by a plain client, so these tests do not depend on the
 // batch service).
-#include <optional>
 #include <string>
 
 #include "client/testing/autoridade_de_teste.h"
-#include "model/testing/fuso_horario_fixo.h"
 
 namespace nfe::testing {
 
 class ServicosAutoridadeTest : public AutoridadeTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // An NFC-e of number `numero`, signed by the component and authorised by
   // the stand-in; answers the authorisation protocol's number.
@@ -28,9 +25,6 @@ class ServicosAutoridadeTest : public AutoridadeTest {
   // Verified by xmlsec1 against the test CA, the signed element named.
   static int VerificarAssinaturaDe(const std::string& xml, const std::string& elemento,
                                    std::string* saida = nullptr);
-
- private:
-  std::optional<TZonaDeBrasilia> zona_;
 };
 
 }  // namespace nfe::testing
