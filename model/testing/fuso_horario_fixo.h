@@ -26,28 +26,34 @@ class TFusoHorarioFixo {
   TTimeZoneConf anterior_;
 };
 
-// While alive, the machine's local time is Brasília's (TZ=America/Sao_Paulo):
-// the program's clock then agrees with the "-03:00" its documents carry, as
-// on a shop's machine, and the authority stand-in judges their times so.
-class TZonaDeBrasilia {
+// Sets the process's TZ while alive and puts the previous value back.
+class FusoDoProcesso {
  public:
-  TZonaDeBrasilia() {
-    if (const char* tz = getenv("TZ")) anterior_ = tz;
-    setenv("TZ", "America/Sao_Paulo", 1);
+  explicit FusoDoProcesso(const char* tz) {
+    if (const char* atual = getenv("TZ")) anterior_ = atual;
+    setenv("TZ", tz, 1);
     tzset();
   }
-  ~TZonaDeBrasilia() {
+  ~FusoDoProcesso() {
     if (anterior_)
       setenv("TZ", anterior_->c_str(), 1);
     else
       unsetenv("TZ");
     tzset();
   }
-  TZonaDeBrasilia(const TZonaDeBrasilia&) = delete;
-  TZonaDeBrasilia& operator=(const TZonaDeBrasilia&) = delete;
+  FusoDoProcesso(const FusoDoProcesso&) = delete;
+  FusoDoProcesso& operator=(const FusoDoProcesso&) = delete;
 
  private:
   std::optional<std::string> anterior_;
+};
+
+// While alive, the machine's local time is Brasília's: the program's clock
+// then agrees with the "-03:00" its documents carry, as on a shop's
+// machine, and the authority stand-in judges their times so.
+class TZonaDeBrasilia : public FusoDoProcesso {
+ public:
+  TZonaDeBrasilia() : FusoDoProcesso("America/Sao_Paulo") {}
 };
 
 }  // namespace nfe::testing

@@ -176,6 +176,28 @@ class AuthorityServicesTest : public ::testing::Test {
     return Assinar(xml, "inutNFe", "infInut", cert);
   }
 
+  // One invoice of the fixture, adjusted, and what the authority answers it,
+  // with the text of its status table.
+  struct TCasoDeNota {
+    const char* motivo;
+    std::function<void(TNFe&)> ajuste;
+    const char* cStat;
+  };
+  void EsperarRespostas(const std::vector<TCasoDeNota>& casos, int numero) {
+    for (const TCasoDeNota& c : casos) {
+      const std::string ret =
+          Call("NFeAutorizacao4", EnviNFe(NFCe(++numero, TAuthorityOptions().csc, "1", kQrSp,
+                                               CertificadosDeTeste().a1, c.ajuste)
+                                              .nfe));
+      EXPECT_EQ(ProtCStat(ret), c.cStat) << c.motivo << "\n" << ret;
+      if (std::string(c.cStat) != "100") {
+        EXPECT_EQ(ConteudoDaTag(ConteudoDaTag(ret, "protNFe"), "xMotivo"),
+                  MotivoDoStatus(std::stoi(c.cStat)))
+            << c.motivo;
+      }
+    }
+  }
+
   std::unique_ptr<AuthorityServer> server_;
 };
 
@@ -517,37 +539,24 @@ TEST_F(AuthorityServicesTest, TimeRulesCompareWithTheAuthoritysClock) {
   };
   const auto kCsc = TAuthorityOptions().csc;
   const auto& a1 = CertificadosDeTeste().a1;
-  struct Caso {
-    const char* motivo;
-    std::function<void(TNFe&)> ajuste;
-    const char* cStat;
-  } casos[] = {
-      {"NFC-e emitida há três dias", emitida(agora - 3), "704"},
-      {"NFC-e emitida há seis minutos", emitida(IncMinute(agora, -6)), "704"},
-      {"emitida duas horas adiante", emitida(IncMinute(agora, 120)), "703"},
-      {"emitida no ano 2000", emitida(EncodeDateTime(2000, 5, 10, 10, 0, 0, 0)), "228"},
-      {"entrada em contingência horas adiante",
-       emitida(agora, TpcnTipoEmissao::teOffLine, IncMinute(agora, 180)), "558"},
-      {"entrada em contingência há 40 dias", emitida(agora, TpcnTipoEmissao::teOffLine, agora - 40),
-       "569"},
-      // Within the windows: a minute of clocks apart, an offline sale sent
-      // the next day.
-      {"emitida há um minuto", emitida(IncMinute(agora, -1)), "100"},
-      {"emitida um minuto adiante", emitida(IncMinute(agora, 1)), "100"},
-      {"contingência de ontem", emitida(agora - 1, TpcnTipoEmissao::teOffLine, agora - 1.01),
-       "100"},
-  };
-  int numero = 6000;
-  for (const Caso& c : casos) {
-    const std::string ret =
-        Call("NFeAutorizacao4", EnviNFe(NFCe(++numero, kCsc, "1", kQrSp, a1, c.ajuste).nfe));
-    EXPECT_EQ(ProtCStat(ret), c.cStat) << c.motivo << "\n" << ret;
-    if (std::string(c.cStat) != "100") {
-      EXPECT_EQ(ConteudoDaTag(ConteudoDaTag(ret, "protNFe"), "xMotivo"),
-                MotivoDoStatus(std::stoi(c.cStat)))
-          << c.motivo;
-    }
-  }
+  EsperarRespostas(
+      {
+          {"NFC-e emitida há três dias", emitida(agora - 3), "704"},
+          {"NFC-e emitida há seis minutos", emitida(IncMinute(agora, -6)), "704"},
+          {"emitida duas horas adiante", emitida(IncMinute(agora, 120)), "703"},
+          {"emitida no ano 2000", emitida(EncodeDateTime(2000, 5, 10, 10, 0, 0, 0)), "228"},
+          {"entrada em contingência horas adiante",
+           emitida(agora, TpcnTipoEmissao::teOffLine, IncMinute(agora, 180)), "558"},
+          {"entrada em contingência há 40 dias",
+           emitida(agora, TpcnTipoEmissao::teOffLine, agora - 40), "569"},
+          // Within the windows: a minute of clocks apart, an offline sale sent
+          // the next day.
+          {"emitida há um minuto", emitida(IncMinute(agora, -1)), "100"},
+          {"emitida um minuto adiante", emitida(IncMinute(agora, 1)), "100"},
+          {"contingência de ontem", emitida(agora - 1, TpcnTipoEmissao::teOffLine, agora - 1.01),
+           "100"},
+      },
+      6000);
 
   // A test that needs a lenient peer turns one rule off; the others stay.
   TAuthorityOptions leniente;
@@ -589,7 +598,6 @@ TEST_F(AuthorityServicesTest, EventTimesAreCheckedAgainstTheClockAndTheInvoice) 
 }
 
 TEST_F(AuthorityServicesTest, EveryCpfAndCnpjMustHaveItsCheckDigits) {
-  const auto kCsc = TAuthorityOptions().csc;
   const auto& a1 = CertificadosDeTeste().a1;
   auto destinatario = [](const std::string& doc) {
     return [doc](TNFe& f) {
@@ -597,33 +605,25 @@ TEST_F(AuthorityServicesTest, EveryCpfAndCnpjMustHaveItsCheckDigits) {
       f.Dest.xNome = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
     };
   };
-  struct Caso {
-    const char* motivo;
-    std::function<void(TNFe&)> ajuste;
-    const char* cStat;
-  } casos[] = {
-      // Same base as the certificate's, wrong digits.
-      {"CNPJ do emitente", [](TNFe& f) { f.Emit.CNPJCPF = "11222333000182"; }, "207"},
-      {"CNPJ do destinatário", destinatario("11444777000162"), "208"},
-      {"CPF do destinatário", destinatario("12345678901"), "237"},
-      {"CPF do destinatário zerado", destinatario("00000000000"), "237"},
-      {"CPF autorizado a baixar o XML", [](TNFe& f) { f.autXML.Add().CNPJCPF = "11144477736"; },
-       "325"},
-      {"CNPJ do transportador", [](TNFe& f) { f.Transp.Transporta.CNPJCPF = "11444777000160"; },
-       "542"},
-      {"documentos válidos",
-       [&](TNFe& f) {
-         destinatario("11144477735")(f);
-         f.autXML.Add().CNPJCPF = "11444777000161";
-       },
-       "100"},
-  };
-  int numero = 6400;
-  for (const Caso& c : casos) {
-    const std::string ret =
-        Call("NFeAutorizacao4", EnviNFe(NFCe(++numero, kCsc, "1", kQrSp, a1, c.ajuste).nfe));
-    EXPECT_EQ(ProtCStat(ret), c.cStat) << c.motivo << "\n" << ret;
-  }
+  EsperarRespostas(
+      {
+          // Same base as the certificate's, wrong digits.
+          {"CNPJ do emitente", [](TNFe& f) { f.Emit.CNPJCPF = "11222333000182"; }, "207"},
+          {"CNPJ do destinatário", destinatario("11444777000162"), "208"},
+          {"CPF do destinatário", destinatario("12345678901"), "237"},
+          {"CPF do destinatário zerado", destinatario("00000000000"), "237"},
+          {"CPF autorizado a baixar o XML", [](TNFe& f) { f.autXML.Add().CNPJCPF = "11144477736"; },
+           "325"},
+          {"CNPJ do transportador", [](TNFe& f) { f.Transp.Transporta.CNPJCPF = "11444777000160"; },
+           "542"},
+          {"documentos válidos",
+           [&](TNFe& f) {
+             destinatario("11144477735")(f);
+             f.autXML.Add().CNPJCPF = "11444777000161";
+           },
+           "100"},
+      },
+      6400);
 
   // The event's author, the voiding's issuer, the registry's and the
   // distribution's queries.
@@ -656,41 +656,32 @@ TEST_F(AuthorityServicesTest, EveryCpfAndCnpjMustHaveItsCheckDigits) {
 }
 
 TEST_F(AuthorityServicesTest, TotalsMustAddUpToTheItemsAndTheInvoicesValue) {
-  const auto kCsc = TAuthorityOptions().csc;
-  const auto& a1 = CertificadosDeTeste().a1;
   const Currency centavo(0.01);
-  struct Caso {
-    const char* motivo;
-    std::function<void(TNFe&)> ajuste;
-    const char* cStat;
-  } casos[] = {
-      {"base do ICMS", [&](TNFe& f) { f.Total.ICMSTot.vBC += centavo; }, "531"},
-      {"valor do ICMS", [&](TNFe& f) { f.Total.ICMSTot.vICMS += centavo; }, "532"},
-      {"valor dos produtos",
-       [&](TNFe& f) {
-         f.Total.ICMSTot.vProd += centavo;
-         f.Total.ICMSTot.vNF += centavo;
-       },
-       "564"},
-      {"desconto", [&](TNFe& f) { f.Total.ICMSTot.vDesc += centavo; }, "537"},
-      {"valor da nota", [&](TNFe& f) { f.Total.ICMSTot.vNF += centavo; }, "610"},
-      {"item: quantidade vezes preço", [](TNFe& f) { f.Det[0].Prod.qCom += Currency(1); }, "629"},
-      {"item: quantidade tributável vezes preço",
-       [](TNFe& f) { f.Det[0].Prod.qTrib += Currency(1); }, "630"},
-      // The authority's rounding allowance: a cent.
-      {"item dentro da tolerância",
-       [](TNFe& f) {
-         TProd& p = f.Det[0].Prod;
-         p.vUnCom = (static_cast<double>(p.vProd) + 0.009) / static_cast<double>(p.qCom);
-       },
-       "100"},
-  };
-  int numero = 6600;
-  for (const Caso& c : casos) {
-    const std::string ret =
-        Call("NFeAutorizacao4", EnviNFe(NFCe(++numero, kCsc, "1", kQrSp, a1, c.ajuste).nfe));
-    EXPECT_EQ(ProtCStat(ret), c.cStat) << c.motivo << "\n" << ret;
-  }
+  EsperarRespostas(
+      {
+          {"base do ICMS", [&](TNFe& f) { f.Total.ICMSTot.vBC += centavo; }, "531"},
+          {"valor do ICMS", [&](TNFe& f) { f.Total.ICMSTot.vICMS += centavo; }, "532"},
+          {"valor dos produtos",
+           [&](TNFe& f) {
+             f.Total.ICMSTot.vProd += centavo;
+             f.Total.ICMSTot.vNF += centavo;
+           },
+           "564"},
+          {"desconto", [&](TNFe& f) { f.Total.ICMSTot.vDesc += centavo; }, "537"},
+          {"valor da nota", [&](TNFe& f) { f.Total.ICMSTot.vNF += centavo; }, "610"},
+          {"item: quantidade vezes preço", [](TNFe& f) { f.Det[0].Prod.qCom += Currency(1); },
+           "629"},
+          {"item: quantidade tributável vezes preço",
+           [](TNFe& f) { f.Det[0].Prod.qTrib += Currency(1); }, "630"},
+          // The authority's rounding allowance: a cent.
+          {"item dentro da tolerância",
+           [](TNFe& f) {
+             TProd& p = f.Det[0].Prod;
+             p.vUnCom = (static_cast<double>(p.vProd) + 0.009) / static_cast<double>(p.qCom);
+           },
+           "100"},
+      },
+      6600);
 }
 
 TEST_F(AuthorityServicesTest, VoidingAndEventIdsMustBeMadeOfTheirFields) {
