@@ -498,6 +498,18 @@ TEST_F(LoteAdulteradoTest, InABatchTheOtherInvoicesStillGetTheirProtocols) {
   EsperarIntacta(primeira);
   EsperarAutorizada(segunda);
   EXPECT_EQ(Retorno().Msg(), "Nota(s) não confirmadas:\r\n180->0-\r\n");
+
+  // With the check off the mismatch is reported, not raised, and the
+  // invoice stays as it was all the same.
+  componente.NotasFiscais().Clear();
+  componente.Configuracoes().Geral().ValidarDigest(false);
+  NotaFiscal& terceira = Nota(182);
+  NotaFiscal& quarta = Nota(183);
+  ASSERT_TRUE(componente.Enviar("14", false, false));
+  EsperarIntacta(terceira);
+  EsperarAutorizada(quarta);
+  EXPECT_EQ(Retorno().Msg(), "Nota(s) não confirmadas:\r\n182->0-\r\nDigestValue do documento " +
+                                 terceira.NumID() + " não confere.\r\n");
 }
 
 }  // namespace
