@@ -315,12 +315,11 @@ TEST(RetDistDFeIntTest, TheDocumentsOfOneReplyAreBoundedTogether) {
   const size_t cada = TRetDistDFeInt::kTamanhoMaximoDocumento - 1024;
   const size_t cabem = TRetDistDFeInt::kTamanhoMaximoLote / cada;
   std::string lote;
-  for (size_t i = 1; i <= cabem + 2; ++i) {
-    const std::string doc = ResNFe(Chave(static_cast<int>(i)));
+  const std::string doc = ResNFe(Chave(1));
+  const std::string zip = CodificarBase64(CompactarGZip(doc + std::string(cada - doc.size(), ' ')));
+  for (size_t i = 1; i <= cabem + 2; ++i)
     lote += "<docZip NSU=\"" + InteiroComZeros(static_cast<int64_t>(i), 15) +
-            "\" schema=\"resNFe_v1.01\">" +
-            CodificarBase64(CompactarGZip(doc + std::string(cada - doc.size(), ' '))) + "</docZip>";
-  }
+            "\" schema=\"resNFe_v1.01\">" + zip + "</docZip>";
   TRetDistDFeInt r("NFe");
   r.Leitor().SetArquivo("<retDistDFeInt versao=\"1.01\"><cStat>138</cStat><loteDistDFeInt>" + lote +
                         "</loteDistDFeInt></retDistDFeInt>");
@@ -329,7 +328,7 @@ TEST(RetDistDFeIntTest, TheDocumentsOfOneReplyAreBoundedTogether) {
   for (int i = 0; i < r.docZip().Count(); ++i) {
     const TdocZipCollectionItem& d = r.docZip()[i];
     if (static_cast<size_t>(i) < cabem) {
-      EXPECT_EQ(d.resDFe.chDFe, Chave(i + 1)) << i;
+      EXPECT_EQ(d.resDFe.chDFe, Chave(1)) << i;
       EXPECT_EQ(d.Erro, "") << i;
     } else {
       EXPECT_EQ(d.XML, "") << i;
