@@ -86,6 +86,7 @@ void TVEVuDFe::Inicializar() {
   ssl.ProxyPass(c.WebServices().ProxyPass());
   ssl.TimeOut(c.WebServices().TimeOut());
   ssl.TimeOutPorThread(c.WebServices().TimeOutPorThread());
+  ssl.TamanhoMaximoResposta(c.WebServices().TamanhoMaximoResposta());
   ssl.SSLCryptLib(c.Geral().SSLCryptLib());
   ssl.SSLHttpLib(c.Geral().SSLHttpLib());
   ssl.SSLXmlSignLib(c.Geral().SSLXmlSignLib());

@@ -1,7 +1,6 @@
 #include "monitor/envio_nfce.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,11 +20,12 @@
 #include "client/vevu_nfe.h"
 #include "monitor/testing/envio_teste.h"
 #include "monitor/testing/venda_teste.h"
-#include "tools/authority/nfce_qr_code.h"
 #include "platform/date_time.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "security/testing/test_certificates.h"
+#include "tools/authority/authority_services.h"
+#include "tools/authority/nfce_qr_code.h"
 
 namespace nfe {
 namespace {
@@ -319,6 +319,42 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
       EXPECT_EQ(Autorizadas(), autorizadasAntes);
     }
   }
+}
+
+// A sale that waited in the queue past the authority's window is refused
+// as the authority refuses it, with its text; the operator's re-queue gives
+// it a new emission time, and then it goes through.
+TEST_F(EnvioNFCeTest, ASaleThatWaitedPastTheAuthoritysWindowGoesThroughWhenRequeued) {
+  const int64_t id = 300;
+  InserirVenda(programa.banco, {.id = id});
+  programa.banco.Executar("update NFCE set DATA_EMISSAO = '" +
+                          FormatDateTime("yyyy-mm-dd hh:nn:ss", IncMinute(Now(), -10)) +
+                          "' where ID = " + std::to_string(id));
+
+  envio.Execute(static_cast<int>(id), 7, TpcnTipoEmissao::teNormal);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Coluna(id, "STATUS_ENVIO"), 4);
+  EXPECT_EQ(Coluna(id, "STATUS_NFCE"), 1);
+  const std::string erro = Texto(id, "ULTIMA_MSGERRO");
+  EXPECT_TRUE(StartsText("(704) ", erro)) << erro;
+  EXPECT_NE(erro.find(authority::MotivoDoStatus(704)), std::string::npos) << erro;
+  EXPECT_EQ(Coluna(id, "ULTIMO_STATUS_SEFAZ"), 704);
+  const std::vector<std::string> h = Historico(id);
+  EXPECT_NE(std::find(h.begin(), h.end(), "< ERRO NO ENVIO DA NFCe >|704"), h.end())
+      << JoinLines(h);
+  EXPECT_EQ(Texto(id, "NUMERO_PROTOCOLO"), "");
+
+  programa.dm.SetarManualNFCeParaEnvio(static_cast<int>(id), 0);
+  EXPECT_LT(std::abs(programa.banco.Inteiro(
+                "select datediff(second from DATA_EMISSAO to current_timestamp) from NFCE "
+                "where ID = " +
+                std::to_string(id))),
+            60);
+  envio.Execute(static_cast<int>(id), 8, TpcnTipoEmissao::teNormal);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Coluna(id, "STATUS_ENVIO"), 3);
+  EXPECT_EQ(Coluna(id, "STATUS_NFCE"), 10);
+  EXPECT_FALSE(Texto(id, "NUMERO_PROTOCOLO").empty());
 }
 
 TEST(EhFalhaDeTransporteTest, KnowsTheTransportTexts) {
