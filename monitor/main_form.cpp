@@ -392,8 +392,6 @@ QWidget* TMainForm::CriarRodape() {
   LogTela->setObjectName("LogTela");
   LogTela->setFont(FonteCourier(false, true));
   LogTela->setWordWrap(true);
-  LogTela->setFixedWidth(484);
-  LogTela->setMinimumHeight(32);
   linha->addWidget(LogTela);
   linha->addStretch(1);
 
@@ -421,6 +419,7 @@ QWidget* TMainForm::CriarRodape() {
   LedAtivo->setStyleSheet(EstiloLed("#808080", 4));
   leds->addWidget(LedAtivo);
   linha->addWidget(Painel_Status);
+  ArranjarRodape(false);
   return pnlStatus;
 }
 
