@@ -272,7 +272,7 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   // it themselves; whatever else writes the error panel calls it after.
   void AtualizarBandeja();
 
-  // The window as designed (client area) and the compact strip's width; both
+  // The window's usual size (client area) and the compact strip's width; both
   // shrink to the screen where it is smaller.
   static constexpr QSize TamanhoProjetado{1012, 671};
   static constexpr int LarguraCompacta = 314;

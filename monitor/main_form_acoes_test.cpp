@@ -230,7 +230,7 @@ TEST_F(MainFormAcoesTest, CompactModeStaysOnTopWithoutErrorPanelAndExpandedUndoe
   EXPECT_FALSE(janela.ModoCompacto());
   EXPECT_FALSE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(janela.painelErro->isVisibleTo(&janela));
-  // As designed, which a 1024 x 768 screen holds with its title bar.
+  // Its usual size, which a 1024 x 768 screen holds with its title bar.
   EXPECT_EQ(janela.geometry().size(), TMainForm::TamanhoProjetado);
   EXPECT_TRUE(janela.isVisible());
 }

@@ -1,6 +1,6 @@
 // Every window fits a 1024 x 768 screen, title bar and a desktop panel
 // included, and shows each control whole: the main window at its minimum
-// size and at its designed size, in the expanded and the compact layout, and
+// size and at its usual size, in the expanded and the compact layout, and
 // the dialogs at theirs.
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST(GeometriaNaTelaTest, KeepsTheWholeWindowAndItsFrameOnTheScreen) {
     QPoint canto;
     QRect esperado;
   } casos[] = {
-      // As designed at the top-left corner: fits with 4 pixels to spare.
+      // The usual size at the top-left corner: fits with 4 pixels to spare.
       {kTela1024, {1012, 671}, {5, 5}, {8, 41, 1012, 671}},
       // The old expanded size: shrunk to the screen, title bar on it.
       {kTela1024, {1036, 783}, {5, 5}, {4, 36, 1016, 696}},
@@ -119,7 +119,7 @@ TEST_P(TamanhoJanelasTest, MainWindowFitsAndCutsNothingInEitherLayout) {
                    0, 1);
 
   // Resizable down to a minimum that a small screen holds, with nothing cut
-  // there, at the designed size or expanded.
+  // there, at its usual size or expanded.
   EXPECT_TRUE(CabeNaTela1024(janela.minimumSize()))
       << janela.minimumSize().width() << "x" << janela.minimumSize().height();
   EXPECT_TRUE(CabeNaTela1024(TMainForm::TamanhoProjetado));
