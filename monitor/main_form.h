@@ -3,6 +3,7 @@
 // log pane, the status line, the lamps, the error panel and the tray icon,
 // and the reporting routines every procedure of the program uses.
 #include <QMainWindow>
+#include <QSize>
 #include <array>
 #include <functional>
 #include <memory>
@@ -40,6 +41,7 @@ class QTreeWidgetItem;
 
 namespace nfe {
 
+class TBandeja;
 class TDMPrincipal;
 class TVEVuNFe;
 
@@ -292,7 +294,20 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QLabel* LedInternet;
   QLabel* LedAtivo;
   QLabel* pnlVerificandoNovaNFCe;
+  // The tray icon; it follows the window's state through AtualizarBandeja.
+  TBandeja* Bandeja = nullptr;
+  // The same icon while the desktop has a tray to show it in; null otherwise.
   QSystemTrayIcon* trayIcone = nullptr;
+
+  // The tray's tooltip and icon read again from the send switch, the internet
+  // lamp and the error panel. The lamps, the pop-ups and the send switch call
+  // it themselves; whatever else writes the error panel calls it after.
+  void AtualizarBandeja();
+
+  // The window's usual size (client area) and the compact strip's width; both
+  // shrink to the screen where it is smaller.
+  static constexpr QSize TamanhoProjetado{1012, 671};
+  static constexpr int LarguraCompacta = 314;
 
  protected:
   void closeEvent(QCloseEvent* evento) override;
@@ -309,6 +324,12 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QWidget* CriarAbaLog();
   QWidget* CriarRodape();
   void CriarBandeja();
+  // Client size, centred or at the screen's top-left corner, kept on screen.
+  void PosicionarNaTela(QSize cliente, bool centralizar);
+  // The bottom strip side by side (expanded) or the status line above the
+  // lamps (compact), and the compact window's client size.
+  void ArranjarRodape(bool compacto);
+  QSize TamanhoCompacto() const;
   void AtualizarListagem();
   void SelecionarLinha(int linha);
   void PintarLeds();

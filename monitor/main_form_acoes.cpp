@@ -472,7 +472,8 @@ void TMainForm::radioCoresChange(int valor) {
 // --- window modes ----------------------------------------------------------------
 
 // The compact mode leaves only the bottom strip, with the status line and the
-// lamps, in view; the rest of the window is hidden rather than squeezed.
+// lamps, in view; the rest of the window is hidden rather than squeezed. Both
+// modes keep the window whole on the screen.
 void TMainForm::ModoJanela(bool compacto) {
   const bool visivel = isVisible();
   modoCompacto_ = compacto;
@@ -480,16 +481,13 @@ void TMainForm::ModoJanela(bool compacto) {
   for (QToolBar* barra : findChildren<QToolBar*>()) barra->setVisible(!compacto);
   statusBar()->setVisible(!compacto);
   painelErro->setVisible(!compacto);
-  for (QLayout* l : {layout(), centralWidget()->layout()})
-    l->setSizeConstraint(compacto ? QLayout::SetNoConstraint : QLayout::SetDefaultConstraint);
+  ArranjarRodape(compacto);
   setWindowFlags(compacto ? Qt::Tool | Qt::WindowStaysOnTopHint : Qt::Window);
-  if (compacto) setMinimumSize(0, 0);  // the layout's minimum of the full window
+  // The minimum is the layout's, of the mode now shown.
+  setMinimumSize(0, 0);
   if (visivel) show();
   layout()->activate();
-  if (compacto)
-    setGeometry(5, 5, 314, 70);
-  else
-    setGeometry(5, 5, 1036, 783);
+  PosicionarNaTela(compacto ? TamanhoCompacto() : TamanhoProjetado, false);
 }
 
 void TMainForm::btnExpandirClick() { ModoJanela(false); }

@@ -222,7 +222,9 @@ TEST_F(MainFormAcoesTest, CompactModeStaysOnTopWithoutErrorPanelAndExpandedUndoe
   EXPECT_TRUE(janela.ModoCompacto());
   EXPECT_TRUE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(janela.painelErro->isVisibleTo(&janela));
-  EXPECT_EQ(janela.geometry().size(), QSize(314, 70));
+  // The strip's width; its height holds the status line over the lamps.
+  EXPECT_EQ(janela.geometry().width(), TMainForm::LarguraCompacta);
+  EXPECT_LT(janela.geometry().height(), 150);
   EXPECT_TRUE(janela.isVisible());
   EXPECT_TRUE(janela.LogTela->isVisibleTo(&janela));
 
@@ -230,7 +232,8 @@ TEST_F(MainFormAcoesTest, CompactModeStaysOnTopWithoutErrorPanelAndExpandedUndoe
   EXPECT_FALSE(janela.ModoCompacto());
   EXPECT_FALSE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(janela.painelErro->isVisibleTo(&janela));
-  EXPECT_EQ(janela.geometry().size(), QSize(1036, 783));
+  // Its usual size, which a 1024 x 768 screen holds with its title bar.
+  EXPECT_EQ(janela.geometry().size(), TMainForm::TamanhoProjetado);
   EXPECT_TRUE(janela.isVisible());
 }
 

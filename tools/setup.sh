@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev openssl libcurl4-openssl-dev zlib1g-dev
   libxml2-dev libxml2-utils xmlsec1
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n desktop-file-utils
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libcpp-httplib-dev libxmlsec1-dev libxmlsec1-openssl
   softhsm2 libengine-pkcs11-openssl opensc

@@ -10,12 +10,14 @@
 
 #include "controls/dialogs.h"
 #include "database/dm_principal.h"
+#include "monitor/bandeja.h"
 #include "monitor/conexao_arquivos.h"
 #include "monitor/frm_conexao.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/main_form.h"
 #include "monitor/processo.h"
 #include "monitor/sinais_encerramento.h"
+#include "monitor/traducoes_qt.h"
 #include "platform/files.h"
 
 namespace {
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8("Morvanto - 4.00"));
+  // The desktop finds the program's entry and icon by this name.
+  QGuiApplication::setDesktopFileName("quelvane");
+  QApplication::setWindowIcon(nfe::IconePrograma());
+  nfe::InstalarTraducoesQt(app);
   nfe::InstalarGanchosInterface();
 
   nfe::InstalarAberturaSenhaSelada();
