@@ -506,6 +506,11 @@ void TMainForm::AtualizarBandeja() {
   Bandeja->Atualizar({EnvioAtivo(), ComInternet, painelErro->text().toStdString()});
 }
 
+void TMainForm::MostrarErroNoPainel(const std::string& texto) {
+  painelErro->setText(Q(texto));
+  AtualizarBandeja();
+}
+
 void TMainForm::Restaurar() {
   showNormal();
   raise();

@@ -335,6 +335,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void PintarLeds();
   void Restaurar();
   void AdicionarAoPainelLog(const std::string& linha);
+  // The status bar's error panel, which the tray's tooltip repeats.
+  void MostrarErroNoPainel(const std::string& texto);
 
   TDMPrincipal* dm_;
   std::string caminhoExecutavel_;

@@ -197,7 +197,7 @@ bool TMainForm::configuracaoInicial() {
     ultimaFalhaCertificado_.clear();
     return true;
   }
-  painelErro->setText(Q(falha));
+  MostrarErroNoPainel(falha);
   if (EhFalhaCertificado(falha) && falha != ultimaFalhaCertificado_) {
     // A certificate problem stops every sale: the shop must see which one,
     // on screen, in the log and on the sale that waits for it.
@@ -213,7 +213,7 @@ bool TMainForm::configuracaoInicial() {
 bool TMainForm::realizaTestesFalhasSimplificado() {
   const std::string falha = FalhaTesteSimplificado(*VEVuNFCe1, ConsultarRecibo);
   if (falha.empty()) return true;
-  painelErro->setText(Q(falha));
+  MostrarErroNoPainel(falha);
   return false;
 }
 
@@ -244,7 +244,7 @@ void TMainForm::iniciaProcessoEnvio() {
       } else {
         aguardandoConexao_ = false;
         if (!dm_ || !dm_->preencheSeJaFoiRealizadoTesteDeConfiguracao(1)) {
-          painelErro->setText(Q("Erro ao tentar atualizar variavel de controle do teste(1)."));
+          MostrarErroNoPainel("Erro ao tentar atualizar variavel de controle do teste(1).");
           return;
         }
       }
