@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QString::fromUtf8("Morvanto - 4.00"));
+  // The program's title for its boxes and the tray; as the name rather than the
+  // display name, so that Qt does not append it to every window's own title.
+  QApplication::setApplicationName(QString::fromUtf8("Morvanto - 4.00"));
   // The desktop finds the program's entry and icon by this name.
   QGuiApplication::setDesktopFileName("quelvane");
   QApplication::setWindowIcon(nfe::IconePrograma());

@@ -26,7 +26,7 @@ class AmbienteQt : public ::testing::Environment {
     app_ = std::make_unique<QApplication>(argc_, argv_);
     std::error_code erro;
     std::filesystem::remove(tela, erro);
-    QApplication::setApplicationDisplayName("Morvanto - 4.00");
+    QApplication::setApplicationName("Morvanto - 4.00");
   }
   void TearDown() override { app_.reset(); }
 
