@@ -9,12 +9,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/componente_na_autoridade.h"
+#include "formats/testing/nfe_fixtures_full.h"
+#include "model/testing/fuso_horario_fixo.h"
+#include "platform/date_time.h"
 #include "platform/deleter_from_fn.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
+#include "tools/authority/authority_state.h"
 #include "tools/authority/testing_client.h"
 
 namespace {
@@ -101,5 +109,98 @@ void BM_StatusRequestThroughANewCurlHandle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StatusRequestThroughANewCurlHandle)->Apply(PorChamada);
+
+// One synchronous authorisation while the stand-in remembers N earlier
+// sales, its state kept in a file: each change is appended, so what a
+// request costs must not grow with N (the whole file used to be written
+// again on every request).
+struct AmbienteComEstado : nfe::bench::TComponenteNaAutoridade {
+  static TAuthorityOptions Opcoes(const std::string& arquivo) {
+    TAuthorityOptions o;
+    o.stateFile = arquivo;
+    o.qrCodeUrl = "https://h.nfce.sp/qrcode";
+    return o;
+  }
+  explicit AmbienteComEstado(const std::string& arquivo)
+      : TComponenteNaAutoridade(
+            [](auto url) {
+              return std::vector<std::string>{"[NFCe_SP_H]",
+                                              "NfeAutorizacao_4.00=" + url("NFeAutorizacao4"),
+                                              "URL-QRCode_2.00=https://h.nfce.sp/qrcode",
+                                              "URL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta"};
+            },
+            Opcoes(arquivo)) {
+    nfe::TConfiguracoesNFe& c = componente->Configuracoes();
+    c.Geral().IdCSC("1");
+    c.Geral().CSC(TAuthorityOptions().csc);
+    c.Arquivos().Salvar(false);
+    componente->SSL().CarregarCertificado();
+  }
+  const nfe::testing::TZonaDeBrasilia zona;
+};
+
+// N authorised sales as the stand-in keeps them, each with an invoice of
+// the size of a real one.
+void GravarVendasAnteriores(const std::string& arquivo, int quantas) {
+  std::remove(arquivo.c_str());
+  TAuthorityState estado(arquivo);
+  const std::string nfe =
+      "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + std::string(6000, 'x') + "</NFe>";
+  for (int i = 1; i <= quantas; ++i) {
+    TNotaRegistrada n;
+    n.chave = "3526121122233300018165009" + nfe::InteiroComZeros(i, 9) + "1" +
+              nfe::InteiroComZeros(i, 8) + "0";
+    n.cnpjEmitente = "11222333000181";
+    n.modelo = 65;
+    n.serie = 9;
+    n.numero = i;
+    n.cStat = 100;
+    n.nProt = estado.NovoProtocolo(35);
+    n.digVal = "abcdefghijklmnopqrstuvwxyz0=";
+    n.dhRecbto = "2026-12-01T10:00:00-03:00";
+    n.nfe = nfe;
+    n.protNFe = "<protNFe versao=\"4.00\"><infProt><chNFe>" + n.chave + "</chNFe><nProt>" +
+                n.nProt + "</nProt></infProt></protNFe>";
+    n.dhEmi = n.dhRecbto;
+    estado.RegistrarNota(n);
+    estado.Distribuir("procNFe_v4.00", "", {n.cnpjEmitente}, n.chave);
+  }
+}
+
+void BM_AuthorisationWithTheStateOfEarlierSales(benchmark::State& state) {
+  const std::string arquivo = nfe::testing::CertificadosDeTeste().pasta + "/estado_bench_" +
+                              std::to_string(getpid()) + ".txt";
+  GravarVendasAnteriores(arquivo, static_cast<int>(state.range(0)));
+  {
+    AmbienteComEstado a(arquivo);
+    int numero = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      a.componente->NotasFiscais().Clear();
+      nfe::NotaFiscal& nota = a.componente->NotasFiscais().Add();
+      nfe::testing::PreencherNFCeUmItem(nota.NFe());
+      nota.NFe().Emit.CNPJCPF = a.pki.cnpj;
+      nota.NFe().Ide.dEmi = nfe::Now();
+      nota.NFe().Ide.nNF = ++numero;
+      nota.Assinar();
+      state.ResumeTiming();
+      if (!a.componente->Enviar(std::to_string(numero), false, true) || nota.cStat() != 100) {
+        state.SkipWithError(a.componente->WebServices().Enviar().Msg().c_str());
+        break;
+      }
+    }
+    a.servidor.ClearExchanges();
+  }
+  state.counters["estado_MB"] =
+      static_cast<double>(std::filesystem::file_size(arquivo)) / (1 << 20);
+  std::remove(arquivo.c_str());
+}
+BENCHMARK(BM_AuthorisationWithTheStateOfEarlierSales)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(40);
 
 }  // namespace

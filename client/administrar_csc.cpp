@@ -94,7 +94,7 @@ void TAdministrarCSCNFCe::DefinirDadosMsg() {
 }
 
 bool TAdministrarCSCNFCe::TratarResposta() {
-  FPRetWS = ConteudoDeTags(FPRetornoWS, {"cscNFCeResult", "nfeResultMsg"}, false, true, true);
+  FPRetWS = ExtrairRetorno({"cscNFCeResult", "nfeResultMsg"}, {"retAdmCscNFCe"});
   ExigirRetorno();
   TRetAdmCSCNFCe& r = *FretAdmCSCNFCe;
   r.Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));

@@ -206,6 +206,10 @@ void TWebServicesConf::PastaCertificadosConfiaveis(const std::string& v) {
   Mudar(FPastaCertificadosConfiaveis, v, [&](TDFeSSL& ssl) { PassarPastaConfiavel(ssl, v); });
 }
 
+void TWebServicesConf::TamanhoMaximoResposta(size_t v) {
+  Mudar(FTamanhoMaximoResposta, v, [&](TDFeSSL& ssl) { ssl.TamanhoMaximoResposta(v); });
+}
+
 std::string TWebServicesConf::LerParamsDoArquivo() {
   const std::string arquivo = Trim(fpConfiguracoes->Arquivos().IniServicos());
   if (arquivo.empty() || !ArquivoExiste(arquivo)) return "";
@@ -243,6 +247,7 @@ void TWebServicesConf::Assign(const TWebServicesConf& Source) {
   TimeOut(Source.FTimeOut);
   TimeOutPorThread(Source.FTimeOutPorThread);
   PastaCertificadosConfiaveis(Source.FPastaCertificadosConfiaveis);
+  TamanhoMaximoResposta(Source.FTamanhoMaximoResposta);
   FParams = Source.FParams;
   FTimeZoneConf.Assign(Source.FTimeZoneConf);
 }

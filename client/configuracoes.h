@@ -227,6 +227,10 @@ class TWebServicesConf : public TSecaoConfiguracoes {
   // connections (for instance a local test authority); '' for none.
   const std::string& PastaCertificadosConfiaveis() const { return FPastaCertificadosConfiaveis; }
   void PastaCertificadosConfiaveis(const std::string& v);
+  // The most bytes an authority's reply may hold; a larger one is refused
+  // with an error (0: no limit).
+  size_t TamanhoMaximoResposta() const { return FTamanhoMaximoResposta; }
+  void TamanhoMaximoResposta(size_t v);
 
  private:
   std::string FResourceName = "VEVuServicos";
@@ -249,6 +253,7 @@ class TWebServicesConf : public TSecaoConfiguracoes {
   TTimeZoneConf FTimeZoneConf;
   TSSLType FSSLType = TSSLType::LT_TLSv1_2;
   std::string FPastaCertificadosConfiaveis;
+  size_t FTamanhoMaximoResposta = kTamanhoMaximoRespostaPadrao;
 };
 
 // The 27 state abbreviations with their codes, in the order they are searched.

@@ -143,6 +143,7 @@ void TWebServicesConf::GravarIni(TMemIniFile& AIni) {
   AIni.WriteBool(secao, "SalvarWS", FSalvar);
   AIni.WriteInteger(secao, "Timeout", FTimeOut);
   AIni.WriteBool(secao, "TimeoutPorThread", FTimeOutPorThread);
+  AIni.WriteInteger(secao, "TamanhoMaximoResposta", static_cast<int64_t>(FTamanhoMaximoResposta));
   AIni.WriteBool(secao, "Visualizar", FVisualizar);
   AIni.WriteBool(secao, "AjustaAguardaConsultaRet", FAjustaAguardaConsultaRet);
   AIni.WriteInteger(secao, "AguardarConsultaRet", FAguardarConsultaRet);
@@ -181,6 +182,9 @@ void TWebServicesConf::LerIni(const TMemIniFile& AIni) {
   FSalvar = AIni.ReadBool(secao, "SalvarWS", FSalvar);
   TimeOut(static_cast<int>(AIni.ReadInteger(secao, "Timeout", FTimeOut)));
   TimeOutPorThread(AIni.ReadBool(secao, "TimeoutPorThread", FTimeOutPorThread));
+  const int64_t tamanho = AIni.ReadInteger(secao, "TamanhoMaximoResposta",
+                                           static_cast<int64_t>(FTamanhoMaximoResposta));
+  TamanhoMaximoResposta(tamanho < 0 ? FTamanhoMaximoResposta : static_cast<size_t>(tamanho));
   FVisualizar = AIni.ReadBool(secao, "Visualizar", FVisualizar);
   FAjustaAguardaConsultaRet =
       AIni.ReadBool(secao, "AjustaAguardaConsultaRet", FAjustaAguardaConsultaRet);

@@ -33,12 +33,12 @@ bool TConsCad::GerarXML() {
 
 // --- reply -----------------------------------------------------------------------
 
-void TRetConsCad::LerCNPJCPF() {
+void TRetConsCad::LerCNPJCPF(std::string& CNPJ, std::string& CPF, std::string_view parada) {
   TLeitor& l = FLeitor;
-  FCNPJ = Trim(l.rCampo(TpcnTipoCampo::tcStr, "CNPJ").AsString());
-  if (!FCNPJ.empty() && FCNPJ.size() < 14) FCNPJ = CompletarAEsquerda(FCNPJ, 14, '0');
-  FCPF = Trim(l.rCampo(TpcnTipoCampo::tcStr, "CPF").AsString());
-  if (!FCPF.empty() && FCPF.size() < 11) FCPF = CompletarAEsquerda(FCPF, 11, '0');
+  CNPJ = Trim(l.rCampo(TpcnTipoCampo::tcStr, "CNPJ", parada).AsString());
+  if (!CNPJ.empty() && CNPJ.size() < 14) CNPJ = CompletarAEsquerda(CNPJ, 14, '0');
+  CPF = Trim(l.rCampo(TpcnTipoCampo::tcStr, "CPF", parada).AsString());
+  if (!CPF.empty() && CPF.size() < 11) CPF = CompletarAEsquerda(CPF, 11, '0');
 }
 
 bool TRetConsCad::LerXML() {
@@ -47,20 +47,21 @@ bool TRetConsCad::LerXML() {
     l.SetGrupo(l.Arquivo());
     Fversao = l.rAtributo("versao");
     if (l.rExtrai(1, "infCons").empty()) return false;
-    LerCNPJCPF();
-    FverAplic = l.rCampo(TpcnTipoCampo::tcStr, "verAplic").AsString();
-    FcStat = l.rCampo(TpcnTipoCampo::tcInt, "cStat").AsInteger();
-    FxMotivo = l.rCampo(TpcnTipoCampo::tcStr, "xMotivo").AsString();
-    FUF = l.rCampo(TpcnTipoCampo::tcStr, "UF").AsString();
-    FIE = l.rCampo(TpcnTipoCampo::tcStr, "IE").AsString();
-    FdhCons = l.rCampo(TpcnTipoCampo::tcDatHor, "dhCons").AsDateTime();
-    FcUF = l.rCampo(TpcnTipoCampo::tcInt, "cUF").AsInteger();
+    // The query's own fields come before the taxpayers: one of theirs
+    // (an IE, a CNPJ the query did not name) must not pass for it.
+    const std::string_view proprio = "infCad";
+    LerCNPJCPF(FCNPJ, FCPF, proprio);
+    FverAplic = l.rCampo(TpcnTipoCampo::tcStr, "verAplic", proprio).AsString();
+    FcStat = l.rCampo(TpcnTipoCampo::tcInt, "cStat", proprio).AsInteger();
+    FxMotivo = l.rCampo(TpcnTipoCampo::tcStr, "xMotivo", proprio).AsString();
+    FUF = l.rCampo(TpcnTipoCampo::tcStr, "UF", proprio).AsString();
+    FIE = l.rCampo(TpcnTipoCampo::tcStr, "IE", proprio).AsString();
+    FdhCons = l.rCampo(TpcnTipoCampo::tcDatHor, "dhCons", proprio).AsDateTime();
+    FcUF = l.rCampo(TpcnTipoCampo::tcInt, "cUF", proprio).AsInteger();
 
     for (int n = 1; !l.rExtrai(2, "infCad", "", n).empty(); ++n) {
       TInfCadCollectionItem& item = FInfCad.Add();
-      LerCNPJCPF();
-      item.CNPJ = FCNPJ;
-      item.CPF = FCPF;
+      LerCNPJCPF(item.CNPJ, item.CPF);
       auto texto = [&l](const char* tag) { return l.rCampo(TpcnTipoCampo::tcStr, tag).AsString(); };
       auto inteiro = [&l](const char* tag) {
         return l.rCampo(TpcnTipoCampo::tcInt, tag).AsInteger();
@@ -192,9 +193,8 @@ void TNFeConsultaCadastro::PrepararIntegrador() {
 }
 
 bool TNFeConsultaCadastro::TratarResposta() {
-  FPRetWS = ConteudoDeTags(FPRetornoWS,
-                           {"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"},
-                           false, true, true);
+  FPRetWS = ExtrairRetorno({"consultaCadastro2Result", "nfeResultMsg", "consultaCadastro4Result"},
+                           {"retConsCad"});
   ExigirRetorno();
 
   FRetConsCad->Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));

@@ -3,6 +3,7 @@
 // one taxpayer by IE, CNPJ or CPF in a state, TRetConsCad reads the answer
 // with every registered establishment, and TNFeConsultaCadastro is the call.
 #include <string>
+#include <string_view>
 
 #include "client/dfe_web_service.h"
 #include "model/gerador.h"
@@ -64,7 +65,7 @@ class TRetConsCad {
   void InfCad(const TInfCadCollection& v) { FInfCad = v; }
 
  private:
-  void LerCNPJCPF();
+  void LerCNPJCPF(std::string& CNPJ, std::string& CPF, std::string_view parada = "");
 
   TLeitor FLeitor;
   std::string Fversao;

@@ -27,8 +27,8 @@ class ConsultaCadastroTest : public testing::AutoridadeTest {
 TEST_F(ConsultaCadastroTest, AnswersEveryRegisteredEstablishmentOrNone) {
   autoridade.Options().taxpayers = {
       {"11222333000181", "111222333444", "EMPRESA TESTE LTDA", "SP"},
-      {"44555666000199", "555666777888", "FILIAL & CIA", "SP"},
-      {"44555666000270", "555666777888", "OUTRA FILIAL", "SP"},
+      {"44555666000181", "555666777888", "FILIAL & CIA", "SP"},
+      {"44555666000262", "555666777888", "OUTRA FILIAL", "SP"},
   };
   const struct {
     const char* uf;
@@ -40,7 +40,7 @@ TEST_F(ConsultaCadastroTest, AnswersEveryRegisteredEstablishmentOrNone) {
   } casos[] = {
       {"", "", "11222333000181", 111, true, {"EMPRESA TESTE LTDA"}},
       {"SP", "555666777888", "", 112, true, {"FILIAL & CIA", "OUTRA FILIAL"}},
-      {"SP", "", "99888777000166", 259, false, {""}},
+      {"SP", "", "99888777000100", 259, false, {""}},
       {"MG", "", "11222333000181", 289, false, {""}},
   };
   for (const auto& c : casos) {
@@ -51,6 +51,11 @@ TEST_F(ConsultaCadastroTest, AnswersEveryRegisteredEstablishmentOrNone) {
     EXPECT_EQ(Consulta().Executar(), c.resultado);
     EXPECT_EQ(Consulta().cStat(), c.cStat);
     EXPECT_EQ(Consulta().Msg(), authority::MotivoDoStatus(c.cStat));
+    // The query's own identifier comes back, not the first or last taxpayer's.
+    const TRetConsCad& ret = Consulta().RetConsCad();
+    EXPECT_EQ(ret.IE(), c.ie);
+    EXPECT_EQ(ret.CNPJ(), c.cnpj);
+    EXPECT_EQ(ret.CPF(), "");
     const TInfCadCollection& cad = Consulta().RetConsCad().InfCad();
     ASSERT_EQ(cad.Count(), static_cast<int>(c.nomes.size()));
     for (int i = 0; i < cad.Count(); ++i) EXPECT_EQ(cad[i].xNome, c.nomes[i]);
@@ -165,9 +170,11 @@ TEST(RetConsCadTest, ReadsEveryEstablishmentWithItsAddressAndTheMissingFieldsEmp
   EXPECT_EQ(b.xFant, "");
   EXPECT_EQ(b.dBaixa, 0);
   EXPECT_EQ(b.CEP, 0);
-  // The reply's own identifiers are those of the last establishment.
-  EXPECT_EQ(r.CPF(), "00123456789");
-  EXPECT_EQ(r.CNPJ(), "");
+  // The reply's own identifiers are the query's, never an establishment's.
+  EXPECT_EQ(r.CNPJ(), "00000000000123");
+  EXPECT_EQ(r.CPF(), "");
+  EXPECT_EQ(r.IE(), "");
+  EXPECT_EQ(r.UF(), "SP");
 
   TRetConsCad semInfCons;
   semInfCons.Leitor().SetArquivo("<retConsCad versao=\"2.00\"><cStat>999</cStat></retConsCad>");

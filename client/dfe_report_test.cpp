@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "client/testing/componente_de_teste.h"
+#include "client/testing/entregas_de_teste.h"
+#include "client/testing/servicos_de_teste.h"
 #include "client/vevu_nfe.h"
 #include "formats/testing/nfe_fixtures_full.h"
 #include "platform/exceptions.h"
@@ -265,6 +268,104 @@ TEST(DFeReportTest, PdfFolderFollowsTheLinkedComponentsFileOrder) {
   r.UsaSeparadorPathPDF(false);
   EXPECT_EQ(r.PathPDF(), base);
   std::filesystem::remove_all(modelo);
+}
+
+// --- the component's print hand-offs ----------------------------------------------
+
+class ImpressaoTest : public testing::ServicosAutoridadeTest {
+ protected:
+  testing::TImpressaoDeTeste impressao;
+};
+
+TEST_F(ImpressaoTest, WithoutAPrintOutEveryHandOffIsRefused) {
+  NotaFiscal& nota = NovaNota(testing::PreencherNFCeUmItem);
+  TNotasFiscais& notas = componente.NotasFiscais();
+  std::ostringstream s;
+  // The invoice's and the collection's refusals are exceptions of their own;
+  // the component's go through its log first.
+  struct TCaso {
+    std::string nome;
+    std::function<void()> f;
+    std::string mensagem;
+    bool logado;
+  };
+  const std::string danfce = "Componente DANFCe não associado.";
+  const std::string danfe = "Componente DANFE não associado.";
+  const TCaso casos[] = {
+      {"nota Imprimir", [&] { nota.Imprimir(); }, danfce, false},
+      {"nota ImprimirPDF", [&] { nota.ImprimirPDF(); }, danfce, false},
+      {"nota ImprimirPDF(stream)", [&] { nota.ImprimirPDF(s); }, danfce, false},
+      {"Imprimir", [&] { notas.Imprimir(); }, danfe, false},
+      {"ImprimirCancelado", [&] { notas.ImprimirCancelado(); }, danfe, false},
+      {"ImprimirResumido", [&] { notas.ImprimirResumido(); }, danfe, false},
+      {"ImprimirPDF", [&] { notas.ImprimirPDF(); }, danfe, false},
+      {"ImprimirPDF(stream)", [&] { notas.ImprimirPDF(s); }, danfe, false},
+      {"ImprimirResumidoPDF", [&] { notas.ImprimirResumidoPDF(); }, danfe, false},
+      {"ImprimirResumidoPDF(stream)", [&] { notas.ImprimirResumidoPDF(s); }, danfe, false},
+      {"ImprimirEvento", [&] { componente.ImprimirEvento(); }, danfe, true},
+      {"ImprimirEventoPDF", [&] { componente.ImprimirEventoPDF(); }, danfe, true},
+      {"ImprimirInutilizacao", [&] { componente.ImprimirInutilizacao(); }, danfe, true},
+      {"ImprimirInutilizacaoPDF", [&] { componente.ImprimirInutilizacaoPDF(); }, danfe, true},
+  };
+  for (const TCaso& c : casos) {
+    log.clear();
+    if (c.logado)
+      EXPECT_EQ(testing::MensagemDe<RUROdUZiZarivadev>(c.f), c.mensagem) << c.nome;
+    else
+      EXPECT_EQ(testing::MensagemDe<EVEVuNFeException>(c.f), c.mensagem) << c.nome;
+    EXPECT_EQ(log, c.logado ? std::vector<std::string>{"ERRO: " + c.mensagem}
+                            : std::vector<std::string>{})
+        << c.nome;
+  }
+
+  // A log handler that takes the failure as handled gets no print and no error.
+  componente.OnGerarLog = [](const std::string&, bool& tratado) { tratado = true; };
+  EXPECT_NO_THROW(componente.ImprimirEvento());
+}
+
+TEST_F(ImpressaoTest, EachHandOffReachesTheLinkedPrintOut) {
+  // A new invoice prints as the linked print-out does.
+  EXPECT_EQ(componente.NotasFiscais().Add().NFe().Ide.tpImp, TpcnTipoImpressao::tiSemGeracao);
+  impressao.TipoDANFE(TpcnTipoImpressao::tiPaisagem);
+  componente.DANFE(&impressao);
+  EXPECT_EQ(componente.NotasFiscais().Add().NFe().Ide.tpImp, TpcnTipoImpressao::tiPaisagem);
+  componente.NotasFiscais().Clear();
+  NotaFiscal& nota = NovaNota(testing::PreencherNFCeUmItem);
+  nota.NFe().Ide.nNF = 7;
+  std::ostringstream s;
+  nota.Imprimir();
+  nota.ImprimirPDF();
+  EXPECT_TRUE(nota.ImprimirPDF(s));
+  componente.NotasFiscais().Imprimir();
+  componente.NotasFiscais().ImprimirCancelado();
+  componente.NotasFiscais().ImprimirResumido();
+  componente.NotasFiscais().ImprimirResumidoPDF(s);
+  componente.ImprimirEvento();
+  componente.ImprimirInutilizacaoPDF();
+  EXPECT_EQ(
+      impressao.Impressos,
+      (std::vector<std::string>{"ImprimirDANFE 7", "ImprimirDANFEPDF 7", "ImprimirDANFEPDF 7",
+                                "ImprimirDANFE todas", "ImprimirDANFE todas",
+                                "ImprimirDANFEResumido todas", "ImprimirDANFEResumidoPDF todas",
+                                "ImprimirEVENTO todas", "ImprimirINUTILIZACAOPDF todas"}));
+  EXPECT_TRUE(impressao.canceladaAoImprimir);
+  EXPECT_FALSE(impressao.Cancelada());
+  EXPECT_EQ(s.str(), impressao.PathPDF() + "ImprimirDANFEPDF.pdf" + impressao.PathPDF() +
+                         "ImprimirDANFEResumidoPDF.pdf");
+}
+
+TEST_F(ImpressaoTest, ASentBatchPrintsItsAuthorisedInvoicesOnlyWhenAsked) {
+  componente.DANFE(&impressao);
+  NotaFiscal& nota = NovaNota(testing::PreencherNFCeUmItem);
+  nota.NFe().Ide.nNF = 101;
+  ASSERT_TRUE(componente.Enviar("1", false, true)) << componente.WebServices().Enviar().Msg();
+  EXPECT_TRUE(impressao.Impressos.empty());
+
+  componente.NotasFiscais().Clear();
+  NovaNota(testing::PreencherNFCeUmItem).NFe().Ide.nNF = 102;
+  ASSERT_TRUE(componente.Enviar("2", true, true)) << componente.WebServices().Enviar().Msg();
+  EXPECT_TRUE(componente.NotasFiscais()[0].Confirmada());
+  EXPECT_EQ(impressao.Impressos, std::vector<std::string>{"ImprimirDANFE 102"});
 }
 
 TEST(DFeReportTest, TextOperationsPrepareFieldsForPrinting) {

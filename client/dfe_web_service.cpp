@@ -261,6 +261,20 @@ void TDFeWebService::ExigirRetorno() {
   if (FPRetWS.empty()) RespostaIlegivel();
 }
 
+std::string TDFeWebService::ExtrairRetorno(const std::vector<std::string>& Resultados,
+                                           const std::vector<std::string>& Raizes) const {
+  std::string retorno = ConteudoDeTags(FPRetornoWS, Resultados, false, true, true);
+  if (!retorno.empty()) return retorno;
+  std::string corpo = Trim(ConteudoDaTag(FPRetornoWS, "Body", false, true, true));
+  if (corpo.size() < 2 || corpo[0] != '<') return "";
+  std::string nome = corpo.substr(1, corpo.find_first_of(" \t\r\n/>") - 1);
+  if (const size_t prefixo = nome.find(':'); prefixo != std::string::npos)
+    nome.erase(0, prefixo + 1);
+  for (const std::string& raiz : Raizes)
+    if (nome == raiz) return corpo;
+  return "";
+}
+
 void TDFeWebService::RespostaIlegivel() {
   std::string texto = "Erro ao obter resposta do webservice.";
   if (!FPRetornoWS.empty()) texto += "\r\n" + FPRetornoWS;

@@ -8,6 +8,7 @@
 // status and the header version.
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "client/configuracoes.h"
 #include "model/document_codes.h"
@@ -83,6 +84,12 @@ class TDFeWebService {
   // Raises "Erro ao obter resposta do webservice." with the raw reply when
   // no reply message was found.
   virtual void ExigirRetorno();
+  // The reply message of RetornoWS: the content of the first of the result
+  // elements found (namespace prefix accepted, case ignored), or else the
+  // reply document standing in the SOAP body itself, as some older services
+  // answer, when its root is one of Raizes; "" when neither is there.
+  std::string ExtrairRetorno(const std::vector<std::string>& Resultados,
+                             const std::vector<std::string>& Raizes) const;
   virtual std::string RaizServicoWsdl();
   virtual void AssinarDadosMsg(const std::string& ConteudoXML, const std::string& docElement,
                                const std::string& infElement, const std::string& MsgErro,

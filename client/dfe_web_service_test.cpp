@@ -124,6 +124,28 @@ TEST_F(WebServiceTest, UnreadableRepliesRaiseTheServiceErrorWithTheRawReply) {
   EXPECT_FALSE(soap.empty());
 }
 
+TEST_F(WebServiceTest, AReplyDocumentStraightInTheBodyIsReadLikeOneInTheResultElement) {
+  // Some older services answer without the result element.
+  autoridade.SetFault(kStatus, {TFaultKind::ReplyInBody});
+  ASSERT_TRUE(Status().Executar()) << Status().Msg();
+  EXPECT_EQ(Status().cStat(), 107);
+  const std::string bruta = autoridade.Exchanges().at(0).reply;
+  EXPECT_EQ(bruta.find("Result"), std::string::npos) << bruta;
+  EXPECT_EQ(Status().RetWS().rfind("<retConsStatServ", 0), 0u) << Status().RetWS();
+  // Another service's document there is no reply of this one.
+  componente.OnTransmit = [](const std::string&, const std::string&, const std::string&,
+                             const std::string&, std::string& resposta, int&, int&) {
+    resposta =
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+        "<retConsSitNFe versao=\"4.00\"><cStat>100</cStat></retConsSitNFe>"
+        "</soap:Body></soap:Envelope>";
+  };
+  EXPECT_NE(MensagemDe<RUROdUZiZarivadev>([&] {
+              Status().Executar();
+            }).find("Erro ao obter resposta do webservice."),
+            std::string::npos);
+}
+
 TEST_F(WebServiceTest, TransportFailuresReachTheCallerUnchangedInsideTheServiceError) {
   TPortaFechada fechada;
   EscreverArquivoServicos({"[NFCe_SP_H]", "NfeStatusServico_4.00=" + fechada.Url()});

@@ -1,5 +1,6 @@
 #include "client/distribuicao_dfe.h"
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <sstream>
@@ -132,6 +133,7 @@ bool TRetDistDFeInt::LerXml() {
   FultNSU = l.rCampo(TpcnTipoCampo::tcStr, "ultNSU").AsString();
   FmaxNSU = l.rCampo(TpcnTipoCampo::tcStr, "maxNSU").AsString();
 
+  size_t restante = kTamanhoMaximoLote;
   for (int n = 1;; ++n) {
     const std::string grupo = l.rExtrai(2, "docZip", "", n);
     if (grupo.empty()) break;
@@ -140,7 +142,7 @@ bool TRetDistDFeInt::LerXml() {
     item.schema = NameToSchemaDFe(l.rAtributo("schema", "docZip"));
     item.InfZip = TextoEntreMarcas(grupo, ">", "</docZip");
     try {
-      LerDocumento(item);
+      LerDocumento(item, restante);
     } catch (const std::exception& e) {
       // A document that cannot be read is left out like one that cannot
       // be unpacked.
@@ -155,16 +157,23 @@ bool TRetDistDFeInt::LerXml() {
   return true;
 }
 
-void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item) {
+void TRetDistDFeInt::LerDocumento(TdocZipCollectionItem& item, size_t& restante) {
   // One bad document must not cost the rest of the batch: it is left out
-  // with the reason, and can be asked for again by its NSU.
+  // with the reason, and can be asked for again by its NSU. Nor may the
+  // documents of one reply together take more than the batch's share.
+  const size_t limite = std::min(kTamanhoMaximoDocumento, restante);
   const std::string documento =
-      Descompactar(DecodificarBase64(item.InfZip), kTamanhoMaximoDocumento);
+      limite == 0 ? std::string() : Descompactar(DecodificarBase64(item.InfZip), limite);
   if (documento.empty()) {
-    item.Erro = "Documento do NSU " + item.NSU + " ignorado: docZip corrompido ou acima de " +
-                std::to_string(kTamanhoMaximoDocumento) + " bytes descompactado.";
+    item.Erro = limite < kTamanhoMaximoDocumento
+                    ? "Documento do NSU " + item.NSU +
+                          " ignorado: documentos da resposta acima de " +
+                          std::to_string(kTamanhoMaximoLote) + " bytes descompactados."
+                    : "Documento do NSU " + item.NSU + " ignorado: docZip corrompido ou acima de " +
+                          std::to_string(kTamanhoMaximoDocumento) + " bytes descompactado.";
     return;
   }
+  restante -= documento.size();
 
   TLeitor l;
   l.SetArquivo(documento);
@@ -372,17 +381,14 @@ void TDistribuicaoDFe::DefinirDadosMsg() {
 }
 
 bool TDistribuicaoDFe::TratarResposta() {
-  FPRetWS =
-      ConteudoDeTags(FPRetornoWS, {"nfeDistDFeInteresseResult", "nfeResultMsg"}, false, true, true);
+  FPRetWS = ExtrairRetorno({"nfeDistDFeInteresseResult", "nfeResultMsg"}, {"retDistDFeInt"});
   ExigirRetorno();
 
+  // Read once: every text field is decoded as it is read, and the
+  // documents, unpacked once, are saved from the same reading.
   FretDistDFeInt->Leitor().SetArquivo(FPRetWS);
   FretDistDFeInt->LerXml();
   SalvarDocumentos();
-
-  FretDistDFeInt = std::make_unique<TRetDistDFeInt>("NFe");
-  FretDistDFeInt->Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
-  FretDistDFeInt->LerXml();
   for (const TdocZipCollectionItem& item : FretDistDFeInt->docZip())
     if (!item.Erro.empty()) FazerLog(item.Erro, false);
 

@@ -153,8 +153,11 @@ using TdocZipCollection = TVEVuObjectList<TdocZipCollectionItem>;
 
 class TRetDistDFeInt {
  public:
-  // Largest document a docZip may unpack to; a larger one is refused.
+  // Largest document a docZip may unpack to, and what all the documents of
+  // one reply may unpack to together; past either, a document is left out
+  // (it can be asked for again by its NSU).
   static constexpr size_t kTamanhoMaximoDocumento = size_t{16} << 20;
+  static constexpr size_t kTamanhoMaximoLote = size_t{64} << 20;
 
   explicit TRetDistDFeInt(const std::string& AtpDFe) : FtpDFe(AtpDFe) {}
 
@@ -177,7 +180,7 @@ class TRetDistDFeInt {
   void docZip(const TdocZipCollection& v) { FdocZip = v; }
 
  private:
-  void LerDocumento(TdocZipCollectionItem& item);
+  void LerDocumento(TdocZipCollectionItem& item, size_t& restante);
   void LerProcEvento(TLeitor& l, TdocZipCollectionItem& item);
 
   TLeitor FLeitor;

@@ -310,6 +310,36 @@ TEST(RetDistDFeIntTest, UnreadableDocumentIsLeftOutAndTheRestRead) {
   EXPECT_EQ(r.docZip()[1].Erro, "");
 }
 
+TEST(RetDistDFeIntTest, TheDocumentsOfOneReplyAreBoundedTogether) {
+  // Each one below the bound of a document, together past the reply's.
+  const size_t cada = TRetDistDFeInt::kTamanhoMaximoDocumento - 1024;
+  const size_t cabem = TRetDistDFeInt::kTamanhoMaximoLote / cada;
+  std::string lote;
+  const std::string doc = ResNFe(Chave(1));
+  const std::string zip = CodificarBase64(CompactarGZip(doc + std::string(cada - doc.size(), ' ')));
+  for (size_t i = 1; i <= cabem + 2; ++i)
+    lote += "<docZip NSU=\"" + InteiroComZeros(static_cast<int64_t>(i), 15) +
+            "\" schema=\"resNFe_v1.01\">" + zip + "</docZip>";
+  TRetDistDFeInt r("NFe");
+  r.Leitor().SetArquivo("<retDistDFeInt versao=\"1.01\"><cStat>138</cStat><loteDistDFeInt>" + lote +
+                        "</loteDistDFeInt></retDistDFeInt>");
+  ASSERT_TRUE(r.LerXml());
+  ASSERT_EQ(r.docZip().Count(), static_cast<int>(cabem + 2));
+  for (int i = 0; i < r.docZip().Count(); ++i) {
+    const TdocZipCollectionItem& d = r.docZip()[i];
+    if (static_cast<size_t>(i) < cabem) {
+      EXPECT_EQ(d.resDFe.chDFe, Chave(1)) << i;
+      EXPECT_EQ(d.Erro, "") << i;
+    } else {
+      EXPECT_EQ(d.XML, "") << i;
+      EXPECT_EQ(d.Erro,
+                "Documento do NSU " + d.NSU + " ignorado: documentos da resposta acima de " +
+                    std::to_string(TRetDistDFeInt::kTamanhoMaximoLote) + " bytes descompactados.")
+          << i;
+    }
+  }
+}
+
 TEST(RetDistDFeIntTest, UnknownSchemaFailsTheWholeReading) {
   TRetDistDFeInt r("NFe");
   r.Leitor().SetArquivo(

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "client/nfe_servico_lote.h"
 #include "client/vevu_nfe.h"
 #include "model/access_key.h"
 #include "model/conversions.h"
@@ -113,8 +114,8 @@ std::string TNFeConsulta::TextoDosEventos() const {
 }
 
 bool TNFeConsulta::TratarResposta() {
-  FPRetWS = ConteudoDeTags(FPRetornoWS, {"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"},
-                           false, true, true);
+  FPRetWS = ExtrairRetorno({"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"},
+                           {"retConsSitNFe"});
   ExigirRetorno();
 
   TRetConsSitNFe retorno;
@@ -213,9 +214,13 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
   if (!atualizar && TVEVuNFe::CstatProcessado(rp.cStat)) atualizar = true;
 
   TNFe& nfe = nota->NFe();
-  if (geral.ValidarDigest() && !rp.digVal.empty() && !nfe.signature.DigestValue.empty() &&
-      UpperCase(rp.digVal) != UpperCase(nfe.signature.DigestValue))
-    throw EVEVuNFeException("DigestValue do documento " + nota->NumID() + " não confere.");
+  // The authority's answer for another version of this invoice: nothing of
+  // the invoice, its processed document or its file may change.
+  if (const std::string divergencia = DivergenciaDoDigest(*nota, rp.digVal); !divergencia.empty()) {
+    if (geral.ValidarDigest()) throw EVEVuNFeException(divergencia);
+    FPMsg = divergencia;
+    return;
+  }
 
   nfe.procNFe.cStat = FcStat;
   if (atualizar && cancelada && geral.AtualizarXMLCancelado()) {

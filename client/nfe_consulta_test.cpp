@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "client/testing/servicos_de_teste.h"
@@ -72,6 +73,61 @@ TEST_F(ConsultaTest, AuthorisedInvoiceGetsItsProtocolAndItsProcessedDocument) {
   EXPECT_NE(testing::LerArquivoTeste(nota.NomeArq()).find("<nfeProc"), std::string::npos);
   EXPECT_NE(log.back().find("Status Código: 100 \r\nStatus Descrição: "), std::string::npos);
   EXPECT_NE(log.back().find("Protocolo: " + nProt + " \r\n"), std::string::npos);
+}
+
+TEST_F(ConsultaTest, AProtocolOfAnotherVersionNeverChangesTheInvoiceWhateverTheCheckSays) {
+  NotaFiscal& nota = NotaAutorizada(420);
+  Consulta().NFeChave(nota.NumID());
+  nota.GravarXML();
+  const std::string arquivo = nota.NomeArq();
+  const std::string salvo = testing::LerArquivoTeste(arquivo);
+  const std::string original = nota.XMLOriginal();
+  const std::string digest = nota.NFe().signature.DigestValue;
+  std::string outraCaixa = digest;  // the same letters, another case: another digest
+  for (char& c : outraCaixa)
+    c = std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
+  ASSERT_NE(outraCaixa, digest);
+  std::string digVal;
+  componente.OnTransmit = [&](const std::string& dados, const std::string& url,
+                              const std::string& acao, const std::string& mime,
+                              std::string& resposta, int&, int&) {
+    std::string envelope = dados;
+    resposta = StringReplace(componente.SSL().Enviar(envelope, url, acao, mime),
+                             "<digVal>" + digest + "</digVal>", "<digVal>" + digVal + "</digVal>");
+  };
+  const std::string divergencia = "DigestValue do documento " + nota.NumID() + " não confere.";
+  const struct {
+    const char* nome;
+    bool validar;
+    std::string digVal;
+  } casos[] = {
+      {"outro digest, conferência desligada", false, "AAAAAAAAAAAAAAAAAAAAAAAAAAA="},
+      {"outro digest, conferência ligada", true, "AAAAAAAAAAAAAAAAAAAAAAAAAAA="},
+      {"só a caixa das letras, conferência ligada", true, outraCaixa},
+      {"só a caixa das letras, conferência desligada", false, outraCaixa},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    componente.Configuracoes().Geral().ValidarDigest(c.validar);
+    digVal = c.digVal;
+    if (c.validar) {
+      EXPECT_NE(MensagemDe<RUROdUZiZarivadev>([&] { Consulta().Executar(); }).find(divergencia),
+                std::string::npos);
+    } else {
+      // Reported, not raised: the key is authorised, but not this text.
+      EXPECT_TRUE(Consulta().Executar());
+      EXPECT_EQ(Consulta().Msg(), divergencia);
+    }
+    EXPECT_EQ(nota.XMLOriginal(), original);
+    EXPECT_EQ(testing::LerArquivoTeste(arquivo), salvo);
+    EXPECT_EQ(nota.NFe().procNFe.nProt, "");
+    EXPECT_EQ(nota.cStat(), 0);
+  }
+  // Its own digest: attached.
+  digVal = digest;
+  ASSERT_TRUE(Consulta().Executar());
+  EXPECT_EQ(nota.cStat(), 100);
+  EXPECT_NE(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
 }
 
 TEST_F(ConsultaTest, ProtocolIsAlwaysTheAuthorisationsAndTheCancellationIsKeptApart) {

@@ -387,9 +387,8 @@ void TNFeEnvEvento::SalvarProcEvento(TInfEventoCollectionItem& item, TRetInfEven
 
 bool TNFeEnvEvento::TratarResposta() {
   FEvento->idLote = FidLote;
-  FPRetWS = ConteudoDeTags(
-      FPRetornoWS, {"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"}, false,
-      true, true);
+  FPRetWS = ExtrairRetorno({"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"},
+                           {"retEnvEvento"});
   ExigirRetorno();
 
   FEventoRetorno->Leitor.SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));

@@ -104,9 +104,8 @@ void TNFeInutilizacao::PrepararIntegrador() {
 }
 
 bool TNFeInutilizacao::TratarResposta() {
-  FPRetWS = ConteudoDeTags(
-      FPRetornoWS, {"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"}, false,
-      true, true);
+  FPRetWS = ExtrairRetorno({"nfeInutilizacaoNF2Result", "nfeInutilizacaoNFResult", "nfeResultMsg"},
+                           {"retInutNFe"});
   ExigirRetorno();
 
   TRetInutNFe retorno;

@@ -125,11 +125,10 @@ bool TNFeRecepcao::LeituraAssincrona() const {
 }
 
 bool TNFeRecepcao::TratarResposta() {
-  FPRetWS = ConteudoDeTags(
-      FPRetornoWS,
+  FPRetWS = ExtrairRetorno(
       {"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult", "nfeAutorizacaoLoteZipResult",
        "nfeResultMsg", "nfeResultMsgZip", "nfeRecepcaoLote2Result"},
-      false, true, true);
+      {"retEnviNFe", "retConsReciNFe", "retConsSitNFe"});
   ExigirRetorno();
   const std::string texto = ConverterEntidadesXml(FPRetWS, true, true);
 
@@ -183,7 +182,7 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
     FPMsg = "Protocolo da chave " + protocolo.chNFe + " não corresponde a nenhuma NF-e do lote";
     return false;
   }
-  ConferirDigest(*nota, protocolo.digVal);
+  if (!ProtocoloDaNota(*nota, protocolo.digVal)) return false;
 
   TProcNFe& proc = nota->NFe().procNFe;
   proc.cStat = protocolo.cStat;

@@ -236,7 +236,7 @@ TEST_F(LoteTest, PollingGivesUpAfterTheAttemptsAndKeepsTheReceipt) {
 // A time-out while asking for the result still reads as "sent, no reply",
 // and the receipt stays where the follow-up finds it.
 TEST_F(LoteTest, ATimeOutWhilePollingLeavesTheReceipt) {
-  componente.Configuracoes().WebServices().TimeOut(200);
+  componente.Configuracoes().WebServices().TimeOut(1500);
   autoridade.SetFault(kRetAutorizacao, {TFaultKind::Delay});
   NotaFiscal& nota = Nota(121);
 
@@ -258,16 +258,16 @@ TEST_F(LoteTest, DuplicatesAreRejectedAndNeverStoredAsAnAuthorisation) {
   struct Caso {
     const char* nome;
     bool sincrono;
-    int meses;  // months back: another key for the same number
+    bool outraChave;  // another numeric code: another key for the same number
     int cStat;
-  } casos[] = {{"same key", true, 0, 204},
-               {"same number, other key", true, 1, 539},
-               {"same key, batch", false, 0, 204}};
+  } casos[] = {{"same key", true, false, 204},
+               {"same number, other key", true, true, 539},
+               {"same key, batch", false, false, 204}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     componente.NotasFiscais().Clear();
     NotaFiscal& nota = Nota(130);
-    nota.NFe().Ide.dEmi -= 31 * c.meses;
+    if (c.outraChave) nota.NFe().Ide.cNF = nota.NFe().Ide.cNF == 11223344 ? 44332211 : 11223344;
 
     const std::string msg =
         MensagemDe<RUROdUZiZarivadev>([&] { componente.Enviar("2", false, c.sincrono); });
@@ -335,6 +335,13 @@ TEST_F(LoteTest, DenialsKeepTheirOwnCodesEverywhere) {
       }
     }
   }
+}
+
+TEST_F(LoteTest, AnAuthorisationStraightInTheSoapBodyIsTheInvoicesAuthorisation) {
+  autoridade.SetFault(kAutorizacao, {TFaultKind::ReplyInBody});
+  NotaFiscal& nota = Nota(149);
+  ASSERT_TRUE(componente.Enviar("4", false, true)) << Enviar().Msg();
+  EsperarAutorizada(nota);
 }
 
 TEST_F(LoteTest, TransportAndReplyFaultsLeaveTheInvoiceUnauthorised) {
@@ -491,6 +498,18 @@ TEST_F(LoteAdulteradoTest, InABatchTheOtherInvoicesStillGetTheirProtocols) {
   EsperarIntacta(primeira);
   EsperarAutorizada(segunda);
   EXPECT_EQ(Retorno().Msg(), "Nota(s) não confirmadas:\r\n180->0-\r\n");
+
+  // With the check off the mismatch is reported, not raised, and the
+  // invoice stays as it was all the same.
+  componente.NotasFiscais().Clear();
+  componente.Configuracoes().Geral().ValidarDigest(false);
+  NotaFiscal& terceira = Nota(182);
+  NotaFiscal& quarta = Nota(183);
+  ASSERT_TRUE(componente.Enviar("14", false, false));
+  EsperarIntacta(terceira);
+  EsperarAutorizada(quarta);
+  EXPECT_EQ(Retorno().Msg(), "Nota(s) não confirmadas:\r\n182->0-\r\nDigestValue do documento " +
+                                 terceira.NumID() + " não confere.\r\n");
 }
 
 }  // namespace

@@ -75,10 +75,9 @@ void TNFeServicoRecibo::PrepararIntegrador() {
 }
 
 void TNFeServicoRecibo::LerResposta() {
-  FPRetWS = ConteudoDeTags(FPRetornoWS,
-                           {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult",
+  FPRetWS = ExtrairRetorno({"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult",
                             "nfeResultMsg", "nfeRetRecepcao2Result"},
-                           false, true, true);
+                           {"retConsReciNFe"});
   ExigirRetorno();
   TRetConsReciDFe& retorno = *FNFeRetorno;
   retorno.Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
@@ -183,15 +182,13 @@ bool TNFeRetRecepcao::TratarProtocolos() {
   if (protocolos.Count() > 0) FPMsg = FxMotivo = protocolos[0].xMotivo;
 
   // A digest that is not ours leaves that invoice unconfirmed; the others of
-  // the batch still get their protocols before it is raised.
+  // the batch still get their protocols before it is raised or reported.
   std::vector<std::string> digestDivergente;
   for (const TProtDFeCollectionItem& prot : protocolos) {
     NotaFiscal* nota = NotaDaChave(prot.chDFe);
     if (!nota) continue;
-    try {
-      ConferirDigest(*nota, prot.digVal);
-    } catch (const EVEVuNFeException& e) {
-      digestDivergente.push_back(e.what());
+    if (std::string divergencia = DivergenciaDoDigest(*nota, prot.digVal); !divergencia.empty()) {
+      digestDivergente.push_back(std::move(divergencia));
       continue;
     }
     TProcNFe& proc = nota->NFe().procNFe;
@@ -226,7 +223,11 @@ bool TNFeRetRecepcao::TratarProtocolos() {
     FProtocolo = protocolos[0].nProt;
     FcStat = protocolos[0].cStat;
   }
-  if (!digestDivergente.empty()) throw EVEVuNFeException(JoinLines(digestDivergente));
+  if (!digestDivergente.empty()) {
+    if (FPConfiguracoesNFe->Geral().ValidarDigest())
+      throw EVEVuNFeException(JoinLines(digestDivergente));
+    FPMsg += JoinLines(digestDivergente) + "\r\n";
+  }
   return algumaConfirmada;
 }
 

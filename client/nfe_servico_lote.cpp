@@ -75,12 +75,20 @@ NotaFiscal* TNFeServicoLote::NotaDaChave(const std::string& AChave) {
   return nullptr;
 }
 
-void TNFeServicoLote::ConferirDigest(NotaFiscal& Nota, const std::string& digVal) {
+std::string DivergenciaDoDigest(const NotaFiscal& Nota, const std::string& digVal) {
   // Another digest means the authority holds another version of this
-  // invoice: storing its protocol here would pass this text off as
-  // authorised, whatever the check setting says.
-  if (!DigestDoProtocoloConfere(digVal, Nota.NFe().signature.DigestValue))
-    throw EVEVuNFeException("DigestValue do documento " + Nota.NumID() + " não confere.");
+  // invoice: its protocol here would pass this text off as authorised,
+  // whatever the check setting says.
+  if (DigestDoProtocoloConfere(digVal, Nota.NFe().signature.DigestValue)) return "";
+  return "DigestValue do documento " + Nota.NumID() + " não confere.";
+}
+
+bool TNFeServicoLote::ProtocoloDaNota(const NotaFiscal& Nota, const std::string& digVal) {
+  const std::string divergencia = DivergenciaDoDigest(Nota, digVal);
+  if (divergencia.empty()) return true;
+  if (FPConfiguracoesNFe->Geral().ValidarDigest()) throw EVEVuNFeException(divergencia);
+  FPMsg = divergencia;
+  return false;
 }
 
 void TNFeServicoLote::GerarNFeProcessada(NotaFiscal& Nota, const std::string& XMLprot) {

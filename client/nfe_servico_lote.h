@@ -13,6 +13,14 @@ namespace nfe {
 class NotaFiscal;
 class TNotasFiscais;
 
+// A protocol is the invoice's only when the authority signed off the very
+// text we hold: its digVal must be the invoice's DigestValue, exactly
+// (Base64 tells letter case apart); one without digVal names no version and
+// is taken. The batch and the query both go by it. Answers the mismatch,
+// "DigestValue do documento ... não confere.", or "" when it is the
+// invoice's.
+std::string DivergenciaDoDigest(const NotaFiscal& Nota, const std::string& digVal);
+
 class TNFeServicoLote : public TNFeWebService {
  public:
   TNFeServicoLote(TVEVuNFe& AOwner, TNotasFiscais& ANotasFiscais);
@@ -31,10 +39,10 @@ class TNFeServicoLote : public TNFeWebService {
   // The first invoice of the batch whose key is AChave's digits; null when
   // none is.
   NotaFiscal* NotaDaChave(const std::string& AChave);
-  // A protocol is this invoice's only when the authority signed off the very
-  // text we sent: raises "DigestValue do documento ... não confere." when
-  // the returned digest is another.
-  void ConferirDigest(NotaFiscal& Nota, const std::string& digVal);
+  // Whether a returned protocol may be attached to the invoice
+  // (DivergenciaDoDigest); when it may not, ValidarDigest raises the
+  // mismatch, else it is put in Msg and nothing of the invoice changes.
+  bool ProtocoloDaNota(const NotaFiscal& Nota, const std::string& digVal);
   // Builds the invoice's nfeProc from its signed text and the protocol
   // element as received, makes it the invoice's XMLOriginal and saves it as
   // configured; a failed save is logged and does not undo the protocol.

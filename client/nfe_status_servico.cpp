@@ -70,9 +70,9 @@ void TNFeStatusServico::DefinirDadosMsg() {
 }
 
 bool TNFeStatusServico::TratarResposta() {
-  FPRetWS = ConteudoDeTags(
-      FPRetornoWS, {"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"}, false,
-      true, true);
+  FPRetWS =
+      ExtrairRetorno({"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"},
+                     {"retConsStatServ"});
   ExigirRetorno();
 
   TRetConsStatServ retorno;

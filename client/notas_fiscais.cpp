@@ -4,7 +4,9 @@
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 
+#include "client/dfe_report.h"
 #include "client/vevu_nfe.h"
 #include "formats/nfe_ini.h"
 #include "model/leitor.h"
@@ -89,6 +91,8 @@ NotaFiscal::NotaFiscal(TNotasFiscais& Collection)
   nfe.Ide.verProc = "VEVuNFe";
   nfe.Ide.tpAmb = c.WebServices().Ambiente();
   nfe.Ide.tpEmis = c.Geral().FormaEmissao();
+  if (const TVEVuDFeDANFeReport* danfe = Collection.VEVuNFe().DANFE())
+    nfe.Ide.tpImp = danfe->TipoDANFE();
   nfe.Emit.EnderEmit.xPais = "BRASIL";
   nfe.Emit.EnderEmit.cPais = 1058;
   nfe.Emit.EnderEmit.nro = "SEM NUMERO";
@@ -300,6 +304,42 @@ bool NotaFiscal::GravarStream(std::ostream& AStream) {
   return true;
 }
 
+TVEVuDFeDANFeReport& NotaFiscal::DANFE() const {
+  TVEVuDFeDANFeReport* danfe = Componente().DANFE();
+  if (!danfe)
+    throw EVEVuNFeException("Componente DA" + ModeloDFToName(Configuracoes().Geral().ModeloDF()) +
+                            " não associado.");
+  return *danfe;
+}
+
+void NotaFiscal::Imprimir() { DANFE().ImprimirDANFE(FNFe.get()); }
+
+void NotaFiscal::ImprimirPDF() { DANFE().ImprimirDANFEPDF(FNFe.get()); }
+
+bool NotaFiscal::ImprimirPDF(std::ostream& AStream) {
+  DANFE().ImprimirDANFEPDF(AStream, FNFe.get());
+  return true;
+}
+
+void NotaFiscal::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                             const std::vector<std::string>* sMensagem, bool EnviaPDF,
+                             const std::vector<std::string>* sCC,
+                             const std::vector<std::string>* Anexos,
+                             const std::vector<std::string>* sReplyTo) {
+  TVEVuNFe& componente = Componente();
+  if (!componente.MAIL()) throw EVEVuNFeException("Componente VEVuMail não associado");
+  std::vector<std::string> anexos;
+  if (Anexos) anexos = *Anexos;
+  std::stringstream xml;
+  GravarStream(xml);
+  if (TVEVuDFeDANFeReport* danfe = componente.DANFE(); EnviaPDF && danfe) {
+    danfe->ImprimirDANFEPDF(FNFe.get());
+    anexos.push_back(danfe->ArquivoPDF());
+  }
+  componente.EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, &xml, NumID() + "-nfe.xml",
+                         sReplyTo, nullptr);
+}
+
 std::string NotaFiscal::NumID() const { return SoDigitos(FNFe->infNFe.ID); }
 int NotaFiscal::cStat() const { return FNFe->procNFe.cStat; }
 const std::string& NotaFiscal::Msg() const { return FNFe->procNFe.xMotivo; }
@@ -411,6 +451,25 @@ bool TNotasFiscais::GravarTXT(const std::string& APathNomeArquivo) {
                                   : APathNomeArquivo;
   GravarEmArquivo(arquivo, JoinLines(linhas) + "\r\n");
   return true;
+}
+
+TVEVuDFeDANFeReport& TNotasFiscais::ChecarDANFEAssociado() {
+  TVEVuDFeDANFeReport* danfe = FVEVuNFe->DANFE();
+  if (!danfe) throw EVEVuNFeException("Componente DANFE não associado.");
+  return *danfe;
+}
+
+// No single document: the print-out takes every invoice of the component.
+void TNotasFiscais::Imprimir() { ChecarDANFEAssociado().ImprimirDANFE(); }
+void TNotasFiscais::ImprimirCancelado() { ChecarDANFEAssociado().ImprimirDANFECancelado(); }
+void TNotasFiscais::ImprimirResumido() { ChecarDANFEAssociado().ImprimirDANFEResumido(); }
+void TNotasFiscais::ImprimirPDF() { ChecarDANFEAssociado().ImprimirDANFEPDF(); }
+void TNotasFiscais::ImprimirPDF(std::ostream& AStream) {
+  ChecarDANFEAssociado().ImprimirDANFEPDF(AStream);
+}
+void TNotasFiscais::ImprimirResumidoPDF() { ChecarDANFEAssociado().ImprimirDANFEResumidoPDF(); }
+void TNotasFiscais::ImprimirResumidoPDF(std::ostream& AStream) {
+  ChecarDANFEAssociado().ImprimirDANFEResumidoPDF(AStream);
 }
 
 }  // namespace nfe

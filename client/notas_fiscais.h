@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/configuracoes.h"
 #include "formats/nfe_reader.h"
@@ -14,6 +15,7 @@
 
 namespace nfe {
 
+class TVEVuDFeDANFeReport;
 class TVEVuNFe;
 class TNotasFiscais;
 
@@ -52,6 +54,19 @@ class NotaFiscal {
   std::string CalcularNomeArquivoCompleto(std::string NomeArquivo = "",
                                           std::string PathArquivo = "");
 
+  // Hand this invoice to the linked print-out; without one,
+  // EVEVuNFeException "Componente DA<model> não associado.".
+  void Imprimir();
+  void ImprimirPDF();
+  bool ImprimirPDF(std::ostream& AStream);
+  // E-mails the XML (and with EnviaPDF and a linked print-out, its PDF)
+  // through the component's mail component.
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                   const std::vector<std::string>* sMensagem = nullptr, bool EnviaPDF = true,
+                   const std::vector<std::string>* sCC = nullptr,
+                   const std::vector<std::string>* Anexos = nullptr,
+                   const std::vector<std::string>* sReplyTo = nullptr);
+
   const std::string& XMLOriginal() const { return FXMLOriginal; }
   // Stored in its UTF-8 form; XMLAssinado follows when the text is signed.
   void XMLOriginal(const std::string& AValue);
@@ -75,6 +90,8 @@ class NotaFiscal {
 
  private:
   TVEVuNFe& Componente() const;
+  // The linked print-out, or the model's "Componente DA..." failure.
+  TVEVuDFeDANFeReport& DANFE() const;
   TConfiguracoesNFe& Configuracoes() const { return *FConfiguracoes; }
   std::string NomeArquivoPadrao() const;
   std::string PastaArquivoPadrao() const;
@@ -125,7 +142,19 @@ class TNotasFiscais {
   bool GravarXML(const std::string& APathNomeArquivo = "");
   bool GravarTXT(const std::string& APathNomeArquivo = "");
 
+  // Hand every invoice at once to the linked print-out; without one,
+  // EVEVuNFeException "Componente DANFE não associado.".
+  void Imprimir();
+  void ImprimirCancelado();
+  void ImprimirResumido();
+  void ImprimirPDF();
+  void ImprimirPDF(std::ostream& AStream);
+  void ImprimirResumidoPDF();
+  void ImprimirResumidoPDF(std::ostream& AStream);
+
  private:
+  TVEVuDFeDANFeReport& ChecarDANFEAssociado();
+
   TVEVuNFe* FVEVuNFe;
   TVEVuObjectList<NotaFiscal> FItens;
 };

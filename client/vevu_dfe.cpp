@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "client/vevu_mail.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -15,7 +16,44 @@ namespace fs = std::filesystem;
 
 TVEVuDFe::TVEVuDFe() : FSSL(std::make_unique<TDFeSSL>()) {}
 
-TVEVuDFe::~TVEVuDFe() = default;
+TVEVuDFe::~TVEVuDFe() { MAIL(nullptr); }
+
+void TVEVuDFe::MAIL(TVEVuMail* AValue) {
+  if (AValue == FMAIL) return;
+  if (FMAIL) std::erase(FMAIL->FComponentes, this);
+  FMAIL = AValue;
+  if (FMAIL) FMAIL->FComponentes.push_back(this);
+}
+
+void TVEVuDFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                           const std::vector<std::string>* sMensagem,
+                           const std::vector<std::string>* sCC,
+                           const std::vector<std::string>* Anexos, std::istream* StreamNFe,
+                           const std::string& NomeArq, const std::vector<std::string>* sReplyTo,
+                           const std::vector<std::string>* sBCC) {
+  if (!FMAIL) throw RUROdUZiZarivadev("Componente VEVuMail não associado");
+  TVEVuMail& mail = *FMAIL;
+  mail.Clear();
+  mail.AddAddress(sPara);
+  mail.Subject = sAssunto;
+  if (sMensagem) {
+    std::string corpo;
+    for (const std::string& linha : *sMensagem) corpo += linha + "\r\n";
+    mail.Body = corpo;
+    mail.AltBody = TextoSemTags(corpo);
+  }
+  mail.ClearAttachments();
+  if (StreamNFe) mail.AddAttachment(*StreamNFe, NomeArq);
+  const auto cada = [](const std::vector<std::string>* lista, auto acao) {
+    if (lista)
+      for (const std::string& linha : *lista) acao(linha);
+  };
+  cada(Anexos, [&](const std::string& a) { mail.AddAttachment(a); });
+  cada(sCC, [&](const std::string& a) { mail.AddCC(a); });
+  cada(sBCC, [&](const std::string& a) { mail.AddBCC(a); });
+  cada(sReplyTo, [&](const std::string& a) { mail.AddReplyTo(a); });
+  mail.Send();
+}
 
 std::unique_ptr<TConfiguracoes> TVEVuDFe::CriarConfiguracoes() {
   return std::make_unique<TConfiguracoes>(this);
@@ -48,6 +86,7 @@ void TVEVuDFe::Inicializar() {
   ssl.ProxyPass(c.WebServices().ProxyPass());
   ssl.TimeOut(c.WebServices().TimeOut());
   ssl.TimeOutPorThread(c.WebServices().TimeOutPorThread());
+  ssl.TamanhoMaximoResposta(c.WebServices().TamanhoMaximoResposta());
   ssl.SSLCryptLib(c.Geral().SSLCryptLib());
   ssl.SSLHttpLib(c.Geral().SSLHttpLib());
   ssl.SSLXmlSignLib(c.Geral().SSLXmlSignLib());

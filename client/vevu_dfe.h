@@ -4,6 +4,7 @@
 // it logging, error raising and file saving.
 #include <exception>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace nfe {
 
 class TVEVuDFe;
 class TVEVuIntegrador;
+class TVEVuMail;
 
 using TVEVuGravarLog = std::function<void(const std::string& ALogLine, bool& Tratado)>;
 using TVEVuDFeOnTransmit =
@@ -35,6 +37,11 @@ class TVEVuDFe : public TDonoConfiguracoes {
 
   TDFeSSL& SSL() override { return *FSSL; }
   TConfiguracoes& Configuracoes() { return *FPConfiguracoes; }
+
+  // The mail component documents are e-mailed through; not owned, nullptr
+  // for none. It unlinks itself when it goes.
+  TVEVuMail* MAIL() const { return FMAIL; }
+  void MAIL(TVEVuMail* AValue);
 
   // The fiscal integrator through which the calls go instead of HTTPS; not
   // owned, nullptr for none. Unlink it before it is destroyed.
@@ -59,6 +66,17 @@ class TVEVuDFe : public TDonoConfiguracoes {
   // Logs "ERRO: " and the text (with E's message on a new line) and raises
   // RUROdUZiZarivadev with the text unless the log handler handled it.
   void GerarException(const std::string& Msg, const std::exception* E = nullptr);
+
+  // E-mails one message through the linked mail component: the body's
+  // lines, the stream under NomeArq and the files of Anexos as attachments.
+  // Every list and the stream may be null. Raises without a mail component.
+  virtual void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                           const std::vector<std::string>* sMensagem = nullptr,
+                           const std::vector<std::string>* sCC = nullptr,
+                           const std::vector<std::string>* Anexos = nullptr,
+                           std::istream* StreamNFe = nullptr, const std::string& NomeArq = "",
+                           const std::vector<std::string>* sReplyTo = nullptr,
+                           const std::vector<std::string>* sBCC = nullptr);
 
   std::string GetNomeModeloDFe() override { return ""; }
   virtual std::string GetNameSpaceURI() { return ""; }
@@ -95,6 +113,7 @@ class TVEVuDFe : public TDonoConfiguracoes {
   std::string FPSeparadorVersaoSchema = "_v";
 
  private:
+  TVEVuMail* FMAIL = nullptr;
   TVEVuIntegrador* FIntegrador = nullptr;
   std::unique_ptr<TDFeSSL> FSSL;
   std::vector<std::string> FListaDeSchemas;

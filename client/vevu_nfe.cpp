@@ -1,7 +1,9 @@
 #include "client/vevu_nfe.h"
 
 #include <cmath>
+#include <sstream>
 
+#include "client/dfe_report.h"
 #include "client/nfce_qrcode.h"
 #include "model/conversions.h"
 #include "model/fiscal_text.h"
@@ -80,7 +82,7 @@ bool TVEVuNFe::Enviar(int64_t ALote, bool Imprimir, bool Sincrono, bool Zipado) 
   return Enviar(std::to_string(ALote), Imprimir, Sincrono, Zipado);
 }
 
-bool TVEVuNFe::Enviar(const std::string& ALote, bool /*Imprimir*/, bool Sincrono, bool Zipado) {
+bool TVEVuNFe::Enviar(const std::string& ALote, bool Imprimir, bool Sincrono, bool Zipado) {
   WebServices().LimparEnvio();
   const int quantidade = NotasFiscais().Count();
   if (quantidade == 0) GerarException("ERRO: Nenhuma NF-e adicionada ao Lote");
@@ -91,8 +93,75 @@ bool TVEVuNFe::Enviar(const std::string& ALote, bool /*Imprimir*/, bool Sincrono
   // Every invoice is signed and validated before anything leaves.
   NotasFiscais().Assinar();
   NotasFiscais().Validar();
-  // No print-out component is linked in this program, so nothing prints.
-  return WebServices().Envia(ALote, Sincrono, Zipado);
+  const bool resultado = WebServices().Envia(ALote, Sincrono, Zipado);
+  if (Imprimir && FDANFE)
+    for (int i = 0; i < NotasFiscais().Count(); ++i)
+      if (NotasFiscais()[i].Confirmada()) NotasFiscais()[i].Imprimir();
+  return resultado;
+}
+
+TVEVuDFeDANFeReport* TVEVuNFe::DANFEAssociado() {
+  if (!FDANFE) GerarException("Componente DANFE não associado.");
+  return FDANFE;
+}
+
+// With no print-out and the failure taken as handled, nothing is printed.
+void TVEVuNFe::ImprimirEvento() {
+  if (auto* danfe = DANFEAssociado()) danfe->ImprimirEVENTO();
+}
+void TVEVuNFe::ImprimirEventoPDF() {
+  if (auto* danfe = DANFEAssociado()) danfe->ImprimirEVENTOPDF();
+}
+void TVEVuNFe::ImprimirInutilizacao() {
+  if (auto* danfe = DANFEAssociado()) danfe->ImprimirINUTILIZACAO();
+}
+void TVEVuNFe::ImprimirInutilizacaoPDF() {
+  if (auto* danfe = DANFEAssociado()) danfe->ImprimirINUTILIZACAOPDF();
+}
+
+bool TVEVuNFe::GravarStream(std::ostream& AStream) {
+  if (EventoNFe().Gerador.ArquivoFormatoXML.empty()) EventoNFe().GerarXML();
+  const std::string& xml = EventoNFe().Gerador.ArquivoFormatoXML;
+  AStream.write(xml.data(), static_cast<std::streamsize>(xml.size()));
+  return true;
+}
+
+void TVEVuNFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                           const std::vector<std::string>* sMensagem,
+                           const std::vector<std::string>* sCC,
+                           const std::vector<std::string>* Anexos, std::istream* StreamNFe,
+                           const std::string& NomeArq, const std::vector<std::string>* sReplyTo,
+                           const std::vector<std::string>* sBCC) {
+  SetStatus(TStatusVEVuNFe::stNFeEmail);
+  try {
+    TVEVuDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq, sReplyTo,
+                          sBCC);
+  } catch (...) {
+    SetStatus(TStatusVEVuNFe::stIdle);
+    throw;
+  }
+  SetStatus(TStatusVEVuNFe::stIdle);
+}
+
+void TVEVuNFe::EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                                 const std::vector<std::string>* sMensagem,
+                                 const std::vector<std::string>* sCC,
+                                 const std::vector<std::string>* Anexos,
+                                 const std::vector<std::string>* sReplyTo) {
+  // The attachment is named after the first event.
+  if (EventoNFe().Evento.Empty()) GerarException("ERRO: Nenhum Evento adicionado ao Lote");
+  if (EventoNFe().Evento.Empty()) return;
+  std::vector<std::string> anexos;
+  if (Anexos) anexos = *Anexos;
+  std::stringstream xml;
+  GravarStream(xml);
+  TVEVuDFeDANFeReport* danfe = DANFEAssociado();
+  if (!danfe) return;  // no PDF to send with it
+  danfe->ImprimirEVENTOPDF();
+  anexos.push_back(danfe->ArquivoPDF());
+  EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, &xml,
+              SoDigitos(EventoNFe().Evento[0].InfEvento.id) + "-procEventoNFe.xml", sReplyTo,
+              nullptr);
 }
 
 bool TVEVuNFe::EnviarEvento(int64_t idLote) {

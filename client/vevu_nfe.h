@@ -3,8 +3,10 @@
 // the base the invoice collection, the web-service objects, the processing
 // status, the batch operations and the NFC-e QR code.
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/evento_nfe.h"
 #include "client/inut_nfe.h"
@@ -60,7 +62,8 @@ class TVEVuNFe : public TVEVuDFe {
   std::string GetNameSpaceURI() override;
   std::string NomeServicoParaNomeSchema(const std::string& NomeServico) override;
 
-  // Signs, validates and sends the loaded invoices as one batch.
+  // Signs, validates and sends the loaded invoices as one batch; with
+  // Imprimir and a linked print-out, prints each one the authority confirmed.
   bool Enviar(const std::string& ALote, bool Imprimir = true, bool Sincrono = false,
               bool Zipado = false);
   bool Enviar(int64_t ALote, bool Imprimir = true, bool Sincrono = false, bool Zipado = false);
@@ -87,6 +90,29 @@ class TVEVuNFe : public TVEVuDFe {
   bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string& ACNPJCPF,
                                   const std::string& AchNFe);
 
+  // Shows the e-mail status while the message goes, and idle afterwards.
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                   const std::vector<std::string>* sMensagem = nullptr,
+                   const std::vector<std::string>* sCC = nullptr,
+                   const std::vector<std::string>* Anexos = nullptr,
+                   std::istream* StreamNFe = nullptr, const std::string& NomeArq = "",
+                   const std::vector<std::string>* sReplyTo = nullptr,
+                   const std::vector<std::string>* sBCC = nullptr) override;
+  // E-mails the event batch's XML with its PDF from the linked print-out.
+  void EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                         const std::vector<std::string>* sMensagem = nullptr,
+                         const std::vector<std::string>* sCC = nullptr,
+                         const std::vector<std::string>* Anexos = nullptr,
+                         const std::vector<std::string>* sReplyTo = nullptr);
+  // The event batch's XML, generated when there is none yet.
+  bool GravarStream(std::ostream& AStream);
+  // Hand the event or voiding document to the linked print-out; without one,
+  // "Componente DANFE não associado.".
+  void ImprimirEvento();
+  void ImprimirEventoPDF();
+  void ImprimirInutilizacao();
+  void ImprimirInutilizacaoPDF();
+
   TpcnVersaoQrCode AjustarVersaoQRCode(TpcnVersaoQrCode AVersaoQRCode, TpcnVersaoDF AVersaoXML);
   std::string GetURLQRCode(int CUF, TpcnTipoAmbiente TipoAmbiente, const std::string& AChaveNFe,
                            const std::string& Destinatario, TDateTime DataHoraEmissao,
@@ -109,6 +135,9 @@ class TVEVuNFe : public TVEVuDFe {
   std::unique_ptr<TTabelaServicos> CriarTabelaServicos() override;
 
  private:
+  // The linked print-out; without one, "Componente DANFE não associado."
+  // through GerarException, and null when the log handler took it as handled.
+  TVEVuDFeDANFeReport* DANFEAssociado();
   TTabelaServicosNFe& TabelaServicosNFe() {
     return static_cast<TTabelaServicosNFe&>(TabelaServicos());
   }

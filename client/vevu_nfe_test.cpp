@@ -142,6 +142,49 @@ TEST_F(VEVuNFeTest, LocalizarSchemaTakesTheNewestVersionNotAboveTheWantedOne) {
   EXPECT_EQ(componente.GerarNomeArqSchemaEvento(TSchemaNFe::schEnvCCe, 0), "");
 }
 
+// Every schema the program names, and the processed documents it writes,
+// is in the folder set-up installs and compiles: one that does not would
+// fail every document checked against it.
+TEST_F(VEVuNFeTest, EverySchemaTheProgramNamesCompiles) {
+  namespace fs = std::filesystem;
+  componente.Configuracoes().Arquivos().PathSchemas(NFE_SCHEMAS_DIR);
+  std::vector<std::string> arquivos;
+  const std::pair<TLayOut, double> pedidos[] = {
+      {TLayOut::LayNfeAutorizacao, 4},  {TLayOut::LayNfeRetAutorizacao, 4},
+      {TLayOut::LayNfeConsulta, 4},     {TLayOut::LayNfeStatusServico, 4},
+      {TLayOut::LayNfeInutilizacao, 4}, {TLayOut::LayNfeCadastro, 2},
+      {TLayOut::LayNFeEvento, 1},       {TLayOut::LayDistDFeInt, 1.01},
+  };
+  for (const auto& [layout, versao] : pedidos)
+    arquivos.push_back(componente.GerarNomeArqSchema(layout, versao));
+  for (const auto& [kind, nome] : EventSchemaNameTable) {
+    // The pack names EPEC without the document kind and the interested
+    // party without the "e": the event service looks for both forms.
+    std::string arquivo = componente.GerarNomeArqSchemaEvento(kind, 1);
+    const fs::path caminho(arquivo);
+    std::string semModelo = caminho.filename().string();
+    for (const std::string modelo : {"NFCe_v", "NFe_v"})
+      if (const size_t p = semModelo.find(modelo); p != std::string::npos)
+        semModelo.erase(p, modelo.size() - 2);
+    for (const std::string& alternativa : {semModelo, semModelo.substr(1)})
+      if (!fs::exists(arquivo)) arquivo = (caminho.parent_path() / alternativa).string();
+    arquivos.push_back(arquivo);
+  }
+  for (const char* documento :
+       {"procNFe_v4.00.xsd", "procInutNFe_v4.00.xsd", "procEventoNFe_v1.00.xsd",
+        "envEventoCancNFe_v1.00.xsd", "retEnvEvento_v1.00.xsd", "envEventoCancSubst_v1.00.xsd",
+        "retEnvEventoCancSubst_v1.00.xsd", "procEventoCancSubst_v1.00.xsd"})
+    arquivos.push_back(ComBarraFinal(NFE_SCHEMAS_DIR) + documento);
+
+  for (const std::string& arquivo : arquivos) {
+    SCOPED_TRACE(arquivo);
+    ASSERT_TRUE(fs::exists(arquivo));
+    std::string msg;
+    componente.SSL().Validar("<x/>", arquivo, msg);
+    EXPECT_EQ(msg.find("Schema inválido"), std::string::npos) << msg;
+  }
+}
+
 TEST_F(VEVuNFeTest, StatusChangesFireOnceEach) {
   std::vector<TStatusVEVuNFe> vistos;
   componente.OnStatusChange = [&](TVEVuDFe& s) {

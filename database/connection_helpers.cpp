@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <exception>
+#include <utility>
+
 #include "platform/code_page.h"
 #include "platform/text.h"
 
@@ -20,8 +23,32 @@ std::string EmbaralhaSenha(std::string_view Texto, uint16_t Chave) {
   return r;
 }
 
+namespace {
+
+TAbrirSenhaSelada& AberturaSenhaSelada() {
+  static TAbrirSenhaSelada abrir;
+  return abrir;
+}
+
+}  // namespace
+
+void DefinirAberturaSenhaSelada(TAbrirSenhaSelada abrir) {
+  AberturaSenhaSelada() = std::move(abrir);
+}
+
+bool EhSenhaSelada(std::string_view armazenada) { return armazenada.starts_with("$VEVu1$"); }
+
 std::string SenhaDoArquivo(std::string_view armazenada, std::string_view senhaPadrao) {
   if (SameText(armazenada, senhaPadrao)) return std::string(armazenada);
+  if (EhSenhaSelada(armazenada)) {
+    // A password that cannot be opened is no password: the connect fails
+    // and the connection dialog asks for it again.
+    try {
+      if (AberturaSenhaSelada()) return AberturaSenhaSelada()(armazenada);
+    } catch (const std::exception&) {
+    }
+    return "";
+  }
   // The INI reader hands the file's 8-bit bytes over as UTF-8 text.
   return AnsiParaUtf8(EmbaralhaSenha(Utf8ParaAnsi(armazenada), ChaveSenhaBancoDados));
 }

@@ -2,6 +2,7 @@
 // Small routines of the connection code: the host name and the byte-wise
 // scrambler of the stored database password.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,16 @@ inline constexpr uint16_t ChaveSenhaBancoDados = 3391;
 // The default database password, shared with the point of sale.
 inline constexpr char SenhaPadraoBancoDados[] = "tuvorpleb";
 
-// Senha as read from BancoDados.ini (UTF-8) -> the password (UTF-8):
-// the default password in any letter case is stored plain, anything else
-// scrambled.
+// Opens a sealed Senha; throws when it cannot (another user's key, altered).
+using TAbrirSenhaSelada = std::function<std::string(std::string_view selada)>;
+// Installed by the program at start-up: this library holds no cryptography.
+void DefinirAberturaSenhaSelada(TAbrirSenhaSelada abrir);
+// Whether a stored Senha is in the sealed form.
+bool EhSenhaSelada(std::string_view armazenada);
+
+// Senha as read from BancoDados.ini (UTF-8) -> the password (UTF-8): the
+// default password in any letter case is stored plain, a sealed value is
+// opened ('' when it cannot be), anything else is the older scrambled form.
 std::string SenhaDoArquivo(std::string_view armazenada, std::string_view senhaPadrao);
 // The password (UTF-8) -> Senha as the connection files hold it: scrambled
 // Windows-1252 bytes, the default password included.

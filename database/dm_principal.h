@@ -45,6 +45,10 @@ struct TReservaNFCe {
   // A send's claim is released with its stamp cleared; the follow-up's stamp
   // stays, so the row is looked at again only after the wait.
   bool Consulta = false;
+  // The STATUS_ENVIO the row is given back with: 0 back to the queue, 3 for
+  // an invoice waiting for its substitute, 1 (unstamped) for one of the
+  // production test's invoices, which stay out of every queue.
+  int STATUS_ENVIO_LIVRE = 0;
 };
 
 // Fixed names of the database files besides the principal "MORVANTO".
@@ -54,6 +58,12 @@ inline constexpr char NomeBancoDadosPadrao[] = "NFCE_MONITOR";
 inline constexpr char SecaoConfiguracaoPadrao[] = "Quelvane400";
 // The version database with the upgrade scripts, beside the principal one.
 inline constexpr char ArquivoVersao[] = "VERSAO_MORVANTO.FDB";
+
+// An invoice the production test made for itself.
+struct TNotaTesteProducao {
+  int ID = 0;
+  int NUMERO_NF = 0;
+};
 
 // Icon of a message box of the schema upgrade.
 enum class TIconeMensagem { Aviso, Erro };
@@ -84,6 +94,9 @@ class TDMPrincipal {
   std::function<void(const std::string& texto)> MostrarErro;      // error icon
   std::function<bool(const std::string& texto)> PerguntarSimNao;  // question, Yes = true
   std::function<void()> MostrarDialogoConexao;  // the connection dialog
+  // Why the last connect failed, in the database's own words; '' after a
+  // connect that worked. The connection dialog shows it.
+  std::string UltimoErroConexao;
   std::function<void()> ReiniciarAplicacao;     // start the program again
   std::function<void(int codigo)> EncerrarProcesso;  // default: end at once
   // A message box of the schema upgrade, captioned with the main window's
@@ -138,8 +151,9 @@ class TDMPrincipal {
   // --- claims ---------------------------------------------------------------
   // Takes row ID to send it: STATUS_ENVIO 0 -> 1 and the claim's time stamped
   // in HORARIO_ULTIMA_CONSULTA_NFCE, only while the row is STATUS_NFCE (any
-  // STATUS_NFCE when negative) with STATUS_ENVIO 0. False when another writer
-  // was first; a row this monitor already holds is kept.
+  // STATUS_NFCE when negative) with STATUS_ENVIO 0; with a negative
+  // STATUS_NFCE also a production test's invoice held out of the queue. False
+  // when another writer was first; a row this monitor already holds is kept.
   bool ReservarNFCe(int ID, int STATUS_NFCE);
   // Takes row ID for the follow-up while it is STATUS_NFCE/STATUS_ENVIO and
   // its last stamp is older than the follow-up's wait: stamped now, and set
@@ -239,6 +253,14 @@ class TDMPrincipal {
   int ExcluirStatus();
   bool LimparTodasTabelas();
   bool executaExcluiNFCsEmHomologacao();
+  // The production test's invoices: copies of the newest sale that has an
+  // issuer, items, a payment and totals, in homologation, numbered after every
+  // number of its series (COD_NF = NUMERO_NF), out of every queue
+  // (STATUS_ENVIO 1) until the test's steps move them. All or none; with none,
+  // `falta` says what is missing.
+  std::vector<TNotaTesteProducao> CriarNFCeTesteProducao(int quantidade, std::string& falta);
+  // Removes the invoice with its detail rows and history.
+  bool ExcluirNFCe(int ID);
 
   // --- schema upgrade --------------------------------------------------------
   // Applies the version database's scripts above NFCE_CONFIGURACAO.VERSAO.

@@ -122,8 +122,10 @@ void TDMPrincipal::ConectarConexao(TFbAttachment& conexao, const std::string& ar
     if (conexao.Parametros.Protocolo == TFbProtocolo::TcpIp) MostrarAguardeLinhas(aguarde, false);
     conexao.Connect();
     FecharAguarde();
-  } catch (...) {
+    UltimoErroConexao.clear();
+  } catch (const std::exception& e) {
     FecharAguarde();
+    UltimoErroConexao = e.what();
     if (MostrarDialogoConexao) MostrarDialogoConexao();
     conexao.Disconnect();
     if (!LerParametros(conexao, DiretorioExe + "Banco/" + NomeBancoDadosPadrao + ".FDB",
@@ -135,7 +137,9 @@ void TDMPrincipal::ConectarConexao(TFbAttachment& conexao, const std::string& ar
     try {
       if (conexao.Parametros.Protocolo == TFbProtocolo::TcpIp) MostrarAguardeLinhas(aguarde, false);
       conexao.Connect();
-    } catch (...) {
+      UltimoErroConexao.clear();
+    } catch (const std::exception& e) {
+      UltimoErroConexao = e.what();
     }
     FecharAguarde();
   }

@@ -75,8 +75,8 @@ int TDMPrincipal::RetornaProximoID_NFCeEnviar(int tipo) {
 
 int TDMPrincipal::RetornaProximoID_ReservaAbandonada() {
   return dm::ResultadoDoPasso(cur_aux, nullptr, -1, [&] {
-    cur_aux.SetSQL(std::string("select first 1 ID from NFCE where STATUS_ENVIO in (1, 2) and ") +
-                   dm::kCarimboVencido + " order by ID");
+    cur_aux.SetSQL(std::string("select first 1 ID from NFCE where ") + dm::kReservaAbandonada +
+                   " order by ID");
     cur_aux.Open();
     return cur_aux.IsEmpty() ? 0 : cur_aux.FieldByName("ID").AsInteger();
   });

@@ -239,6 +239,7 @@ bool TDMPrincipal::ReservarNFCe(int ID, int STATUS_NFCE) {
       (reserva_->STATUS_ENVIO == 1 || reserva_->STATUS_ENVIO == 2))
     return true;
   // A conflict with another till's write of the row is a claim lost too.
+  bool guardada = false;
   const int nfce = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, -1, [&] {
     cur_aux.SetSQL(std::string("update NFCE set STATUS_ENVIO = 1, HORARIO_ULTIMA_CONSULTA_NFCE = "
                                "CAST('NOW' AS TIMESTAMP) where ID = :IDNF and STATUS_ENVIO = 0") +
@@ -246,6 +247,17 @@ bool TDMPrincipal::ReservarNFCe(int ID, int STATUS_NFCE) {
     cur_aux.ParamByName("IDNF").SetInt64(ID);
     if (STATUS_NFCE >= 0) cur_aux.ParamByName("NFCE").SetInt64(STATUS_NFCE);
     cur_aux.ExecSQL();
+    if (cur_aux.RowsAffected() == 0 && STATUS_NFCE < 0) {
+      // The production test's own invoice, held unstamped out of the queue:
+      // taken as it is, and left unstamped, so it never counts as abandoned.
+      cur_aux.Close();
+      cur_aux.SetSQL(
+          "update NFCE set STATUS_ENVIO = 1 where ID = :IDNF and STATUS_ENVIO = 1 and "
+          "HORARIO_ULTIMA_CONSULTA_NFCE is null");
+      cur_aux.ParamByName("IDNF").SetInt64(ID);
+      cur_aux.ExecSQL();
+      guardada = cur_aux.RowsAffected() > 0;
+    }
     if (cur_aux.RowsAffected() == 0) return -1;
     if (STATUS_NFCE >= 0) return STATUS_NFCE;
     cur_aux.Close();
@@ -255,7 +267,7 @@ bool TDMPrincipal::ReservarNFCe(int ID, int STATUS_NFCE) {
     return cur_aux.FieldByName("STATUS_NFCE").AsInteger();
   });
   if (nfce < 0) return false;
-  reserva_ = TReservaNFCe{ID, nfce, 1, false};
+  reserva_ = TReservaNFCe{ID, nfce, 1, false, guardada ? 1 : 0};
   RecarregarNotaAberta(ID);
   return true;
 }
@@ -276,7 +288,7 @@ bool TDMPrincipal::ReservarNFCeConsulta(int ID, int STATUS_NFCE, int STATUS_ENVI
     return cur_aux.RowsAffected() > 0;
   });
   if (!tomou) return false;
-  reserva_ = TReservaNFCe{ID, STATUS_NFCE, NovoStatusEnvio, true};
+  reserva_ = TReservaNFCe{ID, STATUS_NFCE, NovoStatusEnvio, true, STATUS_ENVIO};
   RecarregarNotaAberta(ID);
   return true;
 }
@@ -289,13 +301,14 @@ bool TDMPrincipal::AssumirReservaAbandonada(int ID) {
     cur_aux.ParamByName("IDNF").SetInt64(ID);
     cur_aux.Open();
     if (cur_aux.IsEmpty()) return false;
-    lida = TReservaNFCe{ID, cur_aux.FieldByName("STATUS_NFCE").AsInteger(),
-                        cur_aux.FieldByName("STATUS_ENVIO").AsInteger(), false};
+    const int nfce = cur_aux.FieldByName("STATUS_NFCE").AsInteger();
+    lida = TReservaNFCe{ID, nfce, cur_aux.FieldByName("STATUS_ENVIO").AsInteger(), false,
+                        nfce == 14 ? 3 : 0};
     cur_aux.Close();
     cur_aux.SetSQL(std::string("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = CAST('NOW' AS "
                                "TIMESTAMP) where ID = :IDNF and STATUS_NFCE = :NFCE and "
-                               "STATUS_ENVIO = :ENVIO and STATUS_ENVIO in (1, 2) and ") +
-                   dm::kCarimboVencido);
+                               "STATUS_ENVIO = :ENVIO and ") +
+                   dm::kReservaAbandonada);
     cur_aux.ParamByName("IDNF").SetInt64(ID);
     cur_aux.ParamByName("NFCE").SetInt64(lida->STATUS_NFCE);
     cur_aux.ParamByName("ENVIO").SetInt64(lida->STATUS_ENVIO);
@@ -324,11 +337,13 @@ bool TDMPrincipal::GravaAguardandoRetorno(int ID, const std::string& ChaveNFCe,
 
 bool TDMPrincipal::LiberarNFCe(int ID, bool AguardarEspera) {
   if (!reserva_ || reserva_->ID != ID) return false;
-  const int envio = reserva_->STATUS_NFCE == 14 ? 3 : 0;
-  // The follow-up's own stamp stays: the row is looked at after the wait.
-  const char* carimbo = AguardarEspera       ? "CAST('NOW' AS TIMESTAMP)"
-                        : reserva_->Consulta ? "HORARIO_ULTIMA_CONSULTA_NFCE"
-                                             : "null";
+  const int envio = reserva_->STATUS_ENVIO_LIVRE;
+  // The follow-up's own stamp stays: the row is looked at after the wait. A
+  // production test's invoice goes back unstamped, out of the queue.
+  const char* carimbo = envio == 1             ? "null"
+                        : AguardarEspera       ? "CAST('NOW' AS TIMESTAMP)"
+                        : reserva_->Consulta   ? "HORARIO_ULTIMA_CONSULTA_NFCE"
+                                               : "null";
   const bool liberou = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, false, [&] {
     cur_aux.SetSQL(std::string("update NFCE set STATUS_ENVIO = :ENVIO, "
                                "HORARIO_ULTIMA_CONSULTA_NFCE = ") +

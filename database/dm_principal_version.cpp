@@ -179,18 +179,23 @@ void TDMPrincipal::VerificarVersaoBancoDados() {
       }
       if (palavra == kReconectarBancoDados) {
         // This row counts as applied: the next start goes on after it.
+        std::string naoGravada;
         try {
           TFbQuery gravar(ib_Conexao, trPrincipal,
                           "UPDATE NFCE_CONFIGURACAO SET VERSAO = :VERSAO WHERE ID = 1");
           gravar.ParamByName("VERSAO").SetInt64(versao);
           gravar.ExecSQL();
-        } catch (const std::exception&) {
+        } catch (const std::exception& erroGravacao) {
           // The connections close below whatever happened; the next start
-          // meets this row again.
+          // meets this row again, and the operator must know it will run again.
+          naoGravada = "\r\rA versão " + textoVersao +
+                       " não pôde ser registrada no banco de dados (" + TextoDoErro(erroGravacao) +
+                       "): seu script será executado novamente na próxima inicialização.";
         }
         FecharAguarde();
         FecharConexoes();
-        MensagemVersao(TIconeMensagem::Erro, "ERRO ao Aplicar a Atualização.\r\r" + texto);
+        MensagemVersao(TIconeMensagem::Erro,
+                       "ERRO ao Aplicar a Atualização.\r\r" + texto + naoGravada);
         PedirFechamento();
         return;
       }

@@ -167,6 +167,22 @@ TEST_F(VersaoBancoTest, ReconnectWordRecordsTheFailingRowAndCloses) {
   EXPECT_FALSE(AguardeVisivel());
 }
 
+TEST_F(VersaoBancoTest, ReconnectWordWhoseVersionCannotBeRecordedSaysTheScriptRunsAgain) {
+  banco.Executar(
+      "CREATE TRIGGER RECUSA_VERSAO_9 FOR NFCE_CONFIGURACAO BEFORE UPDATE AS BEGIN "
+      "IF (NEW.VERSAO = 9) THEN EXCEPTION E_VERSAO 'gravacao recusada'; END");
+  Linha(8, 1, Marca(8));
+  Linha(9, 1, Falha("RECONECTAR_BANCO_DADOS"));
+  dm.VerificarVersaoBancoDados();
+  ASSERT_EQ(mensagens.size(), 2u);
+  EXPECT_EQ(mensagens[1].Texto,
+            "ERRO ao Aplicar a Atualização.\r\rRECONECTAR_BANCO_DADOS\r\rA versão 9 não pôde ser "
+            "registrada no banco de dados (gravacao recusada): seu script será executado "
+            "novamente na próxima inicialização.");
+  EXPECT_EQ(pedidosDeFechamento, 1);
+  EXPECT_EQ(VersaoAtual(), 8);
+}
+
 // Every other failure closes the program after two messages; the rows before
 // it stay recorded, so the next start resumes with the failing row.
 struct TCasoFalha {

@@ -7,32 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/exceptions.h"
 
 namespace nfe {
 namespace {
 
-// Sets TZ for one test and puts the previous value back.
-class FusoDoProcesso {
- public:
-  explicit FusoDoProcesso(const char* tz) {
-    if (const char* atual = std::getenv("TZ")) anterior_ = atual;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~FusoDoProcesso() {
-    if (anterior_)
-      setenv("TZ", anterior_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  FusoDoProcesso(const FusoDoProcesso&) = delete;
-  FusoDoProcesso& operator=(const FusoDoProcesso&) = delete;
-
- private:
-  std::optional<std::string> anterior_;
-};
+using testing::FusoDoProcesso;
 
 // Each test starts from a default process-wide setting under a fixed zone
 // without daylight saving (POSIX form, needs no zone database).

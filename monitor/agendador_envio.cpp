@@ -123,16 +123,10 @@ void TAgendadorEnvio::ExecutarComando(int comando) {
       janela_.InutilizarFaixasPendentes();
       break;
     case cmdExcluirNFCeHomologacao:
-      // LIMPAR_TABELAS deletes the invoices: in production they are fiscal
-      // records, and a stray word must never erase them.
-      if (FAmbienteVar == 1) {
-        dm_->executaExcluiNFCsEmHomologacao();
-      } else {
-        janela_.ShowLogTela(
-            "Comando de exclusão das NFCe de homologação recusado: o ambiente configurado é "
-            "PRODUÇÃO.");
-        dm_->GravarComandoExecutar(0);
-      }
+      // LIMPAR_TABELAS removes only homologation invoices, so it runs in
+      // either environment: going live is when a shop clears its tests.
+      dm_->executaExcluiNFCsEmHomologacao();
+      janela_.ListaAlterada();
       break;
     case cmdAbrirUltimaNFCe:
       janela_.finalizaProcessoEnvio();

@@ -75,6 +75,8 @@ class TJanelaEnvio {
   virtual void IniciarProcessoTesteParaProducao() = 0;
   // Closes without asking the operator.
   virtual void FecharAplicacao() = 0;
+  // Rows of the list were changed or removed by a command.
+  virtual void ListaAlterada() {}
 };
 
 class TAgendadorEnvio {

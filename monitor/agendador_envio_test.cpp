@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "database/connection_helpers.h"
 #include "database/dm_principal.h"
@@ -12,6 +14,7 @@
 #include "monitor/testing/envio_teste.h"
 #include "monitor/testing/programa_teste.h"
 #include "monitor/testing/venda_teste.h"
+#include "monitor/threads_checagem.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/testing/relogio_fixo.h"
@@ -405,23 +408,26 @@ TEST_F(AgendadorTest, CommandWord) {
   EXPECT_EQ(PalavraDeComando(), 4);
 }
 
-TEST_F(AgendadorTest, DeletingHomologationInvoicesOnlyInHomologation) {
-  programa.Nota(1, 3, 10);
-  // In production the invoices are fiscal records: the word is refused.
-  agendador.FAmbienteVar = 0;
-  Comando(8);
-  agendador.TimerComandoTimer();
-  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE"), 1);
-  EXPECT_EQ(PalavraDeComando(), 0);
-  EXPECT_TRUE(janela.Registrou(
-      "Comando de exclusão das NFCe de homologação recusado: o ambiente configurado é "
-      "PRODUÇÃO."));
-
-  agendador.FAmbienteVar = 1;
-  Comando(8);
-  agendador.TimerComandoTimer();
-  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE"), 0);
-  EXPECT_EQ(PalavraDeComando(), 0);
+TEST_F(AgendadorTest, DeletingHomologationInvoicesRunsInBothEnvironmentsAndKeepsProduction) {
+  // Going live is when a shop clears its test invoices: the word runs with
+  // production configured, and production invoices stay.
+  for (const int ambiente : {0, 1}) {
+    SCOPED_TRACE(ambiente);
+    programa.Nota(1, 3, 10);
+    programa.Nota(2, 3, 10);
+    programa.banco.Executar("update NFCE set TIPO_AMBIENTE = 0 where ID = 2");
+    agendador.FAmbienteVar = ambiente;
+    Comando(8);
+    agendador.TimerComandoTimer();
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE where ID = 1"), 0);
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE where ID = 2"), 1);
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_ITEM where ID_NFCE = 2"), 1);
+    EXPECT_EQ(PalavraDeComando(), 0);
+    programa.banco.Executar("delete from NFCE_HISTORICO");
+    for (const char* t : {"NFCE_ITEM_IMPOSTO", "NFCE_ITEM", "NFCE_EMITENTE", "NFCE_DESTINATARIO",
+                          "NFCE_PAGAMENTO", "NFCE_TOTAL", "NFCE"})
+      programa.banco.Executar(std::string("delete from ") + t);
+  }
 }
 
 TEST_F(AgendadorTest, AFailingCommandDoesNotBlockTheNextOne) {
@@ -435,6 +441,94 @@ TEST_F(AgendadorTest, AFailingCommandDoesNotBlockTheNextOne) {
   Comando(4);
   ag.TimerComandoTimer();
   EXPECT_EQ(falha.acoes.back(), "normal");
+}
+
+// --- the two worker threads ----------------------------------------------------
+
+// Started and left to end, with this (the GUI) thread turning the event loop
+// that runs each of their rounds.
+void Rodar(TThreadMonitor& thread) {
+  thread.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thread.Finished(); }, 30000));
+  thread.WaitFor();
+}
+
+TEST_F(AgendadorTest, CheckingThreadRereadsThePendingKindsEachRoundWhileNoOtherLoopRuns) {
+  programa.Nota(5, 0, 0);
+  const std::thread::id daInterface = std::this_thread::get_id();
+  int lampadas = 0;
+  janela.aoAtualizarLed = [&] {
+    ++lampadas;
+    EXPECT_EQ(std::this_thread::get_id(), daInterface);
+    EXPECT_TRUE(agendador.ThreadCheckAtiva);
+  };
+  agendador.ctdCheckThreadBuscaNFCeParou = 5;
+  TVerificaNovaNFCeInThread thread(true, 3000, agendador, programa.dm, janela);
+  std::vector<int> pausas;  // the second pause ends the loop
+  thread.Esperar = [&](int ms) {
+    pausas.push_back(ms);
+    if (pausas.size() == 2) thread.Terminate();
+  };
+  Rodar(thread);
+  EXPECT_EQ(thread.FatalException(), nullptr);
+  EXPECT_EQ(lampadas, 2);
+  EXPECT_EQ(pausas, (std::vector<int>{3000, 3000}));
+  EXPECT_EQ(agendador.ctdCheckThreadBuscaNFCeParou, 0);
+  EXPECT_TRUE(programa.dm.TiposNfce.ENVIAR);
+  EXPECT_FALSE(agendador.ThreadCheckAtiva);
+
+  // Another loop running, or the window closing: nothing is done.
+  for (const auto& [tag, ativa] : {std::pair{1, true}, std::pair{10, false}}) {
+    janela.Tag = tag;
+    agendador.ThreadCheckAtiva = ativa;
+    TVerificaNovaNFCeInThread outra(true, 3000, agendador, programa.dm, janela);
+    outra.Esperar = [&](int) {
+      ADD_FAILURE() << "a round ran";
+      outra.Terminate();
+    };
+    Rodar(outra);
+    EXPECT_EQ(lampadas, 2);
+    EXPECT_EQ(agendador.ThreadCheckAtiva, ativa);
+  }
+}
+
+TEST_F(AgendadorTest, StatusThreadWritesTheHeartbeatWithItsLampUntilTheDatabaseRefusesIt) {
+  agendador.ctdCheckSalvarStatusON = 1;
+  std::vector<std::string> lampada;
+  const auto pintar = [&](bool aceso) { lampada.push_back(aceso ? "amarelo" : "preto"); };
+  TSalvarStatusExecucaoThread thread(true, 1000, pintar, agendador, programa.dm, janela);
+  thread.Intervalo(2000);
+  std::vector<int> pausas;  // the fourth pause ends the loop
+  thread.Esperar = [&](int ms) {
+    pausas.push_back(ms);
+    if (pausas.size() == 4) thread.Terminate();
+  };
+  Rodar(thread);
+  EXPECT_EQ(thread.FatalException(), nullptr);
+  EXPECT_EQ(pausas, (std::vector<int>{250, 2000, 250, 2000}));
+  EXPECT_EQ(lampada, (std::vector<std::string>{"amarelo", "preto", "amarelo", "preto"}));
+  EXPECT_EQ(agendador.ctdCheckSalvarStatusON, 0);  // counted down, never below 0
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from STATUS"), 1);
+  EXPECT_FALSE(agendador.ThreadStatusAtiva);
+
+  // A refused heartbeat is told, restarts the process and ends the loop.
+  programa.banco.Executar("CREATE EXCEPTION E_BATIMENTO 'batimento recusado'");
+  programa.banco.Executar(
+      "CREATE TRIGGER RECUSA_BATIMENTO FOR STATUS BEFORE INSERT OR UPDATE AS BEGIN "
+      "EXCEPTION E_BATIMENTO; END");
+  programa.dm.ReiniciarConexaoBancoDados();  // its heartbeat statement is prepared anew
+  TSalvarStatusExecucaoThread recusado(true, 1000, pintar, agendador, programa.dm, janela);
+  recusado.Esperar = [&](int) {
+    ADD_FAILURE() << "a pause after the refusal";
+    recusado.Terminate();
+  };
+  Rodar(recusado);
+  EXPECT_NE(recusado.FatalException(), nullptr);
+  ASSERT_FALSE(janela.mensagens.empty());
+  EXPECT_EQ(janela.mensagens.front(), "ERRO -> Falha ao tentar setar Status = ON");
+  EXPECT_TRUE(janela.Registrou(" <<<  REINICIANDO  PROCESSO  >>>"));
+  EXPECT_FALSE(agendador.ThreadStatusAtiva);
+  EXPECT_EQ(lampada.back(), "amarelo");
 }
 
 // The window whose new invoices go through the real send procedure to the

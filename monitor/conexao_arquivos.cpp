@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/ini_secrets.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
@@ -21,12 +22,19 @@ TDadosConexao LerDadosConexao(const TMemIniFile& ini, const std::string& secao,
   return d;
 }
 
-void EscreverDadosConexao(TMemIniFile& ini, const std::string& secao, const TDadosConexao& d) {
+void EscreverDadosConexao(TMemIniFile& ini, const std::string& secao, const TDadosConexao& d,
+                          TFormaSenha forma) {
   ini.WriteInteger(secao, "Servidor", d.Servidor);
   ini.WriteString(secao, "NomeServidor", d.NomeServidor);
   ini.WriteString(secao, "Arquivo", d.Arquivo);
   ini.WriteString(secao, "Usuario", d.Usuario);
-  ini.WriteString(secao, "Senha", SenhaParaArquivo(d.Senha));
+  ini.WriteString(
+      secao, "Senha",
+      forma == TFormaSenha::Selada ? SelarSegredo(d.Senha, "") : SenhaParaArquivo(d.Senha));
+}
+
+void InstalarAberturaSenhaSelada() {
+  DefinirAberturaSenhaSelada([](std::string_view selada) { return AbrirSegredo(selada, ""); });
 }
 
 bool SenhaGravavel(const std::string& senha) {

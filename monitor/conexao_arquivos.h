@@ -23,13 +23,20 @@ struct TDadosConexao {
 // is the default password in any letter case.
 TDadosConexao LerDadosConexao(const TMemIniFile& ini, const std::string& secao,
                               const std::string& arquivoPadrao);
-// Writes the five keys, the password scrambled.
-void EscreverDadosConexao(TMemIniFile& ini, const std::string& secao, const TDadosConexao& d);
+// How the password is written: sealed for this installation's BancoDados.ini,
+// scrambled for a portable ".cfg" file that other computers of the shop open.
+enum class TFormaSenha { Selada, Embaralhada };
+// Writes the five keys.
+void EscreverDadosConexao(TMemIniFile& ini, const std::string& secao, const TDadosConexao& d,
+                          TFormaSenha forma = TFormaSenha::Selada);
 
-// Whether the password reads back the same once written: the scrambled bytes
-// of some characters (digits at either end, "1", "4", ">") are line breaks or
-// blanks the INI line cannot keep.
+// Whether the password reads back the same once written scrambled: the
+// scrambled bytes of some characters (digits at either end, "1", "4", ">")
+// are line breaks or blanks the INI line cannot keep.
 bool SenhaGravavel(const std::string& senha);
+
+// Lets the data module open the sealed passwords of BancoDados.ini.
+void InstalarAberturaSenhaSelada();
 
 // The entries of a list file, sorted; empty when the file does not exist.
 std::vector<std::string> LerListaConexao(const std::string& arquivo);

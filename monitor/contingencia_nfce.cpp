@@ -254,7 +254,6 @@ void TOperacoesNFCe::TransmitirContingenciaOffLine(int ID, int LOTE) {
 
   // 2-3: unknown to the authority (or not asked): the stored document goes.
   const TRetornoConsulta r = ConsultaChaveContingencia(id);
-  e.Log("Enviando NFCe CONTINGENCIA OFFLINE para SEFAZ: " + std::to_string(e.NumeroNF()));
   if (r.Status != 0 || r.cStat == 217) {
     e.Execute(id, lote, TpcnTipoEmissao::teOffLine);
     e.EnviandoNFCe = false;

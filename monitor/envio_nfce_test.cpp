@@ -26,6 +26,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "security/testing/test_certificates.h"
+#include "tools/authority/authority_services.h"
 #include "tools/authority/nfce_qr_code.h"
 
 namespace nfe {
@@ -417,6 +418,42 @@ TEST_F(EnvioNFCeTest, AFileThatCannotBeWrittenBeforeTheBatchLeavesKeepsTheSalePe
   for (const auto& f : std::filesystem::recursive_directory_iterator(pasta))
     if (f.path().string().ends_with("-nfe.xml")) nomes.insert(f.path().filename().string());
   EXPECT_EQ(nomes, std::set<std::string>{Texto(1, "CHAVE_NFCE") + "-nfe.xml"});
+}
+
+// A sale that waited in the queue past the authority's window is refused
+// as the authority refuses it, with its text; the operator's re-queue gives
+// it a new emission time, and then it goes through.
+TEST_F(EnvioNFCeTest, ASaleThatWaitedPastTheAuthoritysWindowGoesThroughWhenRequeued) {
+  const int64_t id = 300;
+  InserirVenda(programa.banco, {.id = id});
+  programa.banco.Executar("update NFCE set DATA_EMISSAO = '" +
+                          FormatDateTime("yyyy-mm-dd hh:nn:ss", IncMinute(Now(), -10)) +
+                          "' where ID = " + std::to_string(id));
+
+  envio.Execute(static_cast<int>(id), 7, TpcnTipoEmissao::teNormal);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Coluna(id, "STATUS_ENVIO"), 4);
+  EXPECT_EQ(Coluna(id, "STATUS_NFCE"), 1);
+  const std::string erro = Texto(id, "ULTIMA_MSGERRO");
+  EXPECT_TRUE(StartsText("(704) ", erro)) << erro;
+  EXPECT_NE(erro.find(authority::MotivoDoStatus(704)), std::string::npos) << erro;
+  EXPECT_EQ(Coluna(id, "ULTIMO_STATUS_SEFAZ"), 704);
+  const std::vector<std::string> h = Historico(id);
+  EXPECT_NE(std::find(h.begin(), h.end(), "< ERRO NO ENVIO DA NFCe >|704"), h.end())
+      << JoinLines(h);
+  EXPECT_EQ(Texto(id, "NUMERO_PROTOCOLO"), "");
+
+  programa.dm.SetarManualNFCeParaEnvio(static_cast<int>(id), 0);
+  EXPECT_LT(std::abs(programa.banco.Inteiro(
+                "select datediff(second from DATA_EMISSAO to current_timestamp) from NFCE "
+                "where ID = " +
+                std::to_string(id))),
+            60);
+  envio.Execute(static_cast<int>(id), 8, TpcnTipoEmissao::teNormal);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Coluna(id, "STATUS_ENVIO"), 3);
+  EXPECT_EQ(Coluna(id, "STATUS_NFCE"), 10);
+  EXPECT_FALSE(Texto(id, "NUMERO_PROTOCOLO").empty());
 }
 
 TEST(EhFalhaDeTransporteTest, KnowsTheTransportTexts) {

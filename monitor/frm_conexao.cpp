@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -138,6 +139,15 @@ TfrmConexao::TfrmConexao(TDMPrincipal& dm, std::string caminhoExecutavel, QWidge
   btnCancelar2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   btnCancelar2->setGeometry(356, 230, 88, 28);
 
+  lblErroConexao = new QLabel(this);
+  lblErroConexao->setObjectName("lblErroConexao");
+  lblErroConexao->setGeometry(16, 262, 428, 44);
+  lblErroConexao->setWordWrap(true);
+  lblErroConexao->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblErroConexao->setStyleSheet("color: #C00000;");
+  lblErroConexao->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblErroConexao->hide();
+
   barStatus = new QStatusBar(this);
   barStatus->setObjectName("barStatus");
   barStatus->setSizeGripEnabled(false);
@@ -181,6 +191,12 @@ void TfrmConexao::FormShow() {
   MostrarDados(
       LerDadosConexao(TMemIniFile(ArquivoBancoDadosIni()), NomeConfiguracao, ArquivoPadrao()));
   cbxSevidorPropertiesChange();
+  // The operator sees why the program is asking, and can pass the text on.
+  const QString erro = Q(Trim(ErroConexao));
+  lblErroConexao->setText(
+      erro.isEmpty() ? QString() : Q("Não foi possível conectar ao banco de dados:\n") + erro);
+  lblErroConexao->setToolTip(lblErroConexao->text());
+  lblErroConexao->setVisible(!erro.isEmpty());
 }
 
 std::string TfrmConexao::ArquivoPadrao() const {
@@ -334,12 +350,6 @@ bool TfrmConexao::VerificarConexao(bool avisarSucesso) {
 void TfrmConexao::btnGravarClick() {
   if (!VerificarConexao(false)) return;
   const TDadosConexao d = DadosDaTela();
-  // A password the file cannot hold would be read back as another one.
-  if (!SenhaGravavel(d.Senha)) {
-    Recusar("A senha informada não pode ser gravada no arquivo de configuração da conexão.",
-            edtSenha);
-    return;
-  }
   Status("Gravando dados da conexão...");
   ProcessarMensagens();
   try {
@@ -464,7 +474,7 @@ void TfrmConexao::btnSalvarClick() {
   d.Servidor = host.empty() ? 0 : 1;
   try {
     TMemIniFile ini;
-    EscreverDadosConexao(ini, kSecaoCfg, d);
+    EscreverDadosConexao(ini, kSecaoCfg, d, TFormaSenha::Embaralhada);
     GravarIniConexao(ini, S(dialogo.selectedFiles().first()));
   } catch (const std::exception& e) {
     Status("");

@@ -9,6 +9,7 @@
 class QAction;
 class QFileDialog;
 class QPushButton;
+class QLabel;
 class QStatusBar;
 
 namespace nfe {
@@ -27,6 +28,9 @@ class TfrmConexao : public QDialog {
   std::string NomeConfiguracao;
   // Stem of the default database file; empty: the program's name.
   std::string NomeBancoDadosPadrao;
+  // Why the program could not connect, in the database's own words; shown
+  // above the status bar when set before showing.
+  std::string ErroConexao;
 
   // False when the test stopped at a check or the connection failed.
   bool btnVerificarConexaoClick() { return VerificarConexao(true); }
@@ -50,6 +54,7 @@ class TfrmConexao : public QDialog {
   QPushButton* btnGravar2;
   QPushButton* btnCancelar2;
   QStatusBar* barStatus;
+  QLabel* lblErroConexao;
   QAction* actAbrir;
   QAction* actSalvar;
   QAction* actPadrao;

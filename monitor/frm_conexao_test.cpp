@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <memory>
+#include <optional>
 
 #include "controls/mc_combo_box.h"
 #include "controls/mc_edit.h"
@@ -21,6 +23,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/text.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -29,12 +32,23 @@ namespace {
 class FrmConexaoTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The sealing key of this test's own user folder.
+    if (const char* v = getenv("XDG_CONFIG_HOME")) configAnterior_ = v;
+    setenv("XDG_CONFIG_HOME", (programa.pasta.Caminho() + "config").c_str(), 1);
+    InstalarAberturaSenhaSelada();
     form = std::make_unique<TfrmConexao>(programa.dm, programa.exe);
     form->show();
     QApplication::setActiveWindow(form.get());
     QCoreApplication::processEvents();
   }
-  void TearDown() override { form.reset(); }
+  void TearDown() override {
+    form.reset();
+    DefinirAberturaSenhaSelada(nullptr);
+    if (configAnterior_)
+      setenv("XDG_CONFIG_HOME", configAnterior_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+  }
 
   std::string Pasta() const { return programa.pasta.Caminho(); }
   void Preencher(int tipo, const std::string& servidor, const std::string& arquivo,
@@ -57,6 +71,9 @@ class FrmConexaoTest : public ::testing::Test {
   teste::TRespostasDialogos respostas;
   teste::TProgramaTeste programa;
   std::unique_ptr<TfrmConexao> form;
+
+ private:
+  std::optional<std::string> configAnterior_;
 };
 
 TEST_F(FrmConexaoTest, ShowsTheStoredConnectionAndTheTypeRule) {
@@ -106,7 +123,7 @@ TEST_F(FrmConexaoTest, ChecksStopBeforeAnyConnection) {
   }
 }
 
-TEST_F(FrmConexaoTest, SavingTestsWritesTheScrambledPasswordAndListsOnce) {
+TEST_F(FrmConexaoTest, SavingTestsWritesTheSealedPasswordAndListsOnce) {
   // Another program's section keeps its bytes.
   GravarEmArquivo(form->ArquivoBancoDadosIni(),
                   "[Outro]\r\nSenha=" + EmbaralhaSenha("abc", ChaveSenhaBancoDados) + "\r\n");
@@ -122,6 +139,7 @@ TEST_F(FrmConexaoTest, SavingTestsWritesTheScrambledPasswordAndListsOnce) {
             std::string::npos);
   EXPECT_EQ(texto.find("masterkey"), std::string::npos);
   TMemIniFile ini(form->ArquivoBancoDadosIni());
+  EXPECT_TRUE(EhSenhaSelada(ini.ReadString("Quelvane", "Senha")));
   EXPECT_EQ(ini.ReadString("Quelvane", "Servidor"), "0");
   EXPECT_EQ(ini.ReadString("Quelvane", "Arquivo"), arquivo);
   const TDadosConexao lidos = LerDadosConexao(ini, "Quelvane", "");
@@ -137,20 +155,78 @@ TEST_F(FrmConexaoTest, SavingTestsWritesTheScrambledPasswordAndListsOnce) {
   EXPECT_TRUE(form->lblRemoverArquivo->isEnabled());
 }
 
-TEST_F(FrmConexaoTest, APasswordTheFileCannotHoldIsRefused) {
-  // "1" scrambles to a carriage return, a trailing digit to a blank.
-  for (const std::string senha : {"senha1x", "abc2", "4abc"}) {
+TEST_F(FrmConexaoTest, AnyPasswordIsStoredAndAnOlderScrambledOneIsResealed) {
+  // Digits at either end, "1", "4" and ">" once scrambled to line breaks and
+  // blanks the file could not keep.
+  for (const std::string senha : {"senha1x", "abc2", "4abc", "a>b 1=2;#", "Sé9cret!x"}) {
     SCOPED_TRACE(senha);
-    EXPECT_FALSE(SenhaGravavel(senha));
     Preencher(0, "", programa.banco.Parametros.Caminho, "SYSDBA", senha);
     form->btnGravarClick();
-    ASSERT_EQ(respostas.Textos(),
-              std::vector<std::string>{
-                  "A senha informada não pode ser gravada no arquivo de configuração da conexão."});
-    EXPECT_FALSE(ArquivoExiste(form->ArquivoBancos()));
+    EXPECT_TRUE(respostas.Textos().empty());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(LerArquivo(form->ArquivoBancoDadosIni()).find(senha), std::string::npos);
+    programa.dm.ConectarBancoDados();
+    EXPECT_EQ(programa.dm.ib_Conexao.Parametros.Senha, senha);
+    form->show();
+    EXPECT_EQ(form->edtSenha->text().toStdString(), senha);
   }
-  for (const std::string senha : {"masterkey", "tuvorpleb", "Sé9cret!x", ""})
-    EXPECT_TRUE(SenhaGravavel(senha));
+
+  // The older scrambled form is read, and sealed on the next save.
+  GravarEmArquivo(form->ArquivoBancoDadosIni(),
+                  "[Quelvane]\r\nArquivo=" + programa.banco.Parametros.Caminho +
+                      "\r\nSenha=" + EmbaralhaSenha("masterkey", ChaveSenhaBancoDados) + "\r\n");
+  form->hide();
+  form->show();
+  EXPECT_EQ(form->edtSenha->text(), "masterkey");
+  form->btnGravarClick();
+  EXPECT_TRUE(
+      EhSenhaSelada(TMemIniFile(form->ArquivoBancoDadosIni()).ReadString("Quelvane", "Senha")));
+  programa.dm.ConectarBancoDados();
+  EXPECT_EQ(programa.dm.ib_Conexao.Parametros.Senha, "masterkey");
+
+  // Another user's sealed value opens to nothing: the operator is asked again.
+  setenv("XDG_CONFIG_HOME", (programa.pasta.Caminho() + "outro").c_str(), 1);
+  form->hide();
+  form->show();
+  EXPECT_EQ(form->edtSenha->text(), "");
+
+  // A ".cfg" file travels to the shop's other computers, which hold another
+  // key: it keeps the scrambled form, and a password that form cannot hold is
+  // refused before the file is chosen.
+  EXPECT_FALSE(SenhaGravavel("abc2"));
+  EXPECT_TRUE(SenhaGravavel("Sé9cret!x"));
+  Preencher(0, "", programa.banco.Parametros.Caminho, "SYSDBA", "abc2");
+  form->btnSalvarClick();
+  EXPECT_EQ(respostas.Textos(),
+            std::vector<std::string>{
+                "A senha informada não pode ser gravada no arquivo de configuração da conexão."});
+}
+
+TEST_F(FrmConexaoTest, AFailedConnectAtStartShowsTheDatabasesOwnText) {
+  // A file that is no database.
+  const std::string arquivo = Pasta() + "estragado.fdb";
+  GravarEmArquivo(arquivo, std::string(8192, 'x'));
+  GravarEmArquivo(form->ArquivoBancoDadosIni(), "[Quelvane]\r\nArquivo=" + arquivo + "\r\n");
+  std::string mostrado;
+  bool visivel = false;
+  programa.dm.MostrarDialogoConexao = [&] {
+    TfrmConexao dialogo(programa.dm, programa.exe);
+    dialogo.ErroConexao = programa.dm.UltimoErroConexao;
+    dialogo.show();
+    mostrado = dialogo.lblErroConexao->text().toStdString();
+    visivel = dialogo.lblErroConexao->isVisible();
+  };
+  programa.dm.ConectarBancoDados();
+  EXPECT_FALSE(programa.dm.ib_Conexao.Connected());
+  ASSERT_FALSE(programa.dm.UltimoErroConexao.empty());
+  EXPECT_TRUE(visivel);
+  EXPECT_EQ(mostrado,
+            "Não foi possível conectar ao banco de dados:\n" + Trim(programa.dm.UltimoErroConexao));
+  EXPECT_NE(mostrado.find("estragado.fdb"), std::string::npos) << mostrado;
+
+  // Asked without a failure, the dialog shows none.
+  form->show();
+  EXPECT_FALSE(form->lblErroConexao->isVisible());
 }
 
 TEST_F(FrmConexaoTest, ListsLoadSortedAndEntriesAreRemovedOnYes) {

@@ -80,6 +80,8 @@ TFrmRetConsulta::TFrmRetConsulta(QWidget* pai) : QDialog(pai) {
   resize(861, 558);
   auto* layout = new QVBoxLayout(this);
   paginas = new QTabWidget;
+  // The window shrinks no further than both tabs show whole.
+  paginas->setUsesScrollButtons(false);
   mmRet = new QPlainTextEdit;
   mmRet->setObjectName("mmRet");
   mmRet->setReadOnly(true);

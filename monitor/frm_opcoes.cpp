@@ -1,10 +1,12 @@
 #include "monitor/frm_opcoes.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QUrl>
 #include <filesystem>
 
 #include "client/vevu_nfe.h"
@@ -175,6 +177,8 @@ void TfrmOpcoes::CriarConfiguracoes() {
   btnAbrirDiretorioXML->setGeometry(606, 44, 30, 22);
   connect(btnCaminhoXMLEnvioRetorno, &QPushButton::clicked, this,
           [this] { btnCaminhoXMLEnvioRetornoClick(); });
+  connect(btnAbrirDiretorioXML, &QPushButton::clicked, this,
+          [this] { btnAbrirDiretorioXMLClick(); });
   chkSalvarXMLEnvioResposta =
       Marca("chkSalvarXMLEnvioResposta",
             "Salvar Arquivos de Envio e Resposta (Backup dos arquivos XML)", p, 12, 70);
@@ -474,7 +478,25 @@ void TfrmOpcoes::rdgTipoInscricaoPropertiesChange() {
 }
 
 void TfrmOpcoes::btnCaminhoXMLEnvioRetornoClick() {
-  TituloShellDiretorios = Q("Caminho dos Arquivos de Backup");
+  ShellDiretorios.Titulo = Q("Caminho dos Arquivos de Backup");
+  const std::string pasta =
+      ShellDiretorios.Executar(this, Trim(S(edtCaminhoXMLEnvioRetorno->text())));
+  if (!pasta.empty()) edtCaminhoXMLEnvioRetorno->setText(Q(pasta));
+}
+
+void TfrmOpcoes::btnAbrirDiretorioXMLClick() {
+  const std::string pasta = Trim(S(edtCaminhoXMLEnvioRetorno->text()));
+  if (pasta.empty() || !PastaExiste(pasta)) {
+    MostrarAviso(this, "Pasta dos arquivos de backup não encontrada: " + pasta);
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(pasta))))
+    MostrarAviso(this, "Não foi possível abrir a pasta dos arquivos de backup: " + pasta);
+}
+
+TOpenPictureDialog& TfrmOpcoes::OpenPictureDialog() {
+  if (!openPictureDialog_) openPictureDialog_ = new TOpenPictureDialog(this);
+  return *openPictureDialog_;
 }
 
 void TfrmOpcoes::btnBuscarCaminhoCertificadoClick() {

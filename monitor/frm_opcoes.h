@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "monitor/dialogos_arquivo.h"
+
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -37,7 +39,10 @@ class TfrmOpcoes : public QDialog {
   void btnOKClick();
   void btnBuscarNrSerieCertificadoClick();
   void btnBuscarCaminhoCertificadoClick();
+  // "...": the backup folder chosen in the folder browser.
   void btnCaminhoXMLEnvioRetornoClick();
+  // " ->": the backup folder opened in the desktop's file manager.
+  void btnAbrirDiretorioXMLClick();
   void btnBuscarNrSerieCertificado_obsoletoClick();
   void lkcSSLLibPropertiesEditValueChanged();
   void rdgTipoInscricaoPropertiesChange();
@@ -95,8 +100,10 @@ class TfrmOpcoes : public QDialog {
   QPushButton* lblAguardoConsultaSEFAZ_RestaurarPadrao;
   QPushButton* lblPesquisarTempoRespostaSite;
 
-  // Title the backup-folder button gives the folder browser.
-  QString TituloShellDiretorios;
+  // The folder browser of the backup folder's "..." button.
+  TShellDiretorios ShellDiretorios;
+  // JPEG pictures with a preview; created on first use.
+  TOpenPictureDialog& OpenPictureDialog();
 
   // The component that lists the store; created on first use.
   TVEVuNFe& VEVuNFe1();
@@ -115,6 +122,7 @@ class TfrmOpcoes : public QDialog {
 
   std::string caminhoExe_;
   std::unique_ptr<TVEVuNFe> vevuNFe1_;
+  TOpenPictureDialog* openPictureDialog_ = nullptr;
   int sslLibCarregado_ = 6;
   int sslTypeCarregado_ = 1;
   int ambienteCarregado_ = 1;

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QUrl>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "controls/mc_buttons.h"
 #include "controls/mc_combo_box.h"
@@ -238,6 +244,74 @@ TEST_F(FrmOpcoesTest, OpenSslEditsThePathAndTheOthersListTheStore) {
   EXPECT_EQ(f->edtCaminhoCertificado->text().toStdString(), pfx);
 }
 
+// Takes the file addresses the desktop would open.
+class TAbridorDeEnderecos : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> abertos;
+ public slots:
+  void Abrir(const QUrl& url) { abertos.push_back(url); }
+};
+
+TEST_F(FrmOpcoesTest, BackupFolderIsChosenInTheFolderBrowserAndOpenedOnTheDesktop) {
+  auto f = Abrir();
+  const std::string backup = pasta.Caminho() + "backup";
+  std::filesystem::create_directory(backup);
+  f->edtCaminhoXMLEnvioRetorno->setText(QString::fromStdString(pasta.Caminho()));
+  const auto responder = [&](bool escolher) {
+    teste::AoAbrirModal([&, escolher](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->windowTitle(), "Caminho dos Arquivos de Backup");
+      EXPECT_EQ(d->fileMode(), QFileDialog::Directory);
+      EXPECT_EQ(d->labelText(QFileDialog::FileName), "Caminho do Arquivo");
+      // It opens on the folder of the field.
+      EXPECT_EQ(d->directory().absolutePath().toStdString() + "/", pasta.Caminho());
+      d->setDirectory(QString::fromStdString(backup));
+      if (escolher)
+        static_cast<QDialog*>(d)->accept();
+      else
+        static_cast<QDialog*>(d)->reject();
+    });
+  };
+  responder(false);
+  f->btnCaminhoXMLEnvioRetorno->click();
+  EXPECT_EQ(f->edtCaminhoXMLEnvioRetorno->text().toStdString(), pasta.Caminho());
+  responder(true);
+  f->btnCaminhoXMLEnvioRetorno->click();
+  EXPECT_EQ(f->edtCaminhoXMLEnvioRetorno->text().toStdString(), backup);
+
+  TAbridorDeEnderecos abridor;
+  QDesktopServices::setUrlHandler("file", &abridor, "Abrir");
+  f->btnAbrirDiretorioXML->click();
+  f->edtCaminhoXMLEnvioRetorno->setText(QString::fromStdString(backup + "/sumiu"));
+  f->btnAbrirDiretorioXML->click();  // a folder that is not there is told, not opened
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(abridor.abertos.size(), 1u);
+  EXPECT_EQ(abridor.abertos[0].toLocalFile().toStdString(), backup);
+  ASSERT_EQ(respostas.Dialogos.size(), 1u);
+  EXPECT_EQ(respostas.Dialogos[0].Texto,
+            "Pasta dos arquivos de backup não encontrada: " + backup + "/sumiu");
+}
+
+TEST_F(FrmOpcoesTest, PictureDialogPreviewsTheJpegUnderTheCursor) {
+  auto f = Abrir();
+  TOpenPictureDialog& d = f->OpenPictureDialog();
+  EXPECT_EQ(&d, &f->OpenPictureDialog());
+  EXPECT_FALSE(d.isVisible());  // the window opens it for nobody
+  EXPECT_EQ(d.nameFilters(), QStringList{"JPEG Image File (*.jpg *.jpeg)"});
+
+  const std::string foto = pasta.Caminho() + "logo.jpg";
+  QImage imagem(40, 20, QImage::Format_RGB32);
+  imagem.fill(Qt::red);
+  ASSERT_TRUE(imagem.save(QString::fromStdString(foto), "JPG"));
+  GravarEmArquivo(pasta.Caminho() + "nota.jpg", "não é uma imagem");
+  emit d.currentChanged(QString::fromStdString(foto));
+  EXPECT_EQ(d.Previa->pixmap().size(), QSize(160, 80));  // scaled to fit, shape kept
+  emit d.currentChanged(QString::fromStdString(pasta.Caminho() + "nota.jpg"));
+  EXPECT_TRUE(d.Previa->pixmap().isNull());
+}
+
 // The store of the current user, in a folder of the test's own.
 class FrmOpcoesStoreTest : public FrmOpcoesTest {
  protected:
@@ -330,3 +404,5 @@ TEST_F(FrmOpcoesStoreTest, NoCertificateWithACnpjLeavesOneEmptyRowAndAStoreError
 
 }  // namespace
 }  // namespace nfe
+
+#include "frm_opcoes_test.moc"

@@ -236,6 +236,16 @@ int TModeloListaNFCe::LinhaDoId(int64_t id) const {
   return -1;
 }
 
+int TModeloListaNFCe::LinhaDaUltima() const {
+  int ultima = -1;
+  for (size_t i = 0; i < linhas_.size(); ++i)
+    if (ultima < 0 ||
+        linhas_[i][static_cast<size_t>(TCampoLista::ID)].AsInt64() >
+            linhas_[static_cast<size_t>(ultima)][static_cast<size_t>(TCampoLista::ID)].AsInt64())
+      ultima = static_cast<int>(i);
+  return ultima;
+}
+
 QVariant TModeloListaNFCe::data(const QModelIndex& indice, int papel) const {
   if (!indice.isValid() || indice.row() >= rowCount() || indice.column() >= colQuantidade)
     return {};

@@ -79,6 +79,9 @@ class TModeloListaNFCe : public QAbstractTableModel {
   std::string Texto(int linha, int coluna) const;
   TEstiloLinha Estilo(int linha) const;
   int LinhaDoId(int64_t id) const;  // -1 when not listed
+  // The invoice the point of sale wrote last (the highest ID), whatever the
+  // list's order; -1 when the list is empty.
+  int LinhaDaUltima() const;
 
  private:
   std::vector<std::vector<TFbValue>> linhas_;

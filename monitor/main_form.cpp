@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,7 +33,9 @@
 #include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
 #include "database/please_wait.h"
+#include "monitor/bandeja.h"
 #include "monitor/configuracao_componente.h"
+#include "monitor/geometria_janela.h"
 #include "platform/files.h"
 #include "platform/format_settings.h"
 #include "platform/text.h"
@@ -86,6 +89,11 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
       dm_(dm),
       caminhoExecutavel_(std::move(caminhoExecutavel)) {
   setObjectName("MainForm");
+  // The program lives in the tray and ends only through its own close. Left
+  // to Qt, closing a dialog while no other window counts as open (the window
+  // hidden in the tray, or a tool window once, in compact mode) would quit
+  // the program, asking the operator whether to close it.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   Esperar = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   ConsultarRecibo = [this](const std::string& recibo) {
     ConsultaReciboPeloComponente(*VEVuNFCe1, recibo);
@@ -111,13 +119,14 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   painelErro = new QLabel;
   painelErro->setObjectName("sbErro");
   painelErro->setFont(FonteCourier(true, false));
+  // A long error takes more lines rather than being cut at the window's edge.
+  painelErro->setWordWrap(true);
   statusBar()->addWidget(painelErro, 1);
   pnlVerificandoNovaNFCe = new QLabel;
   pnlVerificandoNovaNFCe->setObjectName("pnlVerificandoNovaNFCe");
   statusBar()->addPermanentWidget(pnlVerificandoNovaNFCe);
 
-  resize(1012, 671);
-  if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
+  PosicionarNaTela(TamanhoProjetado, true);
 
   VEVuNFCe1 = std::make_unique<TVEVuNFe>();
   ConfigurarComponentePadrao(*VEVuNFCe1);
@@ -148,6 +157,9 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
   CriarBandeja();
   CriarControlesEnvio();
   CriarAcoes();
+  // Starting and stopping sending switch these two.
+  connect(btnStartTimer, &QAction::changed, this, &TMainForm::AtualizarBandeja);
+  AtualizarBandeja();
 }
 
 TMainForm::~TMainForm() {
@@ -386,8 +398,6 @@ QWidget* TMainForm::CriarRodape() {
   LogTela->setObjectName("LogTela");
   LogTela->setFont(FonteCourier(false, true));
   LogTela->setWordWrap(true);
-  LogTela->setFixedWidth(484);
-  LogTela->setMinimumHeight(32);
   linha->addWidget(LogTela);
   linha->addStretch(1);
 
@@ -415,28 +425,90 @@ QWidget* TMainForm::CriarRodape() {
   LedAtivo->setStyleSheet(EstiloLed("#808080", 4));
   leds->addWidget(LedAtivo);
   linha->addWidget(Painel_Status);
+  ArranjarRodape(false);
   return pnlStatus;
 }
 
-void TMainForm::CriarBandeja() {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    SalvarLogMemo("Bandeja do sistema indisponível: a janela permanece visível.");
+void TMainForm::PosicionarNaTela(QSize cliente, bool centralizar) {
+  const QScreen* tela = screen();
+  if (!tela) {
+    resize(cliente);
     return;
   }
-  trayIcone = new QSystemTrayIcon(this);
-  trayIcone->setObjectName("trayIcone");
-  trayIcone->setIcon(windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
-                                           : windowIcon());
+  const QRect area = tela->availableGeometry();
+  // The frame is known once the desktop has drawn it.
+  const QMargins moldura =
+      isVisible() && frameGeometry() != geometry()
+          ? QMargins(geometry().left() - frameGeometry().left(),
+                     geometry().top() - frameGeometry().top(),
+                     frameGeometry().right() - geometry().right(),
+                     frameGeometry().bottom() - geometry().bottom())
+          : kMolduraEstimada;
+  const QSize externo = cliente.grownBy(moldura);
+  const QPoint canto = centralizar ? area.center() - QPoint(externo.width() / 2, externo.height() / 2)
+                                   : area.topLeft() + QPoint(5, 5);
+  const QRect geometria = GeometriaNaTela(area, moldura, cliente, canto);
+  resize(geometria.size());
+  move(geometria.topLeft() - QPoint(moldura.left(), moldura.top()));
+}
+
+void TMainForm::ArranjarRodape(bool compacto) {
+  auto* linha = static_cast<QBoxLayout*>(pnlStatus->layout());
+  linha->setDirection(compacto ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  if (compacto) {
+    // The narrow strip gives the status line its whole width and as many
+    // lines as its longest text takes.
+    LogTela->setMinimumWidth(0);
+    LogTela->setMaximumWidth(QWIDGETSIZE_MAX);
+    const QFontMetrics fm(LogTela->font());
+    const QMargins externas = centralWidget()->layout()->contentsMargins();
+    const QMargins internas = linha->contentsMargins();
+    const int largura = LarguraCompacta - externas.left() - externas.right() - internas.left() -
+                        internas.right();
+    const int porLinha = std::max(1, largura / std::max(1, fm.horizontalAdvance('W')));
+    const int maisLonga = static_cast<int>(LimiteLinhaStatus) + 3;
+    // One line more for the words that wrap early.
+    LogTela->setMinimumHeight(fm.lineSpacing() * ((maisLonga + porLinha - 1) / porLinha + 1));
+  } else {
+    LogTela->setFixedWidth(484);
+    LogTela->setMinimumHeight(32);
+  }
+  linha->setAlignment(Painel_Status, compacto ? Qt::AlignRight : Qt::Alignment());
+  // A label works out its size hints again only when its text or wrapping
+  // changes: the narrow strip must not keep the wide one's.
+  LogTela->setWordWrap(false);
+  LogTela->setWordWrap(true);
+}
+
+QSize TMainForm::TamanhoCompacto() const {
+  const QLayout* l = centralWidget()->layout();
+  const int altura = l->hasHeightForWidth() ? l->heightForWidth(LarguraCompacta) : 0;
+  return {LarguraCompacta, std::max({altura, l->sizeHint().height(), l->minimumSize().height()})};
+}
+
+void TMainForm::CriarBandeja() {
+  Bandeja = new TBandeja(this);
+  Bandeja->OnRestaurar = [this] { Restaurar(); };
   auto* menu = new QMenu(this);
   connect(menu->addAction(Q("Restaurar")), &QAction::triggered, this, &TMainForm::Restaurar);
   menu->addSeparator();
   connect(menu->addAction(Q("Fechar [Esc]")), &QAction::triggered, this, &QWidget::close);
-  trayIcone->setContextMenu(menu);
-  connect(trayIcone, &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason motivo) {
-            if (motivo == QSystemTrayIcon::DoubleClick) Restaurar();
-          });
-  trayIcone->show();
+  Bandeja->Icone()->setContextMenu(menu);
+  if (!Bandeja->Disponivel()) {
+    SalvarLogMemo("Bandeja do sistema indisponível: a janela permanece visível.");
+    return;
+  }
+  trayIcone = Bandeja->Icone();
+}
+
+void TMainForm::AtualizarBandeja() {
+  if (!Bandeja || Tag == 10) return;
+  Bandeja->Atualizar({EnvioAtivo(), ComInternet, painelErro->text().toStdString()});
+}
+
+void TMainForm::MostrarErroNoPainel(const std::string& texto) {
+  painelErro->setText(Q(texto));
+  AtualizarBandeja();
 }
 
 void TMainForm::Restaurar() {
@@ -544,6 +616,7 @@ void TMainForm::ShowPopUp(const std::string& Titulo, const std::string& Texto, i
     painelErro->setText(Q("< " + Titulo + " > " + Texto));
     statusBar()->repaint();
   }
+  AtualizarBandeja();
   if (!FMostrarPOPUP) return;
   MostrarAguarde(Titulo + "\r\n\r\n" + Texto);
   if (Esperar) Esperar(Tempo * 1000);
@@ -559,10 +632,13 @@ void TMainForm::CriarPopUp() {
 
 void TMainForm::AtualizaLed() {
   if (Tag == 10) return;
-  ComInternet = InternetCheck && InternetCheck->Internet_ATIVA();
+  // Until the configuration test has reached the authority, nothing is sent:
+  // the ticks work as without internet.
+  ComInternet = InternetCheck && InternetCheck->Internet_ATIVA() && !aguardandoConexao_;
   const TTiposNfce tipos = dm_ ? dm_->TiposNfce : TTiposNfce{};
   Leds = CalcularLeds(tipos, ComInternet);
   PintarLeds();
+  AtualizarBandeja();
   if (tipos.EXISTE_ENVIAR) {
     ProcessarMensagens();
     Painel_Status->repaint();
@@ -612,14 +688,21 @@ void TMainForm::AtualizarListagem() {
 
 void TMainForm::AtualizarLista() {
   if (!dm_ || !dm_->ib_Conexao.Connected()) return;
-  const int64_t id = IdSelecionado();
   try {
     dm_->RefreshTabelasLista();
-    modeloLista->Carregar(dm_->qryNFCeLista);
   } catch (const std::exception& e) {
     modeloLista->Limpar();
     SalvarLogMemo(std::string("Erro ao atualizar a lista de NFCe: ") + e.what());
+    SelecionarLinha(-1);
+    return;
   }
+  RecarregarLista();
+}
+
+void TMainForm::RecarregarLista() {
+  if (!dm_ || !dm_->ib_Conexao.Connected()) return;
+  const int64_t id = IdSelecionado();
+  modeloLista->Carregar(dm_->qryNFCeLista);
   // The invoice that was selected stays selected while it is listed.
   const int linha = modeloLista->LinhaDoId(id);
   if (linha >= 0 || modeloLista->rowCount() > 0)

@@ -3,6 +3,7 @@
 // log pane, the status line, the lamps, the error panel and the tray icon,
 // and the reporting routines every procedure of the program uses.
 #include <QMainWindow>
+#include <QSize>
 #include <array>
 #include <functional>
 #include <memory>
@@ -40,6 +41,7 @@ class QTreeWidgetItem;
 
 namespace nfe {
 
+class TBandeja;
 class TDMPrincipal;
 class TVEVuNFe;
 
@@ -117,6 +119,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void rgFiltroPropertiesChange();
   // The navigator's refresh: the same filter read again, the selection kept.
   void AtualizarLista();
+  // The grid and the detail pane from the list as the data module last read
+  // it, the selection kept.
+  void RecarregarLista();
   // Shows ULTIMA_MSGERRO of the selected row when it holds more than blanks.
   void VisualizarErros();
   int64_t IdSelecionado() const;  // 0 when no row is selected
@@ -155,6 +160,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   bool realizaTestesFalhasSimplificado();
   bool realizaTestesFalhas();
   void iniciaProcessoEnvio() override;
+  // Whether the authority's address does not answer now.
+  bool SemConexaoComAutoridade();
+  bool AguardandoConexao() const { return aguardandoConexao_; }
   void finalizaProcessoEnvio() override;
   void Limpar_TiposNfce();
   void DesligaChecagemNovaNFCe() override;
@@ -192,6 +200,12 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void AbrirUltimaNFCeParaVisualizacao() override;
   void IniciarProcessoTesteParaProducao() override;
   void FecharAplicacao() override;
+  void ListaAlterada() override { procedimentoExecutado_ = true; }
+  // A termination signal from the session: closes as command 99 does.
+  // Nobody is at the screen to answer, so from here on every question is
+  // answered No and every notice only logged, and the modal windows open now
+  // are closed so that what waits behind them can finish.
+  void EncerrarPorSinal(int sinal);
   void VerificarAtualizacoesVersao();
 
   // --- the operator's actions -----------------------------------------------
@@ -228,6 +242,26 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void rgTipoAmbClick(int ambiente);
   bool ModoCompacto() const { return modoCompacto_; }
 
+  // --- the certificate and the window's other offers -----------------------------
+  // "Certficado": the certificate's expiry date and CNPJ stored in the
+  // configuration row, or emptied when it cannot be read.
+  void ImpressaoCertificadoClick();
+  // The certificate's expiry date, subject and holder, CNPJ and serial
+  // number, each in a message box.
+  void btn2Click();
+  void btn3Click();
+  void btn4Click();
+  void btn5Click();
+  void cxButton1Click();  // shows the log
+  // The options dialog, with sending left as it is.
+  void btnConfiguracaoClick();
+  // The responsible technician's editor, with sending paused meanwhile.
+  void btnFrmCadRespTecClick();
+  void Label9Click();  // closes the invoice being processed
+  // Restores (when minimised) or brings to the front the program's window of
+  // that title; false when there is none.
+  bool WinActivate(const std::string& AWinTitle);
+
   // --- manual queries --------------------------------------------------------
   int Opcao_Consulta = 0;  // 0 by receipt, 1 by key, -1 none
   std::string Texto_Consulta;
@@ -260,7 +294,20 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QLabel* LedInternet;
   QLabel* LedAtivo;
   QLabel* pnlVerificandoNovaNFCe;
+  // The tray icon; it follows the window's state through AtualizarBandeja.
+  TBandeja* Bandeja = nullptr;
+  // The same icon while the desktop has a tray to show it in; null otherwise.
   QSystemTrayIcon* trayIcone = nullptr;
+
+  // The tray's tooltip and icon read again from the send switch, the internet
+  // lamp and the error panel. The lamps, the pop-ups and the send switch call
+  // it themselves; whatever else writes the error panel calls it after.
+  void AtualizarBandeja();
+
+  // The window's usual size (client area) and the compact strip's width; both
+  // shrink to the screen where it is smaller.
+  static constexpr QSize TamanhoProjetado{1012, 671};
+  static constexpr int LarguraCompacta = 314;
 
  protected:
   void closeEvent(QCloseEvent* evento) override;
@@ -277,11 +324,19 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QWidget* CriarAbaLog();
   QWidget* CriarRodape();
   void CriarBandeja();
+  // Client size, centred or at the screen's top-left corner, kept on screen.
+  void PosicionarNaTela(QSize cliente, bool centralizar);
+  // The bottom strip side by side (expanded) or the status line above the
+  // lamps (compact), and the compact window's client size.
+  void ArranjarRodape(bool compacto);
+  QSize TamanhoCompacto() const;
   void AtualizarListagem();
   void SelecionarLinha(int linha);
   void PintarLeds();
   void Restaurar();
   void AdicionarAoPainelLog(const std::string& linha);
+  // The status bar's error panel, which the tray's tooltip repeats.
+  void MostrarErroNoPainel(const std::string& texto);
 
   TDMPrincipal* dm_;
   std::string caminhoExecutavel_;
@@ -291,6 +346,16 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QTimer* rolagemLog_ = nullptr;
   std::vector<std::string> pendentesLog_;  // lines on their way to the visible pane
   bool fecharAposTick_ = false;            // a close asked during a send tick
+  bool procedimentoExecutado_ = false;     // a tick handed work over: rows changed
+  bool encerrandoPorSinal_ = false;
+  std::string ultimaFalhaCertificado_;  // told once until it changes
+  // The issuer of the next sale to send, for the certificate check.
+  std::string CnpjEmitentePendente();
+  int idEmitenteLido_ = 0;
+  std::string cnpjEmitente_;
+  // Sending was asked for while the configuration test could not reach the
+  // authority: the ticks run without internet until it passes.
+  bool aguardandoConexao_ = false;
 };
 
 }  // namespace nfe

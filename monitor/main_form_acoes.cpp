@@ -31,12 +31,14 @@
 #include "database/dm_principal.h"
 #include "database/please_wait.h"
 #include "monitor/consulta_manual.h"
+#include "monitor/frm_cad_resp_tec.h"
 #include "monitor/frm_conexao.h"
 #include "monitor/frm_consulta_nfce.h"
 #include "monitor/frm_opcoes.h"
 #include "monitor/frm_seleciona_periodo.h"
 #include "monitor/main_form.h"
 #include "monitor/visualizador_xml.h"
+#include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
@@ -135,7 +137,8 @@ void TMainForm::CriarAcoes() {
   QMenu* falha = utilitarios->addMenu(Q("Falha Conexão"));
   falha->addAction(acao("Visualizar causas da falha...", "ImpressaoMotivoErroConexao",
                         &TMainForm::realizaTestesFalhas));
-  falha->addAction(Q("Certficado"))->setObjectName("ImpressaoCertificado");
+  falha->addAction(
+      acao("Certficado", "ImpressaoCertificado", &TMainForm::ImpressaoCertificadoClick));
   falha->addAction(acao("Status SEFAZ", "ImpressaoButton5", &TMainForm::ImpressaoButton5Click));
   utilitarios->addAction(acao("Consultar Situação da uma NFe na SEFAZ", "ImpressaoConsultaErro",
                               &TMainForm::ImpressaoConsultaErroClick));
@@ -274,6 +277,97 @@ void TMainForm::rgTipoAmbClick(int ambiente) {
                             : "Ambiente de HOMOLOGAÇÃO selecionado.");
 }
 
+// --- the certificate and the window's other offers -------------------------------
+
+void TMainForm::ImpressaoCertificadoClick() {
+  const auto falha = [this](const std::string& texto) {
+    ShowLogTela(texto);
+    ShowPopUp("CERTIFICADO", texto, 1, 1);
+  };
+  if (VerificarCertificado()) {
+    if (dm_ && dm_->SalvarDadosCertificado(DadosCertificado.DataValidade, DadosCertificado.CNPJ))
+      ShowLogTela("<< Dados do Certificado salvos com Sucesso ! >>");
+    else
+      falha("<< Ocorreu uma FALHA ao tentar Salvar os Dados do Certificado ! >>");
+  } else if (dm_ && dm_->SalvarDadosCertificado(0, "")) {
+    ShowLogTela("<< Dados do Certificado Limpos salvos com Sucesso ! >>");
+  } else {
+    falha("<< Ocorreu uma FALHA ao tentar Salvar os Dados Limpos do Certificado ! >>");
+  }
+}
+
+namespace {
+
+// One fact of the certificate in a message box; a certificate that cannot be
+// read shows why instead.
+void MostrarDadoCertificado(QWidget* pai, const std::function<std::string()>& dado) {
+  std::string texto;
+  try {
+    texto = dado();
+  } catch (const std::exception& e) {
+    MostrarErro(pai, e.what());
+    return;
+  }
+  MostrarInformacao(pai, texto);
+}
+
+}  // namespace
+
+void TMainForm::btn2Click() {
+  MostrarDadoCertificado(
+      this, [this] { return FormatDateTime("dd/mm/yyyy", VEVuNFCe1->SSL().CertDataVenc()); });
+}
+
+void TMainForm::btn3Click() {
+  MostrarDadoCertificado(this, [this] {
+    TDFeSSL& ssl = VEVuNFCe1->SSL();
+    return ssl.CertSubjectName() + "\r\n\r\nRazão Social: " + ssl.CertRazaoSocial();
+  });
+}
+
+void TMainForm::btn4Click() {
+  MostrarDadoCertificado(this, [this] { return VEVuNFCe1->SSL().CertCNPJ(); });
+}
+
+void TMainForm::btn5Click() {
+  MostrarDadoCertificado(this, [this] { return VEVuNFCe1->SSL().CertNumeroSerie(); });
+}
+
+void TMainForm::cxButton1Click() { pcPrincipal->setCurrentWidget(TabLog); }
+
+void TMainForm::btnConfiguracaoClick() {
+  TfrmOpcoes opcoes(caminhoExecutavel_, this);
+  opcoes.exec();
+}
+
+void TMainForm::btnFrmCadRespTecClick() {
+  const bool ativo = EnvioAtivo();
+  finalizaProcessoEnvio();
+  if (dm_) {
+    TfrmCadRespTec cadastro(*dm_, this);
+    cadastro.exec();
+  }
+  if (ativo) iniciaProcessoEnvio();
+}
+
+void TMainForm::Label9Click() {
+  if (dm_) dm_->qryNFCe.Close();
+}
+
+bool TMainForm::WinActivate(const std::string& AWinTitle) {
+  for (QWidget* janela : QApplication::topLevelWidgets()) {
+    if (!janela->isVisible() || janela->windowTitle() != Q(AWinTitle)) continue;
+    if (janela->isMinimized()) {
+      janela->showNormal();
+    } else {
+      janela->raise();
+      janela->activateWindow();
+    }
+    return true;
+  }
+  return false;
+}
+
 // --- the log pane's menu ---------------------------------------------------------
 
 void TMainForm::LimparLogClick() {
@@ -378,7 +472,8 @@ void TMainForm::radioCoresChange(int valor) {
 // --- window modes ----------------------------------------------------------------
 
 // The compact mode leaves only the bottom strip, with the status line and the
-// lamps, in view; the rest of the window is hidden rather than squeezed.
+// lamps, in view; the rest of the window is hidden rather than squeezed. Both
+// modes keep the window whole on the screen.
 void TMainForm::ModoJanela(bool compacto) {
   const bool visivel = isVisible();
   modoCompacto_ = compacto;
@@ -386,16 +481,13 @@ void TMainForm::ModoJanela(bool compacto) {
   for (QToolBar* barra : findChildren<QToolBar*>()) barra->setVisible(!compacto);
   statusBar()->setVisible(!compacto);
   painelErro->setVisible(!compacto);
-  for (QLayout* l : {layout(), centralWidget()->layout()})
-    l->setSizeConstraint(compacto ? QLayout::SetNoConstraint : QLayout::SetDefaultConstraint);
+  ArranjarRodape(compacto);
   setWindowFlags(compacto ? Qt::Tool | Qt::WindowStaysOnTopHint : Qt::Window);
-  if (compacto) setMinimumSize(0, 0);  // the layout's minimum of the full window
+  // The minimum is the layout's, of the mode now shown.
+  setMinimumSize(0, 0);
   if (visivel) show();
   layout()->activate();
-  if (compacto)
-    setGeometry(5, 5, 314, 70);
-  else
-    setGeometry(5, 5, 1036, 783);
+  PosicionarNaTela(compacto ? TamanhoCompacto() : TamanhoProjetado, false);
 }
 
 void TMainForm::btnExpandirClick() { ModoJanela(false); }
@@ -410,8 +502,10 @@ void TMainForm::AbrirUltimaNFCeParaVisualizacao() {
     rgFiltroItens->button(0)->setChecked(true);  // refilters
   else
     AplicarFiltroPeriodo(DataIni, DataFim);
-  if (modeloLista->rowCount() > 0)
-    gridLista->setCurrentIndex(modeloLista->index(modeloLista->rowCount() - 1, 0));
+  // The list is ordered by number, newest first by default: the last sale is
+  // the one written last, wherever the order puts it.
+  if (const int ultima = modeloLista->LinhaDaUltima(); ultima >= 0)
+    gridLista->setCurrentIndex(modeloLista->index(ultima, 0));
   btnExpandirClick();
   showNormal();
   // To the front without staying there.

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "client/vevu_nfe.h"
 #include "database/please_wait.h"
 #include "monitor/frm_consulta_nfce.h"
 #include "monitor/janela_aguarde.h"
@@ -27,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/ui_hooks.h"
+#include "security/testing/test_certificates.h"
 
 namespace nfe {
 namespace {
@@ -220,7 +222,9 @@ TEST_F(MainFormAcoesTest, CompactModeStaysOnTopWithoutErrorPanelAndExpandedUndoe
   EXPECT_TRUE(janela.ModoCompacto());
   EXPECT_TRUE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(janela.painelErro->isVisibleTo(&janela));
-  EXPECT_EQ(janela.geometry().size(), QSize(314, 70));
+  // The strip's width; its height holds the status line over the lamps.
+  EXPECT_EQ(janela.geometry().width(), TMainForm::LarguraCompacta);
+  EXPECT_LT(janela.geometry().height(), 150);
   EXPECT_TRUE(janela.isVisible());
   EXPECT_TRUE(janela.LogTela->isVisibleTo(&janela));
 
@@ -228,11 +232,12 @@ TEST_F(MainFormAcoesTest, CompactModeStaysOnTopWithoutErrorPanelAndExpandedUndoe
   EXPECT_FALSE(janela.ModoCompacto());
   EXPECT_FALSE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(janela.painelErro->isVisibleTo(&janela));
-  EXPECT_EQ(janela.geometry().size(), QSize(1036, 783));
+  // Its usual size, which a 1024 x 768 screen holds with its title bar.
+  EXPECT_EQ(janela.geometry().size(), TMainForm::TamanhoProjetado);
   EXPECT_TRUE(janela.isVisible());
 }
 
-TEST_F(MainFormAcoesTest, OpeningTheLastInvoiceListsAllAndSelectsTheLastRow) {
+TEST_F(MainFormAcoesTest, OpeningTheLastInvoiceListsAllAndSelectsTheNewest) {
   for (int64_t id = 1; id <= 3; ++id) programa.Nota(id, 2, 2);
   auto janela = Janela();
   janela->rgFiltroItens->button(4)->setChecked(true);
@@ -240,7 +245,12 @@ TEST_F(MainFormAcoesTest, OpeningTheLastInvoiceListsAllAndSelectsTheLastRow) {
   janela->AbrirUltimaNFCeParaVisualizacao();
   EXPECT_EQ(janela->rgFiltroItens->checkedId(), 0);
   ASSERT_EQ(janela->modeloLista->rowCount(), 3);
+  // Newest first (the default order) or oldest first: the last sale either way.
+  EXPECT_EQ(janela->IdSelecionado(), 3);
+  janela->FordemListagemNFCe = 0;
+  janela->AbrirUltimaNFCeParaVisualizacao();
   EXPECT_EQ(janela->gridLista->currentIndex().row(), 2);
+  EXPECT_EQ(janela->IdSelecionado(), 3);
   EXPECT_FALSE(janela->ModoCompacto());
   EXPECT_TRUE(janela->isVisible());
   EXPECT_FALSE(janela->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -406,6 +416,129 @@ TEST_F(MainFormAcoesTest, ManualQueryDialogIsPrefilledAndItsAnswersHandled) {
     }
     EXPECT_EQ(janela.inicios, c.enviando ? 1 : 0);
   }
+}
+
+TEST_F(MainFormAcoesTest, CertificateDataIsShownAndTheMenuItemStoresItOrClearsIt) {
+  TMainForm janela(&programa.dm, programa.exe);
+  TConfiguracoes& c = janela.VEVuNFCe1->Configuracoes();
+  c.Geral().SSLLib(TSSLLib::libWinCrypt);
+  c.Certificados().ArquivoPFX(testing::CertificadosDeTeste().a1.pfx);
+  c.Certificados().Senha(testing::CertificadosDeTeste().senha);
+  TDFeSSL& ssl = janela.VEVuNFCe1->SSL();
+  janela.btn2Click();
+  janela.btn3Click();
+  janela.btn4Click();
+  janela.btn5Click();
+  EXPECT_EQ(respostas.Textos(),
+            (std::vector<std::string>{
+                FormatDateTime("dd/mm/yyyy", ssl.CertDataVenc()),
+                ssl.CertSubjectName() + "\r\n\r\nRazão Social: " + ssl.CertRazaoSocial(),
+                testing::CertificadosDeTeste().cnpj, testing::CertificadosDeTeste().a1.serie}));
+
+  const auto certificado = [&] {
+    return programa.banco.Texto(
+        "select coalesce(CERTIFICADO_CNPJ, '') || '|' || "
+        "coalesce(cast(CERTIFICADO_VALIDADE as varchar(10)), '') "
+        "from NFCE_CONFIGURACAO");
+  };
+  const auto ultimaLinha = [&] { return janela.tsHistorico.Linhas().back(); };
+  QAction* menu = janela.findChild<QAction*>("ImpressaoCertificado");
+  ASSERT_NE(menu, nullptr);
+  menu->trigger();
+  EXPECT_TRUE(ultimaLinha().ends_with("<< Dados do Certificado salvos com Sucesso ! >>"));
+  EXPECT_EQ(certificado(), testing::CertificadosDeTeste().cnpj + "|" +
+                               FormatDateTime("yyyy-mm-dd", ssl.CertDataVenc()));
+
+  // A certificate that cannot be read: its data is emptied, and each box says why.
+  c.Certificados().ArquivoPFX(programa.pasta.Caminho() + "sumiu.pfx");
+  janela.btn4Click();
+  ASSERT_EQ(respostas.Dialogos.size(), 1u);
+  EXPECT_EQ(respostas.Dialogos[0].Tipo, TTipoDialogo::Erro);
+  respostas.Dialogos.clear();
+  menu->trigger();
+  EXPECT_TRUE(ultimaLinha().ends_with("<< Dados do Certificado Limpos salvos com Sucesso ! >>"));
+  EXPECT_EQ(certificado(), "|1899-12-30");
+
+  // Nothing can be stored: told in the log and in the error panel.
+  programa.dm.DesconectarBancoDados();
+  menu->trigger();
+  const std::string falha =
+      "<< Ocorreu uma FALHA ao tentar Salvar os Dados Limpos do Certificado ! >>";
+  EXPECT_TRUE(ultimaLinha().ends_with(falha));
+  EXPECT_EQ(janela.painelErro->text().toStdString(), "< CERTIFICADO > " + falha);
+}
+
+TEST_F(MainFormAcoesTest, OffersWithoutAControlOfTheirOwn) {
+  TJanelaContaInicios janela(&programa.dm, programa.exe);
+  janela.cxButton1Click();
+  EXPECT_EQ(janela.pcPrincipal->currentWidget(), janela.TabLog);
+
+  programa.Nota(7, 0, 0);
+  ASSERT_TRUE(programa.dm.AbrirTabelasParaEnvio(7));
+  ASSERT_TRUE(programa.dm.qryNFCe.Active());
+  janela.Label9Click();
+  EXPECT_FALSE(programa.dm.qryNFCe.Active());
+
+  // The options dialog leaves sending as it was; the technician's editor
+  // pauses it and starts it again only when it was running.
+  for (bool enviando : {true, false}) {
+    SCOPED_TRACE(enviando);
+    janela.inicios = 0;
+    janela.btnStartTimer->setEnabled(!enviando);
+    // Each window opened, with the state of sending while it was open.
+    std::vector<std::string> janelas;
+    const auto fechar = [&] {
+      teste::AoAbrirModal([&](QWidget* w) {
+        janelas.push_back(std::string(w->metaObject()->className()) +
+                          (janela.btnStartTimer->isEnabled() ? " parado" : " enviando"));
+        static_cast<QDialog*>(w)->reject();
+      });
+    };
+    fechar();
+    janela.btnConfiguracaoClick();
+    fechar();
+    janela.btnFrmCadRespTecClick();
+    EXPECT_EQ(janelas, (std::vector<std::string>{
+                           std::string("nfe::TfrmOpcoes") + (enviando ? " enviando" : " parado"),
+                           "nfe::TfrmCadRespTec parado"}));
+    EXPECT_EQ(janela.inicios, enviando ? 1 : 0);
+  }
+
+  QWidget outra;
+  outra.setWindowTitle("Morvanto - Teste");
+  outra.showMinimized();
+  EXPECT_TRUE(janela.WinActivate("Morvanto - Teste"));
+  EXPECT_FALSE(outra.isMinimized());
+  EXPECT_TRUE(janela.WinActivate("Morvanto - Teste"));  // already restored: to the front
+  EXPECT_FALSE(janela.WinActivate("Nenhuma janela"));
+}
+
+TEST_F(MainFormAcoesTest, ManualQueryInALongUsedSessionNeverAsksToCloseTheProgram) {
+  programa.Nota(7, 2, 2);
+  auto janela = Janela();
+  janela->show();
+  Selecionar(*janela, 7);
+  // The point of sale had the window compact and expanded again.
+  janela->btnMinimizarClick();
+  janela->btnExpandirClick();
+  teste::AoAbrirModal([](QWidget* w) {
+    auto* d = static_cast<TfrmConsultaNFCe*>(w);
+    d->rgOpcao->button(1)->setChecked(true);
+    d->btnSalvar->click();
+  });
+  // In the event loop, as the program runs; the key query fails here (no
+  // services), after the dialog has closed.
+  QTimer::singleShot(0, [&] {
+    janela->ImpressaoConsultaErroClick();
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  });
+  QApplication::exec();
+  const auto textos = respostas.Textos();
+  ASSERT_FALSE(textos.empty());  // the failed query was told
+  for (const std::string& t : textos)
+    EXPECT_EQ(t.find("Confirma o Fechamento"), std::string::npos) << t;
+  EXPECT_FALSE(janela->Abortar);
 }
 
 }  // namespace

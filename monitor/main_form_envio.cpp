@@ -2,9 +2,10 @@
 // notification of the send step, and the procedures a tick hands work to.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
-#include <QTabWidget>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTimer>
 #include <exception>
 
@@ -12,6 +13,7 @@
 #include "controls/dialogs.h"
 #include "database/dm_principal.h"
 #include "monitor/main_form.h"
+#include "monitor/sinais_encerramento.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -48,6 +50,9 @@ void TMainForm::CriarEnvio() {
     return Agendador.AlterarStatusNFCeContingencia(id, status, motivo);
   };
   t.AtualizarLista = [this] { AtualizarLista(); };
+  t.FalhaConfiguracao = [this] {
+    return FalhaConfiguracaoInicial(estadoSelecionado(), *VEVuNFCe1);
+  };
   t.Esperar = [this](int ms) {
     if (Esperar) Esperar(ms);
   };
@@ -63,12 +68,21 @@ void TMainForm::TimerCheckNovaNFCeTimer() {
 
 void TMainForm::ExecutarTick(void (TAgendadorEnvio::*tick)()) {
   if (Tag == 10) return;
+  procedimentoExecutado_ = false;
   try {
     (Agendador.*tick)();
   } catch (const std::exception& e) {
     // An exception must not cross the event loop. The tick has told the
     // operator; a failed send tick leaves sending stopped until a start.
     SalvarLogMemo(e.what());
+  }
+  // The grid shows every listed row as it is now: the send tick read the
+  // list before it handed an invoice over, and the procedure changed rows.
+  if (Tag != 10 && !VerificandoNFCe) {
+    if (procedimentoExecutado_)
+      AtualizarLista();
+    else if (tick == &TAgendadorEnvio::TimerCheckNovaNFCeTimer)
+      RecarregarLista();
   }
   if (fecharAposTick_ && !VerificandoNFCe) {
     fecharAposTick_ = false;
@@ -127,6 +141,7 @@ void TMainForm::MostrarMensagemErro(const std::string& texto) {
 // --- hand-offs --------------------------------------------------------------------
 
 void TMainForm::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
+  procedimentoExecutado_ = true;
   if (Envio) Envio->Execute(NOVO_ID, LOTE, TipoEmissao);
 }
 
@@ -135,32 +150,39 @@ bool TMainForm::CheckStatusServicoSEFAZ(std::string& Msg) {
 }
 
 int TMainForm::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
+  procedimentoExecutado_ = true;
   if (!Operacoes) return 1;
   return Operacoes->executeOffLine(NOVO_ID, LOTE, TipoEmissao);
 }
 
 void TMainForm::TransmitirContingenciaOffLine(int ID, int LOTE) {
+  procedimentoExecutado_ = true;
   if (!Operacoes) return;
   Operacoes->TransmitirContingenciaOffLine(ID, LOTE);
 }
 
 void TMainForm::executeCancelamento(int ID, int LOTE, const std::string& Motivo) {
+  procedimentoExecutado_ = true;
   if (Operacoes) Operacoes->executeCancelamento(ID, LOTE, Motivo);
 }
 
 void TMainForm::executeInutilizacao(int ID, const std::string& Motivo) {
+  procedimentoExecutado_ = true;
   if (Operacoes) Operacoes->executeInutilizacao(ID, Motivo);
 }
 
 void TMainForm::ConsultarEnviadaSemRetorno(int ID) {
+  procedimentoExecutado_ = true;
   if (Operacoes) Operacoes->ConsultarEnviadaSemRetorno(ID);
 }
 
 void TMainForm::CancelarPorSubstituicao(int ID) {
+  procedimentoExecutado_ = true;
   if (Operacoes) Operacoes->CancelarPorSubstituicao(ID);
 }
 
 void TMainForm::InutilizarFaixasPendentes() {
+  procedimentoExecutado_ = true;
   if (!Operacoes) return;
   // The range loop reads how long the internet has been missing.
   Operacoes->ctdCheckInternetAtiva = Agendador.ctdCheckInternetAtiva;
@@ -170,6 +192,7 @@ void TMainForm::InutilizarFaixasPendentes() {
 
 void TMainForm::IniciarProcessoTesteParaProducao() {
   if (!TesteProducao) return;
+  procedimentoExecutado_ = true;
   TesteProducao->IntervaloStatusON = IntervaloStatusON;
   TesteProducao->IniciarProcessoTesteParaProducao();
 }
@@ -185,6 +208,8 @@ void TMainForm::FecharAplicacao() {
   QMetaObject::invokeMethod(
       this,
       [this] {
+        // The first activation, queued before, clears Abortar.
+        Abortar = true;
         // Closing disconnects the database: an invoice handed over by a
         // running send tick must have its outcome written first.
         if (VerificandoNFCe)
@@ -193,6 +218,21 @@ void TMainForm::FecharAplicacao() {
           close();
       },
       Qt::QueuedConnection);
+}
+
+void TMainForm::EncerrarPorSinal(int sinal) {
+  if (encerrandoPorSinal_) return;
+  encerrandoPorSinal_ = true;
+  SalvarLogMemo(std::string("Sinal de encerramento recebido (") +
+                TSinaisEncerramento::NomeDoSinal(sinal) + "): fechando o programa.");
+  DefinirRespondedorDialogos([this](const TDialogo& d) {
+    SalvarLogMemo(d.Texto);
+    return false;
+  });
+  for (QWidget* janela : QApplication::topLevelWidgets())
+    if (janela->isModal() && janela->isVisible()) janela->close();
+  finalizaProcessoEnvio();
+  FecharAplicacao();
 }
 
 }  // namespace nfe

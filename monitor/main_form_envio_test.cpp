@@ -1,14 +1,22 @@
 // The window's command timer and send switch with a real shared database.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QTableView>
 #include <QTimer>
 
+#include "controls/dialogs.h"
 #include "database/please_wait.h"
+#include "monitor/lista_nfce.h"
 #include "monitor/main_form.h"
 #include "monitor/testing/programa_teste.h"
+#include "platform/date_time.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -119,6 +127,68 @@ TEST_F(MainFormEnvioTest, ACloseCommandDuringASendTickWaitsForTheTickToEnd) {
   EXPECT_TRUE(pedido);
   EXPECT_TRUE(janelaTick.Abortar);
   EXPECT_EQ(janelaTick.fechamentos, 1);
+}
+
+TEST_F(MainFormEnvioTest, TheListFollowsTheRowsAfterEachTickKeepingTheSelection) {
+  programa.Nota(5, 0, 0);   // new: the tick hands it to the send
+  programa.Nota(6, 3, 10);  // authorised
+  janela.Tag = 1;
+  janela.rgFiltroItens->button(0)->setChecked(true);
+  janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+  janela.gridLista->setCurrentIndex(janela.modeloLista->index(janela.modeloLista->LinhaDoId(6), 0));
+  // Another till cancels the authorised one meanwhile.
+  programa.banco.Executar("update NFCE set STATUS_NFCE = 11 where ID = 6");
+  janela.InternetCheck->SetInternet_ATIVA(true);
+  janela.ENVIAR_NFCE = true;
+  janela.TimerCheckNovaNFCeTimer();
+
+  EXPECT_NE(programa.banco.Inteiro("select STATUS_ENVIO from NFCE where ID = 5"), 0);
+  for (const int id : {5, 6}) {
+    SCOPED_TRACE(id);
+    const int linha = janela.modeloLista->LinhaDoId(id);
+    ASSERT_GE(linha, 0);
+    const std::string where = " from NFCE where ID = " + std::to_string(id);
+    EXPECT_EQ(
+        janela.modeloLista->Texto(linha, TModeloListaNFCe::colStatusEnvio),
+        TextoStatusEnvio(static_cast<int>(programa.banco.Inteiro("select STATUS_ENVIO" + where))));
+    EXPECT_EQ(
+        janela.modeloLista->Texto(linha, TModeloListaNFCe::colStatusNFCe),
+        TextoStatusNFCe(static_cast<int>(programa.banco.Inteiro("select STATUS_NFCE" + where))));
+  }
+  EXPECT_EQ(janela.IdSelecionado(), 6);
+
+  // An idle tick shows what others wrote since, too.
+  programa.banco.Executar("update NFCE set STATUS_ENVIO = 3, STATUS_NFCE = 10 where ID = 5");
+  janela.ENVIAR_NFCE = true;
+  janela.TimerCheckNovaNFCeTimer();
+  EXPECT_EQ(
+      janela.modeloLista->Texto(janela.modeloLista->LinhaDoId(5), TModeloListaNFCe::colStatusNFCe),
+      "<< SUCESSO >>");
+  EXPECT_EQ(janela.IdSelecionado(), 6);
+
+  // A command that removes rows: they leave the grid with it.
+  Comando(8);
+  janela.TimerComandoTimer();
+  EXPECT_EQ(janela.modeloLista->rowCount(), 0);
+}
+
+TEST_F(MainFormEnvioTest, ASignalClosesWithoutAskingEvenBehindAModalBox) {
+  // The session's logout arrives while a box waits for an answer nobody
+  // will give.
+  int encerramentos = 0;
+  janela.EncerrarAplicacao = [&] { ++encerramentos; };
+  QTimer::singleShot(0, &janela, [this] { janela.EncerrarPorSinal(SIGTERM); });
+  QDialog caixa(&janela);
+  caixa.setModal(true);
+  caixa.exec();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(janela.Abortar);
+  EXPECT_EQ(janela.Tag, 10);
+  EXPECT_EQ(encerramentos, 1);
+  EXPECT_FALSE(programa.dm.ib_Conexao.Connected());  // the database detached
+  // From then on nothing waits for an answer: questions are answered No.
+  EXPECT_FALSE(PerguntarSimNao(&janela, "CONFIRMAÇÃO", "Deseja reiniciar a aplicação?"));
+  DefinirRespondedorDialogos(nullptr);
 }
 
 }  // namespace

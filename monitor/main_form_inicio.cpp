@@ -106,7 +106,13 @@ void TMainForm::Inicializacao() {
   if (!InternetCheck) InternetCheck = std::make_unique<TClassInternetCheck>();
   InternetCheck->SetIntervalo(IntervaloCheckInternet);
   InternetCheck->SetAtivar(false);
-  InternetCheck->OnCheckInternet = [this](TClassInternetCheck&) { AtualizaLed(); };
+  InternetCheck->OnCheckInternet = [this](TClassInternetCheck& monitor) {
+    AtualizaLed();
+    // The connection is back: the test that waited for it runs now (a tick
+    // running meanwhile runs it at its end).
+    if (aguardandoConexao_ && monitor.Internet_ATIVA() && !VerificandoNFCe && Tag != 10)
+      iniciaProcessoEnvio();
+  };
   pcPrincipal->setCurrentIndex(0);
   DadosCertificado = {};
 }
@@ -172,17 +178,42 @@ void TMainForm::VerificarAtualizacoesVersao() {
 
 // --- the send switch --------------------------------------------------------------
 
+std::string TMainForm::CnpjEmitentePendente() {
+  if (!dm_ || !dm_->ib_Conexao1.Connected()) return "";
+  const int id = dm_->RetornaProximoID_NFCeEnviar(0);
+  if (id <= 0) return "";
+  // The issuer of a sale does not change: read once per sale.
+  if (id != idEmitenteLido_) {
+    cnpjEmitente_ = dm_->RetornaCPFCNPJ_Emitente(id);
+    idEmitenteLido_ = id;
+  }
+  return cnpjEmitente_;
+}
+
 bool TMainForm::configuracaoInicial() {
-  const std::string falha = FalhaConfiguracaoInicial(FestadoSelecionado, *VEVuNFCe1);
-  if (falha.empty()) return true;
-  painelErro->setText(Q(falha));
+  const std::string falha =
+      FalhaConfiguracaoInicial(FestadoSelecionado, *VEVuNFCe1, CnpjEmitentePendente());
+  if (falha.empty()) {
+    ultimaFalhaCertificado_.clear();
+    return true;
+  }
+  MostrarErroNoPainel(falha);
+  if (EhFalhaCertificado(falha) && falha != ultimaFalhaCertificado_) {
+    // A certificate problem stops every sale: the shop must see which one,
+    // on screen, in the log and on the sale that waits for it.
+    ultimaFalhaCertificado_ = falha;
+    ShowLogTela(falha);
+    if (dm_ && dm_->ib_Conexao.Connected())
+      if (const int id = dm_->RetornaProximoID_NFCeEnviar(0); id > 0)
+        dm_->GravaHistorico(id, falha, 2, {}, {});
+  }
   return false;
 }
 
 bool TMainForm::realizaTestesFalhasSimplificado() {
   const std::string falha = FalhaTesteSimplificado(*VEVuNFCe1, ConsultarRecibo);
   if (falha.empty()) return true;
-  painelErro->setText(Q(falha));
+  MostrarErroNoPainel(falha);
   return false;
 }
 
@@ -197,19 +228,42 @@ bool TMainForm::realizaTestesFalhas() {
 }
 
 void TMainForm::iniciaProcessoEnvio() {
-  if (!configuracaoInicial()) return;
+  if (!configuracaoInicial()) {
+    aguardandoConexao_ = false;
+    return;
+  }
   if (!dm_ || !dm_->verificaSeJaFoiRealizadoTesteDeConfiguracao()) {
-    if (!realizaTestesFalhasSimplificado()) return;
-    if (!dm_ || !dm_->preencheSeJaFoiRealizadoTesteDeConfiguracao(1)) {
-      painelErro->setText(Q("Erro ao tentar atualizar variavel de controle do teste(1)."));
-      return;
+    // Waiting for the connection: the test runs again once it is back.
+    if (!(aguardandoConexao_ && !InternetCheck->Internet_ATIVA())) {
+      if (!realizaTestesFalhasSimplificado()) {
+        aguardandoConexao_ = dm_ && SemConexaoComAutoridade();
+        if (!aguardandoConexao_) return;
+        ShowLogTela(
+            "Sem conexão com a SEFAZ: o teste de configuração será refeito quando a conexão "
+            "voltar. Até lá as NFC-e seguem as regras de envio sem internet.");
+      } else {
+        aguardandoConexao_ = false;
+        if (!dm_ || !dm_->preencheSeJaFoiRealizadoTesteDeConfiguracao(1)) {
+          MostrarErroNoPainel("Erro ao tentar atualizar variavel de controle do teste(1).");
+          return;
+        }
+      }
     }
+  } else {
+    aguardandoConexao_ = false;
   }
   ENVIAR_NFCE = true;
   if (Tag == 10) return;
   TimerCheckNovaNFCe->start();
   btnStartTimer->setEnabled(false);
   btnPauseTimer->setEnabled(true);
+}
+
+bool TMainForm::SemConexaoComAutoridade() {
+  if (!InternetCheck || !InternetCheck->Sonda) return false;
+  const std::atomic<bool> cancelar{false};
+  return !InternetCheck->Sonda(InternetCheck->ListaSitesTeste(), InternetCheck->TempoLimiteSondaMs,
+                               cancelar);
 }
 
 void TMainForm::finalizaProcessoEnvio() {

@@ -14,15 +14,21 @@
 #include "database/please_wait.h"
 #include "monitor/configuracao_monitor.h"
 #include "monitor/main_form.h"
+#include "monitor/testing/envio_teste.h"
 #include "monitor/testing/programa_teste.h"
+#include "monitor/testing/venda_teste.h"
+#include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/testing/relogio_fixo.h"
+#include "platform/text.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
 
 namespace nfe {
 namespace {
 
+using authority::TFault;
+using authority::TFaultKind;
 using testing::CertificadosDeTeste;
 
 const std::string kCsc = "0123456789ABCDEF0123456789ABCDEF";
@@ -133,13 +139,32 @@ TEST_F(InicioTest, GateNamesTheFirstMissingSettingInOrder) {
   // With the UF empty, an unreadable certificate is not mentioned.
   EXPECT_EQ(FalhaConfiguracaoInicial("", c),
             "Necessário preencher o campo UF da Empresa Emitente (Webservice).");
-  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "Erro ao ler certificado.");
 
-  conf.Certificados().ArquivoPFX(CertificadosDeTeste().expirado.pfx);
-  c.SSL().DescarregarCertificado();
-  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "Verifique a data de validade do certificado.");
+  // Each certificate problem in its own words.
+  const auto falha = [&](const std::string& arquivo, const std::string& senha) {
+    conf.Certificados().ArquivoPFX(arquivo);
+    conf.Certificados().Senha(senha);
+    c.SSL().DescarregarCertificado();
+    const std::string texto = FalhaConfiguracaoInicial("SP", c);
+    EXPECT_TRUE(EhFalhaCertificado(texto)) << texto;
+    return texto;
+  };
+  const std::string senha = CertificadosDeTeste().senha;
+  EXPECT_EQ(falha("", ""), "Erro ao ler certificado: nenhum certificado digital configurado.");
+  const std::string nenhum = programa.pasta.Caminho() + "nenhum.pfx";
+  EXPECT_EQ(
+      falha(nenhum, senha),
+      "Erro ao ler certificado: arquivo do certificado digital não encontrado (" + nenhum + ").");
+  EXPECT_EQ(falha(CertificadosDeTeste().a1.pfx, "errada"),
+            "Erro ao ler certificado: senha do certificado digital incorreta.");
+  EXPECT_EQ(falha(CertificadosDeTeste().a1.certPem, senha),
+            "Erro ao ler certificado: o arquivo não é um certificado digital PFX válido.");
+  const std::string vencido = falha(CertificadosDeTeste().expirado.pfx, senha);
+  EXPECT_EQ(vencido, "Verifique a data de validade do certificado: vencido em " +
+                         FormatDateTime("dd/mm/yyyy", c.SSL().CertDataVenc()) + ".");
 
   conf.Certificados().ArquivoPFX(CertificadosDeTeste().a1.pfx);
+  conf.Certificados().Senha(senha);
   c.SSL().DescarregarCertificado();
   EXPECT_EQ(FalhaConfiguracaoInicial("SP", c),
             "Necessário preencher o campo código de seguraça do contribuinte(token).");
@@ -154,7 +179,52 @@ TEST_F(InicioTest, GateNamesTheFirstMissingSettingInOrder) {
   testing::TRelogioFixo relogio(vencimento + 0.99);
   EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "");
   relogio.Fixar(vencimento + 1);
-  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c), "Verifique a data de validade do certificado.");
+  EXPECT_EQ(FalhaConfiguracaoInicial("SP", c),
+            "Verifique a data de validade do certificado: vencido em " +
+                FormatDateTime("dd/mm/yyyy", vencimento) + ".");
+  // Nor before its first day: a clock set back, or a certificate issued
+  // for later.
+  relogio.Fixar(EncodeDate(2001, 1, 1));
+  const std::string cedo = FalhaConfiguracaoInicial("SP", c);
+  EXPECT_TRUE(
+      cedo.starts_with("Verifique a data de validade do certificado: válido somente a partir de "))
+      << cedo;
+}
+
+TEST_F(InicioTest, ACertificateProblemIsToldOnScreenInTheLogAndOnTheWaitingSale) {
+  programa.Nota(5, 0, 0);
+  programa.banco.Executar("update NFCE_EMITENTE set CNPJ = '99888777000166' where ID_NFCE = 5");
+  cfg.Senha = TBytesSeguros("errada");
+  GravarConfiguracao();
+  auto j = Janela(&programa.dm);
+  for (int vez = 0; vez < 2; ++vez) j->iniciaProcessoEnvio();
+  const std::string texto = "Erro ao ler certificado: senha do certificado digital incorreta.";
+  EXPECT_EQ(Painel(*j), texto);
+  EXPECT_EQ(j->LogTela->text().toStdString(), texto);
+  EXPECT_TRUE(j->tsHistorico.Linhas().back().ends_with(texto));
+  // Once on the sale, not at every attempt.
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 5 and "
+                                   "DESCRICAO = '" +
+                                   texto + "'"),
+            1);
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+
+  // The certificate of another company: the sale waits, it is not marked
+  // as failed.
+  cfg.Senha = TBytesSeguros(CertificadosDeTeste().senha);
+  GravarConfiguracao();
+  j->LerConfiguracao();
+  j->iniciaProcessoEnvio();
+  const std::string outro = "Certificado digital de outro CNPJ: o certificado é do CNPJ " +
+                            CertificadosDeTeste().cnpj +
+                            " e as NFC-e a enviar são do emitente 99888777000166.";
+  EXPECT_EQ(Painel(*j), outro);
+  EXPECT_EQ(j->LogTela->text().toStdString(), TextoLinhaStatus(outro));
+  EXPECT_TRUE(j->tsHistorico.Linhas().back().ends_with(outro));
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 5"), 2);
+  EXPECT_EQ(
+      programa.banco.Inteiro("select STATUS_ENVIO * 100 + STATUS_NFCE from NFCE where ID = 5"), 0);
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
 }
 
 TEST_F(InicioTest, GateFailureWritesThePanelAndLeavesSendingStopped) {
@@ -210,6 +280,66 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
   j->iniciaProcessoEnvio();
   EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
   EXPECT_TRUE(autoridade.Exchanges().empty());
+}
+
+TEST_F(InicioTest, StartedWithoutTheAuthorityTheSalesGoOfflineAndSendingResumesWhenItIsBack) {
+  GravarEmArquivo(
+      programa.pasta.Caminho() + "servicos.ini",
+      JoinLines(teste::ServicosDoEnvio(
+          {"[NFCe_SP_H]", "NfeStatusServico_4.00=" + autoridade.ServiceUrl("NFeStatusServico4")},
+          autoridade)) +
+          "\r\n");
+  cfg.AUTO_INICIAR = true;
+  GravarConfiguracao();
+  teste::InserirVenda(programa.banco, {.id = 5});
+  // The authority out of reach: its address does not answer.
+  autoridade.SetFault("*", TFault(TFaultKind::CloseBeforeAnswer));
+  bool alcancavel = false;
+  auto j = Janela(&programa.dm);
+  j->InternetCheck->Sonda = [&](const std::vector<std::string>&, int, const std::atomic<bool>&) {
+    return alcancavel;
+  };
+  j->ConfiguraEventos();  // the automatic start of the first activation
+  EXPECT_EQ(TesteRealizado(), 0);
+  EXPECT_TRUE(j->AguardandoConexao());
+  EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
+
+  // Meanwhile the sale follows the rule of a connection lost while running:
+  // into contingency after the ticks without internet, then issued offline.
+  const auto tick = [&] {
+    j->InternetCheck->SetInternet_ATIVA(alcancavel);
+    j->ENVIAR_NFCE = true;
+    j->TimerCheckNovaNFCeTimer();
+  };
+  const auto status = [&] {
+    return programa.banco.Inteiro("select STATUS_NFCE from NFCE where ID = 5");
+  };
+  for (int i = 0; i < 3; ++i) tick();
+  EXPECT_EQ(status(), 5);
+  tick();
+  EXPECT_EQ(status(), 6);
+  EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_EQ(TesteRealizado(), 0);
+
+  // The connection is back: the internet monitor's report runs the test,
+  // and the next tick sends the offline invoice.
+  autoridade.ClearFaults();
+  alcancavel = true;
+  j->InternetCheck->SetInternet_ATIVA(true);
+  j->InternetCheck->OnCheckInternet(*j->InternetCheck);
+  EXPECT_EQ(TesteRealizado(), 1);
+  EXPECT_FALSE(j->AguardandoConexao());
+  for (int i = 0; i < 3 && status() != 10 && status() != 14; ++i) tick();
+  EXPECT_TRUE(status() == 10 || status() == 14) << status();
+
+  // A test that fails with the authority in reach is no connection problem:
+  // sending stays stopped.
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = null");
+  autoridade.SetFault("*", TFault(TFaultKind::CloseBeforeAnswer));
+  j->finalizaProcessoEnvio();
+  j->iniciaProcessoEnvio();
+  EXPECT_FALSE(j->AguardandoConexao());
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
 }
 
 TEST_F(InicioTest, OneTimeTestQueriesAReceiptThroughTheComponent) {

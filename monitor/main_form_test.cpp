@@ -234,7 +234,7 @@ TEST_F(MainFormTest, ListShowsTheFilteredInvoicesWithTheirDetailAndAScreenshotIs
   QApplication::processEvents();
   const QPixmap imagem = janela.grab();
   EXPECT_EQ(imagem.size(), janela.size());
-  EXPECT_TRUE(imagem.save("main_window.png"));
+  EXPECT_TRUE(imagem.save(QString::fromStdString(programa.pasta.Caminho() + "main_window.png")));
 }
 
 TEST_F(MainFormTest, WithoutATrayTheWindowSaysSo) {

@@ -549,10 +549,17 @@ TEST_F(TickDosProcedimentosTest, ASaleWithoutInternetIsIssuedOfflineAndSentWhenI
   EXPECT_TRUE(autoridade.Exchanges().empty());
 
   agendador.ComInternet = true;
+  // The procedure writes to the same pane as the tick.
+  envio.ShowLogTela = [this](const std::string& linha) { janela.ShowLogTela(linha); };
   Tick();
   EXPECT_EQ(Estados(1), "10/3/100");
   EXPECT_EQ(janela.entregas,
             (std::vector<std::string>{"executeOffLine", "TransmitirContingenciaOffLine"}));
+  EXPECT_EQ(std::count_if(janela.linhasLog.begin(), janela.linhasLog.end(),
+                          [](const std::string& l) {
+                            return Comeca("Enviando NFCe CONTINGENCIA OFFLINE para SEFAZ: ", l);
+                          }),
+            1);
   ASSERT_EQ(Pedidos("NFeConsultaProtocolo4").size(), 1u);
   ASSERT_EQ(Pedidos("NFeAutorizacao4").size(), 1u);
   EXPECT_NE(Pedidos("NFeAutorizacao4")[0].find("<tpEmis>9</tpEmis>"), std::string::npos);

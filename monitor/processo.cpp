@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/text.h"
@@ -27,8 +29,10 @@ bool EhNumero(const std::string& s) {
 // A folder of the user's own below the temporary folder, readable by nobody
 // else; '' when it cannot be had.
 std::string PastaTemporariaDoUsuario() {
-  const std::string pasta =
-      (fs::temp_directory_path() / ("nfce-monitor-" + std::to_string(getuid()))).string();
+  std::error_code erro;
+  const fs::path temporaria = fs::temp_directory_path(erro);
+  if (erro) return "";  // TMPDIR names no folder
+  const std::string pasta = (temporaria / ("nfce-monitor-" + std::to_string(getuid()))).string();
   ::mkdir(pasta.c_str(), 0700);
   // Somebody else's folder (or a link planted under our name) is not ours
   // to lock in.
@@ -39,11 +43,21 @@ std::string PastaTemporariaDoUsuario() {
   return pasta;
 }
 
-// The lock file in the folder, open; -1 when it cannot be opened there.
-int AbrirTrava(const std::string& pasta, const std::string& nome) {
-  if (pasta.empty()) return -1;
+// The lock file in the folder, open; -1 when it cannot be opened there, with
+// the reason added to `falhas`.
+int AbrirTrava(const std::string& pasta, const std::string& nome, std::string& falhas) {
+  if (!falhas.empty()) falhas += "; ";
+  if (pasta.empty()) {
+    falhas += "pasta temporária do usuário indisponível";
+    return -1;
+  }
   const std::string arquivo = pasta + "/" + nome + ".lock";
-  return ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    const int erro = errno;
+    falhas += arquivo + ": " + std::strerror(erro);
+  }
+  return fd;
 }
 
 }  // namespace
@@ -54,12 +68,25 @@ std::string PastaExecucaoUsuario() {
 }
 
 TInstanciaUnica::TInstanciaUnica(const std::string& nome) {
-  int fd = AbrirTrava(PastaExecucaoUsuario(), nome);
+  std::string falhas;
+  const std::string execucao = PastaExecucaoUsuario();
+  int fd = AbrirTrava(execucao, nome, falhas);
   // A runtime folder that is set but gone still leaves one place to lock.
-  if (fd < 0) fd = AbrirTrava(PastaTemporariaDoUsuario(), nome);
+  if (fd < 0) {
+    const std::string temporaria = PastaTemporariaDoUsuario();
+    if (temporaria != execucao) fd = AbrirTrava(temporaria, nome, falhas);
+  }
   arquivo_ = std::make_unique<FileDescriptor>(fd);
-  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+  if (fd < 0) {
+    erro_ = "Não foi possível criar o arquivo de trava do programa (" + falhas + ").";
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // EWOULDBLOCK is another copy holding it; anything else is not.
+    const int erro = errno;
+    if (erro != EWOULDBLOCK)
+      erro_ = "Não foi possível travar o arquivo de trava do programa: " +
+              std::string(std::strerror(erro)) + ".";
     arquivo_ = std::make_unique<FileDescriptor>(-1);
+  }
 }
 
 int KillTask(const std::string& ExeFileName) {

@@ -20,11 +20,15 @@ std::string PastaExecucaoUsuario();
 class TInstanciaUnica {
  public:
   explicit TInstanciaUnica(const std::string& nome = NomeInstanciaUnica);
-  // False when another copy holds the lock (or the lock file cannot be made).
+  // False when another copy holds the lock or the lock file cannot be made.
   bool Adquirida() const { return arquivo_ && arquivo_->Get() >= 0; }
+  // Why the lock could not be had, when not for another copy holding it;
+  // '' otherwise.
+  const std::string& Erro() const { return erro_; }
 
  private:
   std::unique_ptr<FileDescriptor> arquivo_;
+  std::string erro_;
 };
 
 // Asks (SIGTERM) every other process of this user whose executable is the

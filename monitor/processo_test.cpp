@@ -79,6 +79,31 @@ TEST_F(ProcessoTest, SecondStartOfTheProgramEndsSilently) {
   EXPECT_TRUE(segunda.readAllStandardError().isEmpty());
 }
 
+// Neither the runtime folder nor the temporary folder can hold a lock file
+// (each names a plain file, which no user can write into): the start fails
+// and says why.
+TEST_F(ProcessoTest, AStartThatCannotMakeItsLockFileSaysWhyAndFails) {
+  const std::string arquivo = pasta.Caminho() + "arquivo";
+  GravarEmArquivo(arquivo, "");
+  QProcessEnvironment amb = Ambiente();
+  amb.insert("XDG_RUNTIME_DIR", QString::fromStdString(arquivo));
+  amb.insert("TMPDIR", QString::fromStdString(arquivo));
+  QProcess programa;
+  programa.setProcessEnvironment(amb);
+  programa.start(NFE_MONITOR_EXE, {});
+  ASSERT_TRUE(programa.waitForStarted());
+  const bool terminou = programa.waitForFinished(30000);
+  if (!terminou) programa.kill();
+  ASSERT_TRUE(terminou);
+  EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(programa.exitCode(), 0);
+  const std::string erro = programa.readAllStandardError().toStdString();
+  EXPECT_NE(erro.find("Não foi possível criar o arquivo de trava do programa"), std::string::npos)
+      << erro;
+  EXPECT_NE(erro.find(arquivo + "/" + NomeInstanciaUnica + ".lock"), std::string::npos) << erro;
+  EXPECT_NE(erro.find("pasta temporária do usuário indisponível"), std::string::npos) << erro;
+}
+
 TEST_F(ProcessoTest, ClosingEndsOtherCopiesOfTheSameFileOnly) {
   // A program that merely carries the same name is left alone.
   const std::string homonimo = pasta.Caminho() + "nfe_processo_ajudante";

@@ -1,5 +1,10 @@
 #include "monitor/teste_configuracao.h"
 
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <ctime>
+#include <memory>
 #include <random>
 
 #include "client/nfe_ret_recepcao.h"
@@ -7,7 +12,9 @@
 #include "client/web_services.h"
 #include "database/please_wait.h"
 #include "platform/date_time.h"
+#include "platform/encoding.h"
 #include "platform/exceptions.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -21,9 +28,6 @@ std::string ReciboAleatorio() {
   return std::to_string(std::uniform_int_distribution<int>(0, 99998)(gerador));
 }
 
-// Dates compared as the operator reads them: the day, whatever the hour.
-TDateTime SoData(TDateTime valor) { return DateOf(valor); }
-
 class TAguardeAberto {
  public:
   explicit TAguardeAberto(const std::string& texto) { MostrarAguarde(texto); }
@@ -32,18 +36,94 @@ class TAguardeAberto {
 
 }  // namespace
 
-std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente) {
-  bool certificadoLido = true;
+namespace {
+
+constexpr char kErroLeitura[] = "Erro ao ler certificado.";
+constexpr char kErroValidade[] = "Verifique a data de validade do certificado.";
+constexpr char kOutroCnpj[] = "Certificado digital de outro CNPJ: ";
+
+// The two texts the gate has always shown, each followed by the cause.
+std::string ErroLeitura(const std::string& causa) {
+  return std::string(kErroLeitura, sizeof kErroLeitura - 2) + ": " + causa;
+}
+std::string ErroValidade(const std::string& causa) {
+  return std::string(kErroValidade, sizeof kErroValidade - 2) + ": " + causa;
+}
+
+// Why a PFX could not be opened: not a PFX at all, or the password.
+std::string CausaPFX(const std::string& dados, const std::string& senha) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(dados.data());
+  std::unique_ptr<PKCS12, decltype(&PKCS12_free)> pfx(
+      d2i_PKCS12(nullptr, &p, static_cast<long>(dados.size())), PKCS12_free);
+  if (!pfx) return "o arquivo não é um certificado digital PFX válido.";
+  if (PKCS12_verify_mac(pfx.get(), senha.c_str(), static_cast<int>(senha.size())) != 1)
+    return "senha do certificado digital incorreta.";
+  return "";
+}
+
+// When the loaded certificate starts to be valid; 0 when it cannot be read.
+TDateTime InicioValidade(TVEVuNFe& componente) {
+  const std::string der = DecodificarBase64(componente.SSL().DadosCertificado().DERBase64());
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  std::unique_ptr<X509, decltype(&X509_free)> cert(
+      d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509_free);
+  struct tm t {};
+  if (!cert || ASN1_TIME_to_tm(X509_get0_notBefore(cert.get()), &t) != 1) return 0;
+  // The certificate's time is UTC; the program's clock is local time.
+  return DataHoraLocalDeUnix(static_cast<int64_t>(timegm(&t)));
+}
+
+}  // namespace
+
+std::string FalhaCertificado(TVEVuNFe& componente, const std::string& cnpjEmitente) {
+  TDFeSSL& ssl = componente.SSL();
   TDateTime vencimento = 0;
   try {
-    vencimento = SoData(componente.SSL().CertDataVenc());
-  } catch (const std::exception&) {
-    certificadoLido = false;
+    vencimento = ssl.CertDataVenc();
+  } catch (const std::exception& e) {
+    const std::string arquivo = ssl.ArquivoPFX();
+    const std::string serie = ssl.NumeroSerie();
+    if (arquivo.empty() && ssl.DadosPFX().empty() && serie.empty())
+      return ErroLeitura("nenhum certificado digital configurado.");
+    if (!arquivo.empty() && ssl.DadosPFX().empty() && serie.empty() && !ArquivoExiste(arquivo))
+      return ErroLeitura("arquivo do certificado digital não encontrado (" + arquivo + ").");
+    if (serie.empty()) {
+      std::string dados = ssl.DadosPFX();
+      if (dados.empty() && ArquivoExiste(arquivo)) dados = LerArquivo(arquivo);
+      if (const std::string causa = CausaPFX(dados, ssl.Senha().str()); !causa.empty())
+        return ErroLeitura(causa);
+    } else if (Pos("não encontrado", e.what()) > 0) {
+      return ErroLeitura("certificado digital de número de série " + serie +
+                         " não encontrado no repositório de certificados.");
+    }
+    return ErroLeitura(e.what());
   }
+  if (DateOf(Now()) > DateOf(vencimento))
+    return ErroValidade("vencido em " + FormatDateTime("dd/mm/yyyy", vencimento) + ".");
+  if (const TDateTime inicio = InicioValidade(componente); inicio > Now())
+    return ErroValidade("válido somente a partir de " + FormatDateTime("dd/mm/yyyy hh:nn", inicio) +
+                        ".");
+  // A company signs with its own certificate: the CNPJ root must match.
+  const std::string emitente = SoDigitos(cnpjEmitente);
+  const std::string certificado = SoDigitos(ssl.CertCNPJ());
+  if (emitente.size() == 14 && certificado.size() == 14 &&
+      emitente.substr(0, 8) != certificado.substr(0, 8))
+    return kOutroCnpj + std::string("o certificado é do CNPJ ") + certificado +
+           " e as NFC-e a enviar são do emitente " + emitente + ".";
+  return "";
+}
+
+bool EhFalhaCertificado(const std::string& falha) {
+  return falha.starts_with(std::string(kErroLeitura, sizeof kErroLeitura - 2)) ||
+         falha.starts_with(std::string(kErroValidade, sizeof kErroValidade - 2)) ||
+         falha.starts_with(kOutroCnpj);
+}
+
+std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente,
+                                     const std::string& cnpjEmitente) {
   const TConfiguracoesNFe& c = componente.Configuracoes();
   if (uf.empty()) return "Necessário preencher o campo UF da Empresa Emitente (Webservice).";
-  if (!certificadoLido) return "Erro ao ler certificado.";
-  if (SoData(Now()) > vencimento) return "Verifique a data de validade do certificado.";
+  if (std::string falha = FalhaCertificado(componente, cnpjEmitente); !falha.empty()) return falha;
   if (Trim(c.Geral().CSC()).empty())
     return "Necessário preencher o campo código de seguraça do contribuinte(token).";
   if (Trim(c.Geral().IdCSC()).empty())

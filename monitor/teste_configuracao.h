@@ -12,10 +12,19 @@ class TVEVuNFe;
 // The receipt query with a receipt number; it raises what the service raises.
 using TConsultaRecibo = std::function<void(const std::string& recibo)>;
 
+// Why the configured certificate cannot sign, each cause in its own words:
+// none configured, its file or serial number not found, not a PFX file, a
+// wrong password, expired (its last day still passes), not valid yet, or of
+// another company than cnpjEmitente (the issuer of the sales waiting; ''
+// when none waits). '' when it can.
+std::string FalhaCertificado(TVEVuNFe& componente, const std::string& cnpjEmitente = "");
+// Whether a text of FalhaConfiguracaoInicial is about the certificate.
+bool EhFalhaCertificado(const std::string& falha);
+
 // The first failing check, in the order the operator fixes them: UF,
-// certificate readable, certificate not expired (its last day still passes),
-// CSC, CSC identifier. '' when none fails.
-std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente);
+// certificate (FalhaCertificado), CSC, CSC identifier. '' when none fails.
+std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente,
+                                     const std::string& cnpjEmitente = "");
 
 // The status service, then the receipt query of a random receipt: only an
 // exception counts as a failure, not what the authority answers. The

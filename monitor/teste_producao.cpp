@@ -12,7 +12,6 @@ namespace {
 
 const char kTracos[] = "-------------------------------------------------------------";
 const char kSemInternet[] = "< E R R O > Computador Sem Conexão Com Internet";
-const char kNaoLocalizada[] = "< E R R O > Não Localizado a proxima NFCe para teste.";
 
 std::string DetalheContingencia(int resultado) {
   switch (resultado) {
@@ -58,14 +57,6 @@ int TTesteProducao::LoteDe(int id) {
   return lote;
 }
 
-bool TTesteProducao::LocalizarCodNF(int codNF, int& id, int& numero) {
-  TFbQuery& lista = dm_.qryNFCeLista;
-  if (!lista.Active() || !lista.Locate("COD_NF", codNF)) return false;
-  id = lista.FieldByName("ID").AsInteger();
-  numero = lista.FieldByName("NUMERO_NF").AsInteger();
-  return true;
-}
-
 void TTesteProducao::IniciarProcessoTesteParaProducao() {
   if (!(TesteEmAndamento && TesteEmAndamento())) return;
   // 1: a verdict already stored is only shown again.
@@ -96,17 +87,22 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
     return;
   }
 
-  // 5: the test rows.
+  // 5: the test's own invoices; the shop's sales are never touched. What
+  // the test cannot run without is said, and the test stops with no verdict.
   Log(">> 3) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
-  if (FiltrarTodasNFCe) FiltrarTodasNFCe();
-  int id = 0, numero = 0;
-  TFbQuery& lista = dm_.qryNFCeLista;
-  if (lista.Active() && !lista.IsEmpty()) {
-    lista.First();
-    for (int i = 0; i < lista.RecordCount() - 3; ++i) lista.Next();
-    id = lista.FieldByName("ID").AsInteger();
-    numero = lista.FieldByName("NUMERO_NF").AsInteger();
+  std::string falta = FalhaConfiguracao ? FalhaConfiguracao() : std::string();
+  if (falta.empty()) {
+    criadas_ = dm_.CriarNFCeTesteProducao(3, falta);
+    if (criadas_.size() != 3) criadas_.clear();
   }
+  if (!falta.empty() || criadas_.empty()) {
+    if (falta.empty()) falta = "Não foi possível criar as NFC-e de teste.";
+    Log("Teste de produção não iniciado: " + falta);
+    if (MostrarAviso) MostrarAviso("ATENÇÃO", "Teste de produção não iniciado:\r\n\r\n" + falta);
+    return;
+  }
+  if (FiltrarTodasNFCe) FiltrarTodasNFCe();
+  int id = criadas_[0].ID, numero = criadas_[0].NUMERO_NF;
   if (MostrarAbaLog) MostrarAbaLog();
   auto aposPasso = [&] {
     BannerSucesso();
@@ -148,9 +144,7 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
   if (SemInternet()) return FinalizaTesteComErro(6, kSemInternet);
   Banner("************ INICIANDO CONTINGENCIA NFC-e - TESTE ***********");
   Log(">> 3) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
-  int idContingencia = 0, numeroContingencia = 0;
-  if (!LocalizarCodNF(numero + 1, idContingencia, numeroContingencia))
-    return FinalizaTesteComErro(7, kNaoLocalizada);
+  const int idContingencia = criadas_[1].ID, numeroContingencia = criadas_[1].NUMERO_NF;
   if (AlterarStatusNFCeContingencia)
     AlterarStatusNFCeContingencia(idContingencia, 5, "Computador Sem Conexão Com Internet");
   else
@@ -174,9 +168,7 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
   if (SemInternet()) return FinalizaTesteComErro(11, kSemInternet);
   Banner("************ INICIANDO INUTILIZAÇÃO NFC-e - TESTE ***********");
   Log(">> 4) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
-  int idInutilizar = 0, numeroInutilizar = 0;
-  if (!LocalizarCodNF(numeroContingencia + 1, idInutilizar, numeroInutilizar))
-    return FinalizaTesteComErro(12, kNaoLocalizada);
+  const int idInutilizar = criadas_[2].ID, numeroInutilizar = criadas_[2].NUMERO_NF;
   if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(idInutilizar) > 0)
     return FinalizaTesteComErro(13,
                                 "< E R R O > Ocorreu uma falha na busca da NFC-e para "
@@ -231,12 +223,15 @@ void TTesteProducao::FinalizaTesteComSucesso(int /*ID_TESTE*/, int /*NUM_NF_TEST
   if (dm_.GravarTesteProducao(1) > 0)
     Aguarde(" *** ERRO *** Ocorreu uma falha ao tentar gravar o Status do TESTE no Banco de Dados.",
             5000);
-  // The homologation invoices of the test are purged.
+  // The test's own invoices are removed; the shop's stay as they are.
   Aguarde(
       "Alguns arquivos de NFC-e em homologação foram criados para testes.\r\nAguarde alguns "
       "instantes até que as tabelas estejam limpas...",
       1500);
-  if (dm_.LimparTodasTabelas())
+  bool removidas = true;
+  for (const TNotaTesteProducao& n : criadas_) removidas = dm_.ExcluirNFCe(n.ID) && removidas;
+  criadas_.clear();
+  if (removidas)
     Aguarde("Arquivos de Testes (Homologação) excluídos com Sucesso !!!!", 1500);
   else
     Aguarde("*** ERRO ***\r\nOCORREU UMA FALHA AO TENTAR LIMPAR OS ARQUIVOS DE TESTES. !!!!", 3500);

@@ -1,14 +1,17 @@
 #pragma once
 // The production test a shop runs in homologation before it is switched to
 // production: a new invoice sent, cancelled, one issued offline and sent, and
-// one number voided, on consecutive test rows the point of sale prepared.
+// one number voided, on three consecutive invoices the test makes for itself
+// from a sale of the shop and removes after a pass.
 // The verdict goes to NFCE_CONFIGURACAO.TESTE_PRODUCAO: 1 passed, 2 failed.
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "database/dm_principal.h"
 
 namespace nfe {
 
-class TDMPrincipal;
 class TEnvioNFCe;
 class TOperacoesNFCe;
 
@@ -35,6 +38,8 @@ class TTesteProducao {
   std::function<bool(int ID, int Status, const std::string& Motivo)> AlterarStatusNFCeContingencia;
   std::function<void()> AtualizarLista;  // the list and the grid, after the purge
   std::function<void(int milissegundos)> Esperar;
+  // What the settings lack for sending (UF, certificate, CSC); '' when nothing.
+  std::function<std::string()> FalhaConfiguracao;
 
   void IniciarProcessoTesteParaProducao();
   void FinalizaTesteComErro(int _ERRO_, const std::string& MsgErro);
@@ -47,12 +52,11 @@ class TTesteProducao {
   bool SemInternet() const { return !(ComInternet && ComInternet()); }
   void Aguarde(const std::string& texto, int milissegundos);
   int LoteDe(int id);
-  // Moves the list to the row of that COD_NF: its ID and NUMERO_NF, or false.
-  bool LocalizarCodNF(int codNF, int& id, int& numero);
 
   TEnvioNFCe& envio_;
   TOperacoesNFCe& operacoes_;
   TDMPrincipal& dm_;
+  std::vector<TNotaTesteProducao> criadas_;  // the test's own invoices
 };
 
 }  // namespace nfe

@@ -93,8 +93,43 @@ class TesteProducaoTest : public teste::EnvioComAutoridadeTest {
     teste.IntervaloStatusON = 2000;
     UiHooks().MostrarAguarde = [this](const std::string& t) { aguarde.push_back(t); };
     agendador.ComInternet = true;
-    // The point of sale's three test rows: numbers 1, 2 and 3.
+    // The shop's own sales, which the test must never touch: one authorised,
+    // one waiting to be sent, one in production.
     for (int id = 1; id <= 3; ++id) teste::InserirVenda(programa.banco, {.id = id});
+    programa.banco.Executar(
+        "update NFCE set STATUS_ENVIO = 3, STATUS_NFCE = 10, CHAVE_NFCE = "
+        "'35260311222333000181650010000000011000000019', NUMERO_PROTOCOLO = '135260000000001' "
+        "where ID = 1");
+    programa.banco.Executar("update NFCE set TIPO_AMBIENTE = 0 where ID = 3");
+    vendas = VendasDaLoja();
+  }
+  // Every column of the shop's sales and how many detail and history rows
+  // each has.
+  std::string VendasDaLoja() {
+    std::string r;
+    for (int id = 1; id <= 3; ++id) {
+      const std::string w = " where ID_NFCE = " + std::to_string(id);
+      r += programa.banco.Texto(
+               "select ID || '|' || STATUS_ENVIO || '|' || STATUS_NFCE || '|' || NUMERO_NF || '|' "
+               "|| COD_NF || '|' || LOTE_NF || '|' || TIPO_AMBIENTE || '|' || "
+               "coalesce(CHAVE_NFCE, '') || '|' || coalesce(NUMERO_PROTOCOLO, '') || '|' || "
+               "coalesce(ULTIMA_MSGERRO, '') from NFCE where ID = " +
+               std::to_string(id)) +
+           "|" + std::to_string(programa.banco.Inteiro("select count(*) from NFCE_ITEM" + w)) +
+           "|" + std::to_string(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO" + w)) +
+           "\n";
+    }
+    return r;
+  }
+  // The test's own invoices, in the order of its steps.
+  std::vector<int64_t> NotasDoTeste() {
+    std::vector<int64_t> ids;
+    for (int64_t id = programa.banco.Inteiro("select min(ID) from NFCE where ID > 3");
+         id > 3 && ids.size() < 100;
+         id = programa.banco.Inteiro("select coalesce(min(ID), 0) from NFCE where ID > " +
+                                     std::to_string(id)))
+      ids.push_back(id);
+    return ids;
   }
   void TearDown() override {
     UiHooks().MostrarAguarde = nullptr;
@@ -127,10 +162,14 @@ class TesteProducaoTest : public teste::EnvioComAutoridadeTest {
   std::vector<std::string> log, aguarde;
   std::vector<int> esperas;
   std::function<void()> aoEsperar;
-  int base = 0;  // ID and number before the first test row
+  std::string vendas;  // the shop's sales before the test
 };
 
-TEST_F(TesteProducaoTest, TheWholeCyclePassesAndPurgesTheHomologationInvoices) {
+TEST_F(TesteProducaoTest, TheWholeCyclePassesOnItsOwnInvoicesAndRemovesThem) {
+  std::vector<int64_t> criadas;
+  aoEsperar = [&] {
+    if (criadas.empty()) criadas = NotasDoTeste();
+  };
   Comando98();
 
   EXPECT_EQ(Veredito(), 1);
@@ -144,10 +183,22 @@ TEST_F(TesteProducaoTest, TheWholeCyclePassesAndPurgesTheHomologationInvoices) {
                              "< TESTE PARA INÍCIO DE PRODUÇÃO REALIZADOS COM SUCESSO !!! >"})
     EXPECT_TRUE(Registrou(banner)) << banner;
   EXPECT_FALSE(Registrou(" > Código do Erro: 3"));
+  // Three invoices of its own, numbered after the shop's, in homologation.
+  ASSERT_EQ(criadas.size(), 3u);
+  EXPECT_GT(criadas[0], 3);
   // The configured interval after each of the first three steps.
   EXPECT_EQ(std::count(esperas.begin(), esperas.end(), 2000), 3);
-  // The homologation data purged by the shared database's own procedure.
+  // Its own invoices removed; the shop's sales as they were, never sent.
   EXPECT_EQ(aguarde.back(), "Arquivos de Testes (Homologação) excluídos com Sucesso !!!!");
+  EXPECT_TRUE(NotasDoTeste().empty());
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_ITEM where ID_NFCE > 3"), 0);
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE > 3"), 0);
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_ITEM_IMPOSTO where ID_ITEM not in "
+                                   "(select ID from NFCE_ITEM)"),
+            0);
+  EXPECT_EQ(VendasDaLoja(), vendas);
+  for (const auto& x : autoridade.Exchanges())
+    EXPECT_EQ(x.request.find("35260311222333000181650010000000011000000019"), std::string::npos);
   EXPECT_EQ(janela.acoes, (std::vector<std::string>{"expande", "rele configuracao"}));
   EXPECT_EQ(agendador.TESTE_PRODUCAO, 0);
 }
@@ -158,15 +209,25 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
     std::function<void()> preparar;
     int codigo;
     std::string motivo;  // its beginning
-    // Test row (1 to 3) and its STATUS_NFCE/STATUS_ENVIO afterwards.
+    // The test's invoice (1 to 3) and its STATUS_NFCE/STATUS_ENVIO afterwards.
     std::vector<std::pair<int, std::string>> estados;
+  };
+  // The second of the test's invoices loses its issuer during the pause
+  // after step 1.
+  const auto semEmitente = [this] {
+    aoEsperar = [this] {
+      const std::vector<int64_t> ids = NotasDoTeste();
+      programa.banco.Executar("delete from NFCE_EMITENTE where ID_NFCE = " +
+                              std::to_string(ids.at(ids.size() - 2)));
+      aoEsperar = nullptr;
+    };
   };
   const std::vector<Caso> casos = {
       {"no internet before step 1",
        [this] { agendador.ComInternet = false; },
        2,
        "< E R R O > Computador Sem Conexão Com Internet",
-       {{1, "0/0"}}},
+       {{1, "0/1"}}},
       {"authorisation denied",
        [this] { autoridade.SetFault("NFeAutorizacao4", TFaultKind::Denied110); },
        3,
@@ -184,30 +245,11 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
        5,
        "< E R R O > Ocorreu uma falha no Cancelamento NORMAL da NFC-e (Passo 2)",
        {{1, "3/2"}}},
-      {"no row after step 1's number",
-       [this] {
-         programa.banco.Executar("update NFCE set COD_NF = 999 where ID = " +
-                                 std::to_string(base + 2));
-       },
-       7,
-       "< E R R O > Não Localizado a proxima NFCe para teste.",
-       {{1, "11/3"}}},
       {"offline invoice that cannot be filled",
-       [this] {
-         programa.banco.Executar("delete from NFCE_EMITENTE where ID_NFCE = " +
-                                 std::to_string(base + 2));
-       },
+       semEmitente,
        10,
        "< E R R O > Ocorreu uma falha no Envio em CONTINGENCIA da NFC-e (Passo 3)\r\n",
        {{1, "11/3"}, {2, "1/4"}}},
-      {"no row after step 3's number",
-       [this] {
-         programa.banco.Executar("update NFCE set COD_NF = 999 where ID = " +
-                                 std::to_string(base + 3));
-       },
-       12,
-       "< E R R O > Não Localizado a proxima NFCe para teste.",
-       {{2, "10/3"}}},
       {"voiding faulted",
        [this] { autoridade.SetFault("NFeInutilizacao4", TFaultKind::Http500SoapFault); },
        14,
@@ -216,15 +258,10 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    // Each case starts from the point of sale's fresh rows and no verdict.
-    programa.banco.Executar("delete from NFCE_HISTORICO");
-    for (const char* t : {"NFCE_ITEM_IMPOSTO", "NFCE_ITEM", "NFCE_EMITENTE", "NFCE_DESTINATARIO",
-                          "NFCE_PAGAMENTO", "NFCE_TOTAL", "NFCE"})
-      programa.banco.Executar(std::string("delete from ") + t);
+    // Each case starts with no verdict; the invoices of earlier cases stay,
+    // so each case numbers its own after them.
     programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_PRODUCAO = 0");
-    // Fresh numbers too: the authority remembers the ones it has seen.
-    base += 10;
-    for (int id = base + 1; id <= base + 3; ++id) teste::InserirVenda(programa.banco, {.id = id});
+    const size_t antes = NotasDoTeste().size();
     autoridade.ClearFaults();
     agendador.ComInternet = true;
     aoEsperar = nullptr;
@@ -239,15 +276,45 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
     });
     ASSERT_NE(motivo, log.end());
     EXPECT_EQ(motivo->substr(19, c.motivo.size()), c.motivo);
-    for (const auto& [linha, estado] : c.estados)
-      EXPECT_EQ(std::to_string(Coluna(base + linha, "STATUS_NFCE")) + "/" +
-                    std::to_string(Coluna(base + linha, "STATUS_ENVIO")),
+    const std::vector<int64_t> ids = NotasDoTeste();
+    ASSERT_EQ(ids.size(), antes + 3);
+    for (const auto& [nota, estado] : c.estados) {
+      const int64_t id = ids[antes + static_cast<size_t>(nota) - 1];
+      EXPECT_EQ(std::to_string(Coluna(id, "STATUS_NFCE")) + "/" +
+                    std::to_string(Coluna(id, "STATUS_ENVIO")),
                 estado)
-          << linha;
-    // Later steps are not attempted.
+          << nota;
+    }
+    // Later steps are not attempted, and the shop's sales are untouched.
     EXPECT_FALSE(Registrou("< TESTE PARA INÍCIO DE PRODUÇÃO REALIZADOS COM SUCESSO !!! >"));
-    EXPECT_EQ(Notas(), 3);
+    EXPECT_EQ(VendasDaLoja(), vendas);
   }
+}
+
+TEST_F(TesteProducaoTest, WhatTheTestNeedsIsNamedAndNothingIsSentWithoutIt) {
+  // The settings lack something: the test says what and stops.
+  teste.FalhaConfiguracao = [] {
+    return std::string("Erro ao ler certificado: senha do certificado digital incorreta.");
+  };
+  Comando98();
+  EXPECT_EQ(janela.acoes.back(),
+            "ATENÇÃO: Teste de produção não iniciado:\r\n\r\nErro ao ler certificado: senha do "
+            "certificado digital incorreta.");
+  EXPECT_EQ(Veredito(), 0);
+  EXPECT_TRUE(NotasDoTeste().empty());
+
+  // No sale to make its invoices from.
+  teste.FalhaConfiguracao = nullptr;
+  for (const char* t : {"NFCE_ITEM_IMPOSTO", "NFCE_ITEM"})
+    programa.banco.Executar(std::string("delete from ") + t);
+  Comando98();
+  EXPECT_EQ(janela.acoes.back(),
+            "ATENÇÃO: Teste de produção não iniciado:\r\n\r\nNenhuma venda com emitente, itens, "
+            "pagamento e totais no banco de dados para servir de modelo às NFC-e de teste. "
+            "Registre uma venda no caixa e repita o teste.");
+  EXPECT_EQ(Veredito(), 0);
+  EXPECT_TRUE(NotasDoTeste().empty());
+  EXPECT_TRUE(autoridade.Exchanges().empty());
 }
 
 TEST_F(TesteProducaoTest, AStoredVerdictOrProductionSendsNothing) {

@@ -40,8 +40,9 @@ int DaysInAMonth(int year, int month);
 TDateTime IncMinute(TDateTime value, int64_t minutes);
 TDateTime IncSecond(TDateTime value, int64_t seconds);
 
-// Delphi FormatDateTime masks: yyyy yy mm m dd d hh h nn n ss s zzz,
-// "/" and ":" always print as themselves, quoted text is copied.
+// Masks: yyyy (four-digit year), yy, mm/m (month, or minutes right after an
+// hour), dd/d, hh/h, nn/n (minutes), ss/s, zzz (milliseconds); "/" and ":"
+// always print as themselves, quoted text is copied.
 std::string FormatDateTime(const std::string& mask, TDateTime value);
 // "DD/MM/YYYY hh:nn:ss" by default.
 std::string FormatarDataHoraBr(TDateTime value, const std::string& mask = "");

@@ -39,7 +39,7 @@ class ScopedTimeZone {
   std::string old_;
 };
 
-TEST(DateTimeTest, DelphiDayNumbers) {
+TEST(DateTimeTest, DaysCountFrom18991230) {
   EXPECT_EQ(EncodeDate(1899, 12, 30), 0);
   EXPECT_EQ(EncodeDate(1899, 12, 31), 1);
   EXPECT_EQ(EncodeDate(1900, 1, 1), 2);

@@ -97,7 +97,7 @@ std::string NonFinite(double value) {
   return value < 0 ? "-INF" : "INF";
 }
 
-// Delphi's general form: up to 15 significant digits, no trailing zeros,
+// The general form: up to 15 significant digits, no trailing zeros,
 // exponent form below 0.00001 or from 15 integer digits on.
 std::string GeneralFormat(double value, char decimalSep) {
   if (!std::isfinite(value)) return NonFinite(value);

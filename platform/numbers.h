@@ -7,8 +7,9 @@
 
 namespace nfe {
 
-// Delphi FormatFloat masks: "0" digit, "#" optional digit, "." decimal point,
-// "," thousands grouping, ";" sections (positive;negative;zero), quoted text.
+// Masks: "0" digit, "#" optional digit, "." decimal point, "," thousands
+// grouping, ";" sections (positive;negative;zero), quoted text copied; the
+// value is rounded half away from zero at the mask's last decimal.
 std::string FormatFloat(std::string_view mask, double value, char decimalSep = '.',
                         char thousandSep = ',');
 // "0." followed by n zeros, or "0" when n is 0; thousands adds the grouping.

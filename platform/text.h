@@ -27,7 +27,8 @@ bool StartsText(std::string_view prefix, std::string_view s);  // case-insensiti
 bool EndsText(std::string_view suffix, std::string_view s);    // case-insensitive
 // 1-based position of sub in s from offset (1-based), 0 when absent.
 size_t Pos(std::string_view sub, std::string_view s, size_t offset = 1);
-// Delphi Copy: 1-based start, count clipped to the text.
+// count characters from the 1-based start; a start before 1 counts from 1,
+// and the count is clipped to the end of the text.
 std::string Copy(std::string_view s, int64_t start, int64_t count);
 // Strict integer reading (optional sign, digits, surrounding blanks allowed).
 bool TryStrToInt(std::string_view s, int64_t& value);

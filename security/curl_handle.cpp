@@ -135,6 +135,7 @@ TCurlHandle::TCurlHandle() {
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TCurlHandle::AoReceberCabecalho);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  DefinirLimiteCorpo(kTamanhoMaximoRespostaPadrao);
 }
 
 TCurlHandle::~TCurlHandle() = default;
@@ -180,9 +181,23 @@ long TCurlHandle::StatusHttp() const {
   return status;
 }
 
+void TCurlHandle::DefinirLimiteCorpo(size_t bytes) {
+  limiteCorpo_ = bytes;
+  // A length announced beyond it is refused before a byte of the body.
+  curl_easy_setopt(easy_.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bytes));
+}
+
 size_t TCurlHandle::AoReceberCorpo(char* dados, size_t tam, size_t n, void* eu) {
-  static_cast<TCurlHandle*>(eu)->corpo_.append(dados, tam * n);
-  return tam * n;
+  auto* h = static_cast<TCurlHandle*>(eu);
+  const size_t bytes = tam * n;
+  // A reply without its length (chunked, or lying) is cut where it passes
+  // the limit, before it takes the memory.
+  if (h->limiteCorpo_ > 0 && h->corpo_.size() + bytes > h->limiteCorpo_) {
+    if (h->resultadoAtual_) h->resultadoAtual_->corpoExcedido = true;
+    return 0;
+  }
+  h->corpo_.append(dados, bytes);
+  return bytes;
 }
 
 size_t TCurlHandle::AoReceberCabecalho(char* dados, size_t tam, size_t n, void* eu) {
@@ -331,6 +346,9 @@ TCurlResultado TCurlHandle::Executar(long conexaoMs, long inatividadeMs) {
 
   r.codigo = fim;
   if (fim == CURLE_OPERATION_TIMEDOUT) r.tempoEsgotado = true;
+  if (fim == CURLE_FILESIZE_EXCEEDED) r.corpoExcedido = true;
+  r.limiteCorpo = limiteCorpo_;
+  if (r.corpoExcedido) corpo_.clear();
   curl_easy_getinfo(e, CURLINFO_SSL_VERIFYRESULT, &r.verificacao);
   curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &r.erroSO);
   curl_off_t pronto = 0;

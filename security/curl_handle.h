@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/deleter_from_fn.h"
+#include "security/ssl_types.h"
 
 namespace nfe {
 
@@ -38,7 +39,9 @@ struct TCurlResultado {
   bool statusRecebido = false;      // an HTTP status line arrived
   bool cabecalhosCompletos = false;
   bool certificadoClienteEnviado = false;
-  std::string mensagem;  // libcurl's error text
+  bool corpoExcedido = false;  // the reply's body outgrew the limit and was refused
+  size_t limiteCorpo = 0;      // that limit, in bytes
+  std::string mensagem;        // libcurl's error text
 };
 
 // Lowest and highest TLS version offered (CURL_SSLVERSION_* values).
@@ -68,6 +71,9 @@ class TCurlHandle {
   void DefinirServidorEsperado(const std::string& host) { hostEsperado_ = host; }
   bool DefinirVersaoTLS(TCurlVersaoTLS v);
   bool DefinirCorpo(const std::string& corpo);
+  // The most bytes a reply body may hold; a larger one ends the transfer
+  // (TCurlResultado::corpoExcedido). 0 lifts the limit.
+  void DefinirLimiteCorpo(size_t bytes);
 
   // Runs the transfer. conexaoMs bounds resolving, connecting and the TLS
   // handshake; inatividadeMs bounds any later wait with nothing sent or
@@ -93,6 +99,7 @@ class TCurlHandle {
   std::array<char, CURL_ERROR_SIZE> erro_{};
   std::string corpoReq_;
   std::string cabecalhos_, corpo_;
+  size_t limiteCorpo_ = kTamanhoMaximoRespostaPadrao;
   std::unique_ptr<X509, DeleterFromFn<X509_free>> certCliente_;
   std::unique_ptr<EVP_PKEY, DeleterFromFn<EVP_PKEY_free>> chaveCliente_;
   std::string pastaExtra_;

@@ -72,6 +72,7 @@ void TDFeSSL::Clear() {
   FProxyPort.clear();
   FProxyUser.clear();
   FPastaCertificadosConfiaveis.clear();
+  FTamanhoMaximoResposta = kTamanhoMaximoRespostaPadrao;
   FSenha.Limpar();
   FK.clear();
   FSSLCryptLib = TSSLCryptLib::cryNone;

@@ -75,6 +75,10 @@ class TDFeSSL {
   // system's and the program's own ICP-Brasil roots.
   const std::string& PastaCertificadosConfiaveis() const { return FPastaCertificadosConfiaveis; }
   void PastaCertificadosConfiaveis(const std::string& v) { FPastaCertificadosConfiaveis = v; }
+  // The most bytes a reply body may hold: a larger one is refused with an
+  // error before it fills the memory. 0 lifts the limit.
+  size_t TamanhoMaximoResposta() const { return FTamanhoMaximoResposta; }
+  void TamanhoMaximoResposta(size_t v) { FTamanhoMaximoResposta = v; }
   TDFeSSLAntesDeAssinar AntesDeAssinar;
 
   // --- certificate sources
@@ -167,6 +171,7 @@ class TDFeSSL {
   std::string FNumeroSerie;
   std::string FProxyHost, FProxyPass, FProxyPort, FProxyUser;
   std::string FPastaCertificadosConfiaveis;
+  size_t FTamanhoMaximoResposta = kTamanhoMaximoRespostaPadrao;
   TBytesSeguros FSenha;
   std::string FK;
   std::unique_ptr<TDFeSSLCryptClass> FSSLCryptClass;

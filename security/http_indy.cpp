@@ -52,6 +52,7 @@ void THTTPReqResp::Execute(const std::string& Request, std::string& Response) {
   h.CertContext = pedido.CertificadoCliente;
   h.PFX.clear();
   h.PastaCertificadosConfiaveis = PastaCertificadosConfiaveis;
+  h.TamanhoMaximoResposta = TamanhoMaximoResposta;
   h.Timeout = std::max({ConnectTimeout, SendTimeout, ReceiveTimeout});
   h.Document = Request;
   const bool ok = h.HTTPMethod("POST", URL);
@@ -90,6 +91,7 @@ void TDFeHttpIndy::PrepararConexao() {
   req->SendTimeout = FpDFeSSL->TimeOut();
   req->ReceiveTimeout = FpDFeSSL->TimeOut();
   req->PastaCertificadosConfiaveis = FpDFeSSL->PastaCertificadosConfiaveis();
+  req->TamanhoMaximoResposta = FpDFeSSL->TamanhoMaximoResposta();
   req->OnBeforePost = [this](THTTPReqResp& r, TPedidoHTTP& p) { AoPostarIndy(r, p); };
 }
 
@@ -119,9 +121,11 @@ void TDFeHttpIndy::Execute() {
     FpInternalErrorCode = UltimoErroReqResp();
     FpHTTPResultCode = FDataResp.empty() ? 0 : req->StatusHttp();
   };
+  FUltimoErro.clear();
   try {
     req->Execute(FDataReq, FDataResp);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    FUltimoErro = e.what();
     codigos();
     throw;
   }

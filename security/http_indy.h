@@ -31,6 +31,7 @@ class THTTPReqResp {
   std::string SoapAction;
   int ConnectTimeout = 0, SendTimeout = 0, ReceiveTimeout = 0;  // milliseconds
   std::string PastaCertificadosConfiaveis;
+  size_t TamanhoMaximoResposta = kTamanhoMaximoRespostaPadrao;  // of the reply body; 0: none
   std::function<void(THTTPReqResp&, TPedidoHTTP&)> OnBeforePost;
 
   // Posts the request and gives the reply body; raises EVEVuException when
@@ -59,6 +60,8 @@ class TDFeHttpIndy : public TDFeSSLHttpClass {
   void PrepararConexao() override;
   void Execute() override;
   void Abortar() override;
+  // What the last exchange failed with, for the error block.
+  std::string LastErrorDesc() override { return FUltimoErro; }
 
   std::shared_ptr<THTTPReqResp> IndyReqResp();
 
@@ -72,6 +75,7 @@ class TDFeHttpIndy : public TDFeSSLHttpClass {
   // The one PrepararConexao set up, which the exchange then uses.
   std::shared_ptr<THTTPReqResp> FPreparado;
   std::string FMimeType;
+  std::string FUltimoErro;
 };
 
 }  // namespace nfe

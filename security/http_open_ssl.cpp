@@ -66,6 +66,7 @@ void TDFeHttpOpenSSL::PrepararConexao() {
   VerificarProtocoloSSL(FpDFeSSL->SSLType());
   FHTTP.Timeout = FpDFeSSL->TimeOut();
   FHTTP.PastaCertificadosConfiaveis = FpDFeSSL->PastaCertificadosConfiaveis();
+  FHTTP.TamanhoMaximoResposta = FpDFeSSL->TamanhoMaximoResposta();
   if (!FDataReq.empty()) FHTTP.Document = FDataReq;
 }
 

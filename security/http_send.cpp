@@ -150,6 +150,7 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL) {
     return falhar(CodigoWinInet::ChavePrivadaInacessivel);
   h.DefinirPastaConfiancaExtra(PastaCertificadosConfiaveis);
   h.DefinirServidorEsperado(partes.host);
+  h.DefinirLimiteCorpo(TamanhoMaximoResposta);
 
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -52,6 +52,8 @@ class THTTPSend {
   bool PortaNoHost = false;
   TCurlVersaoTLS VersaoTLS;
   std::string PastaCertificadosConfiaveis;
+  // The most bytes a reply body may hold (0: no limit).
+  size_t TamanhoMaximoResposta = kTamanhoMaximoRespostaPadrao;
 
  private:
   bool DefinirCertificadoCliente(TCurlHandle& h);

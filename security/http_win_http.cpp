@@ -32,6 +32,7 @@ void TDFeHttpWinHttp::PrepararConexao() {
   r.SSLType = FpDFeSSL->SSLType();
   r.TimeOut = FpDFeSSL->TimeOut();
   r.PastaCertificadosConfiaveis = FpDFeSSL->PastaCertificadosConfiaveis();
+  r.TamanhoMaximoResposta = FpDFeSSL->TamanhoMaximoResposta();
   if (!FDataReq.empty()) r.Data = FDataReq;
 }
 

@@ -483,6 +483,31 @@ TEST_P(HttpsTransportTest, TheTraceFollowsTheStepsAndKeepsCredentialsOut) {
   EXPECT_EQ(t.find("segredo"), std::string::npos);
 }
 
+// A hostile or broken server cannot make a reply fill the memory: past the
+// limit, announced or not, every transport refuses it with the reason.
+TEST_F(HttpsTransportTest, EveryTransportRefusesAReplyLargerThanTheLimit) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  for (TSSLHttpLib lib : {TSSLHttpLib::httpWinHttp, TSSLHttpLib::httpWinINet,
+                          TSSLHttpLib::httpOpenSSL, TSSLHttpLib::httpIndy}) {
+    for (TFaultKind forma : {TFaultKind::None, TFaultKind::ChunkedReply}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(lib)) + " " + authority::FaultKindName(forma));
+      s.ClearFaults();
+      s.SetFault(kStatus, {forma});
+      auto ssl = Facade(lib);
+      std::string xml = Envelope();
+      // The default leaves every real reply alone.
+      EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, url, kStatusAction), "cStat"), "107");
+      ssl->TamanhoMaximoResposta(300);
+      const std::string msg = Falha(*ssl, url);
+      EXPECT_NE(msg.find("Resposta do servidor recusada: maior que o limite de 300 bytes"),
+                std::string::npos)
+          << msg;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transportes, HttpsTransportTest,
                          ::testing::Values(TSSLHttpLib::httpWinHttp, TSSLHttpLib::httpWinINet),
                          [](const auto& info) {

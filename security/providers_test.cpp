@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/date_time.h"
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
@@ -22,6 +23,7 @@
 #include "security/testing/test_certificates.h"
 #include "security/xml_sign_ms_xml.h"
 #include "tools/authority/authority_server.h"
+#include "tools/authority/business_rules.h"
 #include "tools/authority/testing_client.h"
 
 namespace nfe {
@@ -142,7 +144,15 @@ TEST_P(FamiliasTest, SignsTheFiscalDocumentsValidatesThemAndTalksToTheAuthority)
        "NFeRecepcaoEvento4", "128", "494"},
       {"inut_nfe.xml", "inutNFe", "infInut", "inutNFe_v4.00.xsd", "NFeInutilizacao4", "102", ""},
   };
-  AuthorityServer s;
+  // The stand-in lives at the moment the fixtures were made, so their times
+  // are on time and the checks after the signature are the ones answered.
+  authority::TAuthorityOptions o;
+  o.clock = [] {
+    int64_t instante = 0;
+    authority::InstanteUtc("2026-12-12T10:19:00-03:00", instante);
+    return DataHoraLocalDeUnix(instante);
+  };
+  AuthorityServer s(o);
   s.Start();
   for (const auto& d : documentos) {
     SCOPED_TRACE(d.arquivo);

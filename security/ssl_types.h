@@ -1,8 +1,14 @@
 #pragma once
 // Enumerations of the security facade and its providers.
+#include <cstddef>
 #include <string>
 
 namespace nfe {
+
+// What an authority's reply body may hold unless configured otherwise: tens
+// of times the largest reply a real service sends (a distribution of fifty
+// documents), far below what would exhaust a till's memory.
+inline constexpr size_t kTamanhoMaximoRespostaPadrao = size_t{32} << 20;
 
 enum class TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomSoap, libWinCrypt, libCustom };
 enum class TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };

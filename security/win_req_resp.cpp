@@ -591,6 +591,7 @@ bool TVEVuCurlReqResp::CreateRequest() {
   }
   req->DefinirPastaConfiancaExtra(PastaCertificadosConfiaveis);
   req->DefinirServidorEsperado(FpConnection->host);
+  req->DefinirLimiteCorpo(TamanhoMaximoResposta);
   std::lock_guard<std::mutex> lock(MutexHandles());
   if (AbortarPedido()) req->Abortar();
   FpRequest = std::move(req);
@@ -709,6 +710,10 @@ void ClassificarFalhaCurl(const TCurlResultado& r,
   const std::string naoConfiavel = std::string(kCertificadoServidorNaoConfiavel) + ": ";
   if (r.abortado) return DefinirUltimoErro(C::Cancelada);
   if (r.tempoEsgotado) return DefinirUltimoErro(C::TimeOut);
+  if (r.corpoExcedido)
+    return DefinirUltimoErro(C::RespostaInvalida,
+                             "Resposta do servidor recusada: maior que o limite de " +
+                                 std::to_string(r.limiteCorpo) + " bytes");
   switch (r.codigo) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

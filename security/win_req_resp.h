@@ -89,6 +89,8 @@ class TVEVuWinReqResp {
   // Extra folder of trusted certificates, besides the system's and the
   // program's own.
   std::string PastaCertificadosConfiaveis;
+  // The most bytes a reply body may hold (0: no limit).
+  size_t TamanhoMaximoResposta = kTamanhoMaximoRespostaPadrao;
 
   const std::string& Method() const { return FMethod; }
   void Method(const std::string& v);

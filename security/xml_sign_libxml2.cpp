@@ -326,6 +326,18 @@ xmlSchemaValidCtxt* ContextoDeValidacao(const std::shared_ptr<xmlSchema>& schema
   return atual.ctxt.get();
 }
 
+// A run that stopped inside an element (a document cut short) leaves that
+// element's uniqueness matchers in the context's cache, and freeing the
+// context does not release them: an empty run clears the cache, so the
+// context kept for the thread holds nothing when it is dropped.
+void EsvaziarContexto(xmlSchemaValidCtxt* vctx) {
+  xmlSAXHandler nenhum{};
+  nenhum.initialized = XML_SAX2_MAGIC;
+  xmlSAXHandlerPtr sax = &nenhum;
+  void* dados = nullptr;
+  if (xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(vctx, &sax, &dados)) xmlSchemaSAXUnplug(plug);
+}
+
 bool ValidarSemArvore(const std::string& xml, const std::shared_ptr<xmlSchema>& schema,
                       std::string& MsgErro) {
   xmlSchemaValidCtxt* vctx = ContextoDeValidacao(schema);
@@ -362,6 +374,7 @@ bool ValidarSemArvore(const std::string& xml, const std::shared_ptr<xmlSchema>& 
   pctx->sax = saxOriginal;
   pctx->userData = dadosOriginais;
   xmlSchemaSAXUnplug(plug);
+  if (!bemFormado || !valido) EsvaziarContexto(vctx);
 
   if (!bemFormado) {
     MsgErro = DescricaoDoErro(TextoFalhaParse, pctx->lastError);

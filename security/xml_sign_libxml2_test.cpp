@@ -1,6 +1,9 @@
 #include "security/xml_sign_libxml2.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
@@ -320,6 +323,26 @@ TEST_F(XmlSignTest, SchemaErrorsCarryTheLibxml2CodeAndMessage) {
             "Arquivo de Schema não especificado");
   EXPECT_EQ(MensagemDe([&] { ssl.Validar(assinado, "/nao/ha.xsd", msg); }),
             "Arquivo \r\n/nao/ha.xsd\r\nNão encontrado");
+}
+
+// The validation context kept for each thread: a document cut short inside
+// infNFe leaves state in it, which must go with it when the thread ends.
+TEST_F(XmlSignTest, TheValidationContextFreesWhatItHoldsWhenItsThreadEnds) {
+  const std::string assinado = ssl.Assinar(Fixture("nfce_10_itens.xml"), "NFe", "infNFe");
+  const std::string cortado = assinado.substr(0, assinado.find("<det ") + 200);
+  std::thread([&] {
+    TDFeSSL outro;
+    outro.SSLLib(TSSLLib::libWinCrypt);
+    std::string msg;
+    EXPECT_FALSE(outro.Validar(cortado, Schema("nfe_v4.00.xsd"), msg));
+    EXPECT_FALSE(msg.empty());
+    // Still good for the next document.
+    EXPECT_TRUE(outro.Validar(assinado, Schema("nfe_v4.00.xsd"), msg)) << msg;
+    EXPECT_FALSE(outro.Validar(cortado, Schema("nfe_v4.00.xsd"), msg));
+  }).join();
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(XmlSignTest, ChangedSchemaFileIsParsedAgain) {

@@ -56,7 +56,12 @@ export FIREBIRD="$demo/firebird" FIREBIRD_LOCK="$demo/firebird/lock"
 export XDG_DATA_HOME="$demo/dados" XDG_RUNTIME_DIR="$demo/run"
 export NFCE_CAPTURA_TELA="$demo/tela.png"
 unset https_proxy HTTPS_PROXY http_proxy HTTP_PROXY
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=offscreen; fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # Without a display: an offscreen screen of 1024 x 768, the smallest the
+  # window is made for.
+  echo '{"screens": [{"name": "Tela1024", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}' >"$demo/run/tela.json"
+  export QT_QPA_PLATFORM="offscreen:configfile=$demo/run/tela.json"
+fi
 
 pids=()
 encerrar() {

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev openssl libcurl4-openssl-dev zlib1g-dev
   libxml2-dev libxml2-utils xmlsec1
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n desktop-file-utils
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libcpp-httplib-dev libxmlsec1-dev libxmlsec1-openssl
   softhsm2 libengine-pkcs11-openssl opensc
@@ -65,5 +65,44 @@ if [ ! -f "$schemas/nfe_v4.00.xsd" ] || ! ls "$trust"/*.0 >/dev/null 2>&1; then
   rm -rf "$tmp"
 fi
 [ -f "$schemas/nfe_v4.00.xsd" ] || { echo "setup: schemas missing" >&2; exit 1; }
+
+# The package carries an older tiposBasico_v1.03.xsd than the event schemas
+# of the substitution, delivery and interested-party events were released
+# with: those use types it lacks (TCOrgaoIBGE; the delivery event also
+# TLatitude and TLongitude) and do not compile. Each missing type is added to
+# the schema that uses it, as the authority's own published basic types
+# define it: TCOrgaoIBGE from tiposBasico_v4.00.xsd (the IBGE state codes
+# plus 90, 91 and 92), the coordinates from tiposGeralDCe_v1.00.xsd. Not into
+# tiposBasico_v1.03.xsd itself: other event schemas include it and define
+# TCOrgaoIBGE on their own. Only a file still lacking the type is touched,
+# so a folder of an older set-up is mended and a second run changes nothing.
+acrescentar_tipo() {  # schema file, type name, file that defines the type
+  local alvo="$schemas/$1" tipo texto novo
+  [ -f "$alvo" ] || return 0
+  grep -q "name=\"$2\"" "$alvo" && return 0
+  texto="$(awk -v t="<xs:simpleType name=\"$2\">" 'index($0, t){p=1} p{sub(/\r$/, ""); print} p&&/<\/xs:simpleType>/{exit}' \
+    "$schemas/$3")"
+  [ -n "$texto" ] || { echo "setup: $2 not found in $3" >&2; exit 1; }
+  echo "setup: adding $2 to $1"
+  novo="$(mktemp "$schemas/.$1.XXXXXX")"
+  # Before the closing tag, with the file's own line ends.
+  awk -v tipo="$texto" '
+    /<\/xs:schema>/ && !feito {
+      fim = /\r$/ ? "\r" : ""
+      n = split(tipo, l, "\n")
+      for (i = 1; i <= n; i++) printf "%s%s\n", l[i], fim
+      feito = 1
+    }
+    { print }' "$alvo" >"$novo"
+  grep -q "name=\"$2\"" "$novo" || { rm -f "$novo"; echo "setup: could not patch $1" >&2; exit 1; }
+  chmod 644 "$novo"
+  mv "$novo" "$alvo"
+}
+for f in leiauteEventoCancSubst_v1.00.xsd leiauteEventoAtorInteressado_v1.00.xsd \
+         e110130_v1.00.xsd e110131_v1.00.xsd; do
+  acrescentar_tipo "$f" TCOrgaoIBGE tiposBasico_v4.00.xsd
+done
+acrescentar_tipo e110130_v1.00.xsd TLatitude tiposGeralDCe_v1.00.xsd
+acrescentar_tipo e110130_v1.00.xsd TLongitude tiposGeralDCe_v1.00.xsd
 ls "$trust"/*.0 >/dev/null 2>&1 || { echo "setup: trusted certificates missing" >&2; exit 1; }
 echo "setup: ready"

@@ -44,6 +44,9 @@ void ComponenteTest::TearDown() {
 NotaFiscal& ComponenteTest::NovaNota(void (*preencher)(TNFe&)) {
   NotaFiscal& nota = componente.NotasFiscais().Add();
   preencher(nota.NFe());
+  // A sale is issued as it is made: the authority refuses one dated
+  // otherwise.
+  nota.NFe().Ide.dEmi = Now();
   nota.NFe().Emit.CNPJCPF = CertificadosDeTeste().cnpj;
   componente.Configuracoes().Geral().ModeloDF(nota.NFe().Ide.modelo == 65 ? TpcnModeloDF::moNFCe
                                                                           : TpcnModeloDF::moNFe);

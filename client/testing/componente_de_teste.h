@@ -46,6 +46,9 @@ class ComponenteTest : public ::testing::Test {
   static int ValidarComXmllint(const std::string& xml, std::string* saida = nullptr);
 
   TFusoHorarioFixo fuso;  // before the component: restored after it is gone
+  // The documents say "-03:00": the machine's clock is Brasília's too, so
+  // the times they carry are the times they were made.
+  TZonaDeBrasilia zona;
   TVEVuNFe componente;
   std::vector<std::string> log;
   std::string pasta;  // ends with "/"

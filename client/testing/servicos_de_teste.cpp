@@ -30,14 +30,6 @@ int ConferirArquivo(const std::string& comando, const std::string& xml, std::str
 }  // namespace
 
 void ServicosAutoridadeTest::SetUp() {
-  // The authority stamps its answers in Brasília time, as the published
-  // schemas of the processed documents require, whatever this machine's zone.
-  if (const char* tz = getenv("TZ")) {
-    tinhaTz_ = true;
-    tzAnterior_ = tz;
-  }
-  setenv("TZ", "America/Sao_Paulo", 1);
-  tzset();
   AutoridadeTest::SetUp();
   autoridade.Options().qrCodeUrl = URLQRCodeDeTeste;
   std::vector<std::string> linhas = ServicosDaAutoridade();
@@ -49,15 +41,6 @@ void ServicosAutoridadeTest::SetUp() {
   linhas.push_back("NfeInutilizacao_4.00=" + autoridade.ServiceUrl("NFeInutilizacao4"));
   linhas.push_back("RecepcaoEvento_1.00=" + autoridade.ServiceUrl("NFeRecepcaoEvento4"));
   EscreverArquivoServicos(linhas);
-}
-
-void ServicosAutoridadeTest::TearDown() {
-  AutoridadeTest::TearDown();
-  if (tinhaTz_)
-    setenv("TZ", tzAnterior_.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 std::string ServicosAutoridadeTest::Autorizar(NotaFiscal& nota, int numero, int cStatEsperado) {

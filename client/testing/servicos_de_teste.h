@@ -12,7 +12,6 @@ namespace nfe::testing {
 class ServicosAutoridadeTest : public AutoridadeTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // An NFC-e of number `numero`, signed by the component and authorised by
   // the stand-in; answers the authorisation protocol's number.
@@ -26,10 +25,6 @@ class ServicosAutoridadeTest : public AutoridadeTest {
   // Verified by xmlsec1 against the test CA, the signed element named.
   static int VerificarAssinaturaDe(const std::string& xml, const std::string& elemento,
                                    std::string* saida = nullptr);
-
- private:
-  std::string tzAnterior_;
-  bool tinhaTz_ = false;
 };
 
 }  // namespace nfe::testing

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QProcess>
 #include <QToolButton>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -13,10 +14,14 @@
 
 #include "controls/dialogs.h"
 #include "database/dm_principal.h"
+#include "monitor/bandeja.h"
+#include "monitor/conexao_arquivos.h"
 #include "monitor/frm_conexao.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/main_form.h"
 #include "monitor/processo.h"
+#include "monitor/sinais_encerramento.h"
+#include "monitor/traducoes_qt.h"
 #include "platform/files.h"
 
 namespace {
@@ -38,20 +43,36 @@ class TCapturaAoFechar : public QObject {
   QString arquivo_;
 };
 
+// How long a closing asked by a signal may take: a send still waiting for
+// the authority then is left to the follow-up by its key.
+constexpr int kPrazoEncerramentoSegundos = 9;
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Invoice files carry the consumer's CPF: nothing the program creates is
   // readable by every local user.
   ::umask(027);
-  // A second start ends here, silently, before anything is created.
+  // A second start ends here, silently, before anything is created; a start
+  // that cannot make its lock file says why and fails.
   const nfe::TInstanciaUnica instancia;
-  if (!instancia.Adquirida()) return 0;
+  if (!instancia.Adquirida()) {
+    if (instancia.Erro().empty()) return 0;
+    std::fprintf(stderr, "%s\n", instancia.Erro().c_str());
+    return 1;
+  }
 
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QString::fromUtf8("Morvanto - 4.00"));
+  // The program's title for its boxes and the tray; as the name rather than the
+  // display name, so that Qt does not append it to every window's own title.
+  QApplication::setApplicationName(QString::fromUtf8("Morvanto - 4.00"));
+  // The desktop finds the program's entry and icon by this name.
+  QGuiApplication::setDesktopFileName("quelvane");
+  QApplication::setWindowIcon(nfe::IconePrograma());
+  nfe::InstalarTraducoesQt(app);
   nfe::InstalarGanchosInterface();
 
+  nfe::InstalarAberturaSenhaSelada();
   const std::string exe = nfe::CaminhoDoPrograma();
   nfe::DMPrincipal = std::make_unique<nfe::TDMPrincipal>(exe);
   nfe::TDMPrincipal& dm = *nfe::DMPrincipal;
@@ -63,6 +84,7 @@ int main(int argc, char** argv) {
   dm.MostrarDialogoConexao = [&dm, exe] {
     nfe::TfrmConexao conexao(dm, exe);
     conexao.NomeBancoDadosPadrao = nfe::NomeBancoDadosPadrao;
+    conexao.ErroConexao = dm.UltimoErroConexao;
     conexao.exec();
   };
   dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };
@@ -77,9 +99,23 @@ int main(int argc, char** argv) {
     dm.MostrarErro(e.what());
   }
 
+  // A session's logout or shutdown closes the program as command 99 does.
+  // The embedded engine sets its own handlers when it loads, during the
+  // connect above: these replace them, so the database is detached in order.
+  nfe::TMainForm* principal = nullptr;
+  const nfe::TSinaisEncerramento sinais(
+      [&principal](int sinal) {
+        if (principal)
+          principal->EncerrarPorSinal(sinal);
+        else
+          QCoreApplication::exit(0);
+      },
+      kPrazoEncerramentoSegundos);
+
   int resultado = 0;
   {
     nfe::TMainForm janela(&dm, exe);
+    principal = &janela;
     for (const std::string& linha : logInicial) janela.ShowLogTela(linha);
     dm.RegistrarLog = [&janela](const std::string& linha) { janela.ShowLogTela(linha); };
     const char* captura = std::getenv("NFCE_CAPTURA_TELA");
@@ -95,6 +131,7 @@ int main(int argc, char** argv) {
     }
   }
   dm.RegistrarLog = {};
+  principal = nullptr;
   nfe::DMPrincipal.reset();
   return resultado;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/vevu_nfe.h"
+#include "platform/xml_text.h"
 #include "tools/authority/nfce_qr_code.h"
 
 namespace nfe::teste {
@@ -17,6 +18,22 @@ std::vector<std::string> ServicosDoEnvio(std::vector<std::string> s,
   s.push_back("URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2));
   s.push_back("URL-ConsultaNFCe_2.00=" + nfe::testing::URLConsultaDeTeste);
   return s;
+}
+
+std::set<std::string> ProtocolosDaAutoridade(const authority::AuthorityServer& autoridade,
+                                             const std::string& chave) {
+  std::set<std::string> r;
+  for (const auto& x : autoridade.Exchanges()) {
+    size_t p = 0;
+    while ((p = x.reply.find("<infProt", p)) != std::string::npos) {
+      const size_t fim = x.reply.find("</infProt>", p);
+      const std::string prot = x.reply.substr(p, fim - p);
+      p = fim;
+      if (ConteudoDaTag(prot, "chNFe") == chave && ConteudoDaTag(prot, "cStat") == "100")
+        r.insert(ConteudoDaTag(prot, "nProt"));
+    }
+  }
+  return r;
 }
 
 void EnvioComAutoridadeTest::SetUp() {

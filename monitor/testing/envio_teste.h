@@ -2,6 +2,7 @@
 // The send procedure over a fresh shared database, with the component
 // talking to the tax-authority stand-in and reporting to the procedure.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace nfe::teste {
 // service lines.
 std::vector<std::string> ServicosDoEnvio(std::vector<std::string> linhas,
                                          const authority::AuthorityServer& autoridade);
+
+// Every protocol number the authority gave this key an authorisation under
+// (a query's answer repeats the authorisation's).
+std::set<std::string> ProtocolosDaAutoridade(const authority::AuthorityServer& autoridade,
+                                             const std::string& chave);
 
 class EnvioComAutoridadeTest : public nfe::testing::AutoridadeTest {
  protected:

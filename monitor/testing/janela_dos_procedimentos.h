@@ -35,7 +35,8 @@ class TJanelaDosProcedimentos : public TJanelaEnvio {
   void DesligaChecagemNovaNFCe() override {}
   void AtualizaLed() override {}
   void PintarLedAtivo(bool) override {}
-  void ShowLogTela(const std::string&) override {}
+  std::vector<std::string> linhasLog;  // what the tick wrote to the log pane
+  void ShowLogTela(const std::string& linha) override { linhasLog.push_back(linha); }
   void ShowPopUp(const std::string&, const std::string&, int, int) override {}
   void MostrarVerificando(const std::string&) override {}
   void MostrarMensagemErro(const std::string& texto) override { AoMostrarErro(texto); }

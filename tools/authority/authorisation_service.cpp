@@ -25,7 +25,7 @@ std::string TAuthorityServices::ProtNFe(const std::string& chave, int cStat,
                   (nProt.empty() ? std::string() : " Id=\"ID" + nProt + "\"") + ">" +
                   Tag("tpAmb", std::to_string(options_.tpAmb)) +
                   Tag("verAplic", options_.verAplic) + Tag("chNFe", chave) +
-                  Tag("dhRecbto", dhRecbto.empty() ? DataHoraAutoridade() : dhRecbto);
+                  Tag("dhRecbto", dhRecbto.empty() ? DataHora() : dhRecbto);
   if (!nProt.empty()) x += Tag("nProt", nProt);
   if (!digVal.empty()) x += Tag("digVal", digVal);
   x += Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", xMotivo) + "</infProt></protNFe>";
@@ -70,6 +70,7 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
   const TSignatureCheck assinatura = VerificarAssinatura(doc, nfe, "infNFe", caFile_);
   if (assinatura.cStat != 0) return rejeitar(assinatura.cStat);
   if (assinatura.cnpj.substr(0, 8) != emitente.substr(0, 8)) return rejeitar(213);
+  if (const int regra = Regras().NFe(inf)) return rejeitar(regra);
 
   if (modelo == 65) {
     const std::string qr = Trim(TextoDe(FilhoDe(FilhoDe(nfe, "infNFeSupl"), "qrCode"), "qrCode"));
@@ -87,15 +88,14 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
   }
 
   if (state_.InutilizacaoDe(emitente, modelo, serie, numero)) return rejeitar(206);
-  auto existente = state_.notas.find(chave);
-  if (existente != state_.notas.end())
-    return rejeitar(204, "Rejeição: Duplicidade de NF-e [nProt:" + existente->second.nProt +
-                             "][dhAut:" + existente->second.dhRecbto + "]");
-  for (const auto& [k, n] : state_.notas)
-    if (n.cnpjEmitente == emitente && n.modelo == modelo && n.serie == serie && n.numero == numero)
-      return rejeitar(539,
-                      "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe:" + k +
-                          "][nProt:" + n.nProt + "][dhAut:" + n.dhRecbto + "]");
+  if (const TNotaRegistrada* existente = state_.Nota(chave))
+    return rejeitar(204, "Rejeição: Duplicidade de NF-e [nProt:" + existente->nProt +
+                             "][dhAut:" + existente->dhRecbto + "]");
+  if (const std::string k = state_.ChaveDoNumero(emitente, modelo, serie, numero); !k.empty()) {
+    const TNotaRegistrada& n = *state_.Nota(k);
+    return rejeitar(539, "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe:" +
+                             k + "][nProt:" + n.nProt + "][dhAut:" + n.dhRecbto + "]");
+  }
 
   int cStat = 100;
   if (fault == TFaultKind::Denied110) cStat = 110;
@@ -111,21 +111,19 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
   nota.cStat = cStat;
   nota.nProt = state_.NovoProtocolo(options_.cUF);
   nota.digVal = assinatura.digest;
-  nota.dhRecbto = DataHoraAutoridade();
-  nota.autorizadaEm = Now();
+  nota.dhRecbto = DataHora();
+  nota.autorizadaEm = Agora();
+  nota.dhEmi = dhEmi;
   nota.protNFe = ProtNFe(chave, cStat, Motivo(cStat), nota.nProt, nota.digVal, nota.dhRecbto);
   // The invoice as it was sent, byte for byte, for the protocol query and the
   // distribution.
   for (const std::string& bruto : ElementosBrutos(lote, "NFe"))
     if (bruto.find(id) != std::string::npos) nota.nfe = bruto;
-  state_.notas[chave] = nota;
+  state_.RegistrarNota(nota);
   if (cStat == 100) {
     std::vector<std::string> interessados = {emitente};
     if (!nota.cnpjDestinatario.empty()) interessados.push_back(nota.cnpjDestinatario);
-    state_.Distribuir("procNFe_v4.00",
-                      "<nfeProc versao=\"4.00\" xmlns=\"" + std::string(kNfeNs) + "\">" + nota.nfe +
-                          nota.protNFe + "</nfeProc>",
-                      interessados);
+    state_.Distribuir("procNFe_v4.00", "", interessados, chave);
   }
   autorizada = true;
   return nota.protNFe;
@@ -138,7 +136,7 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Autorizacao(const TSoapMessage
     return Abrir("retEnviNFe", "4.00") + Tag("tpAmb", std::to_string(options_.tpAmb)) +
            Tag("verAplic", options_.verAplic) + Tag("cStat", std::to_string(cStat)) +
            Tag("xMotivo", Motivo(cStat)) + Tag("cUF", std::to_string(options_.cUF)) +
-           Tag("dhRecbto", DataHoraAutoridade());
+           Tag("dhRecbto", DataHora());
   };
   // The environment is checked invoice by invoice.
   if (ChecarMensagem(msg, "enviNFe", "enviNFe_v4.00.xsd", false, 225) != 0)
@@ -164,12 +162,11 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Autorizacao(const TSoapMessage
     recibo.consultasPendentes = options_.pendingQueries;
     recibo.protocolos = protocolos;
     recibo.cUF = options_.cUF;
-    state_.recibos[recibo.nRec] = recibo;
+    state_.RegistrarRecibo(recibo);
     r.cStat = "103";
     r.xml = cabecalho(103) + "<infRec>" + Tag("nRec", recibo.nRec) +
             Tag("tMed", std::to_string(options_.tMed)) + "</infRec></retEnviNFe>";
   }
-  state_.Gravar();
   return r;
 }
 
@@ -180,15 +177,16 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RetAutorizacao(const TSoapMess
   int cStat = ChecarMensagem(msg, "consReciNFe", "consReciNFe_v4.00.xsd");
   if (cStat == 0) {
     cStat = 104;
-    auto it = state_.recibos.find(nRec);
-    if (it == state_.recibos.end()) {
+    TReciboPendente* recibo = state_.Recibo(nRec);
+    if (!recibo) {
       cStat = 106;
-    } else if (it->second.consultasPendentes > 0) {
-      --it->second.consultasPendentes;
+    } else if (recibo->consultasPendentes > 0) {
+      TReciboPendente menos = *recibo;
+      --menos.consultasPendentes;
+      state_.RegistrarRecibo(menos);
       cStat = 105;
-      state_.Gravar();
     } else {
-      for (const std::string& p : it->second.protocolos) protocolos += p;
+      for (const std::string& p : recibo->protocolos) protocolos += p;
     }
   }
   std::string x =
@@ -196,7 +194,7 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RetAutorizacao(const TSoapMess
       Tag("verAplic", options_.verAplic) +
       Tag("nRec", nRec.size() == 15 && EhSoDigitos(nRec) ? nRec : std::string(15, '0')) +
       Tag("cStat", std::to_string(cStat)) + Tag("xMotivo", Motivo(cStat)) +
-      Tag("cUF", std::to_string(options_.cUF)) + Tag("dhRecbto", DataHoraAutoridade());
+      Tag("cUF", std::to_string(options_.cUF)) + Tag("dhRecbto", DataHora());
   x += protocolos + "</retConsReciNFe>";
   return {std::to_string(cStat), x};
 }
@@ -206,30 +204,29 @@ TAuthorityServices::TReplyDoc TAuthorityServices::ConsultaProtocolo(const TSoapM
   const std::string chave = TextoDe(raiz, "chNFe");
   std::string anexos;
   int cStat = ChecarMensagem(msg, "consSitNFe", "consSitNFe_v4.00.xsd");
-  auto nota = state_.notas.find(chave);
+  const TNotaRegistrada* nota = state_.Nota(chave);
   if (cStat != 0) {
     // the message itself was refused
   } else if (DigitoDaChaveAutoridade(chave.substr(0, 43)) != chave[43] - '0') {
     cStat = 236;
   } else if (chave.substr(0, 2) != std::to_string(options_.cUF)) {
     cStat = 226;
-  } else if (nota == state_.notas.end()) {
+  } else if (!nota) {
     cStat = 217;
   } else {
-    cStat = nota->second.cStat;
-    anexos = nota->second.protNFe;
+    cStat = nota->cStat;
+    anexos = nota->protNFe;
     if (const TEventoRegistrado* canc = state_.Cancelamento(chave)) {
       // A cancellation in time reads 101, one out of time 155; one by
       // substitution reads as the event itself.
       cStat = canc->tpEvento == "110112" ? 135 : canc->cStat == 155 ? 155 : 101;
     }
-    for (const auto& [id, e] : state_.eventos)
-      if (e.chave == chave) anexos += e.procEventoNFe;
+    for (const TEventoRegistrado* e : state_.EventosDaChave(chave)) anexos += e->procEventoNFe;
   }
   std::string x = Abrir("retConsSitNFe", "4.00") + Tag("tpAmb", std::to_string(options_.tpAmb)) +
                   Tag("verAplic", options_.verAplic) + Tag("cStat", std::to_string(cStat)) +
                   Tag("xMotivo", Motivo(cStat)) + Tag("cUF", std::to_string(options_.cUF)) +
-                  Tag("dhRecbto", DataHoraAutoridade());
+                  Tag("dhRecbto", DataHora());
   if (chave.size() == 44 && EhSoDigitos(chave)) x += Tag("chNFe", chave);
   x += anexos + "</retConsSitNFe>";
   return {std::to_string(cStat), x};

@@ -1,6 +1,7 @@
 // The tax-authority stand-in as a program of its own, for the demo:
 //   nfe_authority [--port N] [--state-file F] [--pki-dir D]
-//                 [--fault service:kind[:call]]... [--prefix soap|soap12|env|S]
+//                 [--fault service:kind[:call]]... [--lenient code]...
+//                 [--prefix soap|soap12|env|S]
 //                 [--header] [--indent] [--no-declaration]
 // Prints the port it listens on, then serves until SIGINT or SIGTERM.
 #include <csignal>
@@ -17,7 +18,8 @@ namespace {
 int Usage(const std::string& erro) {
   std::cerr << "nfe_authority: " << erro << "\n"
             << "uso: nfe_authority [--port N] [--state-file ARQ] [--pki-dir PASTA]\n"
-            << "                   [--fault serviço:tipo[:chamada]]... [--prefix P]\n"
+            << "                   [--fault serviço:tipo[:chamada]]... [--lenient CÓDIGO]...\n"
+            << "                   [--prefix P]\n"
             << "                   [--header] [--indent] [--no-declaration]\n";
   return 2;
 }
@@ -54,6 +56,11 @@ int main(int argc, char** argv) {
       options.form.indent = true;
     } else if (arg == "--no-declaration") {
       options.form.declaration = false;
+    } else if (arg == "--lenient" && valor(v)) {
+      int64_t codigo = 0;
+      if (!nfe::TryStrToInt(v, codigo) || codigo < 100 || codigo > 999)
+        return Usage("código de regra inválido: " + v);
+      options.lenientRules.insert(static_cast<int>(codigo));
     } else if (arg == "--fault" && valor(v)) {
       const auto partes = nfe::Split(v, ':');
       if (partes.size() < 2 || partes.size() > 3) return Usage("falha inválida: " + v);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <list>
 #include <mutex>
 #include <set>
@@ -46,7 +47,9 @@ const std::map<std::string, TFaultKind>& FaultNames() {
       {"empty", TFaultKind::EmptyBody200},
       {"redirect", TFaultKind::Redirect},
       {"html", TFaultKind::HtmlPage200},
+      {"chunked", TFaultKind::ChunkedReply},
       {"no-result", TFaultKind::NoResultElement},
+      {"in-body", TFaultKind::ReplyInBody},
       {"non-xml", TFaultKind::NonXmlResult},
       {"wrong-root", TFaultKind::WrongRoot},
       {"async103", TFaultKind::Async103},
@@ -73,6 +76,7 @@ bool IsTransportFault(TFaultKind k) {
     case TFaultKind::EmptyBody200:
     case TFaultKind::Redirect:
     case TFaultKind::HtmlPage200:
+    case TFaultKind::ChunkedReply:
       return true;
     default:
       return false;
@@ -477,6 +481,22 @@ struct AuthorityServer::Impl {
       Cut(fd);
       return false;
     }
+    if (fault.kind == TFaultKind::ChunkedReply) {
+      // No length ahead: the client learns the size only as it reads.
+      ex.httpStatus = resposta.httpStatus;
+      ex.reply = resposta.body;
+      Record(std::move(ex));
+      std::string texto = "HTTP/1.1 " + std::to_string(resposta.httpStatus) + " " +
+                          ReasonPhrase(resposta.httpStatus) + "\r\nContent-Type: " + soapType +
+                          "\r\nTransfer-Encoding: chunked\r\n\r\n";
+      for (size_t i = 0; i < resposta.body.size(); i += 1024) {
+        const std::string pedaco = resposta.body.substr(i, 1024);
+        char tamanho[32];
+        std::snprintf(tamanho, sizeof tamanho, "%zx\r\n", pedaco.size());
+        texto += tamanho + pedaco + "\r\n";
+      }
+      return WriteAll(ssl, texto + "0\r\n\r\n");
+    }
     return answer(resposta.httpStatus, soapType, resposta.body);
   }
 
@@ -600,6 +620,12 @@ void AuthorityServer::SetEnvelopeForm(TEnvelopeForm form) {
 }
 
 TAuthorityOptions& AuthorityServer::Options() { return impl_->options; }
+
+int AuthorityServer::CallCount(const std::string& service) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  const auto it = impl_->callCounts.find(service);
+  return it == impl_->callCounts.end() ? 0 : it->second;
+}
 
 std::vector<TExchange> AuthorityServer::Exchanges() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);

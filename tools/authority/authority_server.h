@@ -5,10 +5,14 @@
 // monitor and the end-to-end tests talk to a real peer.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "platform/date_time.h"
 
 namespace nfe::authority {
 
@@ -30,8 +34,10 @@ enum class TFaultKind {
   EmptyBody200,       // HTTP 200 with an empty body
   Redirect,           // 301/302 to `redirectPath` of the same server
   HtmlPage200,        // HTTP 200 with a gateway's HTML error page instead of SOAP
+  ChunkedReply,       // the answer as it is, sent in chunks without a Content-Length
   // content
   NoResultElement,      // an envelope whose Body lacks the result element
+  ReplyInBody,          // the reply document straight in the Body, without the result element
   NonXmlResult,         // the result element holds text that is not XML
   WrongRoot,            // the result element holds a document of another root
   Async103,             // a synchronous authorisation answered with 103 and a receipt
@@ -43,7 +49,8 @@ enum class TFaultKind {
   Paralyzed109,         // status service: 109
 };
 
-// "delay", "drop", "close", "http500", "empty", "redirect", "html", "no-result",
+// "delay", "drop", "close", "http500", "empty", "redirect", "html", "chunked", "no-result",
+// "in-body",
 // "non-xml", "wrong-root", "async103", "denied110", "denied301", "denied302",
 // "reply-lost", "status108", "status109"; None for an unknown name.
 TFaultKind FaultKindFromName(const std::string& name);
@@ -112,6 +119,21 @@ struct TAuthorityOptions {
   // A cancellation later than this after the authorisation is homologated
   // out of time (155).
   int cancelDeadlineMinutes = 30;
+  // The authority's clock, in local time like the program's; empty: the
+  // program's own clock (Now()), which tests set.
+  std::function<TDateTime()> clock;
+  // The windows of its time rules: a time ahead of the clock by more than
+  // the tolerance (703 emission, 558 entry into contingency, 578 event); an
+  // NFC-e of normal emission older than nfceDelayMinutes (704); any
+  // emission or entry into contingency older than maxDelayDays (228, 569).
+  int clockToleranceMinutes = 5;
+  int nfceDelayMinutes = 5;
+  int maxDelayDays = 30;
+  // How far an item's value may be from quantity times unit price (629, 630).
+  double itemValueTolerance = 0.01;
+  // Business rules not applied, by their status code, for a test that needs
+  // a lenient peer: {704} accepts an NFC-e emitted long ago.
+  std::set<int> lenientRules;
   // The registry answered by the taxpayer query; an IE or CNPJ named twice
   // answers 112.
   struct TTaxpayer {
@@ -151,6 +173,9 @@ class AuthorityServer {
   void SetFault(const std::string& service, TFault fault);
   void ClearFaults();
   void ResetCallCounts();
+  // Calls of the service received since Start() or ResetCallCounts(), those
+  // still being answered (held by a delay) included.
+  int CallCount(const std::string& service) const;
   void SetEnvelopeForm(TEnvelopeForm form);
   TAuthorityOptions& Options();  // change between calls, not during one
 

@@ -54,8 +54,7 @@ std::string SoapFault(const std::string& code, const std::string& reason) {
          "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
 }
 
-std::string DataHoraAutoridade() {
-  const TDateTime agora = Now();
+std::string DataHoraAutoridade(TDateTime agora) {
   const int desloc = DeslocamentoLocalMinutosEm(agora);
   const int absoluto = std::abs(desloc);
   return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", agora) + (desloc < 0 ? "-" : "+") +
@@ -89,11 +88,22 @@ void TAuthorityServices::Distribuir(const std::string& schema, const std::string
                                     std::vector<std::string> cnpjs) {
   std::lock_guard<std::mutex> lock(mutex_);
   state_.Distribuir(schema, xml, std::move(cnpjs));
-  state_.Gravar();
+}
+
+TDateTime TAuthorityServices::Agora() const { return options_.clock ? options_.clock() : Now(); }
+
+TRegrasDaAutoridade TAuthorityServices::Regras() const {
+  const TDateTime agora = Agora();
+  return TRegrasDaAutoridade(
+      options_, DateTimeToUnix(agora) - int64_t{DeslocamentoLocalMinutosEm(agora)} * 60);
 }
 
 std::string TAuthorityServices::Motivo(int cStat) const {
-  return ConverterEntidadesXml(MotivoDoStatus(cStat), false);
+  // The replies' texts are held to Latin-1 by the schemas: the table's
+  // typographic quotes go out as plain ones.
+  const std::string texto =
+      StringReplace(StringReplace(MotivoDoStatus(cStat), "\u201C", "\""), "\u201D", "\"");
+  return ConverterEntidadesXml(texto, false);
 }
 
 int TAuthorityServices::ChecarMensagem(const TSoapMessage& msg, const char* raiz,
@@ -183,6 +193,9 @@ TServiceReply TAuthorityServices::Answer(const TSoapRequest& request, TFaultKind
     case TFaultKind::NoResultElement:
       conteudo = "<" + servico.method + "Response xmlns=\"" + ns + "\"/>";
       break;
+    case TFaultKind::ReplyInBody:
+      conteudo = doc.xml;
+      break;
     case TFaultKind::NonXmlResult:
       conteudo = resultado("Servico temporariamente indisponivel - tente mais tarde");
       break;
@@ -214,7 +227,7 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Status(const TSoapMessage& msg
                     Tag("tpAmb", std::to_string(options_.tpAmb)) +
                     Tag("verAplic", options_.verAplic) + Tag("cStat", std::to_string(cStat)) +
                     Tag("xMotivo", Motivo(cStat)) + Tag("cUF", std::to_string(options_.cUF)) +
-                    Tag("dhRecbto", DataHoraAutoridade());
+                    Tag("dhRecbto", DataHora());
   if (cStat == 107) xml += Tag("tMed", std::to_string(options_.tMed));
   if (!options_.xObs.empty()) xml += Tag("xObs", ConverterEntidadesXml(options_.xObs, false));
   xml += "</retConsStatServ>";

@@ -8,6 +8,7 @@
 
 #include "tools/authority/authority_server.h"
 #include "tools/authority/authority_state.h"
+#include "tools/authority/business_rules.h"
 #include "tools/authority/soap_message.h"
 
 namespace nfe::authority {
@@ -45,6 +46,9 @@ struct TServiceReply {
   // The answer is committed to the state; the connection must then be dropped.
   bool dropConnection = false;
 };
+
+// A local time as the authority writes it, "yyyy-mm-ddThh:nn:ss-03:00".
+std::string DataHoraAutoridade(TDateTime agora);
 
 // A SOAP 1.2 Fault envelope (HTTP 500), with the reason text.
 std::string SoapFault(const std::string& code, const std::string& reason);
@@ -93,6 +97,11 @@ class TAuthorityServices {
                      bool checarAmbiente = true, int codigoEsquema = 215) const;
   std::string Envelope(const TServiceInfo& service, const std::string& content) const;
   std::string Motivo(int cStat) const;
+  // The authority's clock (local time), its time as written in replies, and
+  // its business rules at this moment.
+  TDateTime Agora() const;
+  std::string DataHora() const { return DataHoraAutoridade(Agora()); }
+  TRegrasDaAutoridade Regras() const;
 
   const TAuthorityOptions& options_;
   std::string caFile_;
@@ -104,8 +113,6 @@ class TAuthorityServices {
 
 // The authority's text of a status code; "" when unknown.
 std::string MotivoDoStatus(int cStat);
-// The authority's time, "yyyy-mm-ddThh:nn:ss-03:00".
-std::string DataHoraAutoridade();
 // The check digit of an access key's first 43 digits (modulus 11).
 int DigitoDaChaveAutoridade(const std::string& chave43);
 

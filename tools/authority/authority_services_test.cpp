@@ -9,15 +9,16 @@
 
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
+#include "model/testing/fuso_horario_fixo.h"
 #include "platform/compression.h"
 #include "platform/date_time.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 #include "security/dfe_ssl.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
-#include "model/testing/fuso_horario_fixo.h"
 #include "tools/authority/testing_client.h"
 
 namespace nfe::authority {
@@ -37,6 +38,7 @@ class AuthorityServicesTest : public ::testing::Test {
   void TearDown() override { SetClock({}); }
 
   nfe::testing::TFusoHorarioFixo fuso_;
+  nfe::testing::TZonaDeBrasilia zona_;
 
   void Start(TAuthorityOptions o = {}) {
     server_ = std::make_unique<AuthorityServer>(o);
@@ -64,6 +66,7 @@ class AuthorityServicesTest : public ::testing::Test {
     TNFe nfe;
     nfe::testing::PreencherNFCeConsumidorNaoIdentificado(nfe);
     nfe.Ide.nNF = numero;
+    nfe.Ide.dEmi = Now();  // a sale is sent as it is made
     if (ajuste) ajuste(nfe);
     TNFeW w(nfe);
     w.GerarXml();
@@ -71,7 +74,14 @@ class AuthorityServicesTest : public ::testing::Test {
     r.chave = SoDigitos(nfe.infNFe.ID);
     std::string assinado = Assinar(w.Gerador.ArquivoFormatoXML, "NFe", "infNFe", cert);
     r.digest = ConteudoDaTag(assinado, "DigestValue");
-    const std::string parametros = r.chave + "|2|2|" + idToken;
+    // Offline, the code also carries the day, the value and the digest.
+    const std::string parametros =
+        r.chave + "|2|2|" +
+        (nfe.Ide.tpEmis == TpcnTipoEmissao::teOffLine
+             ? FormatDateTime("dd", nfe.Ide.dEmi) + "|" + ConteudoDaTag(assinado, "vNF") + "|" +
+                   BytesParaHex(r.digest) + "|"
+             : std::string()) +
+        idToken;
     const std::string qr =
         url + "?p=" + parametros + "|" + BytesParaHex(ResumoSHA1(parametros + csc));
     assinado.insert(assinado.find("<Signature"),
@@ -130,17 +140,17 @@ class AuthorityServicesTest : public ::testing::Test {
   }
 
   static std::string Cancelamento(const std::string& chave, const std::string& nProt, int seq = 1,
-                                  const TCertificadoDeTeste& cert = CertificadosDeTeste().a1) {
-    const std::string id = "ID110111" + chave + InteiroComZeros(seq, 2);
+                                  const TCertificadoDeTeste& cert = CertificadosDeTeste().a1,
+                                  const std::string& dhEvento = DataHoraAutoridade(Now()),
+                                  const std::string& cnpj = "11222333000181", std::string id = "") {
+    if (id.empty()) id = "ID110111" + chave + InteiroComZeros(seq, 2);
     const std::string xml =
         "<envEvento xmlns=\"" + kNs +
         "\" versao=\"1.00\"><idLote>7</idLote><evento versao=\"1.00\">"
         "<infEvento Id=\"" +
-        id +
-        "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
-        "<chNFe>" +
-        chave +
-        "</chNFe><dhEvento>2026-03-07T16:20:00-03:00</dhEvento>"
+        id + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + cnpj + "</CNPJ><chNFe>" + chave +
+        "</chNFe><dhEvento>" + dhEvento +
+        "</dhEvento>"
         "<tpEvento>110111</tpEvento><nSeqEvento>" +
         std::to_string(seq) +
         "</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>"
@@ -152,15 +162,40 @@ class AuthorityServicesTest : public ::testing::Test {
   }
 
   static std::string InutNFe(int ini, int fim,
-                             const TCertificadoDeTeste& cert = CertificadosDeTeste().a1) {
+                             const TCertificadoDeTeste& cert = CertificadosDeTeste().a1,
+                             const std::string& cnpj = "11222333000181", std::string id = "") {
+    if (id.empty())
+      id = "ID3526" + cnpj + "65001" + InteiroComZeros(ini, 9) + InteiroComZeros(fim, 9);
     const std::string xml =
-        "<inutNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><infInut Id=\"ID35261122233300018165001" +
-        InteiroComZeros(ini, 9) + InteiroComZeros(fim, 9) +
+        "<inutNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><infInut Id=\"" + id +
         "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>26</ano>"
-        "<CNPJ>11222333000181</CNPJ><mod>65</mod><serie>1</serie><nNFIni>" +
-        std::to_string(ini) + "</nNFIni><nNFFin>" + std::to_string(fim) +
+        "<CNPJ>" +
+        cnpj + "</CNPJ><mod>65</mod><serie>1</serie><nNFIni>" + std::to_string(ini) +
+        "</nNFIni><nNFFin>" + std::to_string(fim) +
         "</nNFFin><xJust>Numeracao pulada por falha no sistema</xJust></infInut></inutNFe>";
     return Assinar(xml, "inutNFe", "infInut", cert);
+  }
+
+  // One invoice of the fixture, adjusted, and what the authority answers it,
+  // with the text of its status table.
+  struct TCasoDeNota {
+    const char* motivo;
+    std::function<void(TNFe&)> ajuste;
+    const char* cStat;
+  };
+  void EsperarRespostas(const std::vector<TCasoDeNota>& casos, int numero) {
+    for (const TCasoDeNota& c : casos) {
+      const std::string ret =
+          Call("NFeAutorizacao4", EnviNFe(NFCe(++numero, TAuthorityOptions().csc, "1", kQrSp,
+                                               CertificadosDeTeste().a1, c.ajuste)
+                                              .nfe));
+      EXPECT_EQ(ProtCStat(ret), c.cStat) << c.motivo << "\n" << ret;
+      if (std::string(c.cStat) != "100") {
+        EXPECT_EQ(ConteudoDaTag(ConteudoDaTag(ret, "protNFe"), "xMotivo"),
+                  MotivoDoStatus(std::stoi(c.cStat)))
+            << c.motivo;
+      }
+    }
   }
 
   std::unique_ptr<AuthorityServer> server_;
@@ -380,8 +415,8 @@ TEST_F(AuthorityServicesTest, VoidingOfNumbersAndItsRejections) {
 
 TEST_F(AuthorityServicesTest, RegistryQuery) {
   TAuthorityOptions o;
-  o.taxpayers.push_back({"44555666000199", "222333444555", "FILIAL UM", "SP"});
-  o.taxpayers.push_back({"44555666000199", "222333444556", "FILIAL DOIS", "SP"});
+  o.taxpayers.push_back({"44555666000181", "222333444555", "FILIAL UM", "SP"});
+  o.taxpayers.push_back({"44555666000181", "222333444556", "FILIAL DOIS", "SP"});
   Start(o);
   auto consulta = [](const std::string& uf, const std::string& cnpj) {
     return "<ConsCad xmlns=\"" + kNs + "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>" +
@@ -391,10 +426,10 @@ TEST_F(AuthorityServicesTest, RegistryQuery) {
   EsperarValido(um, "retConsCad_v2.00.xsd");
   EXPECT_EQ(ConteudoDaTag(um, "cStat"), "111");
   EXPECT_EQ(ConteudoDaTag(um, "xNome"), "EMPRESA TESTE LTDA");
-  const std::string dois = Call("CadConsultaCadastro4", consulta("SP", "44555666000199"));
+  const std::string dois = Call("CadConsultaCadastro4", consulta("SP", "44555666000181"));
   EXPECT_EQ(ConteudoDaTag(dois, "cStat"), "112");
   EsperarValido(dois, "retConsCad_v2.00.xsd");
-  EXPECT_EQ(ConteudoDaTag(Call("CadConsultaCadastro4", consulta("SP", "99888777000166")), "cStat"),
+  EXPECT_EQ(ConteudoDaTag(Call("CadConsultaCadastro4", consulta("SP", "99888777000100")), "cStat"),
             "259");
   EXPECT_EQ(ConteudoDaTag(Call("CadConsultaCadastro4", consulta("MG", "11222333000181")), "cStat"),
             "289");
@@ -486,6 +521,221 @@ TEST_F(AuthorityServicesTest, ZippedBatchesAndTheStateFileSurviveARestart) {
   Start(o);
   EXPECT_EQ(ConteudoDaTag(Call("NFeConsultaProtocolo4", ConsSitNFe(n.chave)), "cStat"), "100");
   EXPECT_EQ(ProtCStat(Call("NFeAutorizacao4", EnviNFe(n.nfe))), "204");
+  std::remove(arquivo.c_str());
+}
+
+TEST_F(AuthorityServicesTest, TimeRulesCompareWithTheAuthoritysClock) {
+  const TDateTime agora = Now();
+  auto emitida = [](TDateTime quando, TpcnTipoEmissao tpEmis = TpcnTipoEmissao::teNormal,
+                    TDateTime entrada = 0) {
+    return [=](TNFe& f) {
+      f.Ide.dEmi = quando;
+      f.Ide.tpEmis = tpEmis;
+      if (tpEmis != TpcnTipoEmissao::teNormal) {
+        f.Ide.dhCont = entrada;
+        f.Ide.xJust = "Sem acesso a internet no momento da venda";
+      }
+    };
+  };
+  const auto kCsc = TAuthorityOptions().csc;
+  const auto& a1 = CertificadosDeTeste().a1;
+  EsperarRespostas(
+      {
+          {"NFC-e emitida há três dias", emitida(agora - 3), "704"},
+          {"NFC-e emitida há seis minutos", emitida(IncMinute(agora, -6)), "704"},
+          {"emitida duas horas adiante", emitida(IncMinute(agora, 120)), "703"},
+          {"emitida no ano 2000", emitida(EncodeDateTime(2000, 5, 10, 10, 0, 0, 0)), "228"},
+          {"entrada em contingência horas adiante",
+           emitida(agora, TpcnTipoEmissao::teOffLine, IncMinute(agora, 180)), "558"},
+          {"entrada em contingência há 40 dias",
+           emitida(agora, TpcnTipoEmissao::teOffLine, agora - 40), "569"},
+          // Within the windows: a minute of clocks apart, an offline sale sent
+          // the next day.
+          {"emitida há um minuto", emitida(IncMinute(agora, -1)), "100"},
+          {"emitida um minuto adiante", emitida(IncMinute(agora, 1)), "100"},
+          {"contingência de ontem", emitida(agora - 1, TpcnTipoEmissao::teOffLine, agora - 1.01),
+           "100"},
+      },
+      6000);
+
+  // A test that needs a lenient peer turns one rule off; the others stay.
+  TAuthorityOptions leniente;
+  leniente.lenientRules = {704};
+  Start(leniente);
+  EXPECT_EQ(ProtCStat(Call("NFeAutorizacao4",
+                           EnviNFe(NFCe(6100, kCsc, "1", kQrSp, a1, emitida(agora - 3)).nfe))),
+            "100");
+  EXPECT_EQ(ProtCStat(Call(
+                "NFeAutorizacao4",
+                EnviNFe(NFCe(6101, kCsc, "1", kQrSp, a1, emitida(IncMinute(agora, 120))).nfe))),
+            "703");
+
+  // The authority's own clock: the sale of three days ago is on time for a
+  // stand-in that lives three days ago.
+  TAuthorityOptions atrasado;
+  atrasado.clock = [agora] { return agora - 3; };
+  Start(atrasado);
+  const std::string ret =
+      Call("NFeAutorizacao4", EnviNFe(NFCe(6200, kCsc, "1", kQrSp, a1, emitida(agora - 3)).nfe));
+  EXPECT_EQ(ProtCStat(ret), "100");
+  EXPECT_EQ(ConteudoDaTag(ConteudoDaTag(ret, "protNFe"), "dhRecbto").substr(0, 10),
+            FormatDateTime("yyyy-mm-dd", agora - 3));
+}
+
+TEST_F(AuthorityServicesTest, EventTimesAreCheckedAgainstTheClockAndTheInvoice) {
+  const TNotaDeTeste n = NFCe(6300);
+  const std::string nProt = ConteudoDaTag(Call("NFeAutorizacao4", EnviNFe(n.nfe)), "nProt");
+  auto cStatDoEvento = [&](const std::string& dhEvento) {
+    return ConteudoDaTag(
+        ConteudoDaTag(Call("NFeRecepcaoEvento4",
+                           Cancelamento(n.chave, nProt, 1, CertificadosDeTeste().a1, dhEvento)),
+                      "retEvento"),
+        "cStat");
+  };
+  EXPECT_EQ(cStatDoEvento(DataHoraAutoridade(IncMinute(Now(), 120))), "578");
+  EXPECT_EQ(cStatDoEvento(DataHoraAutoridade(IncMinute(Now(), -120))), "577");
+  EXPECT_EQ(cStatDoEvento(DataHoraAutoridade(Now())), "135");
+}
+
+TEST_F(AuthorityServicesTest, EveryCpfAndCnpjMustHaveItsCheckDigits) {
+  const auto& a1 = CertificadosDeTeste().a1;
+  auto destinatario = [](const std::string& doc) {
+    return [doc](TNFe& f) {
+      f.Dest.CNPJCPF = doc;
+      f.Dest.xNome = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+    };
+  };
+  EsperarRespostas(
+      {
+          // Same base as the certificate's, wrong digits.
+          {"CNPJ do emitente", [](TNFe& f) { f.Emit.CNPJCPF = "11222333000182"; }, "207"},
+          {"CNPJ do destinatário", destinatario("11444777000162"), "208"},
+          {"CPF do destinatário", destinatario("12345678901"), "237"},
+          {"CPF do destinatário zerado", destinatario("00000000000"), "237"},
+          {"CPF autorizado a baixar o XML", [](TNFe& f) { f.autXML.Add().CNPJCPF = "11144477736"; },
+           "325"},
+          {"CNPJ do transportador", [](TNFe& f) { f.Transp.Transporta.CNPJCPF = "11444777000160"; },
+           "542"},
+          {"documentos válidos",
+           [&](TNFe& f) {
+             destinatario("11144477735")(f);
+             f.autXML.Add().CNPJCPF = "11444777000161";
+           },
+           "100"},
+      },
+      6400);
+
+  // The event's author, the voiding's issuer, the registry's and the
+  // distribution's queries.
+  const TNotaDeTeste n = NFCe(6500);
+  const std::string nProt = ConteudoDaTag(Call("NFeAutorizacao4", EnviNFe(n.nfe)), "nProt");
+  const std::string evento =
+      Call("NFeRecepcaoEvento4", Cancelamento(n.chave, nProt, 1, a1, DataHoraAutoridade(Now()),
+                                              "11222333000182", "ID110111" + n.chave + "01"));
+  EXPECT_EQ(ConteudoDaTag(ConteudoDaTag(evento, "retEvento"), "cStat"), "489");
+  EXPECT_EQ(ConteudoDaTag(Call("NFeInutilizacao4", InutNFe(50, 50, a1, "11222333000182")), "cStat"),
+            "207");
+  auto consCad = [](const std::string& doc) {
+    return "<ConsCad xmlns=\"" + kNs +
+           "\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>"
+           "SP</UF>" +
+           (doc.size() == 14 ? "<CNPJ>" + doc + "</CNPJ>" : "<CPF>" + doc + "</CPF>") +
+           "</infCons></ConsCad>";
+  };
+  const std::string cad = Call("CadConsultaCadastro4", consCad("11222333000182"));
+  EXPECT_EQ(ConteudoDaTag(cad, "cStat"), "258");
+  EsperarValido(cad, "retConsCad_v2.00.xsd");
+  EXPECT_EQ(ConteudoDaTag(Call("CadConsultaCadastro4", consCad("12345678901")), "cStat"), "263");
+  const std::string dist = Call(
+      "NFeDistribuicaoDFe", "<distDFeInt xmlns=\"" + kNs +
+                                "\" versao=\"1.01\"><tpAmb>2</tpAmb><cUFAutor>35</cUFAutor><CNPJ>"
+                                "11222333000182</CNPJ><distNSU><ultNSU>000000000000000</ultNSU>"
+                                "</distNSU></distDFeInt>");
+  EXPECT_EQ(ConteudoDaTag(dist, "cStat"), "489");
+  EsperarValido(dist, "retDistDFeInt_v1.01.xsd");
+}
+
+TEST_F(AuthorityServicesTest, TotalsMustAddUpToTheItemsAndTheInvoicesValue) {
+  const Currency centavo(0.01);
+  EsperarRespostas(
+      {
+          {"base do ICMS", [&](TNFe& f) { f.Total.ICMSTot.vBC += centavo; }, "531"},
+          {"valor do ICMS", [&](TNFe& f) { f.Total.ICMSTot.vICMS += centavo; }, "532"},
+          {"valor dos produtos",
+           [&](TNFe& f) {
+             f.Total.ICMSTot.vProd += centavo;
+             f.Total.ICMSTot.vNF += centavo;
+           },
+           "564"},
+          {"desconto", [&](TNFe& f) { f.Total.ICMSTot.vDesc += centavo; }, "537"},
+          {"valor da nota", [&](TNFe& f) { f.Total.ICMSTot.vNF += centavo; }, "610"},
+          {"item: quantidade vezes preço", [](TNFe& f) { f.Det[0].Prod.qCom += Currency(1); },
+           "629"},
+          {"item: quantidade tributável vezes preço",
+           [](TNFe& f) { f.Det[0].Prod.qTrib += Currency(1); }, "630"},
+          // The authority's rounding allowance: a cent.
+          {"item dentro da tolerância",
+           [](TNFe& f) {
+             TProd& p = f.Det[0].Prod;
+             p.vUnCom = (static_cast<double>(p.vProd) + 0.009) / static_cast<double>(p.qCom);
+           },
+           "100"},
+      },
+      6600);
+}
+
+TEST_F(AuthorityServicesTest, VoidingAndEventIdsMustBeMadeOfTheirFields) {
+  const auto& a1 = CertificadosDeTeste().a1;
+  const std::string cnpj = "11222333000181";
+  // Another year in the Id than in the request.
+  EXPECT_EQ(ConteudoDaTag(Call("NFeInutilizacao4",
+                               InutNFe(60, 61, a1, cnpj,
+                                       "ID3525" + cnpj + "65001" + InteiroComZeros(60, 9) +
+                                           InteiroComZeros(61, 9))),
+                          "cStat"),
+            "502");
+  const std::string invertida = Call("NFeInutilizacao4", InutNFe(71, 70));
+  EXPECT_EQ(ConteudoDaTag(invertida, "cStat"), "224");
+  EsperarValido(invertida, "retInutNFe_v4.00.xsd");
+
+  const TNotaDeTeste n = NFCe(6700);
+  const std::string nProt = ConteudoDaTag(Call("NFeAutorizacao4", EnviNFe(n.nfe)), "nProt");
+  const std::string evento =
+      Call("NFeRecepcaoEvento4", Cancelamento(n.chave, nProt, 1, a1, DataHoraAutoridade(Now()),
+                                              cnpj, "ID110111" + n.chave + "02"));
+  EXPECT_EQ(ConteudoDaTag(ConteudoDaTag(evento, "retEvento"), "cStat"), "572");
+  EsperarValido(evento, "retEnvEvento_v1.00.xsd");
+}
+
+TEST_F(AuthorityServicesTest, TheStateFileIsAppendedToAndACutLastRecordIsDropped) {
+  const std::string arquivo =
+      CertificadosDeTeste().pasta + "/estado_anexo_" + std::to_string(getpid()) + ".txt";
+  std::remove(arquivo.c_str());
+  TAuthorityOptions o;
+  o.stateFile = arquivo;
+  Start(o);
+  const TNotaDeTeste primeira = NFCe(6800);
+  ASSERT_EQ(ProtCStat(Call("NFeAutorizacao4", EnviNFe(primeira.nfe))), "100");
+  const std::string depoisDaPrimeira = LerArquivo(arquivo);
+  const TNotaDeTeste segunda = NFCe(6801);
+  ASSERT_EQ(ProtCStat(Call("NFeAutorizacao4", EnviNFe(segunda.nfe))), "100");
+  const std::string depoisDaSegunda = LerArquivo(arquivo);
+  // What was written stays as it was: the second sale only added to it.
+  EXPECT_GT(depoisDaSegunda.size(), depoisDaPrimeira.size());
+  EXPECT_EQ(depoisDaSegunda.substr(0, depoisDaPrimeira.size()), depoisDaPrimeira);
+  server_->Stop();
+
+  // A crash in the middle of a record leaves half a line: it goes, the rest
+  // is remembered, and the next record starts on a line of its own.
+  GravarArquivoAtomico(arquivo, depoisDaSegunda + "NOTA\tAAAA\tBB", 0600);
+  Start(o);
+  EXPECT_EQ(ProtCStat(Call("NFeAutorizacao4", EnviNFe(primeira.nfe))), "204");
+  const TNotaDeTeste terceira = NFCe(6802);
+  ASSERT_EQ(ProtCStat(Call("NFeAutorizacao4", EnviNFe(terceira.nfe))), "100");
+  server_->Stop();
+  Start(o);
+  for (const TNotaDeTeste* n : {&primeira, &segunda, &terceira})
+    EXPECT_EQ(ConteudoDaTag(Call("NFeConsultaProtocolo4", ConsSitNFe(n->chave)), "cStat"), "100");
   std::remove(arquivo.c_str());
 }
 

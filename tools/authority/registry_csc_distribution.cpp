@@ -43,6 +43,7 @@ TAuthorityServices::TReplyDoc TAuthorityServices::ConsultaCadastro(const TSoapMe
                     cpf = TextoDe(raiz, "CPF");
   std::string cadastros;
   int cStat = ChecarMensagem(msg, "ConsCad", "consCad_v2.00.xsd", false);
+  if (cStat == 0) cStat = Regras().Documento(cnpj, cpf, 258, 263);
   if (cStat == 0) {
     int achados = 0;
     for (const auto& t : options_.taxpayers) {
@@ -68,7 +69,7 @@ TAuthorityServices::TReplyDoc TAuthorityServices::ConsultaCadastro(const TSoapMe
     x += Tag("CPF", Escapar(cpf));
   else
     x += Tag("CNPJ", Escapar(cnpj.empty() ? std::string(14, '0') : cnpj));
-  x += Tag("dhCons", DataHoraAutoridade()) + Tag("cUF", std::to_string(options_.cUF)) + cadastros +
+  x += Tag("dhCons", DataHora()) + Tag("cUF", std::to_string(options_.cUF)) + cadastros +
        "</infCons></retConsCad>";
   return {std::to_string(cStat), x};
 }
@@ -131,15 +132,15 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Distribuicao(const TSoapMessag
   const std::string cnpj = TextoDe(raiz, "CNPJ");
   const std::string cpf = TextoDe(raiz, "CPF");
   const std::string interessado = cnpj.empty() ? "000" + cpf : cnpj;
-  int64_t maxNsu = 0;
-  for (const auto& d : state_.documentos)
-    if (std::find(d.cnpjs.begin(), d.cnpjs.end(), interessado) != d.cnpjs.end())
-      maxNsu = std::max(maxNsu, d.nsu);
+  const std::vector<const TDocumentoDistribuido*> seus = state_.DocumentosDe(interessado);
+  const int64_t maxNsu = seus.empty() ? 0 : seus.back()->nsu;
   int64_t ultNsu = 0;
   std::string docs;
   int cStat = ChecarMensagem(msg, "distDFeInt", "distDFeInt_v1.01.xsd");
   if (cStat != 0) {
     // the message itself was refused
+  } else if (const int regra = Regras().Documento(cnpj, cpf, 489, 490)) {
+    cStat = regra;
   } else if (interessado.substr(0, 8) != clientCnpj.substr(0, 8)) {
     cStat = 593;
   } else {
@@ -150,17 +151,18 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Distribuicao(const TSoapMessag
     const int64_t desde = StrToIntDef(TextoDe(raiz, "ultNSU"), 0);
     int quantos = 0;
     if (porNsu && StrToIntDef(nsu, 0) > maxNsu) cStat = 589;
-    for (const auto& d : state_.documentos) {
+    for (const TDocumentoDistribuido* d : seus) {
       if (cStat == 589 || quantos == 50) break;
-      if (std::find(d.cnpjs.begin(), d.cnpjs.end(), interessado) == d.cnpjs.end()) continue;
-      const bool quer = porNsu     ? d.nsu == StrToIntDef(nsu, 0)
-                        : porChave ? d.schema.rfind("procNFe", 0) == 0 &&
-                                         d.xml.find("Id=\"NFe" + chave + "\"") != std::string::npos
-                                   : d.nsu > desde;
+      const bool quer = porNsu ? d->nsu == StrToIntDef(nsu, 0)
+                        : porChave
+                            ? d->schema.rfind("procNFe", 0) == 0 &&
+                                  (d->chave == chave ||
+                                   d->xml.find("Id=\"NFe" + chave + "\"") != std::string::npos)
+                            : d->nsu > desde;
       if (!quer) continue;
-      docs += "<docZip NSU=\"" + InteiroComZeros(d.nsu, 15) + "\" schema=\"" + d.schema + "\">" +
-              CodificarBase64(CompactarGZip(d.xml)) + "</docZip>";
-      ultNsu = d.nsu;
+      docs += "<docZip NSU=\"" + InteiroComZeros(d->nsu, 15) + "\" schema=\"" + d->schema + "\">" +
+              CodificarBase64(CompactarGZip(state_.XmlDoDocumento(*d))) + "</docZip>";
+      ultNsu = d->nsu;
       ++quantos;
     }
     if (cStat != 589) cStat = quantos ? 138 : 137;
@@ -169,7 +171,7 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Distribuicao(const TSoapMessag
   std::string x = "<retDistDFeInt versao=\"1.01\" xmlns=\"" + std::string(kNfeNs) + "\">" +
                   Tag("tpAmb", std::to_string(options_.tpAmb)) +
                   Tag("verAplic", options_.verAplic) + Tag("cStat", std::to_string(cStat)) +
-                  Tag("xMotivo", Motivo(cStat)) + Tag("dhResp", DataHoraAutoridade()) +
+                  Tag("xMotivo", Motivo(cStat)) + Tag("dhResp", DataHora()) +
                   Tag("ultNSU", InteiroComZeros(ultNsu, 15)) +
                   Tag("maxNSU", InteiroComZeros(maxNsu, 15));
   if (!docs.empty()) x += "<loteDistDFeInt>" + docs + "</loteDistDFeInt>";

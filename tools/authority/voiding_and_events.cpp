@@ -17,8 +17,7 @@ int Inteiro(xmlNode* n, const char* nome) {
 // The schema of an event batch: the event's own where there is one.
 std::string EsquemaDoEvento(const std::string& tpEvento) {
   if (tpEvento == "110111") return "envEventoCancNFe_v1.00.xsd";
-  // The published substitution schema does not compile (its basic types
-  // lack TCOrgaoIBGE): such a batch is checked against the generic one.
+  if (tpEvento == "110112") return "envEventoCancSubst_v1.00.xsd";
   if (tpEvento == "110110") return "envCCe_v1.00.xsd";
   return "envEvento_v1.00.xsd";
 }
@@ -51,8 +50,10 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Inutilizacao(const TSoapMessag
       cStat = assinatura.cStat;
     } else if (assinatura.cnpj.substr(0, 8) != cnpj.substr(0, 8)) {
       cStat = 213;
+    } else if (const int regra = Regras().Inutilizacao(inf)) {
+      cStat = regra;
     } else {
-      for (const auto& i : state_.inutilizacoes) {
+      for (const auto& i : state_.Inutilizacoes()) {
         if (i.cnpj != cnpj || i.modelo != modelo || i.serie != serie) continue;
         if (i.inicio == inicio && i.fim == fim) {
           cStat = 563;
@@ -60,18 +61,13 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Inutilizacao(const TSoapMessag
         }
         if (inicio <= i.fim && fim >= i.inicio) cStat = 256;
       }
-      if (cStat == 102)
-        for (const auto& [k, n] : state_.notas)
-          if (n.cnpjEmitente == cnpj && n.modelo == modelo && n.serie == serie &&
-              n.numero >= inicio && n.numero <= fim)
-            cStat = 241;
+      if (cStat == 102 && state_.NotaNaFaixa(cnpj, modelo, serie, inicio, fim)) cStat = 241;
     }
   }
-  TInutilizacaoRegistrada r{cnpj, modelo, serie, ano, inicio, fim, "", DataHoraAutoridade()};
+  TInutilizacaoRegistrada r{cnpj, modelo, serie, ano, inicio, fim, "", DataHora()};
   if (cStat == 102) {
     r.nProt = state_.NovoProtocolo(options_.cUF);
-    state_.inutilizacoes.push_back(r);
-    state_.Gravar();
+    state_.RegistrarInutilizacao(r);
   }
   std::string x = "<retInutNFe versao=\"4.00\" xmlns=\"" + std::string(kNfeNs) + "\"><infInut" +
                   (r.nProt.empty() ? std::string() : " Id=\"ID" + r.nProt + "\"") + ">" +
@@ -134,7 +130,8 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
         TextoDe(inf, "CNPJ").empty() ? "000" + TextoDe(inf, "CPF") : TextoDe(inf, "CNPJ");
     xmlNode* det = ElementoDe(inf, "detEvento");
     const bool cancelamento = tpEvento == "110111" || tpEvento == "110112";
-    auto nota = state_.notas.find(chave);
+    const TNotaRegistrada* nota = state_.Nota(chave);
+    const TRegrasDaAutoridade regras = Regras();
     int cStat = 0;
     if (TextoDe(inf, "tpAmb") != std::to_string(options_.tpAmb)) {
       cStat = 252;
@@ -146,29 +143,33 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
       cStat = a.cStat;
     } else if (a.cnpj.substr(0, 8) != autor.substr(0, 8)) {
       cStat = 213;
-    } else if (state_.eventos.count(id)) {
+    } else if (const int regra = regras.Evento(inf)) {
+      cStat = regra;
+    } else if (state_.Eventos().count(id)) {
       cStat = 573;
     } else if (DigitoDaChaveAutoridade(chave.substr(0, 43)) != chave[43] - '0') {
       cStat = 236;
+    } else if (const int regra = nota ? regras.EventoDaNota(inf, nota->dhEmi) : 0) {
+      cStat = regra;
     } else if (!cancelamento) {
-      cStat = nota == state_.notas.end() ? 136 : 135;
-    } else if (nota == state_.notas.end()) {
+      cStat = nota ? 135 : 136;
+    } else if (!nota) {
       cStat = 494;
     } else if (state_.Cancelamento(chave)) {
       cStat = 218;
-    } else if (nota->second.cStat != 100) {
+    } else if (nota->cStat != 100) {
       cStat = 580;
-    } else if (nota->second.cnpjEmitente != autor) {
+    } else if (nota->cnpjEmitente != autor) {
       cStat = 574;
-    } else if (TextoDe(det, "nProt") != nota->second.nProt) {
+    } else if (TextoDe(det, "nProt") != nota->nProt) {
       cStat = 222;
-    } else if (tpEvento == "110112" && !state_.notas.count(TextoDe(det, "chNFeRef"))) {
+    } else if (tpEvento == "110112" && !state_.Nota(TextoDe(det, "chNFeRef"))) {
       cStat = 494;
     } else {
-      const double minutos = (Now() - nota->second.autorizadaEm) * 24 * 60;
+      const double minutos = (Agora() - nota->autorizadaEm) * 24 * 60;
       cStat = minutos > options_.cancelDeadlineMinutes ? 155 : 135;
     }
-    const std::string dhReg = DataHoraAutoridade();
+    const std::string dhReg = DataHora();
     // The table keeps a placeholder for the receipt that this answer lacks.
     std::string xMotivo = Motivo(cStat);
     if (cStat == 218) xMotivo = Trim(xMotivo.substr(0, xMotivo.find(" [nRec")));
@@ -188,11 +189,10 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
     e.procEventoNFe = "<procEventoNFe versao=\"1.00\" xmlns=\"" + std::string(kNfeNs) + "\">" +
                       (i < brutos.size() ? brutos[i] : XmlDoElemento(eventos[i])) + ret +
                       "</procEventoNFe>";
-    state_.eventos[id] = e;
+    state_.RegistrarEvento(e);
     state_.Distribuir("procEventoNFe_v1.00", e.procEventoNFe, {autor});
     retornos += ret;
   }
-  state_.Gravar();
   return {"128", cabecalho(128) + retornos + "</retEnvEvento>"};
 }
 
