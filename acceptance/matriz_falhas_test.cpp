@@ -100,7 +100,7 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& reg
   std::vector<std::string> problemas;
   // Every number issued at most once, under whatever key.
   std::map<int, int> usosDoNumero;
-  for (const auto& [chave, n] : registro.notas) ++usosDoNumero[n.numero];
+  for (const auto& [chave, n] : registro.Notas()) ++usosDoNumero[n.numero];
   for (const auto& [numero, usos] : usosDoNumero)
     if (usos > 1)
       problemas.push_back("número " + std::to_string(numero) + " emitido " + std::to_string(usos) +
@@ -115,8 +115,8 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& reg
     const std::string protocolo = banco.Texto("select coalesce(NUMERO_PROTOCOLO, '')" + onde);
     const std::string digest =
         Trim(ConteudoDaTag(banco.Bytes("select XML_ORIGINAL" + onde), "DigestValue"));
-    const auto nota = registro.notas.find(chave);
-    const bool temNota = nota != registro.notas.end();
+    const auto nota = registro.Notas().find(chave);
+    const bool temNota = nota != registro.Notas().end();
     const bool autorizada = temNota && (nota->second.cStat == 100 || nota->second.cStat == 150);
     const authority::TEventoRegistrado* cancelamento = registro.Cancelamento(chave);
     const std::string venda = "venda " + std::to_string(id) + ": ";
@@ -462,7 +462,7 @@ class MatrizServidorTest : public testing::AutoridadeTest {
   void SetUp() override {
     if (const std::string motivo = teste::TServidorFirebird::MotivoIndisponivel(); !motivo.empty())
       GTEST_SKIP() << motivo;
-    if (registroEmArquivo) autoridade.Options().stateFile = estado.Caminho() + "autoridade.estado";
+    autoridade.Options().stateFile = estado.Caminho() + "autoridade.estado";
     AutoridadeTest::SetUp();
     EscreverArquivoServicos(teste::ServicosDoEnvio(ServicosDaAutoridade(), autoridade));
     componente.Configuracoes().WebServices().TimeOut(400);
@@ -510,9 +510,7 @@ class MatrizServidorTest : public testing::AutoridadeTest {
   }
   TAuthorityState Registro() { return RegistroDaAutoridade(autoridade.Options().stateFile); }
 
-  // The stand-in keeps what it recorded in a file the end check reads.
-  bool registroEmArquivo = true;
-  teste::TPastaTemporaria estado;
+  teste::TPastaTemporaria estado;  // the stand-in's record, read by the end check
   teste::TPastaTemporaria programa;
   std::unique_ptr<teste::TServidorFirebird> servidor;
   std::unique_ptr<teste::TBancoTeste> banco;
@@ -609,10 +607,6 @@ class MatrizVariosMonitoresTest : public MatrizServidorTest,
                                   public ::testing::WithParamInterface<int> {
  protected:
   static constexpr int kVendasDaLoja = 300;
-  // Written to a file after each of 300 authorisations, the stand-in's
-  // record would cost more than the sends: it stays in memory, and the
-  // record of each key is asked of it at the end instead.
-  MatrizVariosMonitoresTest() { registroEmArquivo = false; }
 };
 
 TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflicts) {
@@ -650,27 +644,6 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
   const double segundos =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
 
-  // The authority's record of each key, and every number's authorisations.
-  TAuthorityState registro;
-  TNFeConsulta& consulta = componente.WebServices().Consulta();
-  for (int id = 1; id <= kVendasDaLoja; ++id) {
-    const std::string chave =
-        banco->Texto("select coalesce(CHAVE_NFCE, '') from NFCE where ID = " + std::to_string(id));
-    if (chave.size() != 44) continue;
-    consulta.Clear();
-    consulta.NFeChave(chave);
-    try {
-      consulta.Executar();
-    } catch (const std::exception&) {
-    }
-    if (consulta.cStat() == 217) continue;
-    authority::TNotaRegistrada& n = registro.notas[chave];
-    n.chave = chave;
-    n.numero = static_cast<int>(StrToIntDef(chave.substr(25, 9), 0));
-    n.cStat = consulta.cStat();
-    n.nProt = consulta.protNFe().nProt;
-    n.digVal = consulta.protNFe().digVal;
-  }
   int repetidas = 0;
   for (const auto& x : autoridade.Exchanges())
     if (x.service == "NFeAutorizacao4" &&
@@ -684,7 +657,7 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
             0);
   EXPECT_EQ(banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 10"), kVendasDaLoja);
   TPercurso percurso;
-  ConferirComAutoridade(*banco, registro, kVendasDaLoja,
+  ConferirComAutoridade(*banco, Registro(), kVendasDaLoja,
                         std::to_string(monitores) + "_monitores_" + std::to_string(kVendasDaLoja) +
                             "_vendas (" + std::to_string(static_cast<int>(segundos)) + " s)",
                         percurso, 0);
