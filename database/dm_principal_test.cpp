@@ -461,6 +461,18 @@ TEST_F(DMPrincipalTest, AClaimLeftByAStoppedTillIsTakenOverOnlyAfterTheWait) {
   EXPECT_TRUE(outra.EstadoAlheioMantido());
   EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO || '/' || NUMERO_PROTOCOLO", 5),
             "13/4/135260000000009");
+
+  // The production test holds its own invoices at 1 without a stamp: no
+  // claim to take over, but its steps take them as they are, and give them
+  // back out of the queue.
+  Nota({.Id = 6, .StatusEnvio = 1});
+  dm.ChecarEnvioNFCe(0);
+  EXPECT_FALSE(dm.TiposNfce.RESERVA_ABANDONADA);
+  EXPECT_FALSE(dm.ReservarNFCe(6, 0));
+  ASSERT_TRUE(dm.ReservarNFCe(6, -1));
+  EXPECT_TRUE(dm.LiberarNFCe(6, true));
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 6), "0/1");
+  EXPECT_TRUE(banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = 6"));
 }
 
 // --- BancoDados.ini ---------------------------------------------------------
