@@ -1,38 +1,51 @@
-// Nothing lost, nothing issued twice: for each way the authority's side or
-// the shop's database server can fail, the send tick is driven with the real
-// procedures until every sale is final, and then each row is held against
-// what the authority recorded. Each case prints its line of the matrix.
+// Nothing lost, nothing issued twice: for each way the authority's side, the
+// shop's database server, the disk or the point of sale can get in the way,
+// the send tick is driven with the real procedures until every sale is
+// settled, and then each row is held against what the authority recorded.
+// Each case prints its line of the matrix.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 
+#include "client/vevu_nfe.h"
 #include "database/testing/firebird_server.h"
 #include "monitor/agendador_envio.h"
 #include "monitor/operacoes_nfce.h"
 #include "monitor/testing/envio_teste.h"
 #include "monitor/testing/janela_dos_procedimentos.h"
 #include "monitor/testing/venda_teste.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
+#include "security/testing/test_certificates.h"
+#include "tools/authority/authority_state.h"
 
 namespace nfe {
 namespace {
 
+namespace fs = std::filesystem;
+using authority::TAuthorityState;
 using authority::TFault;
 using authority::TFaultKind;
 
 constexpr int kVendas = 3;
 constexpr int kMaximoTicks = 40;
 
-// Authorised, cancelled or voided.
+// Nothing left to do: no row waiting, being sent or waiting for its
+// follow-up.
 bool TodasFinais(teste::TBancoTeste& banco) {
-  return banco.Inteiro("select count(*) from NFCE where STATUS_NFCE not between 10 and 12") == 0;
+  return banco.Inteiro(
+             "select count(*) from NFCE where STATUS_ENVIO not in (3, 4) or "
+             "STATUS_NFCE = 13") == 0;
 }
 
 // The ticks of a running monitor, with the time between them.
@@ -44,7 +57,8 @@ struct TPercurso {
 
 void DirigirTicks(TAgendadorEnvio& agendador, TDMPrincipal& dm, teste::TBancoTeste& banco,
                   TPercurso& percurso, const std::function<void()>& entreTicks = {}) {
-  for (; percurso.ticks < kMaximoTicks && !TodasFinais(banco); ++percurso.ticks) {
+  for (int ate = percurso.ticks + kMaximoTicks; percurso.ticks < ate && !TodasFinais(banco);
+       ++percurso.ticks) {
     try {
       agendador.CheckNovaNFCeTimer();
     } catch (const std::exception&) {
@@ -54,57 +68,107 @@ void DirigirTicks(TAgendadorEnvio& agendador, TDMPrincipal& dm, teste::TBancoTes
     percurso.venda1.push_back(banco.Texto("select STATUS_NFCE from NFCE where ID = 1"));
     if (entreTicks) entreTicks();
     // The follow-up of an unanswered invoice waits ten minutes after the
-    // last query; that time passes between two ticks here.
+    // last query, a claim left by a stopped monitor as long; that time
+    // passes between two ticks here.
     banco.Executar(
         "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
-        "current_timestamp) where STATUS_NFCE in (13, 14)");
+        "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
   }
 }
 
-// Each row final and in agreement with the authority's record: authorised
-// once, under the protocol and document the row holds; or, when the
-// authority never received it, its number voided. Prints the matrix line;
-// a known fault of the program skips the case while it still shows.
-void ConferirComAutoridade(teste::TBancoTeste& banco, const authority::AuthorityServer& autoridade,
-                           const std::string& nome, const char* falhaConhecida,
-                           const TPercurso& percurso, size_t mensagens) {
+// The authority's record of a stand-in that keeps it in a file.
+TAuthorityState RegistroDaAutoridade(const std::string& arquivo) {
+  return TAuthorityState(arquivo);
+}
+
+// The sales the point of sale asked to cancel: each must end cancelled (or,
+// never authorised, voided).
+using TCancelamentosPedidos = std::set<int>;
+
+// Each row settled and in agreement with the authority's record: authorised
+// once, under the protocol and the signed document (by its digest) the row
+// holds; denied with the denial's protocol; cancelled with the event the
+// authority registered; or voided only where the authority voided that
+// number and authorised none. Prints the matrix line; a known fault of the
+// program skips the case while it still shows.
+void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& registro, int vendas,
+                           const std::string& nome, const TPercurso& percurso, size_t mensagens,
+                           const TCancelamentosPedidos& cancelar = {},
+                           const char* falhaConhecida = nullptr) {
+  const std::string cnpj = testing::CertificadosDeTeste().cnpj;
   std::ostringstream resultado;
   std::vector<std::string> problemas;
-  for (int id = 1; id <= kVendas; ++id) {
+  // Every number issued at most once, under whatever key.
+  std::map<int, int> usosDoNumero;
+  for (const auto& [chave, n] : registro.Notas()) ++usosDoNumero[n.numero];
+  for (const auto& [numero, usos] : usosDoNumero)
+    if (usos > 1)
+      problemas.push_back("número " + std::to_string(numero) + " emitido " + std::to_string(usos) +
+                          " vezes");
+  for (int id = 1; id <= vendas; ++id) {
     const std::string onde = " from NFCE where ID = " + std::to_string(id);
     const int estado = static_cast<int>(banco.Inteiro("select STATUS_NFCE" + onde));
+    const int envio = static_cast<int>(banco.Inteiro("select STATUS_ENVIO" + onde));
+    const int numero = static_cast<int>(banco.Inteiro("select NUMERO_NF" + onde));
+    const int codigo = static_cast<int>(banco.Inteiro("select ULTIMO_STATUS_SEFAZ" + onde));
     const std::string chave = banco.Texto("select coalesce(CHAVE_NFCE, '')" + onde);
     const std::string protocolo = banco.Texto("select coalesce(NUMERO_PROTOCOLO, '')" + onde);
-    const std::string xml = banco.Bytes("select XML_SEFAZ_OK" + onde);
-    const std::set<std::string> protocolos = teste::ProtocolosDaAutoridade(autoridade, chave);
+    const std::string digest =
+        Trim(ConteudoDaTag(banco.Bytes("select XML_ORIGINAL" + onde), "DigestValue"));
+    const auto nota = registro.Notas().find(chave);
+    const bool temNota = nota != registro.Notas().end();
+    const bool autorizada = temNota && (nota->second.cStat == 100 || nota->second.cStat == 150);
+    const authority::TEventoRegistrado* cancelamento = registro.Cancelamento(chave);
     const std::string venda = "venda " + std::to_string(id) + ": ";
-    if (protocolos.size() > 1) problemas.push_back(venda + "autorizada mais de uma vez");
-    const int envio = static_cast<int>(banco.Inteiro("select STATUS_ENVIO" + onde));
-    // 10: authorised on sending; 14/3: found authorised by the follow-up,
-    // kept for the cancellation by substitution once the point of sale has
-    // issued a substitute.
-    if (estado == 10 || (estado == 14 && envio == 3)) {
-      if (protocolos.size() != 1 || protocolo != *protocolos.begin())
-        problemas.push_back(venda + "protocolo " + protocolo + " não é o do autorizador");
-      if (xml.find("<nProt>" + protocolo + "</nProt>") == std::string::npos ||
-          xml.find("<chNFe>" + chave + "</chNFe>") == std::string::npos)
-        problemas.push_back(venda + "XML guardado sem o protocolo");
+    auto documentoConfere = [&] {
+      if (protocolo != nota->second.nProt)
+        problemas.push_back(venda + "protocolo " + protocolo + " não é o do autorizador (" +
+                            nota->second.nProt + ")");
+      if (digest.empty() || digest != nota->second.digVal)
+        problemas.push_back(venda + "documento guardado não é o que o autorizador registrou");
+    };
+    const bool pedido = cancelar.count(id) > 0;
+    if ((estado == 10 || (estado == 14 && envio == 3)) && !pedido) {
+      // 10: authorised on sending; 14/3: found authorised by the follow-up.
+      if (!autorizada) {
+        problemas.push_back(venda + "autorizada sem autorização do autorizador");
+      } else {
+        documentoConfere();
+        if (cancelamento) problemas.push_back(venda + "cancelada no autorizador, não na linha");
+      }
+    } else if (estado == 11) {
+      if (!autorizada || !cancelamento)
+        problemas.push_back(venda + "cancelada sem o cancelamento do autorizador");
+      else if (banco.Texto("select coalesce(CANCELAMENTO_PROTOCOLO, '')" + onde) !=
+               cancelamento->nProt)
+        problemas.push_back(venda + "protocolo do cancelamento não é o do autorizador");
     } else if (estado == 12) {
-      if (!protocolos.empty()) problemas.push_back(venda + "inutilizada mas autorizada");
+      if (usosDoNumero.count(numero))
+        problemas.push_back(venda + "inutilizada mas emitida no autorizador");
+      if (!registro.InutilizacaoDe(cnpj, 65, 1, numero))
+        problemas.push_back(venda + "inutilizada sem a inutilização do autorizador");
+    } else if (estado == 1 && envio == 4 && (codigo == 110 || codigo == 301 || codigo == 302) &&
+               !pedido) {
+      if (!temNota || nota->second.cStat != codigo)
+        problemas.push_back(venda + "denegada sem a denegação do autorizador");
+      else if (protocolo != nota->second.nProt)
+        problemas.push_back(venda + "protocolo da denegação não é o do autorizador");
     } else {
-      problemas.push_back(venda + "parada em " + std::to_string(estado) + " (" +
-                          std::to_string(protocolos.size()) + " autorização) " +
+      problemas.push_back(venda + "parada em " + std::to_string(estado) + "/" +
+                          std::to_string(envio) + (autorizada ? " (autorizada) " : " ") +
                           banco.Texto("select coalesce(ULTIMA_MSGERRO, '')" + onde));
     }
-    resultado << " " << id << ":" << estado << "/" << protocolos.size() << "x";
+    resultado << " " << id << ":" << estado << "/" << (autorizada ? 1 : 0) << "x";
   }
   std::cout << "MATRIZ | " << nome << " | "
             << (problemas.empty() ? "ok"
                 : falhaConhecida  ? "FALHA CONHECIDA"
                                   : "FALHOU")
-            << " |" << resultado.str() << " | " << percurso.ticks << " ticks, "
-            << percurso.falhasDeTick << " com erro, " << mensagens
-            << " mensagens | venda 1: " << JoinLines(percurso.venda1, ">") << std::endl;
+            << " |"
+            << (vendas <= kVendas ? resultado.str() : " " + std::to_string(vendas) + " vendas")
+            << " | " << percurso.ticks << " ticks, " << percurso.falhasDeTick << " com erro, "
+            << mensagens << " mensagens | venda 1: " << JoinLines(percurso.venda1, ">")
+            << std::endl;
   if (falhaConhecida) {
     EXPECT_FALSE(problemas.empty()) << "no longer shows: " << falhaConhecida;
     if (!problemas.empty()) GTEST_SKIP() << falhaConhecida << "\n" << JoinLines(problemas, "\n");
@@ -112,12 +176,28 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const authority::Authority
   EXPECT_TRUE(problemas.empty()) << JoinLines(problemas, "\n");
 }
 
-// --- the authority's faults ------------------------------------------------------
+// --- the authority's faults, the disk and the point of sale ---------------------
+
+// What the sales are when the fault comes: new, in offline contingency, or
+// authorised and then to be cancelled.
+enum class TInicio { Venda, Contingencia, Cancelamento };
+
+// Something besides the authority that gets in the way of the first send.
+enum class TInterferencia {
+  Nenhuma,
+  DiscoCheioAntesDoEnvio,     // the XML folder unusable before anything leaves
+  DiscoCheioAposRecibo,       // ... once the batch was answered with a receipt
+  DiscoCheioAposAutorizacao,  // ... once the authorisation was read
+  CancelamentoDuranteEnvio,   // the point of sale asks to cancel while it is sent
+};
 
 struct TCasoFalha {
   const char* nome;
-  TFaultKind falha;  // on the first authorisation call; None with porta fechada
-  bool portaFechada = false;
+  // Each service's first call (after the start) with its fault.
+  std::vector<std::pair<const char*, TFaultKind>> falhas;
+  TInicio inicio = TInicio::Venda;
+  TInterferencia interferencia = TInterferencia::Nenhuma;
+  bool portaFechada = false;  // the authority unreachable during the first tick
   // A fault of the program this case still shows: the case is reported and
   // skipped while it does, and fails once it no longer does, so the note goes.
   const char* falhaConhecida = nullptr;
@@ -130,52 +210,248 @@ class MatrizFalhasTest : public teste::EnvioComAutoridadeTest,
                          public ::testing::WithParamInterface<TCasoFalha> {
  protected:
   void SetUp() override {
+    autoridade.Options().stateFile = estado.Caminho() + "autoridade.estado";
     EnvioComAutoridadeTest::SetUp();
     // A reply held back counts as lost well before a person would notice.
     componente.Configuracoes().WebServices().TimeOut(400);
+    // The files where the monitor keeps them, saved once answered as it does.
+    pastaXml = pasta + "xml";
+    TArquivosConfNFe& arquivos = componente.Configuracoes().Arquivos();
+    arquivos.PathSalvar(pastaXml);
+    arquivos.PathNFe(pastaXml + "/NFe");
+    arquivos.SalvarApenasNFeProcessadas(true);
+    CriarPastas(pastaXml);
     janela.agendador = &agendador;
     agendador.Esperar = [](int) {};
     agendador.ComInternet = true;
     envio.iniciaProcessoEnvio = [this] { janela.iniciaProcessoEnvio(); };
     janela.AoMostrarErro = [this](const std::string& texto) { mensagens.push_back(texto); };
+    componente.OnGerarLog = [this](const std::string& l, bool& tratado) {
+      if (aoRegistrar) aoRegistrar(l);
+      envio.VEVuNFCe1rGerarLog(l, tratado);
+    };
+    componente.OnStatusChange = [this](TVEVuDFe&) {
+      if (aoMudarStatus) aoMudarStatus(componente.Status());
+      envio.VEVuNFCe1rStatusChange();
+    };
+  }
+  void TearDown() override {
+    DiscoDeVolta();
+    EnvioComAutoridadeTest::TearDown();
   }
 
+  // The folder of the XML files can no longer be written (a file stands where
+  // it was, as good as a full disk), and later comes back.
+  void DiscoCheio() {
+    if (cheio) return;
+    fs::rename(pastaXml, pastaXml + ".guardada");
+    GravarEmArquivo(pastaXml, "");
+    cheio = true;
+  }
+  void DiscoDeVolta() {
+    if (!cheio) return;
+    fs::remove(pastaXml);
+    fs::rename(pastaXml + ".guardada", pastaXml);
+    cheio = false;
+  }
+
+  teste::TPastaTemporaria estado;
+  std::string pastaXml;
+  bool cheio = false;
   TOperacoesNFCe operacoes{envio, programa.dm, componente};
   teste::TJanelaDosProcedimentos janela{envio, operacoes};
   TAgendadorEnvio agendador{&programa.dm, janela};
   std::vector<std::string> mensagens;  // message boxes the operator would see
+  std::function<void(const std::string&)> aoRegistrar;
+  std::function<void(TStatusVEVuNFe)> aoMudarStatus;
 };
 
-TEST_P(MatrizFalhasTest, EverySaleIsAuthorisedExactlyOnceAndTheRowAgreesWithTheAuthority) {
+TEST_P(MatrizFalhasTest, EverySaleIsSettledOnceAndTheRowAgreesWithTheAuthority) {
   const TCasoFalha& caso = GetParam();
-  for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(programa.banco, {.id = id});
-  if (caso.portaFechada)
-    autoridade.Stop();
-  else
-    autoridade.SetFault("NFeAutorizacao4", TFault{caso.falha, 1});
-
   TPercurso percurso;
+  TCancelamentosPedidos cancelar;
+  for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(programa.banco, {.id = id});
+  if (caso.inicio == TInicio::Contingencia) {
+    for (int id = 1; id <= kVendas; ++id) {
+      ASSERT_TRUE(
+          programa.dm.AlterarStatusNFCeContingencia(id, 5, "Computador sem conexão com internet"));
+    }
+  }
+  if (caso.inicio == TInicio::Cancelamento) {
+    DirigirTicks(agendador, programa.dm, programa.banco, percurso);
+    for (int id = 1; id <= kVendas; ++id) {
+      ASSERT_EQ(
+          programa.banco.Inteiro("select STATUS_NFCE from NFCE where ID = " + std::to_string(id)),
+          10);
+      programa.dm.SetarManualNFCeParaEnvio(id, 3);
+      cancelar.insert(id);
+    }
+  }
+  for (const auto& [servico, falha] : caso.falhas) autoridade.SetFault(servico, TFault{falha, 1});
+  if (caso.portaFechada) autoridade.Stop();
+
+  switch (caso.interferencia) {
+    case TInterferencia::DiscoCheioAntesDoEnvio:
+      DiscoCheio();
+      break;
+    case TInterferencia::DiscoCheioAposRecibo:
+      aoMudarStatus = [this](TStatusVEVuNFe s) {
+        if (s == TStatusVEVuNFe::stNFeRetRecepcao) DiscoCheio();
+      };
+      break;
+    case TInterferencia::DiscoCheioAposAutorizacao:
+      aoRegistrar = [this](const std::string& linha) {
+        if (linha.find("Status Código: 100") != std::string::npos) DiscoCheio();
+      };
+      break;
+    case TInterferencia::CancelamentoDuranteEnvio:
+      aoMudarStatus = [this, &cancelar](TStatusVEVuNFe s) {
+        if (s != TStatusVEVuNFe::stNFeRecepcao || !cancelar.empty()) return;
+        programa.banco.Executar("update NFCE set STATUS_NFCE = 3, STATUS_ENVIO = 0 where ID = 1");
+        cancelar.insert(1);
+      };
+      break;
+    case TInterferencia::Nenhuma:
+      break;
+  }
+
   DirigirTicks(agendador, programa.dm, programa.banco, percurso, [&] {
     if (caso.portaFechada && !autoridade.Running()) autoridade.Start();
+    // Space is back after the first faulted tick.
+    DiscoDeVolta();
+    aoMudarStatus = {};
+    aoRegistrar = {};
   });
-  ConferirComAutoridade(programa.banco, autoridade, caso.nome, caso.falhaConhecida, percurso,
-                        mensagens.size());
+  ConferirComAutoridade(programa.banco, RegistroDaAutoridade(autoridade.Options().stateFile),
+                        kVendas, caso.nome, percurso, mensagens.size(), cancelar,
+                        caso.falhaConhecida);
+  // A send that failed on the disk before anything left says so in its
+  // history and is not an error of the sale.
+  if (caso.interferencia == TInterferencia::DiscoCheioAntesDoEnvio) {
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 1 and "
+                                     "DESCRICAO starting with 'Falha ao gravar arquivo'"),
+              1);
+  }
+  // No signed document the authority did not answer lies under the
+  // processed document's name: each such file is an authorised (or denied)
+  // invoice of the shop.
+  for (const auto& f : fs::recursive_directory_iterator(pastaXml)) {
+    const std::string nomeArquivo = f.path().filename().string();
+    if (!nomeArquivo.ends_with("-nfe.xml")) continue;
+    const std::string chave = nomeArquivo.substr(0, 44);
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE where CHAVE_NFCE = '" + chave +
+                                     "' and (STATUS_NFCE in (10, 11, 14) or "
+                                     "ULTIMO_STATUS_SEFAZ in (110, 301, 302))"),
+              1)
+        << nomeArquivo;
+  }
 }
+
+using K = TFaultKind;
 
 INSTANTIATE_TEST_SUITE_P(
     Falhas, MatrizFalhasTest,
-    ::testing::Values(TCasoFalha{"sem_falha", TFaultKind::None},
-                      TCasoFalha{"atraso_alem_do_tempo", TFaultKind::Delay},
-                      TCasoFalha{"queda_no_meio_da_resposta", TFaultKind::DropMidReply},
-                      TCasoFalha{"http_500", TFaultKind::Http500SoapFault},
-                      TCasoFalha{"corpo_vazio", TFaultKind::EmptyBody200},
-                      TCasoFalha{"lixo", TFaultKind::NonXmlResult},
-                      TCasoFalha{"lote_103_em_envio_sincrono", TFaultKind::Async103},
-                      TCasoFalha{"autorizada_resposta_perdida", TFaultKind::AuthorisedReplyLost},
-                      TCasoFalha{"porta_fechada", TFaultKind::None, true}),
+    ::testing::Values(
+        // The first authorisation of a new sale.
+        TCasoFalha{"sem_falha", {}},
+        TCasoFalha{"atraso_alem_do_tempo", {{"NFeAutorizacao4", K::Delay}}},
+        TCasoFalha{"queda_no_meio_da_resposta", {{"NFeAutorizacao4", K::DropMidReply}}},
+        TCasoFalha{"http_500", {{"NFeAutorizacao4", K::Http500SoapFault}}},
+        TCasoFalha{"corpo_vazio", {{"NFeAutorizacao4", K::EmptyBody200}}},
+        TCasoFalha{"lixo", {{"NFeAutorizacao4", K::NonXmlResult}}},
+        TCasoFalha{"lote_103_em_envio_sincrono", {{"NFeAutorizacao4", K::Async103}}},
+        TCasoFalha{"autorizada_resposta_perdida", {{"NFeAutorizacao4", K::AuthorisedReplyLost}}},
+        TCasoFalha{"porta_fechada", {}, TInicio::Venda, TInterferencia::Nenhuma, true},
+        // The authority's own denials are final and recorded as such.
+        TCasoFalha{"denegada_110", {{"NFeAutorizacao4", K::Denied110}}},
+        TCasoFalha{"denegada_301", {{"NFeAutorizacao4", K::Denied301}}},
+        TCasoFalha{"denegada_302", {{"NFeAutorizacao4", K::Denied302}}},
+        // The disk fills before, or after, the authority answered.
+        TCasoFalha{"disco_cheio_antes_do_envio",
+                   {},
+                   TInicio::Venda,
+                   TInterferencia::DiscoCheioAntesDoEnvio},
+        TCasoFalha{"disco_cheio_apos_recibo",
+                   {{"NFeAutorizacao4", K::Async103}},
+                   TInicio::Venda,
+                   TInterferencia::DiscoCheioAposRecibo},
+        TCasoFalha{"disco_cheio_apos_autorizacao",
+                   {},
+                   TInicio::Venda,
+                   TInterferencia::DiscoCheioAposAutorizacao},
+        // The point of sale asks for a cancellation while the sale is sent.
+        TCasoFalha{"cancelamento_durante_envio",
+                   {},
+                   TInicio::Venda,
+                   TInterferencia::CancelamentoDuranteEnvio},
+        TCasoFalha{"cancelamento_durante_envio_resposta_perdida",
+                   {{"NFeAutorizacao4", K::AuthorisedReplyLost}},
+                   TInicio::Venda,
+                   TInterferencia::CancelamentoDuranteEnvio},
+        // The follow-up's own query faults.
+        TCasoFalha{
+            "consulta_atraso",
+            {{"NFeAutorizacao4", K::AuthorisedReplyLost}, {"NFeConsultaProtocolo4", K::Delay}}},
+        TCasoFalha{"consulta_queda_no_meio",
+                   {{"NFeAutorizacao4", K::AuthorisedReplyLost},
+                    {"NFeConsultaProtocolo4", K::DropMidReply}}},
+        TCasoFalha{"consulta_http_500",
+                   {{"NFeAutorizacao4", K::AuthorisedReplyLost},
+                    {"NFeConsultaProtocolo4", K::Http500SoapFault}}},
+        TCasoFalha{"consulta_lixo",
+                   {{"NFeAutorizacao4", K::AuthorisedReplyLost},
+                    {"NFeConsultaProtocolo4", K::NonXmlResult}}},
+        // The voiding of a number the authority never received.
+        TCasoFalha{
+            "inutilizacao_queda_no_meio",
+            {{"NFeAutorizacao4", K::Http500SoapFault}, {"NFeInutilizacao4", K::DropMidReply}}},
+        TCasoFalha{
+            "inutilizacao_http_500",
+            {{"NFeAutorizacao4", K::Http500SoapFault}, {"NFeInutilizacao4", K::Http500SoapFault}}},
+        // Offline contingency: the later transmission of the stored invoice.
+        TCasoFalha{"contingencia_sem_falha", {}, TInicio::Contingencia},
+        TCasoFalha{"contingencia_atraso", {{"NFeAutorizacao4", K::Delay}}, TInicio::Contingencia},
+        TCasoFalha{"contingencia_queda_no_meio",
+                   {{"NFeAutorizacao4", K::DropMidReply}},
+                   TInicio::Contingencia},
+        TCasoFalha{"contingencia_conexao_fechada",
+                   {{"NFeAutorizacao4", K::CloseBeforeAnswer}},
+                   TInicio::Contingencia},
+        TCasoFalha{"contingencia_http_500",
+                   {{"NFeAutorizacao4", K::Http500SoapFault}},
+                   TInicio::Contingencia},
+        TCasoFalha{"contingencia_corpo_vazio",
+                   {{"NFeAutorizacao4", K::EmptyBody200}},
+                   TInicio::Contingencia},
+        TCasoFalha{
+            "contingencia_lixo", {{"NFeAutorizacao4", K::NonXmlResult}}, TInicio::Contingencia},
+        TCasoFalha{"contingencia_autorizada_resposta_perdida",
+                   {{"NFeAutorizacao4", K::AuthorisedReplyLost}},
+                   TInicio::Contingencia},
+        TCasoFalha{"contingencia_consulta_da_chave_falha",
+                   {{"NFeConsultaProtocolo4", K::Http500SoapFault}},
+                   TInicio::Contingencia},
+        // Cancellation of authorised sales.
+        TCasoFalha{"cancelamento_sem_falha", {}, TInicio::Cancelamento},
+        TCasoFalha{
+            "cancelamento_atraso", {{"NFeRecepcaoEvento4", K::Delay}}, TInicio::Cancelamento},
+        TCasoFalha{"cancelamento_queda_no_meio",
+                   {{"NFeRecepcaoEvento4", K::DropMidReply}},
+                   TInicio::Cancelamento},
+        TCasoFalha{"cancelamento_conexao_fechada",
+                   {{"NFeRecepcaoEvento4", K::CloseBeforeAnswer}},
+                   TInicio::Cancelamento},
+        TCasoFalha{"cancelamento_http_500",
+                   {{"NFeRecepcaoEvento4", K::Http500SoapFault}},
+                   TInicio::Cancelamento},
+        TCasoFalha{"cancelamento_corpo_vazio",
+                   {{"NFeRecepcaoEvento4", K::EmptyBody200}},
+                   TInicio::Cancelamento},
+        TCasoFalha{
+            "cancelamento_lixo", {{"NFeRecepcaoEvento4", K::NonXmlResult}}, TInicio::Cancelamento}),
     [](const ::testing::TestParamInfo<TCasoFalha>& i) { return std::string(i.param.nome); });
 
-// --- the database server stopped in the middle of a send ------------------------
+// --- the database server stopped, the monitor killed, several tills ---------------
 
 // The monitor on a shop's Firebird server over TCP. Its parts are made anew
 // on each start, as a restarted program makes them.
@@ -186,6 +462,7 @@ class MatrizServidorTest : public testing::AutoridadeTest {
   void SetUp() override {
     if (const std::string motivo = teste::TServidorFirebird::MotivoIndisponivel(); !motivo.empty())
       GTEST_SKIP() << motivo;
+    autoridade.Options().stateFile = estado.Caminho() + "autoridade.estado";
     AutoridadeTest::SetUp();
     EscreverArquivoServicos(teste::ServicosDoEnvio(ServicosDaAutoridade(), autoridade));
     componente.Configuracoes().WebServices().TimeOut(400);
@@ -231,7 +508,9 @@ class MatrizServidorTest : public testing::AutoridadeTest {
     envio.reset();
     dm.reset();
   }
+  TAuthorityState Registro() { return RegistroDaAutoridade(autoridade.Options().stateFile); }
 
+  teste::TPastaTemporaria estado;  // the stand-in's record, read by the end check
   teste::TPastaTemporaria programa;
   std::unique_ptr<teste::TServidorFirebird> servidor;
   std::unique_ptr<teste::TBancoTeste> banco;
@@ -272,7 +551,7 @@ TEST_F(MatrizServidorTest, AServerStoppedWhileTheFirstSaleIsSentLosesNothingAfte
   banco->Conexao.Connect();
   Iniciar();
   DirigirTicks(*agendador, *dm, *banco, percurso);
-  ConferirComAutoridade(*banco, autoridade, "firebird_parado_no_envio", nullptr, percurso,
+  ConferirComAutoridade(*banco, Registro(), kVendas, "firebird_parado_no_envio", percurso,
                         mensagens.size());
 }
 
@@ -306,21 +585,85 @@ TEST_P(MatrizMorteTest, AMonitorKilledInTheMiddleOfASendLosesNothingAfterARestar
     }
     _exit(0);
   }
-  int estado = 0;
-  ASSERT_EQ(waitpid(filho, &estado, 0), filho);
-  const bool morto = WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL;
+  int estadoFilho = 0;
+  ASSERT_EQ(waitpid(filho, &estadoFilho, 0), filho);
+  const bool morto = WIFSIGNALED(estadoFilho) && WTERMSIG(estadoFilho) == SIGKILL;
 
   TPercurso percurso;
   percurso.ticks = 1;
   Iniciar();
   DirigirTicks(*agendador, *dm, *banco, percurso);
   ASSERT_TRUE(morto) << "the send has fewer steps than " << passo;
-  // From the sixth step on, the authority has answered.
-  ConferirComAutoridade(*banco, autoridade, "monitor_morto_no_passo_" + std::to_string(passo),
-                        nullptr, percurso, mensagens.size());
+  ConferirComAutoridade(*banco, Registro(), kVendas,
+                        "monitor_morto_no_passo_" + std::to_string(passo), percurso,
+                        mensagens.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Passos, MatrizMorteTest, ::testing::Range(1, 8));
+
+// Several tills run the monitor against one server database and work the
+// point of sale's sales together, each monitor in a process of its own.
+class MatrizVariosMonitoresTest : public MatrizServidorTest,
+                                  public ::testing::WithParamInterface<int> {
+ protected:
+  static constexpr int kVendasDaLoja = 300;
+};
+
+TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflicts) {
+  const int monitores = GetParam();
+  for (int id = 1; id <= kVendasDaLoja; ++id) teste::InserirVenda(*banco, {.id = id});
+  const auto inicio = std::chrono::steady_clock::now();
+  std::vector<pid_t> filhos;
+  for (int m = 0; m < monitores; ++m) {
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+      Iniciar();
+      // The till's list shows nothing: reading 300 rows on each tick is the
+      // window's cost, not the queue's.
+      dm->AtualizaFiltroListagem(4, 0, "01/01/2000", "01/01/2000");
+      int ociosos = 0;
+      for (int tick = 0; tick < kVendasDaLoja && ociosos < 2; ++tick) {
+        try {
+          agendador->CheckNovaNFCeTimer();
+        } catch (...) {
+        }
+        dm->FecharTabelas();
+        ociosos = dm->TiposNfce.EXISTE_ENVIAR ? 0 : ociosos + 1;
+      }
+      _exit(mensagens.empty() ? 0 : 3);
+    }
+    filhos.push_back(filho);
+  }
+  for (pid_t filho : filhos) {
+    int estadoFilho = 0;
+    ASSERT_EQ(waitpid(filho, &estadoFilho, 0), filho);
+    EXPECT_TRUE(WIFEXITED(estadoFilho) && WEXITSTATUS(estadoFilho) == 0)
+        << "a monitor showed a message or died: " << estadoFilho;
+  }
+  const double segundos =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+
+  int repetidas = 0;
+  for (const auto& x : autoridade.Exchanges())
+    if (x.service == "NFeAutorizacao4" &&
+        (x.reply.find("<cStat>539</cStat>") != std::string::npos ||
+         x.reply.find("<cStat>204</cStat>") != std::string::npos))
+      ++repetidas;
+  EXPECT_EQ(repetidas, 0) << "a number or a key sent twice";
+  EXPECT_EQ(banco->Inteiro("select count(*) from NFCE_HISTORICO where DESCRICAO containing "
+                           "'deadlock' or LOG_EVENTO containing 'deadlock' or DESCRICAO "
+                           "containing 'conflict' or LOG_EVENTO containing 'conflict'"),
+            0);
+  EXPECT_EQ(banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 10"), kVendasDaLoja);
+  TPercurso percurso;
+  ConferirComAutoridade(*banco, Registro(), kVendasDaLoja,
+                        std::to_string(monitores) + "_monitores_" + std::to_string(kVendasDaLoja) +
+                            "_vendas (" + std::to_string(static_cast<int>(segundos)) + " s)",
+                        percurso, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitores, MatrizVariosMonitoresTest, ::testing::Values(2, 3));
 
 }  // namespace
 }  // namespace nfe

@@ -51,6 +51,7 @@ void TDFeWebService::AplicarOpcoesGerador(TGerador& Gerador) {
 }
 
 void TDFeWebService::Clear() {
+  FPTransmitido = false;
   FPDadosMsg.clear();
   FPRetornoWS.clear();
   FPRetWS.clear();
@@ -200,6 +201,7 @@ void TDFeWebService::TransmitirEnvelope() {
 
   const int maximoRetentativas = FPConfiguracoes->WebServices().MaximoRetentativas();
   int retentativas = 0;
+  FPTransmitido = true;
   for (bool retentar = true; retentar;) {
     retentar = false;
     bool tratado = false;

@@ -61,6 +61,9 @@ class TDFeWebService {
   const std::string& MimeType() const { return FPMimeType; }
   const std::string& AuthorizationHeader() const { return FPAuthorizationHeader; }
   bool ValidateReturnCode() const { return FPValidateReturnCode; }
+  // True once this call's request may have left for the server; a failure
+  // before that point sent nothing.
+  bool Transmitido() const { return FPTransmitido; }
 
  protected:
   virtual void FazerLog(const std::string& Msg, bool Exibir);
@@ -137,6 +140,7 @@ class TDFeWebService {
   void Transmitir();
 
   TDateTime FInicioChamada = 0;
+  bool FPTransmitido = false;
 };
 
 class TNFeWebService : public TDFeWebService {

@@ -60,7 +60,7 @@ TDMPrincipal::TDMPrincipal(std::string caminhoExecutavel)
           ib_Conexao1, IB_Transaction1,
           "Update NFCE set STATUS_NFCE = :STATUS, CONTINGENCIA_DATA = :DATA, "
           "CONTINGENCIA_MOTIVO = :MOTIVO, TIPO_EMISSAO = :TIPO_EMISSAO "
-          "WHERE ID = :ID"),
+          "WHERE ID = :ID AND STATUS_ENVIO = 0"),
       cur_Insert_Historico(ib_Conexao1, IB_Transaction1,
                            "Insert into NFCE_HISTORICO (ID_NFCE, DESCRICAO, DATA_HORA, STATUS, "
                            "LOG_EVENTO, LOG_XML) values (:ID_NFCE, :DESCRICAO, :DATA_HORA, "

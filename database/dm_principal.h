@@ -29,6 +29,26 @@ struct TTiposNfce {
   bool EXISTE_ENVIAR = false;
   bool ENVIADA_SEM_RETORNO = false;
   bool RETORNO_SEFAZ_SUCESSO = false;
+  // A row left sending (STATUS_ENVIO 1 or 2) by a monitor that stopped,
+  // older than the follow-up's wait; counted by the monitor itself.
+  bool RESERVA_ABANDONADA = false;
+};
+
+// A row this monitor works on. Several tills may run the monitor against one
+// database while the point of sale writes the same rows: a row is taken with
+// a compare-and-set, and every status this monitor writes to it afterwards is
+// written only while the row is still in the state the monitor left it in.
+struct TReservaNFCe {
+  int ID = 0;
+  int STATUS_NFCE = 0;
+  int STATUS_ENVIO = 0;
+  // A send's claim is released with its stamp cleared; the follow-up's stamp
+  // stays, so the row is looked at again only after the wait.
+  bool Consulta = false;
+  // The STATUS_ENVIO the row is given back with: 0 back to the queue, 3 for
+  // an invoice waiting for its substitute, 1 (unstamped) for one of the
+  // production test's invoices, which stay out of every queue.
+  int STATUS_ENVIO_LIVRE = 0;
 };
 
 // Fixed names of the database files besides the principal "MORVANTO".
@@ -84,6 +104,7 @@ class TDMPrincipal {
   std::function<void(TIconeMensagem icone, const std::string& texto, bool tituloDaAplicacao)>
       MostrarMensagemVersao;
   std::function<void()> FecharAplicacao;  // ask the program to close
+  std::function<void(const std::string& linha)> RegistrarLog;  // a line of the log
 
   // --- connections and datasets --------------------------------------------
   TFbAttachment ib_Conexao{"Principal"};
@@ -126,6 +147,39 @@ class TDMPrincipal {
   int RetornaProximoID_NFCeEnviar(int tipo);
   int SetarManualNFCeParaEnvio(int ID, int tipo);
   bool AlterarStatusNFCeContingencia(int ID, int STatus, const std::string& Motivo);
+
+  // --- claims ---------------------------------------------------------------
+  // Takes row ID to send it: STATUS_ENVIO 0 -> 1 and the claim's time stamped
+  // in HORARIO_ULTIMA_CONSULTA_NFCE, only while the row is STATUS_NFCE (any
+  // STATUS_NFCE when negative) with STATUS_ENVIO 0; with a negative
+  // STATUS_NFCE also a production test's invoice held out of the queue. False
+  // when another writer was first; a row this monitor already holds is kept.
+  bool ReservarNFCe(int ID, int STATUS_NFCE);
+  // Takes row ID for the follow-up while it is STATUS_NFCE/STATUS_ENVIO and
+  // its last stamp is older than the follow-up's wait: stamped now, and set
+  // to NovoStatusEnvio.
+  bool ReservarNFCeConsulta(int ID, int STATUS_NFCE, int STATUS_ENVIO, int NovoStatusEnvio);
+  // Before a request that can authorise or register something leaves:
+  // STATUS_ENVIO 2, with the key and the signed document when given.
+  bool GravaAguardandoRetorno(int ID, const std::string& ChaveNFCe,
+                              const std::string& Xml_original);
+  // Gives the claimed row back to the queue in its own state (STATUS_ENVIO 0;
+  // 3 for an invoice waiting for its substitute). AguardarEspera stamps it
+  // now, so that it is taken again only after the follow-up's wait.
+  bool LiberarNFCe(int ID, bool AguardarEspera);
+  // The oldest row left in STATUS_ENVIO 1 or 2 longer than the follow-up's
+  // wait; 0 none, -1 on error.
+  int RetornaProximoID_ReservaAbandonada();
+  // Takes that row for the follow-up (stamped now, its state kept); false
+  // when it is no longer abandoned.
+  bool AssumirReservaAbandonada(int ID);
+  // Keeps the claim of a live monitor younger than the wait.
+  void RenovarReserva();
+  void EncerrarReserva() { reserva_.reset(); }
+  const std::optional<TReservaNFCe>& Reserva() const { return reserva_; }
+  // True when the last status write found the row in a state another writer
+  // had set: the outcome was recorded, that state kept.
+  bool EstadoAlheioMantido() const { return estadoAlheio_; }
 
   // --- loading and closing the invoice -------------------------------------
   bool AbrirTabelasParaEnvio(int IDNFCE);
@@ -229,6 +283,9 @@ class TDMPrincipal {
   bool LerParametros(TFbAttachment& conexao, const std::string& arquivoPadrao,
                      const std::string& secao);
   std::string SecaoPrincipal() const;
+  // BancoDados.ini holds the database password: rights wider than its
+  // owner's are narrowed, with a log line.
+  void RestringirConfiguracao(const std::string& arquivo);
   void FecharConexoes();
   void MensagemVersao(TIconeMensagem icone, const std::string& texto,
                       bool tituloDaAplicacao = false);
@@ -239,12 +296,22 @@ class TDMPrincipal {
   void FecharTabelasDaNota();
   bool NotaAbertaE(std::optional<int> id);
   bool GravarNaNota(std::optional<int> id, const TColunas& colunas);
+  // Writes the columns of the claimed row while it is in the claimed state;
+  // otherwise records the outcome without its state. Rows changed.
+  int64_t GravarSobReserva(int id, const TColunas& colunas);
+  // "update NFCE set <colunas> where ID = id" and the condition; under the
+  // claim also only while the row is in the claimed state. Rows changed.
+  int64_t ExecutarAtualizacao(const std::string& condicao, const TColunas& colunas, int id,
+                              bool sobReserva);
+  void RecarregarNotaAberta(int id);
   std::string LerXmlDaNota(int IDNFCE, const std::string& coluna);
   bool AtualizarConfiguracao(const std::string& sql, const std::string& param, int64_t valor);
   void Avisar(const std::function<void(const std::string&)>& onde, const std::string& texto);
 
   std::string caminhoExecutavel_;
   TFbQuery qryGravaNota_;
+  std::optional<TReservaNFCe> reserva_;
+  bool estadoAlheio_ = false;
 };
 
 // The application-wide instance, created by the program entry.

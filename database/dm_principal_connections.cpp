@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -70,10 +73,21 @@ void TDMPrincipal::CopiaConfiguracaoBanco() {
 
 std::string TDMPrincipal::SecaoPrincipal() const { return StemDoArquivo(caminhoExecutavel_); }
 
+void TDMPrincipal::RestringirConfiguracao(const std::string& arquivo) {
+  struct stat st {};
+  if (::stat(arquivo.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return;
+  if (::chmod(arquivo.c_str(), 0600) != 0) return;
+  char modo[8];
+  std::snprintf(modo, sizeof modo, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  Avisar(RegistrarLog, "BancoDados.ini estava acessível a outros usuários (permissões " +
+                           std::string(modo) + "): permissões alteradas para 0600.");
+}
+
 bool TDMPrincipal::LerParametros(TFbAttachment& conexao, const std::string& arquivoPadrao,
                                  const std::string& secao) {
   const std::string arquivo = ArquivoConfiguracao();
   if (!ArquivoExiste(arquivo)) return false;
+  RestringirConfiguracao(arquivo);
   TMemIniFile ini(arquivo);
   TFbParametrosConexao p;
   if (ini.ReadInteger(secao, "Servidor", 0) == 1) {

@@ -125,8 +125,14 @@ bool TDMPrincipal::SalvarDadosCertificado(TDateTime Validade, const std::string&
 // Heartbeat and housekeeping
 
 void TDMPrincipal::SalvarStatusExecucaoON() {
-  if (ib_Conexao1.Connected())
+  if (!ib_Conexao1.Connected()) return;
+  try {
     dm::ExecutarPasso(SetStatusON, &IB_Transaction2, [&] { SetStatusON.ExecSQL(); });
+  } catch (const EFbError& e) {
+    // Another till wrote the same heartbeat row at this instant: the row
+    // says the monitor runs, which is all it is for.
+    if (!EhConflitoDeAtualizacao(e)) throw;
+  }
 }
 
 void TDMPrincipal::SalvarStatusExecucaoOFF() {

@@ -24,6 +24,21 @@ inline constexpr const char* kColunasNFCeResto =
     ", FINALIZADA, ULTIMO_STATUS_SEFAZ, CANCELAMENTO_MOTIVO, INUTILIZACAO_MOTIVO, "
     "INUTILIZACAO_DATA, QRCODE_NORMAL, QRCODE_CONTINGENCIA, ID_VENDA_PDV";
 
+// A row whose HORARIO_ULTIMA_CONSULTA_NFCE is at least ten minutes old by the
+// database's clock (never stamped counts as old): the follow-up's wait, and
+// the age at which a claim counts as left by a monitor that stopped.
+inline constexpr const char* kCarimboVencido =
+    "coalesce(DATEDIFF(MINUTE FROM CAST(HORARIO_ULTIMA_CONSULTA_NFCE AS TIMESTAMP) TO "
+    "CAST('NOW' AS TIMESTAMP)),10) >= 10";
+
+// A monitor's claim (STATUS_ENVIO 1 or 2, always stamped) older than the
+// wait. A row held at 1 without a stamp is the production test's, out of
+// every queue, and no claim.
+inline constexpr const char* kReservaAbandonada =
+    "STATUS_ENVIO in (1, 2) and HORARIO_ULTIMA_CONSULTA_NFCE is not null and "
+    "DATEDIFF(MINUTE FROM CAST(HORARIO_ULTIMA_CONSULTA_NFCE AS TIMESTAMP) TO "
+    "CAST('NOW' AS TIMESTAMP)) >= 10";
+
 // One step on a query: the query is closed before and after it, on every way
 // out. With a transaction, the step is committed (retaining) when it succeeds
 // and rolled back when it fails. A failure is passed on.

@@ -48,6 +48,9 @@ bool TDMPrincipal::ChecarEnvioNFCe(int StatusEnvio) {
   TiposNfce.ENVIADA_SEM_RETORNO = flag("ENVIADA_SEM_RETORNO");
   TiposNfce.RETORNO_SEFAZ_SUCESSO = flag("RETORNO_SEFAZ_SUCESSO");
   qryPesqNovaNFCe.Close();
+  // The point of sale's procedure does not know the monitor's claims.
+  TiposNfce.RESERVA_ABANDONADA = RetornaProximoID_ReservaAbandonada() > 0;
+  if (TiposNfce.RESERVA_ABANDONADA) TiposNfce.EXISTE_ENVIAR = true;
   return true;
 }
 
@@ -56,14 +59,24 @@ int TDMPrincipal::RetornaProximoID_NFCeEnviar(int tipo) {
     if (tipo == 13 || tipo == 14) {
       cur_aux.SetSQL(std::string("select first 1 ID from nfce where (STATUS_NFCE = :TIPO) ") +
                      (tipo == 13 ? "AND (STATUS_ENVIO = 4) " : "AND (STATUS_ENVIO = 3) ") +
-                     "AND (coalesce(DATEDIFF(MINUTE FROM CAST(HORARIO_ULTIMA_CONSULTA_NFCE AS "
-                     "TIMESTAMP) TO CAST('NOW' AS TIMESTAMP)),10) >= 10) order by id asc");
+                     "AND (" + dm::kCarimboVencido + ") order by id asc");
     } else {
-      cur_aux.SetSQL(
-          "select first 1 ID from nfce where (STATUS_NFCE = :TIPO) AND (STATUS_ENVIO = 0) "
-          "order by id asc");
+      // A row stamped within the wait is still in another till's hands: the
+      // point of sale may have written its request over that till's claim.
+      cur_aux.SetSQL(std::string("select first 1 ID from nfce where (STATUS_NFCE = :TIPO) AND "
+                                 "(STATUS_ENVIO = 0) AND (") +
+                     dm::kCarimboVencido + ") order by id asc");
     }
     cur_aux.ParamByName("TIPO").SetInt64(tipo);
+    cur_aux.Open();
+    return cur_aux.IsEmpty() ? 0 : cur_aux.FieldByName("ID").AsInteger();
+  });
+}
+
+int TDMPrincipal::RetornaProximoID_ReservaAbandonada() {
+  return dm::ResultadoDoPasso(cur_aux, nullptr, -1, [&] {
+    cur_aux.SetSQL(std::string("select first 1 ID from NFCE where ") + dm::kReservaAbandonada +
+                   " order by ID");
     cur_aux.Open();
     return cur_aux.IsEmpty() ? 0 : cur_aux.FieldByName("ID").AsInteger();
   });

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "database/dm_principal.h"
 #include "database/dm_principal_internal.h"
 #include "platform/text.h"
@@ -63,6 +65,9 @@ int TDMPrincipal::SetarManualNFCeParaEnvio(int ID, int tipo) {
         "ULTIMO_STATUS_SEFAZ = 0,  QRCODE_NORMAL = null, QRCODE_CONTINGENCIA = null, ";
   sql += " DATA_EMISSAO = :DTE, DATA_SAIDA_ENTRADA = :DTSE, HORA_SAIDA_ENTRADA = :HSE, ";
   sql += " STATUS_ENVIO = 0, STATUS_NFCE = :STNF, ";
+  // Re-queued by hand, the row is taken on the next tick, whatever stamp an
+  // earlier claim or query left on it.
+  sql += " HORARIO_ULTIMA_CONSULTA_NFCE = null, ";
   if (tipo == -1) sql += " COD_NF = :NOVOID, NUMERO_NF = :NOVOID,";
   sql += " FINALIZADA = 0 ";
   sql += " where (ID = :IDNF)";
@@ -90,6 +95,16 @@ int TDMPrincipal::SetarManualNFCeParaEnvio(int ID, int tipo) {
 }
 
 bool TDMPrincipal::AlterarStatusNFCeContingencia(int ID, int STatus, const std::string& Motivo) {
+  if (reserva_ && reserva_->ID == ID) {
+    // The claimed row goes back to the queue in its new state.
+    return GravarNaNota(ID, {{"STATUS_NFCE", Inteiro(STatus)},
+                             {"STATUS_ENVIO", Inteiro(0)},
+                             {"CONTINGENCIA_DATA", DataHora(Now())},
+                             {"CONTINGENCIA_MOTIVO", Texto(Motivo)},
+                             {"TIPO_EMISSAO", Inteiro(9)}}) &&
+           !estadoAlheio_;
+  }
+  // A row another till is working on (STATUS_ENVIO 1 or 2) is left to it.
   return dm::ResultadoDoPasso(qryAlteraStatusContingencia, nullptr, false, [&] {
     qryAlteraStatusContingencia.ParamByName("STATUS").SetInt64(STatus);
     qryAlteraStatusContingencia.ParamByName("DATA").SetDateTime(Now());
@@ -114,8 +129,266 @@ int TDMPrincipal::NovoLote(int IDNFCE) {
 // ---------------------------------------------------------------------------
 // Result writers
 
+// ---------------------------------------------------------------------------
+// Claims
+
+namespace {
+
+bool EhColunaDeEstado(const std::string& coluna) {
+  return coluna == "STATUS_ENVIO" || coluna == "STATUS_NFCE";
+}
+
+// What the row holds of the monitor's own work state rather than of the
+// authority's answer.
+bool EhColunaDeControle(const std::string& coluna) {
+  return EhColunaDeEstado(coluna) || coluna == "FINALIZADA" || coluna == "TIPO_EMISSAO";
+}
+
+}  // namespace
+
+int64_t TDMPrincipal::ExecutarAtualizacao(const std::string& condicao, const TColunas& colunas,
+                                          int id, bool sobReserva) {
+  std::string sql = "update NFCE set ";
+  for (size_t i = 0; i < colunas.size(); ++i)
+    sql += (i ? ", " : "") + colunas[i].first + " = :P" + std::to_string(i);
+  sql += " where ID = :IDNF" + condicao;
+  if (sobReserva) sql += " and STATUS_NFCE = :RES_NFCE and STATUS_ENVIO = :RES_ENVIO";
+  // Another till's write of the same row waits its turn, then this one is
+  // tried again against what that write left.
+  for (int tentativa = 1;; ++tentativa) {
+    try {
+      qryGravaNota_.SetSQL(sql);
+      for (size_t i = 0; i < colunas.size(); ++i)
+        qryGravaNota_.ParamByName("P" + std::to_string(i)) = colunas[i].second;
+      qryGravaNota_.ParamByName("IDNF").SetInt64(id);
+      if (sobReserva) {
+        qryGravaNota_.ParamByName("RES_NFCE").SetInt64(reserva_->STATUS_NFCE);
+        qryGravaNota_.ParamByName("RES_ENVIO").SetInt64(reserva_->STATUS_ENVIO);
+      }
+      qryGravaNota_.ExecSQL();
+      const int64_t n = qryGravaNota_.RowsAffected();
+      qryGravaNota_.Close();
+      return n;
+    } catch (const EFbError& e) {
+      qryGravaNota_.Close();
+      if (!EhConflitoDeAtualizacao(e) || tentativa == 3) throw;
+    }
+  }
+}
+
+void TDMPrincipal::RecarregarNotaAberta(int id) {
+  if (!NotaAbertaE(id)) return;
+  qryNFCe.Close();
+  qryNFCe.ParamByName("ID").SetInt64(id);
+  qryNFCe.Open();
+}
+
+int64_t TDMPrincipal::GravarSobReserva(int id, const TColunas& colunas) {
+  TReservaNFCe& r = *reserva_;
+  int novoNfce = r.STATUS_NFCE, novoEnvio = r.STATUS_ENVIO;
+  for (const auto& [coluna, valor] : colunas) {
+    if (coluna == "STATUS_NFCE") novoNfce = static_cast<int>(valor.AsInt64());
+    if (coluna == "STATUS_ENVIO") novoEnvio = static_cast<int>(valor.AsInt64());
+  }
+  // A send's claim ends with its stamp, so the row is not taken for one
+  // another till still works on; a row back in the queue is taken at once.
+  const bool fimDoEnvio = (!r.Consulta && novoEnvio != 1 && novoEnvio != 2) || novoEnvio == 0;
+  TColunas c = colunas;
+  if (fimDoEnvio) c.emplace_back("HORARIO_ULTIMA_CONSULTA_NFCE", TFbValue{});
+  const int64_t n = ExecutarAtualizacao("", c, id, true);
+  if (n > 0) {
+    r.STATUS_NFCE = novoNfce;
+    r.STATUS_ENVIO = novoEnvio;
+    RecarregarNotaAberta(id);
+    return n;
+  }
+  // The point of sale (or another till) set the row's state after the claim:
+  // its request stands and is carried out later; what was learnt here is
+  // recorded all the same, unless another till is working on the row now.
+  TColunas registro;
+  for (const auto& col : colunas)
+    if (!EhColunaDeControle(col.first)) registro.push_back(col);
+  if (!r.Consulta) registro.emplace_back("HORARIO_ULTIMA_CONSULTA_NFCE", TFbValue{});
+  ExecutarAtualizacao(" and STATUS_ENVIO not in (1, 2)", registro, id, false);
+  estadoAlheio_ = true;
+  reserva_.reset();
+  std::string estado;
+  try {
+    cur_aux.Close();
+    cur_aux.SetSQL("select STATUS_NFCE, STATUS_ENVIO from NFCE where ID = :IDNF");
+    cur_aux.ParamByName("IDNF").SetInt64(id);
+    cur_aux.Open();
+    if (!cur_aux.IsEmpty())
+      estado = " (STATUS_NFCE " + cur_aux.FieldByName("STATUS_NFCE").AsString() +
+               ", STATUS_ENVIO " + cur_aux.FieldByName("STATUS_ENVIO").AsString() + ")";
+    cur_aux.Close();
+  } catch (...) {
+    cur_aux.Close();
+  }
+  GravaHistorico(id,
+                 "Estado gravado por outro programa durante o processamento mantido" + estado +
+                     "; o resultado deste processamento foi registrado.",
+                 0, {}, {});
+  RecarregarNotaAberta(id);
+  return 0;
+}
+
+bool TDMPrincipal::ReservarNFCe(int ID, int STATUS_NFCE) {
+  estadoAlheio_ = false;
+  if (reserva_ && reserva_->ID == ID &&
+      (reserva_->STATUS_ENVIO == 1 || reserva_->STATUS_ENVIO == 2))
+    return true;
+  // A conflict with another till's write of the row is a claim lost too.
+  bool guardada = false;
+  const int nfce = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, -1, [&] {
+    cur_aux.SetSQL(std::string("update NFCE set STATUS_ENVIO = 1, HORARIO_ULTIMA_CONSULTA_NFCE = "
+                               "CAST('NOW' AS TIMESTAMP) where ID = :IDNF and STATUS_ENVIO = 0") +
+                   (STATUS_NFCE >= 0 ? " and STATUS_NFCE = :NFCE" : ""));
+    cur_aux.ParamByName("IDNF").SetInt64(ID);
+    if (STATUS_NFCE >= 0) cur_aux.ParamByName("NFCE").SetInt64(STATUS_NFCE);
+    cur_aux.ExecSQL();
+    if (cur_aux.RowsAffected() == 0 && STATUS_NFCE < 0) {
+      // The production test's own invoice, held unstamped out of the queue:
+      // taken as it is, and left unstamped, so it never counts as abandoned.
+      cur_aux.Close();
+      cur_aux.SetSQL(
+          "update NFCE set STATUS_ENVIO = 1 where ID = :IDNF and STATUS_ENVIO = 1 and "
+          "HORARIO_ULTIMA_CONSULTA_NFCE is null");
+      cur_aux.ParamByName("IDNF").SetInt64(ID);
+      cur_aux.ExecSQL();
+      guardada = cur_aux.RowsAffected() > 0;
+    }
+    if (cur_aux.RowsAffected() == 0) return -1;
+    if (STATUS_NFCE >= 0) return STATUS_NFCE;
+    cur_aux.Close();
+    cur_aux.SetSQL("select STATUS_NFCE from NFCE where ID = :IDNF");
+    cur_aux.ParamByName("IDNF").SetInt64(ID);
+    cur_aux.Open();
+    return cur_aux.FieldByName("STATUS_NFCE").AsInteger();
+  });
+  if (nfce < 0) return false;
+  reserva_ = TReservaNFCe{ID, nfce, 1, false, guardada ? 1 : 0};
+  RecarregarNotaAberta(ID);
+  return true;
+}
+
+bool TDMPrincipal::ReservarNFCeConsulta(int ID, int STATUS_NFCE, int STATUS_ENVIO,
+                                        int NovoStatusEnvio) {
+  estadoAlheio_ = false;
+  const bool tomou = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, false, [&] {
+    cur_aux.SetSQL(std::string("update NFCE set STATUS_ENVIO = :NOVO, HORARIO_ULTIMA_CONSULTA_NFCE "
+                               "= CAST('NOW' AS TIMESTAMP) where ID = :IDNF and STATUS_NFCE = "
+                               ":NFCE and STATUS_ENVIO = :ENVIO and ") +
+                   dm::kCarimboVencido);
+    cur_aux.ParamByName("NOVO").SetInt64(NovoStatusEnvio);
+    cur_aux.ParamByName("IDNF").SetInt64(ID);
+    cur_aux.ParamByName("NFCE").SetInt64(STATUS_NFCE);
+    cur_aux.ParamByName("ENVIO").SetInt64(STATUS_ENVIO);
+    cur_aux.ExecSQL();
+    return cur_aux.RowsAffected() > 0;
+  });
+  if (!tomou) return false;
+  reserva_ = TReservaNFCe{ID, STATUS_NFCE, NovoStatusEnvio, true, STATUS_ENVIO};
+  RecarregarNotaAberta(ID);
+  return true;
+}
+
+bool TDMPrincipal::AssumirReservaAbandonada(int ID) {
+  estadoAlheio_ = false;
+  std::optional<TReservaNFCe> lida;
+  const bool tomou = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, false, [&] {
+    cur_aux.SetSQL("select STATUS_NFCE, STATUS_ENVIO from NFCE where ID = :IDNF");
+    cur_aux.ParamByName("IDNF").SetInt64(ID);
+    cur_aux.Open();
+    if (cur_aux.IsEmpty()) return false;
+    const int nfce = cur_aux.FieldByName("STATUS_NFCE").AsInteger();
+    lida = TReservaNFCe{ID, nfce, cur_aux.FieldByName("STATUS_ENVIO").AsInteger(), false,
+                        nfce == 14 ? 3 : 0};
+    cur_aux.Close();
+    cur_aux.SetSQL(std::string("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = CAST('NOW' AS "
+                               "TIMESTAMP) where ID = :IDNF and STATUS_NFCE = :NFCE and "
+                               "STATUS_ENVIO = :ENVIO and ") +
+                   dm::kReservaAbandonada);
+    cur_aux.ParamByName("IDNF").SetInt64(ID);
+    cur_aux.ParamByName("NFCE").SetInt64(lida->STATUS_NFCE);
+    cur_aux.ParamByName("ENVIO").SetInt64(lida->STATUS_ENVIO);
+    cur_aux.ExecSQL();
+    return cur_aux.RowsAffected() > 0;
+  });
+  if (!tomou) return false;
+  reserva_ = lida;
+  RecarregarNotaAberta(ID);
+  return true;
+}
+
+bool TDMPrincipal::GravaAguardandoRetorno(int ID, const std::string& ChaveNFCe,
+                                          const std::string& Xml_original) {
+  if (!reserva_ || reserva_->ID != ID) return false;
+  TColunas c = {{"STATUS_ENVIO", Inteiro(2)}};
+  if (!ChaveNFCe.empty()) c.emplace_back("CHAVE_NFCE", Texto(ChaveNFCe));
+  if (!Xml_original.empty()) c.emplace_back("XML_ORIGINAL", Bytes(Xml_original));
+  estadoAlheio_ = false;
+  if (ExecutarAtualizacao("", c, ID, true) == 0) return false;
+  reserva_->STATUS_ENVIO = 2;
+  RenovarReserva();
+  RecarregarNotaAberta(ID);
+  return true;
+}
+
+bool TDMPrincipal::LiberarNFCe(int ID, bool AguardarEspera) {
+  if (!reserva_ || reserva_->ID != ID) return false;
+  const int envio = reserva_->STATUS_ENVIO_LIVRE;
+  // The follow-up's own stamp stays: the row is looked at after the wait. A
+  // production test's invoice goes back unstamped, out of the queue.
+  const char* carimbo = envio == 1             ? "null"
+                        : AguardarEspera       ? "CAST('NOW' AS TIMESTAMP)"
+                        : reserva_->Consulta   ? "HORARIO_ULTIMA_CONSULTA_NFCE"
+                                               : "null";
+  const bool liberou = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, false, [&] {
+    cur_aux.SetSQL(std::string("update NFCE set STATUS_ENVIO = :ENVIO, "
+                               "HORARIO_ULTIMA_CONSULTA_NFCE = ") +
+                   carimbo +
+                   " where ID = :IDNF and STATUS_NFCE = :NFCE and STATUS_ENVIO = :RES_ENVIO");
+    cur_aux.ParamByName("ENVIO").SetInt64(envio);
+    cur_aux.ParamByName("IDNF").SetInt64(ID);
+    cur_aux.ParamByName("NFCE").SetInt64(reserva_->STATUS_NFCE);
+    cur_aux.ParamByName("RES_ENVIO").SetInt64(reserva_->STATUS_ENVIO);
+    cur_aux.ExecSQL();
+    return cur_aux.RowsAffected() > 0;
+  });
+  reserva_.reset();
+  RecarregarNotaAberta(ID);
+  return liberou;
+}
+
+void TDMPrincipal::RenovarReserva() {
+  if (!reserva_ || (reserva_->STATUS_ENVIO != 1 && reserva_->STATUS_ENVIO != 2)) return;
+  dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, false, [&] {
+    cur_aux.SetSQL(
+        "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = CAST('NOW' AS TIMESTAMP) where ID = "
+        ":IDNF and STATUS_NFCE = :NFCE and STATUS_ENVIO = :ENVIO");
+    cur_aux.ParamByName("IDNF").SetInt64(reserva_->ID);
+    cur_aux.ParamByName("NFCE").SetInt64(reserva_->STATUS_NFCE);
+    cur_aux.ParamByName("ENVIO").SetInt64(reserva_->STATUS_ENVIO);
+    cur_aux.ExecSQL();
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Result writers
+
 bool TDMPrincipal::GravarNaNota(std::optional<int> id, const TColunas& colunas) {
   if (colunas.empty()) return true;
+  estadoAlheio_ = false;
+  std::optional<int> alvo = id;
+  if (!alvo && NotaAbertaE(std::nullopt)) alvo = qryNFCe.FieldByName("ID").AsInteger();
+  const bool escreveEstado = std::any_of(colunas.begin(), colunas.end(),
+                                         [](const auto& c) { return EhColunaDeEstado(c.first); });
+  if (alvo && escreveEstado && reserva_ && reserva_->ID == *alvo) {
+    GravarSobReserva(*alvo, colunas);
+    return true;
+  }
   if (NotaAbertaE(id)) {
     qryNFCe.Edit();
     for (const auto& [coluna, valor] : colunas) {
@@ -127,18 +400,7 @@ bool TDMPrincipal::GravarNaNota(std::optional<int> id, const TColunas& colunas) 
   }
   if (!id) return false;  // nothing open to write to
   // The invoice is not the open row: write it by its identifier.
-  std::string sql = "update NFCE set ";
-  for (size_t i = 0; i < colunas.size(); ++i)
-    sql += (i ? ", " : "") + colunas[i].first + " = :P" + std::to_string(i);
-  sql += " where ID = :IDNF";
-  qryGravaNota_.SetSQL(sql);
-  for (size_t i = 0; i < colunas.size(); ++i)
-    qryGravaNota_.ParamByName("P" + std::to_string(i)) = colunas[i].second;
-  qryGravaNota_.ParamByName("IDNF").SetInt64(*id);
-  qryGravaNota_.ExecSQL();
-  const bool gravou = qryGravaNota_.RowsAffected() > 0;
-  qryGravaNota_.Close();
-  return gravou;
+  return ExecutarAtualizacao("", colunas, *id, false) > 0;
 }
 
 bool TDMPrincipal::GravaRetornoSEFAZ_OK(const std::string& NumRecibo,

@@ -224,8 +224,11 @@ TEST_F(DMPrincipalTest, ManualRequeueRenumbersOrClears) {
   EXPECT_TRUE(banco.EhNulo("select XML_ORIGINAL from NFCE where ID = 1"));
   EXPECT_EQ(Valor("COD_NF", 1), 120);
 
+  // A row the follow-up stamped is queued for the next tick, not after its wait.
+  banco.Executar("update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = current_timestamp where ID = 1");
   EXPECT_EQ(dm.SetarManualNFCeParaEnvio(1, 3), 0);
   EXPECT_EQ(Valor("STATUS_NFCE", 1), 3);
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 1);
 }
 
 TEST_F(DMPrincipalTest, CommandWordIsResetExceptZeroAndOne) {
@@ -378,7 +381,121 @@ TEST_F(DMPrincipalTest, ContingencyStateAndOfflineXml) {
   EXPECT_TRUE(dm.qryNFCe.Active());
 }
 
+// --- several tills on one database ----------------------------------------------
+
+TEST_F(DMPrincipalTest, AClaimIsTakenOnceAndTheOutcomeKeepsAStateSetAfterIt) {
+  TDMPrincipal outra(exe);  // another till
+  outra.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
+  outra.DataModuleCreate();
+  Nota({.Id = 1});
+  Nota({.Id = 2, .StatusNfce = 3});
+
+  // A claim is a compare-and-set: the first till has it, the other does not.
+  EXPECT_TRUE(dm.ReservarNFCe(1, 0));
+  EXPECT_FALSE(outra.ReservarNFCe(1, 0));
+  EXPECT_FALSE(outra.ReservarNFCe(2, 0));  // not the state it was picked in
+  EXPECT_EQ(Valor("STATUS_ENVIO", 1), 1);
+  EXPECT_FALSE(banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = 1"));
+  // A freshly claimed row is nobody's to pick, and not abandoned either.
+  EXPECT_EQ(outra.RetornaProximoID_NFCeEnviar(0), 0);
+  EXPECT_EQ(outra.RetornaProximoID_ReservaAbandonada(), 0);
+
+  EXPECT_TRUE(dm.GravaAguardandoRetorno(1, std::string(44, '3'), "<NFe/>"));
+  EXPECT_EQ(Texto("STATUS_ENVIO || '/' || CHAVE_NFCE", 1), "2/" + std::string(44, '3'));
+
+  // The point of sale asks for a cancellation while the answer is awaited:
+  // the authorisation is recorded, the request kept, and the history says so.
+  banco.Executar("update NFCE set STATUS_NFCE = 3, STATUS_ENVIO = 0 where ID = 1");
+  EXPECT_TRUE(dm.GravaRetornoSEFAZ_OK("", "135260000000001", std::string(44, '3'), "qr", 1, 10, 3,
+                                      "<retorno/>", "<nfeProc/>", false));
+  EXPECT_TRUE(dm.EstadoAlheioMantido());
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO || '/' || NUMERO_PROTOCOLO", 1),
+            "3/0/135260000000001");
+  EXPECT_EQ(banco.Bytes("select XML_ORIGINAL from NFCE where ID = 1"), "<nfeProc/>");
+  EXPECT_TRUE(banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = 1"));
+  EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 1 and DESCRICAO "
+                          "starting with 'Estado gravado por outro programa'"),
+            1);
+  // The claim is gone with it: no later write of this till moves the row.
+  EXPECT_FALSE(dm.Reserva().has_value());
+
+  // Released, the row is back in the queue in its own state.
+  Nota({.Id = 3});
+  ASSERT_TRUE(outra.ReservarNFCe(3, -1));
+  EXPECT_TRUE(outra.LiberarNFCe(3, false));
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 3), "0/0");
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(0), 3);
+  // A release that waits keeps it out of the queue until the wait is over.
+  ASSERT_TRUE(outra.ReservarNFCe(3, 0));
+  EXPECT_TRUE(outra.LiberarNFCe(3, true));
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(0), 0);
+}
+
+TEST_F(DMPrincipalTest, AClaimLeftByAStoppedTillIsTakenOverOnlyAfterTheWait) {
+  TDMPrincipal outra(exe);
+  outra.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
+  outra.DataModuleCreate();
+  Nota({.Id = 5});
+  ASSERT_TRUE(outra.ReservarNFCe(5, 0));
+  ASSERT_TRUE(outra.GravaAguardandoRetorno(5, "", ""));
+  dm.ChecarEnvioNFCe(0);
+  EXPECT_FALSE(dm.TiposNfce.RESERVA_ABANDONADA);
+  EXPECT_FALSE(dm.AssumirReservaAbandonada(5));
+
+  banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp)");
+  dm.ChecarEnvioNFCe(0);
+  EXPECT_TRUE(dm.TiposNfce.RESERVA_ABANDONADA);
+  EXPECT_TRUE(dm.TiposNfce.EXISTE_ENVIAR);
+  EXPECT_EQ(dm.RetornaProximoID_ReservaAbandonada(), 5);
+  ASSERT_TRUE(dm.AssumirReservaAbandonada(5));
+  EXPECT_EQ(dm.Reserva()->STATUS_ENVIO, 2);
+  // Taken over once: stamped again, so no third till takes it as well.
+  EXPECT_FALSE(outra.AssumirReservaAbandonada(5));
+  EXPECT_TRUE(dm.GravaRetornoSEFAZ_ERRO("0", "sem resposta", 5, 13, 4, "", ""));
+  EXPECT_FALSE(dm.EstadoAlheioMantido());
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 5), "13/4");
+  // An answer the first till still gets is recorded, but does not move the
+  // row from under the follow-up.
+  EXPECT_TRUE(outra.GravaRetornoSEFAZ_OK("", "135260000000009", "", "", 5, 10, 3, "", "", false));
+  EXPECT_TRUE(outra.EstadoAlheioMantido());
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO || '/' || NUMERO_PROTOCOLO", 5),
+            "13/4/135260000000009");
+
+  // The production test holds its own invoices at 1 without a stamp: no
+  // claim to take over, but its steps take them as they are, and give them
+  // back out of the queue.
+  Nota({.Id = 6, .StatusEnvio = 1});
+  dm.ChecarEnvioNFCe(0);
+  EXPECT_FALSE(dm.TiposNfce.RESERVA_ABANDONADA);
+  EXPECT_FALSE(dm.ReservarNFCe(6, 0));
+  ASSERT_TRUE(dm.ReservarNFCe(6, -1));
+  EXPECT_TRUE(dm.LiberarNFCe(6, true));
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 6), "0/1");
+  EXPECT_TRUE(banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = 6"));
+}
+
 // --- BancoDados.ini ---------------------------------------------------------
+
+TEST(BancoDadosIni, RightsWiderThanTheOwnersAreNarrowedWithALogLine) {
+  teste::TPastaTemporaria pasta;
+  const std::string arquivo = pasta.Caminho() + "BancoDados.ini";
+  GravarEmArquivo(arquivo,
+                  "[Quelvane]\r\nServidor=0\r\nArquivo=" + pasta.Caminho() + "nada.fdb\r\n");
+  ASSERT_EQ(chmod(arquivo.c_str(), 0644), 0);
+  TDMPrincipal dm(pasta.Caminho() + "Quelvane");
+  std::vector<std::string> log;
+  dm.RegistrarLog = [&](const std::string& l) { log.push_back(l); };
+  dm.MostrarDialogoConexao = [] {};
+  dm.DataModuleCreate();
+  struct stat s {};
+  ASSERT_EQ(stat(arquivo.c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0600u);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0],
+            "BancoDados.ini estava acessível a outros usuários (permissões 0644): permissões "
+            "alteradas para 0600.");
+}
 
 TEST(BancoDadosIni, CreatedWithDefaultsReadableByOwnerOnly) {
   teste::TPastaTemporaria pasta;

@@ -38,6 +38,16 @@ bool EhConexaoPerdida(const EFbError& erro) {
   }
 }
 
+bool EhConflitoDeAtualizacao(const EFbError& erro) {
+  for (int64_t codigo : {335544336,   // deadlock
+                         335544451,   // update conflicts with concurrent update
+                         335544345,   // lock conflict on no wait transaction
+                         335544510,   // lock time-out on wait transaction
+                         335544878})  // concurrent transaction
+    if (erro.Contem(codigo)) return true;
+  return false;
+}
+
 int RetornaCodigoErroISC(const std::string& Msg) {
   return static_cast<int>(StrToIntDef(Copy(Msg, 16, 9), 0));
 }

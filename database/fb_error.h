@@ -38,6 +38,11 @@ class EFbError : public EVEVuException {
 // attachment shut down.
 bool EhConexaoPerdida(const EFbError& erro);
 
+// True when another transaction held or changed the same row: a deadlock,
+// an update or lock conflict, or a lock wait that timed out. Several tills
+// writing one database meet these in normal work.
+bool EhConflitoDeAtualizacao(const EFbError& erro);
+
 // The nine characters from position 16 of a database error message as a
 // number; 0 when they are not one.
 int RetornaCodigoErroISC(const std::string& Msg);

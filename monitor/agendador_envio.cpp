@@ -16,6 +16,9 @@ constexpr const char* kSemInternetMotivo = "Computador sem conexão com internet
 constexpr const char* kTituloErro = " <<<< E R R O >>>>";
 constexpr const char* kSemInternetTexto = "Computador Sem Conexão Com Internet";
 constexpr const char* kTracos = "--------------------------------------------";
+// Rows of one kind a tick tries to take before it leaves the kind to the
+// other tills.
+constexpr int kMaximoDisputas = 10;
 
 }  // namespace
 
@@ -186,49 +189,14 @@ void TAgendadorEnvio::CheckNovaNFCeTimer() {
     const TTiposNfce tipos = dm_->TiposNfce;
     if (tipos.EXISTE_ENVIAR) {
       id = -10;
-      const TTipoPendente* pendente = nullptr;
-      for (const TTipoPendente& p : kPrioridade)
-        if (tipos.*(p.flag)) {
-          pendente = &p;
-          break;
-        }
-      if (pendente) {
-        const int tipo = pendente->tipo;
-        passo = pendente->passo;
+      // The most urgent kind with a row for this monitor: another till may
+      // have taken the only row of a kind, and the work of the next kind is
+      // then this one's.
+      for (const TTipoPendente& p : kPrioridade) {
+        if (!(tipos.*(p.flag)) && !(p.tipo == 5 && tipos.RESERVA_ABANDONADA)) continue;
+        passo = p.passo;
         janela_.SetMostrarLog(mostrarLog);
-        if (tipo == 5) {
-          std::string msg;
-          if (janela_.CheckStatusServicoSEFAZ(msg) && ComInternet) {
-            id = RetornaIDProximaNFCeEnviar(tipo);
-            // A failed lookup (-2) names no row: nothing to query.
-            if (id > 0) janela_.ConsultarEnviadaSemRetorno(id);
-          }
-        } else if (tipo == 6) {
-          id = RetornaIDProximaNFCeEnviar(tipo);
-          if (id > 0) janela_.CancelarPorSubstituicao(id);
-        } else {
-          id = RetornaIDProximaNFCeEnviar(tipo);
-          int lote = 0;
-          if (id > 0 && tipo != 3) {
-            if (tipo == 4) dm_->GravaHorarioRetornoConsulta(id);
-            lote = dm_->RetornaLoteAtual(id);
-            if (tipo == 1) AlterarStatusNFCeContingencia(id, 5, kSemInternetMotivo);
-            if (tipo != 4 && lote < 1) lote = dm_->NovoLote(id);
-          }
-          if (tipo == 1 || ComInternet) {
-            janela_.ShowPopUp("", "", 0, 0);
-            ctdCheckInternetAtiva = 0;
-            if (id > 0) EntregarNota(*pendente, id, lote);
-          } else if (ctdCheckInternetAtiva >= NumRepetChecInternet) {
-            ctdCheckInternetAtiva = NumRepetChecInternet;
-            if (tipo == 0 && id > 0) AlterarStatusNFCeContingencia(id, 5, kSemInternetMotivo);
-            janela_.ShowLogTela("--------------------------------");
-            janela_.ShowLogTela(" ERRO >>>>  SEM CONEXÃO INTENET");
-            janela_.ShowPopUp(kTituloErro, kSemInternetTexto, 1, 1);
-          }
-          // The flag stays set through the end steps: they still use the
-          // database, which a close would disconnect under them.
-        }
+        if (TratarTipo(p, id)) break;
       }
     } else {
       passo = "ELSE";
@@ -251,6 +219,7 @@ void TAgendadorEnvio::CheckNovaNFCeTimer() {
     janela_.AtualizaLed();
     SalvarStatusExecucao();
     dm_->qryNFCe.Close();
+    dm_->EncerrarReserva();
     janela_.iniciaProcessoEnvio();
     VerificandoNFCe = false;
   } catch (const std::exception& e) {
@@ -262,6 +231,60 @@ void TAgendadorEnvio::CheckNovaNFCeTimer() {
     janela_.MostrarMensagemErro("Erro(" + passo + std::to_string(id) + ") :" + e.what());
     throw;
   }
+}
+
+bool TAgendadorEnvio::TratarTipo(const TTipoPendente& pendente, int& id) {
+  const int tipo = pendente.tipo;
+  if (tipo == 5) {
+    std::string msg;
+    if (!(janela_.CheckStatusServicoSEFAZ(msg) && ComInternet)) return true;
+    id = RetornaIDProximaNFCeEnviar(tipo);
+    // Or a row that a monitor which stopped left sending.
+    if (id <= 0 && dm_->TiposNfce.RESERVA_ABANDONADA)
+      id = dm_->RetornaProximoID_ReservaAbandonada();
+    // A failed lookup (-2) names no row: nothing to query.
+    if (id <= 0) return false;
+    janela_.ConsultarEnviadaSemRetorno(id);
+    return true;
+  }
+  if (tipo == 6) {
+    id = RetornaIDProximaNFCeEnviar(tipo);
+    if (id <= 0) return false;
+    janela_.CancelarPorSubstituicao(id);
+    return true;
+  }
+  if (tipo != 1 && !ComInternet) {
+    if (ctdCheckInternetAtiva >= NumRepetChecInternet) {
+      ctdCheckInternetAtiva = NumRepetChecInternet;
+      if (tipo == 0) {
+        id = RetornaIDProximaNFCeEnviar(tipo);
+        if (id > 0) AlterarStatusNFCeContingencia(id, 5, kSemInternetMotivo);
+      }
+      janela_.ShowLogTela("--------------------------------");
+      janela_.ShowLogTela(" ERRO >>>>  SEM CONEXÃO INTENET");
+      janela_.ShowPopUp(kTituloErro, kSemInternetTexto, 1, 1);
+    }
+    return true;
+  }
+  janela_.ShowPopUp("", "", 0, 0);
+  ctdCheckInternetAtiva = 0;
+  // The oldest row of the kind that this monitor manages to take; a row
+  // another till took first is simply passed by.
+  for (int disputas = 0;; ++disputas) {
+    id = RetornaIDProximaNFCeEnviar(tipo);
+    if (id <= 0 || disputas == kMaximoDisputas) return false;
+    // Refreshes the contingency's type, date and reason of a row not taken yet.
+    if (tipo == 1) AlterarStatusNFCeContingencia(id, 5, kSemInternetMotivo);
+    if (dm_->ReservarNFCe(id, StatusNfceDoTipo(tipo))) break;
+  }
+  int lote = 0;
+  if (tipo != 3) {
+    if (tipo == 4) dm_->GravaHorarioRetornoConsulta(id);
+    lote = dm_->RetornaLoteAtual(id);
+    if (tipo != 4 && lote < 1) lote = dm_->NovoLote(id);
+  }
+  EntregarNota(pendente, id, lote);
+  return true;
 }
 
 void TAgendadorEnvio::EntregarNota(const TTipoPendente& pendente, int id, int lote) {

@@ -120,6 +120,10 @@ class TAgendadorEnvio {
 
  private:
   void ExecutarComando(int comando);
+  // One kind of pending work: false when no row of it could be had (none
+  // left, or every one taken by another till first), so the next kind is
+  // tried; id is the row handed off.
+  bool TratarTipo(const TTipoPendente& pendente, int& id);
   // The hand-off of kinds 0 to 4, after the row and its batch are known.
   void EntregarNota(const TTipoPendente& pendente, int id, int lote);
   bool ExisteNotaAberta() const;

@@ -242,6 +242,53 @@ TEST_F(AgendadorTest, FollowUpNeedsTheServiceAndAFailedLookupHandsNothing) {
       "Ocorreu uma falha na tentativa de buscar no Banco de Dados a próxima NFCe para envio."));
 }
 
+TEST_F(AgendadorTest, ARowAnotherTillTookIsPassedByWithoutAnErrorLine) {
+  // Another till on the same database.
+  TDMPrincipal outra(programa.exe);
+  outra.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
+  outra.DataModuleCreate();
+  programa.Nota(1, 0, 0);
+  programa.Nota(2, 0, 0);
+  programa.Nota(3, 0, 5);  // contingency
+  programa.Nota(4, 0, 3);  // cancellation requested
+  agendador.ComInternet = true;
+
+  // The other till takes row 1 first: this one goes on with row 2.
+  ASSERT_TRUE(outra.ReservarNFCe(1, 0));
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 1u);
+  EXPECT_EQ(janela.entregas[0].procedimento, "Execute");
+  EXPECT_EQ(janela.entregas[0].id, 2);
+  EXPECT_EQ(Valor("STATUS_ENVIO", 2), 1);  // held by this monitor now
+
+  // Every new sale taken: the next kind's row is this monitor's work.
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 2u);
+  EXPECT_EQ(janela.entregas[1].procedimento, "executeOffLine");
+  EXPECT_EQ(janela.entregas[1].id, 3);
+
+  // The point of sale asks for a cancellation over the other till's claim:
+  // the row is not taken while that till may still be sending it.
+  Marcar(1, 3, 0);
+  Marcar(4, 10, 3);
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(janela.entregas.size(), 2u);
+  EXPECT_TRUE(janela.mensagens.empty());
+  EXPECT_FALSE(std::any_of(janela.log.begin(), janela.log.end(), [](const std::string& l) {
+    return l.find("falha") != std::string::npos || l.find("ERRO") != std::string::npos;
+  }));
+
+  // The other till stops with its claim on row 1; once older than the
+  // follow-up's wait the row is handed to the follow-up.
+  programa.banco.Executar(
+      "update NFCE set STATUS_ENVIO = 2, HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
+      "current_timestamp) where ID = 1");
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 3u);
+  EXPECT_EQ(janela.entregas[2].procedimento, "ConsultarEnviadaSemRetorno");
+  EXPECT_EQ(janela.entregas[2].id, 1);
+}
+
 TEST_F(AgendadorTest, ThreeTicksWithoutInternetMoveTheOldestNewInvoiceToContingency) {
   programa.Nota(11, 0, 0);
   programa.Nota(12, 0, 0);

@@ -132,6 +132,9 @@ void AplicarConfiguracaoNFe(TVEVuNFe& componente, const TConfiguracaoMonitor& cf
 
   TArquivosConfNFe& a = c.Arquivos();
   a.Salvar(true);
+  // A signed invoice is saved only once the authority has answered it: one
+  // not (yet) authorised never lies under the authorised document's name.
+  a.SalvarApenasNFeProcessadas(true);
   a.SepararPorMes(true);
   a.AdicionarLiteral(false);
   a.EmissaoPathNFe(true);

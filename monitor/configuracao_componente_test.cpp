@@ -44,6 +44,7 @@ TEST_F(ConfiguracaoComponenteTest, DefaultsGiveAHomologationNFCeIssuer) {
   EXPECT_TRUE(Conf().Arquivos().SepararPorCNPJ());
   EXPECT_TRUE(Conf().Arquivos().EmissaoPathNFe());
   EXPECT_FALSE(Conf().Arquivos().SalvarEvento());
+  EXPECT_TRUE(Conf().Arquivos().SalvarApenasNFeProcessadas());
   // No base folder: nothing is created at the root of the disk.
   EXPECT_EQ(Conf().Arquivos().PathNFe(), "");
   EXPECT_FALSE(PastaExiste("/Inutilizada"));

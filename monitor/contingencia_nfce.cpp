@@ -24,11 +24,15 @@ void TOperacoesNFCe::FalhaOffLine(const std::string& codigo, const std::string& 
   e.Historico(historico, 2, {"ERRO OCORRIDO -> " + mensagem}, {" "});
   dm_.GravaRetornoSEFAZ_ERRO(codigo, textoErro + " -> " + mensagem, e.PROX_ID_NFCE, stNfce, stEnvio,
                              "", "");
+  // Kept for a later tick: after the wait, not on every tick.
+  if (stEnvio == 0) dm_.GravaHorarioRetornoConsulta(e.PROX_ID_NFCE);
   e.EnviandoNFCe = false;
 }
 
 int TOperacoesNFCe::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao /*TipoEmissao*/) {
   TEnvioNFCe& e = envio_;
+  e.PROX_ID_NFCE = NOVO_ID;
+  if (!e.AssumirNota()) return 1;
   // 1-3
   if (!(e.TesteProducaoEmAndamento && e.TesteProducaoEmAndamento()) && e.LimparLogTela)
     e.LimparLogTela();
@@ -54,10 +58,22 @@ int TOperacoesNFCe::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao /*Tipo
     e.fMsgStatusEnvio = RetornaTextoStatusEnvio(e.fStatusEnvio, e.fMsgERRO);
     e.Reportar();
     e.MsgErroPreenchimentoVEVu.clear();
-    if (e.PreencheVEVu(e.PROX_ID_NFCE, TpcnTipoEmissao::teContingencia) > 0) return 1;
+    const int preenchimento = e.PreencheVEVu(e.PROX_ID_NFCE, TpcnTipoEmissao::teContingencia);
+    if (preenchimento == 3) {
+      // The row could not be read: it stays in contingency for a later tick.
+      dm_.LiberarNFCe(NOVO_ID, true);
+      return 1;
+    }
+    if (preenchimento > 0) {
+      // A row that cannot become a valid document is refused, not retried.
+      dm_.GravaRetornoSEFAZ_ERRO("-1",
+                                 "ERRO no Preenchimento do VEVu -> " + e.MsgErroPreenchimentoVEVu,
+                                 NOVO_ID, 5, 4, "", "");
+      return 1;
+    }
   } catch (const EVEVuException& erro) {
     FalhaOffLine("-1", "", "Falha no Preenchimento do VEVu", "ERRO no Preenchimento do VEVu",
-                 erro.what(), 5, 0);
+                 erro.what(), 5, 4);
     return 2;
   }
 
@@ -85,6 +101,12 @@ int TOperacoesNFCe::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao /*Tipo
     notas.Assinar();
     e.fStatusEnvio = 10;
   } catch (const EVEVuException& erro) {
+    if (EhFalhaDeGravacao(erro.what())) {
+      // The signed document's file could not be written: nothing is lost,
+      // the invoice is made again on a later tick.
+      e.DevolverAFila(erro.what());
+      return 4;
+    }
     const std::string t = "ERRO na Assinatura com o Certificado da NFCe pelo VEVu";
     FalhaOffLine("-3", "--< " + t + " >--", t, t, erro.what(), 5, 4);
     return 4;
@@ -98,7 +120,7 @@ int TOperacoesNFCe::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao /*Tipo
     FalhaOffLine("-4", "--< ERRO na Geração da NFCe pelo VEVu >--",
                  "ERRO na Validação da NFCe/XML pelo VEVu utilizando os schemas.",
                  "ERRO na Validação da NFCe/XML pelo VEVu utilizando os schemas", erro.what(), 5,
-                 0);
+                 4);
     return 5;
   }
 
@@ -228,6 +250,7 @@ void TOperacoesNFCe::TransmitirContingenciaOffLine(int ID, int LOTE) {
   const int id = ID;
   const int lote = LOTE;
   e.PROX_ID_NFCE = id;
+  if (!e.AssumirNota()) return;
 
   // 2-3: unknown to the authority (or not asked): the stored document goes.
   const TRetornoConsulta r = ConsultaChaveContingencia(id);

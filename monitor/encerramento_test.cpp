@@ -180,8 +180,9 @@ TEST_F(EncerramentoTest, SignalsCloseTheProgramInOrderAndTheNextStartLosesNothin
   ConferirAutorizadas(2);
 
   // In a send the authority answers only after the program's deadline: the
-  // program still ends within ten seconds, and the sale is left to the next
-  // start, which finds it authorised.
+  // program still ends within ten seconds, and the sale is left to the
+  // follow-up, which asks about its key once its wait has passed and finds it
+  // authorised.
   autoridade.ClearFaults();
   cfg.TimeOut = 30;
   GravarConfiguracao();
@@ -196,6 +197,12 @@ TEST_F(EncerramentoTest, SignalsCloseTheProgramInOrderAndTheNextStartLosesNothin
   EXPECT_TRUE(LockLivre());
   // The stand-in authorises it once the delay is over; nobody hears it.
   ASSERT_TRUE(Aguardar([this] { return Autorizadas() == 3; }, 15));
+  // The follow-up's wait (ten minutes by the database's clock) passes.
+  banco->Conexao.Connect();
+  banco->Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp) "
+      "where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
+  banco->Conexao.Disconnect();
 
   autoridade.ClearFaults();
   Iniciar();

@@ -76,6 +76,12 @@ bool EhFalhaDeTransporte(const std::string& mensagem) {
   return false;
 }
 
+bool EhFalhaDeGravacao(const std::string& mensagem) {
+  for (const char* t : {"Erro ao gravar o arquivo", "Não foi possível criar a pasta"})
+    if (mensagem.find(t) != std::string::npos) return true;
+  return false;
+}
+
 TEnvioNFCe::TEnvioNFCe(TDMPrincipal& dm, TVEVuNFe& componente, TRegistroLog& historico)
     : dm_(dm), componente_(componente), historico_(historico) {}
 
@@ -193,13 +199,25 @@ bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
   }
 }
 
+bool TEnvioNFCe::AssumirNota() {
+  // The scheduler has taken the row already; called on its own (the
+  // production test, support tools), the procedure takes it here.
+  if (dm_.ReservarNFCe(PROX_ID_NFCE, -1)) return true;
+  // Another till was first, or the row is no longer waiting: it is not this
+  // monitor's to touch, and nothing is written to it.
+  EnviandoNFCe = false;
+  return false;
+}
+
 void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
+  PROX_ID_NFCE = NOVO_ID;
+  LOTE_NFCE = LOTE;
+  if (fTipoNFCe >= 0 && PROX_ID_NFCE > 0 && !AssumirNota()) return;
+
   // 1-2: a fresh log and the start of the report.
   if (!(TesteProducaoEmAndamento && TesteProducaoEmAndamento()) && LimparLogTela) LimparLogTela();
   historico_.Limpar();
   fStatusEnvio = 0;
-  PROX_ID_NFCE = NOVO_ID;
-  LOTE_NFCE = LOTE;
   fMsgStatusEnvio =
       "Processo de Envio sendo Iniciado. (Status Envio=0) (NFCe_ID=" + std::to_string(NOVO_ID) +
       " | NFC-e = " + std::to_string(NumeroNF()) + ")";
@@ -237,7 +255,8 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
       if (ShowPopUp) ShowPopUp("", "", 1, 1);
       Historico(kFalhaStatus, 2, {"ERRO OCORRIDO -> " + msg}, {" "});
       // Only a stored offline invoice is loaded at this point; a new one is
-      // not, and its last error stays as it was.
+      // not, and its last error stays as it was. Either goes back to the
+      // queue in contingency.
       const bool carregada = NotaCarregada();
       const int64_t status = carregada ? dm_.qryNFCe.FieldByName("STATUS_NFCE").AsInt64() : 0;
       if (carregada)
@@ -260,7 +279,8 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   }
   notas.Clear();
 
-  // 9: filling.
+  // 9: filling. A row that cannot become a valid document is refused here,
+  // before anything is signed, and the queue goes on.
   try {
     fStatusEnvio = 2;
     fMsgERRO.clear();
@@ -280,29 +300,26 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
     if (*e.what()) LogMemo(e.what());
     Historico("ERRO no Preenchimento do VEVu", 2, {std::string("ERRO OCORRIDO -> ") + e.what()},
               {" "});
+    RecusarNota("-1", std::string("ERRO no Preenchimento do VEVu -> ") + e.what());
+    return;
   }
 
   // 10: generation.
-  bool gerada = false;
   try {
     fStatusEnvio = 2;
     fMsgERRO.clear();
     fMsgStatusEnvio = "VEVu realizando a Geração da NFCe e seus arquivos XML.";
     Reportar();
     if (TipoEmissao != TpcnTipoEmissao::teOffLine) notas.GerarNFe();
-    gerada = notas.Count() > 0;
   } catch (const std::exception& e) {
     Log("--< ERRO na Geração da NFCe pelo VEVu >--");
     Log(std::string(">> ERRO OCORRIDO -> ") + e.what());
     Historico("ERRO na Geração da NFCe pelo VEVu", 2, {std::string("ERRO OCORRIDO -> ") + e.what()},
               {" "});
+    RecusarNota("-2", std::string("ERRO na Geração da NFCe pelo VEVu -> ") + e.what());
+    return;
   }
-
-  // Before anything leaves, the row records that an answer is awaited for
-  // this key: should the program stop before the answer is written, the
-  // follow-up asks the authority about the key instead of the invoice being
-  // issued again as new under another key.
-  if (gerada && !RegistrarEnvioAguardado()) return;
+  if (!PrepararEnvio(false)) return;
 
   // 11: transmission.
   TNFeRecepcao& envio = componente_.WebServices().Enviar();
@@ -311,19 +328,7 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
     envio.Sincrono(false);
     const bool ok = componente_.Enviar(lote, true, true, false);
     if (!ok) throw EVEVuException(envio.Msg());
-    NotaFiscal& nota = notas[0];
-    const int cStat = CodigoDaNota();
-    if (cStat != 100 && cStat != 150) {
-      // A denial is final, but it is no authorisation.
-      const std::string motivo = MotivoDaNota();
-      Historico("< ERRO NO ENVIO DA NFCe >", cStat, {"ERRO -> " + motivo}, {envio.RetornoWS()});
-      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), motivo, PROX_ID_NFCE, 1, 4,
-                                 envio.RetornoWS(), nota.XMLOriginal());
-      dm_.GravaNrRecibo(envio.Recibo());
-      dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
-    } else {
-      RegistrarAutorizacao(false);
-    }
+    RegistrarRespostaDaNota(false);
   } catch (const std::exception& e) {
     FalhaNoEnvio(e.what(), false);
   }
@@ -370,23 +375,67 @@ void TEnvioNFCe::PreenchimentoRecusado(const std::string& sufixo) {
   componente_.NotasFiscais().Clear();
 }
 
-bool TEnvioNFCe::RegistrarEnvioAguardado() {
-  NotaFiscal& nota = componente_.NotasFiscais()[0];
-  // The mark holds the document as it will leave: signed, with its QR code.
-  // Signing again on sending gives the same text. A document that cannot be
-  // signed never leaves, and sending reports why.
-  try {
-    componente_.NotasFiscais().Assinar();
-  } catch (const std::exception&) {
-    return true;
+void TEnvioNFCe::RecusarNota(const std::string& codigo, const std::string& texto) {
+  // The error state a shop re-queues once the sale is corrected.
+  dm_.GravaRetornoSEFAZ_ERRO(codigo, texto, PROX_ID_NFCE, 1, 4, "", "");
+  componente_.NotasFiscais().Clear();
+  EnviandoNFCe = false;
+}
+
+void TEnvioNFCe::DevolverAFila(const std::string& texto) {
+  // Nothing has left: the sale waits in the queue, unchanged, and is tried
+  // again once the follow-up's wait has passed (space may be back by then).
+  Log("--< ERRO ao gravar os arquivos da NFCe: nada foi enviado >--");
+  Log(">> ERRO OCORRIDO -> " + texto);
+  Historico("Falha ao gravar arquivo; nada foi enviado e a NFCe volta para a fila.", 2,
+            {"ERRO OCORRIDO -> " + texto}, LogEmMemoria());
+  dm_.LiberarNFCe(PROX_ID_NFCE, true);
+  componente_.NotasFiscais().Clear();
+  EnviandoNFCe = false;
+}
+
+bool TEnvioNFCe::PrepararEnvio(bool teste) {
+  // The last send's exchange must not count as this one's.
+  componente_.WebServices().LimparEnvio();
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  if (notas.Count() == 0) {
+    RecusarNota("-1", "ERRO no Preenchimento do VEVu -> " + MsgErroPreenchimentoVEVu);
+    return false;
   }
-  if (dm_.GravaRetornoSEFAZ_OK("", "", ChaveDaNota(nota), "", PROX_ID_NFCE, 13, 4, "",
-                               nota.XMLOriginal(), false))
-    return true;
+  NotaFiscal& nota = notas[0];
+  // The document as it will leave: signed, with its QR code, and valid.
+  // Signing again on sending gives the same text.
+  try {
+    notas.Assinar();
+    notas.Validar();
+  } catch (const std::exception& e) {
+    if (EhFalhaDeGravacao(e.what())) {
+      DevolverAFila(e.what());
+    } else {
+      // Nothing has left: the row's own content is at fault.
+      FalhaNoEnvio(e.what(), teste);
+    }
+    return false;
+  }
+  // Before anything leaves, the row records the key and the document an
+  // answer is awaited for: should the program stop before the answer is
+  // written, the follow-up asks the authority about this key instead of the
+  // sale being issued again under another one.
+  bool marcado = false;
+  try {
+    marcado = dm_.GravaAguardandoRetorno(PROX_ID_NFCE, ChaveDaNota(nota), nota.XMLOriginal());
+  } catch (const std::exception&) {
+  }
+  if (marcado) return true;
   Log("--< ERRO ao registrar o envio da NFCe no banco de dados >--");
   Historico("< ERRO NO ENVIO DA NFCe >", 2, {"Envio não realizado: falha ao gravar no banco."},
             {" "});
-  componente_.NotasFiscais().Clear();
+  try {
+    dm_.LiberarNFCe(PROX_ID_NFCE, false);
+  } catch (const std::exception&) {
+    // The claim ages and the row returns to the queue by itself.
+  }
+  notas.Clear();
   EnviandoNFCe = false;
   return false;
 }
@@ -403,6 +452,56 @@ std::string TEnvioNFCe::MotivoDaNota() {
   TNotasFiscais& notas = componente_.NotasFiscais();
   if (notas.Count() > 0 && notas[0].NFe().procNFe.cStat != 0) return notas[0].NFe().procNFe.xMotivo;
   return componente_.WebServices().Enviar().xMotivo();
+}
+
+bool TEnvioNFCe::RespostaFinalDaAutoridade() {
+  // The invoice's own answer, except a duplicate: 204 says this very key is
+  // already authorised, which only its query can confirm.
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  const int daNota = notas.Count() > 0 ? notas[0].NFe().procNFe.cStat : 0;
+  if (daNota != 0) return daNota != 204;
+  // Or the batch refused as a whole; a receipt (103), a batch in processing
+  // (105) or a processed batch without this invoice's answer say nothing yet.
+  const int doLote = componente_.WebServices().Enviar().cStat();
+  return doLote != 0 && doLote != 103 && doLote != 104 && doLote != 105;
+}
+
+int TEnvioNFCe::RegistrarRespostaDaNota(bool teste) {
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  const int cStat = CodigoDaNota();
+  if (cStat == 100 || cStat == 150) {
+    RegistrarAutorizacao(teste);
+    return 0;
+  }
+  const std::string motivo = MotivoDaNota();
+  if (!RespostaFinalDaAutoridade()) {
+    // No answer of the invoice's own: its key is asked about later.
+    EntregarAoAcompanhamento(std::to_string(cStat) + " - " + motivo);
+    return 5;
+  }
+  // The production test reports every other answer as its step's failure.
+  if (teste) throw EVEVuException(std::to_string(cStat) + " - " + motivo);
+  NotaFiscal& nota = componente_.NotasFiscais()[0];
+  Historico("< ERRO NO ENVIO DA NFCe >", cStat, {"ERRO -> " + motivo}, {envio.RetornoWS()});
+  RegistrarDenegacao();
+  dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), motivo, PROX_ID_NFCE, 1, 4, envio.RetornoWS(),
+                             nota.XMLOriginal());
+  dm_.GravaNrRecibo(envio.Recibo());
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
+  return 5;
+}
+
+void TEnvioNFCe::RegistrarDenegacao() {
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  if (notas.Count() == 0) return;
+  const int cStat = notas[0].NFe().procNFe.cStat;
+  if (!TVEVuNFe::CstatConfirmada(cStat) || cStat == 100 || cStat == 150) return;
+  // A denial is final and uses up its number: it is recorded with the
+  // authority's protocol and key, never as an authorisation.
+  const TProcNFe& proc = notas[0].NFe().procNFe;
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  dm_.GravaRetornoSEFAZ_OK(envio.Recibo(), proc.nProt, proc.chNFe, "", PROX_ID_NFCE, 1, 4,
+                           envio.RetornoWS(), notas[0].XMLOriginal(), false);
 }
 
 void TEnvioNFCe::RegistrarAutorizacao(bool logarResumo) {
@@ -426,6 +525,17 @@ void TEnvioNFCe::RegistrarAutorizacao(bool logarResumo) {
   dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
 }
 
+void TEnvioNFCe::EntregarAoAcompanhamento(const std::string& mensagem) {
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  const std::string xmlOriginal = notas.Count() > 0 ? notas[0].XMLOriginal() : "";
+  Historico("< ERRO NO ENVIO DA NFCe >", -1, {"ERRO -> " + mensagem}, {envio.RetornoWS()});
+  dm_.GravaRetornoSEFAZ_ERRO(std::to_string(envio.cStat()), mensagem, PROX_ID_NFCE, 13, 4,
+                             envio.RetornoWS(), xmlOriginal);
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(0);
+  dm_.GravaNrRecibo(envio.Recibo());
+}
+
 void TEnvioNFCe::FalhaNoEnvio(const std::string& texto, bool teste) {
   TNotasFiscais& notas = componente_.NotasFiscais();
   TNFeRecepcao& envio = componente_.WebServices().Enviar();
@@ -443,26 +553,26 @@ void TEnvioNFCe::FalhaNoEnvio(const std::string& texto, bool teste) {
                      MsgErroPreenchimentoVEVu + "\r\n" + erroValidacao,
                  true);
   const std::string xmlOriginal = temNota ? notas[0].XMLOriginal() : "";
-  // An authorisation already read must not be lost to a later failure: the
-  // follow-up confirms it by the key.
-  const bool autorizada =
-      envio.cStat() == 100 || envio.cStat() == 150 ||
-      (temNota && (notas[0].NFe().procNFe.cStat == 100 || notas[0].NFe().procNFe.cStat == 150));
-  const std::string codigo = std::to_string(envio.cStat());
   const std::string mensagem =
       texto + " | " + envio.xMotivo() + (teste ? "\r\n" + aviso : std::string());
-  if (EhFalhaDeTransporte(texto) || autorizada) {
-    Historico("< ERRO NO ENVIO DA NFCe >", -1, {"ERRO -> " + texto}, {envio.RetornoWS()});
-    dm_.GravaRetornoSEFAZ_ERRO(codigo, mensagem, PROX_ID_NFCE, 13, 4, envio.RetornoWS(),
-                               xmlOriginal);
-    dm_.GravaUltimoCodigoProcessamentoSEFAZ(0);
-    dm_.GravaNrRecibo(envio.Recibo());
+  // Once the batch may have left, only the authority's own answer is final:
+  // a lost or unreadable reply, or a failure while saving files or writing
+  // rows afterwards, leaves the invoice to the follow-up by its key. An
+  // authorisation already read must never be taken for a failure.
+  const bool autorizada =
+      temNota && (notas[0].NFe().procNFe.cStat == 100 || notas[0].NFe().procNFe.cStat == 150);
+  if (envio.Transmitido() && (autorizada || !RespostaFinalDaAutoridade())) {
+    EntregarAoAcompanhamento(mensagem);
+  } else if (!envio.Transmitido() && EhFalhaDeGravacao(texto)) {
+    DevolverAFila(texto);
+    return;
   } else {
-    Historico("< ERRO NO ENVIO DA NFCe >", envio.cStat(), {"ERRO -> " + texto},
-              {envio.RetornoWS()});
-    dm_.GravaRetornoSEFAZ_ERRO(codigo, mensagem, PROX_ID_NFCE, 1, 4, envio.RetornoWS(),
-                               xmlOriginal);
-    dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+    const int cStat = CodigoDaNota();
+    Historico("< ERRO NO ENVIO DA NFCe >", cStat, {"ERRO -> " + texto}, {envio.RetornoWS()});
+    RegistrarDenegacao();
+    dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), mensagem, PROX_ID_NFCE, 1, 4,
+                               envio.RetornoWS(), xmlOriginal);
+    dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
   }
   EnviandoNFCe = false;
 }
@@ -474,6 +584,7 @@ int TEnvioNFCe::ExecuteEnvioTESTE(int NOVO_ID, int LOTE, int NUMERO_NF,
   PROX_ID_NFCE = NOVO_ID;
   LOTE_NFCE = LOTE;
   fMsgERRO.clear();
+  if (!AssumirNota()) return 5;
   dm_.GravaLoteAtual(NOVO_ID, LOTE);
   TNotasFiscais& notas = componente_.NotasFiscais();
   notas.Clear();
@@ -489,6 +600,7 @@ int TEnvioNFCe::ExecuteEnvioTESTE(int NOVO_ID, int LOTE, int NUMERO_NF,
     Log(std::string(">> ERRO OCORRIDO -> ") + e.what());
     Historico("ERRO no Preenchimento do VEVu (TESTE)", 2,
               {std::string("ERRO OCORRIDO -> ") + e.what()}, {" "});
+    RecusarNota("-1", std::string("ERRO no Preenchimento do VEVu (TESTE) -> ") + e.what());
     return 2;
   }
   try {
@@ -498,9 +610,10 @@ int TEnvioNFCe::ExecuteEnvioTESTE(int NOVO_ID, int LOTE, int NUMERO_NF,
     Log(std::string(">> ERRO OCORRIDO -> ") + e.what());
     Historico("ERRO na Geração da NFCe pelo VEVu (TESTE)", 2,
               {std::string("ERRO OCORRIDO -> ") + e.what()}, {" "});
+    RecusarNota("-2", std::string("ERRO na Geração da NFCe pelo VEVu (TESTE) -> ") + e.what());
     return 3;
   }
-  if (!RegistrarEnvioAguardado()) return 5;
+  if (!PrepararEnvio(true)) return 5;
 
   TNFeRecepcao& envio = componente_.WebServices().Enviar();
   const std::string lote = std::to_string(LOTE);
@@ -509,10 +622,7 @@ int TEnvioNFCe::ExecuteEnvioTESTE(int NOVO_ID, int LOTE, int NUMERO_NF,
     envio.Sincrono(false);
     if (!componente_.Enviar(lote, true, true, false)) throw EVEVuException(envio.Msg());
     // A denial is answered without an exception, but the test has not passed.
-    if (CodigoDaNota() != 100 && CodigoDaNota() != 150)
-      throw EVEVuException(std::to_string(CodigoDaNota()) + " - " + MotivoDaNota());
-    RegistrarAutorizacao(true);
-    return 0;
+    return RegistrarRespostaDaNota(true);
   } catch (const std::exception& e) {
     FalhaNoEnvio(e.what(), true);
     return 5;
@@ -552,6 +662,8 @@ void TEnvioNFCe::VEVuNFCe1rStatusChange() {
   };
   const size_t s = static_cast<size_t>(componente_.Status());
   if (s < std::size(kLinhas)) Log(kLinhas[s]);
+  // Each call to the authority keeps this monitor's claim on its row alive.
+  dm_.RenovarReserva();
   if (ProcessarMensagens) ProcessarMensagens();
 }
 

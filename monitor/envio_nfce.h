@@ -52,6 +52,8 @@ std::string RetornaMsgPreencheVEVuParaEnvio(int INDICE);
 // True when the text of a send failure says the authority was not reached
 // or its answer was lost, so the invoice may have been authorised.
 bool EhFalhaDeTransporte(const std::string& mensagem);
+// True when the text says a file or folder could not be written.
+bool EhFalhaDeGravacao(const std::string& mensagem);
 
 class TEnvioNFCe {
  public:
@@ -125,17 +127,35 @@ class TEnvioNFCe {
                  const std::vector<std::string>& xml);
   std::vector<std::string> ResumoDoEnvio(bool comNota);
   int PreencherNota(int IDNFCe, TpcnTipoEmissao TipoEmissao);
+  // Takes the row PROX_ID_NFCE for this monitor unless the scheduler has;
+  // false (nothing written) when another writer holds it.
+  bool AssumirNota();
   // Records a row the filling refused; sufixo marks the production test's.
   void PreenchimentoRecusado(const std::string& sufixo);
-  // Records, before the batch leaves, that an answer is awaited for the
-  // generated invoice's key; false (and the send dropped) when it cannot.
-  bool RegistrarEnvioAguardado();
+  // Ends the row in the error state a shop re-queues after correcting it.
+  void RecusarNota(const std::string& codigo, const std::string& texto);
+  // A file could not be written before anything left: the row goes back to
+  // the queue with the reason in its history.
+  void DevolverAFila(const std::string& texto);
+  // Signs and validates the generated invoice and records, before the batch
+  // leaves, that an answer is awaited for its key; false (the row handled)
+  // when it is not to be sent.
+  bool PrepararEnvio(bool teste);
+  // Writes the invoice's answer after Enviar returned: 0 authorised, 5 not.
+  int RegistrarRespostaDaNota(bool teste);
   // Writes the authorisation of the invoice just sent, its history and summary.
   void RegistrarAutorizacao(bool logarResumo);
+  // Records the protocol of a denial the invoice was answered with.
+  void RegistrarDenegacao();
   // The invoice's own answer (code and reason): its protocol when it has
   // one, otherwise the batch reply's.
   int CodigoDaNota();
   std::string MotivoDaNota();
+  // True when the authority answered this invoice for good (an answer of its
+  // own other than a duplicate, or the whole batch refused).
+  bool RespostaFinalDaAutoridade();
+  // Leaves the invoice sent without reply, for the follow-up by its key.
+  void EntregarAoAcompanhamento(const std::string& mensagem);
   // Records a send that raised; teste adds the production test's hint.
   void FalhaNoEnvio(const std::string& texto, bool teste);
 

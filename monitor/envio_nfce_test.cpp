@@ -18,9 +18,11 @@
 
 #include "client/testing/autoridade_de_teste.h"
 #include "client/vevu_nfe.h"
+#include "monitor/operacoes_nfce.h"
 #include "monitor/testing/envio_teste.h"
 #include "monitor/testing/venda_teste.h"
 #include "platform/date_time.h"
+#include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "security/testing/test_certificates.h"
@@ -131,14 +133,26 @@ TEST_F(EnvioNFCeTest, ReportsTheBlockWhereFillingStopped) {
     std::string bloco;
   };
   const std::vector<Caso> casos = {
-      {"layout 4.01", {.id = 11, .versao = "4.01"}, "", 4,
+      {"layout 4.01",
+       {.id = 11, .versao = "4.01"},
+       "",
+       4,
        "Versão do Documento Fiscal Inválido (Versão: 4,01)"},
       {"environment 2", {.id = 12, .tipoAmbiente = 2}, "", 1, "Tipo de Ambiente Inválido."},
-      {"no items", {.id = 13}, "delete from NFCE_ITEM where ID_NFCE = 13", 7,
-       "Nenhum produto informado na NFCe."},
-      {"CST outside the table", {.id = 14, .crt = 3, .cstIcms = "45"}, "", 6,
+      {"no items",
+       {.id = 13},
+       "delete from NFCE_ITEM where ID_NFCE = 13",
+       7,
+       "Nenhum produto informado na NFCe. (NFCE_ITEM.ID_NFCE = 13: nenhuma linha)"},
+      {"CST outside the table",
+       {.id = 14, .crt = 3, .cstIcms = "45"},
+       "",
+       6,
        "Preenchimento Bloco de Produto/ICMS (Seq.: 1): CST do ICMS inválido ('45')"},
-      {"missing row", {.id = 15}, "delete from NFCE where ID = 15", 3,
+      {"missing row",
+       {.id = 15},
+       "delete from NFCE where ID = 15",
+       3,
        "Falha ao realizar a abertura das tabelas relacionadas ao NFCe."},
   };
   for (const Caso& c : casos) {
@@ -321,6 +335,91 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
   }
 }
 
+TEST_F(EnvioNFCeTest, ARowThatCannotBecomeAValidDocumentIsRefusedBeforeSigning) {
+  struct Caso {
+    const char* nome;
+    std::string sql;  // %d is the sale
+    std::string erro;
+  };
+  const std::vector<Caso> casos = {
+      {"quantity NULL", "update NFCE_ITEM set QUANTIDADE = null where ID = %d001",
+       "Valor inválido em NFCE_ITEM.QUANTIDADE (ID %d001): NULL"},
+      {"unit price negative", "update NFCE_ITEM set VALOR_UNITARIO = -2.5 where ID = %d002",
+       "Valor inválido em NFCE_ITEM.VALOR_UNITARIO (ID %d002): -2.5"},
+      {"payment indicator outside its table", "update NFCE set IND_PAGAMENTO = 7 where ID = %d",
+       "Valor inválido em NFCE.IND_PAGAMENTO: 7"},
+      {"CEP not a number", "update NFCE_EMITENTE set END_CEP = '01302-AB' where ID = %d",
+       "Valor inválido em NFCE_EMITENTE.END_CEP (ID %d): '01302-AB'"},
+      {"no items", "delete from NFCE_ITEM where ID_NFCE = %d",
+       "Nenhum produto informado na NFCe. (NFCE_ITEM.ID_NFCE = %d: nenhuma linha)"},
+  };
+  auto comId = [](std::string t, int64_t id) {
+    for (size_t p; (p = t.find("%d")) != std::string::npos;) t.replace(p, 2, std::to_string(id));
+    return t;
+  };
+  int64_t id = 30;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ++id;
+    InserirVenda(programa.banco, {.id = id});
+    programa.banco.Executar(comId(c.sql, id));
+    envio.Execute(static_cast<int>(id), 1, TpcnTipoEmissao::teNormal);
+    programa.dm.FecharTabelas();
+    // The error state a shop re-queues once the sale is corrected.
+    EXPECT_EQ(Coluna(id, "STATUS_NFCE"), 1);
+    EXPECT_EQ(Coluna(id, "STATUS_ENVIO"), 4);
+    const std::string erro = Texto(id, "ULTIMA_MSGERRO");
+    EXPECT_NE(erro.find(comId(c.erro, id)), std::string::npos) << erro;
+    EXPECT_TRUE(Texto(id, "CHAVE_NFCE").empty()) << "signed all the same";
+  }
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+  // The queue goes on: the next sale is sent.
+  InserirVenda(programa.banco, {.id = 40});
+  envio.Execute(40, 1, TpcnTipoEmissao::teNormal);
+  EXPECT_EQ(Coluna(40, "STATUS_NFCE"), 10);
+}
+
+TEST_F(EnvioNFCeTest, AFileThatCannotBeWrittenBeforeTheBatchLeavesKeepsTheSalePending) {
+  // The monitor saves an invoice only once the authority has answered it.
+  componente.Configuracoes().Arquivos().SalvarApenasNFeProcessadas(true);
+  const std::string pastaLog = componente.Configuracoes().Arquivos().PathSalvar();
+  // The request files' folder cannot be made (a file stands in its way).
+  GravarEmArquivo(pasta + "ocupado", "");
+  componente.Configuracoes().Arquivos().PathSalvar(pasta + "ocupado/Log");
+  InserirVenda(programa.banco, {.id = 1});
+  programa.banco.Executar("update NFCE set ULTIMA_MSGERRO = 'anterior' where ID = 1");
+  envio.Execute(1, 1, TpcnTipoEmissao::teNormal);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 0);
+  EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 0);
+  EXPECT_EQ(Texto(1, "ULTIMA_MSGERRO"), "anterior");
+  const std::vector<std::string> h = Historico(1);
+  EXPECT_NE(std::find(h.begin(), h.end(),
+                      "Falha ao gravar arquivo; nada foi enviado e a NFCe volta para a fila.|2"),
+            h.end())
+      << JoinLines(h);
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+  // Tried again after the wait, once the folder can be written.
+  EXPECT_EQ(programa.dm.RetornaProximoID_NFCeEnviar(0), 0);
+  programa.banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp)");
+  EXPECT_EQ(programa.dm.RetornaProximoID_NFCeEnviar(0), 1);
+  componente.Configuracoes().Arquivos().PathSalvar(pastaLog);
+  envio.Execute(1, 2, TpcnTipoEmissao::teNormal);
+  EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 10);
+  EXPECT_EQ(autoridade.Exchanges().size(), 1u);
+
+  // A rejected invoice leaves no file under the authorised document's name.
+  autoridade.Options().tpAmb = 1;
+  InserirVenda(programa.banco, {.id = 2});
+  envio.Execute(2, 3, TpcnTipoEmissao::teNormal);
+  EXPECT_EQ(Coluna(2, "STATUS_NFCE"), 1);
+  std::set<std::string> nomes;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(pasta))
+    if (f.path().string().ends_with("-nfe.xml")) nomes.insert(f.path().filename().string());
+  EXPECT_EQ(nomes, std::set<std::string>{Texto(1, "CHAVE_NFCE") + "-nfe.xml"});
+}
+
 // A sale that waited in the queue past the authority's window is refused
 // as the authority refuses it, with its text; the operator's re-queue gives
 // it a new emission time, and then it goes through.
@@ -465,24 +564,38 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
     const std::string chave = coluna("CHAVE_NFCE");
     banco.Conexao.Disconnect();
 
-    // The restart: a pending row is sent again as new; a row awaiting its
-    // answer is left to the follow-up, which asks by its key.
-    if (estado == "0/0") {
+    // The restart, once the stopped monitor's claim has aged past the wait:
+    // a row it held before anything left goes back to the queue and is sent
+    // again; a row that may have left is asked about by its key.
+    std::string final = estado;
+    if (estado != "10/3") {
+      banco.Conexao.Connect();
+      banco.Executar(
+          "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
+          "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
+      banco.Conexao.Disconnect();
       TDMPrincipal dm(exe);
       dm.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
       dm.DataModuleCreate();
       TRegistroLog h;
       TEnvioNFCe outra(dm, componente, h);
+      TOperacoesNFCe operacoes(outra, dm, componente);
       componente.OnGerarLog = [&](const std::string& l, bool& t) { outra.VEVuNFCe1rGerarLog(l, t); };
-      outra.Execute(static_cast<int>(id), 2, TpcnTipoEmissao::teNormal);
+      if (estado != "0/0") operacoes.ConsultarEnviadaSemRetorno(static_cast<int>(id));
+      dm.FecharTabelas();
+      if (dm.RetornaProximoID_NFCeEnviar(0) == id)
+        outra.Execute(static_cast<int>(id), 2, TpcnTipoEmissao::teNormal);
       dm.FecharTabelas();
       dm.DesconectarBancoDados();
       componente.OnGerarLog = {};
       banco.Conexao.Connect();
-      EXPECT_EQ(coluna("STATUS_NFCE") + "/" + coluna("STATUS_ENVIO"), "10/3");
+      final = coluna("STATUS_NFCE") + "/" + coluna("STATUS_ENVIO");
       banco.Conexao.Disconnect();
-    } else {
-      EXPECT_TRUE(estado == "13/4" || estado == "10/3") << estado;
+    }
+    // Authorised (on sending or found by the query), or never received and
+    // queued for voiding.
+    EXPECT_TRUE(final == "10/3" || final == "14/3" || final == "4/0") << estado << " > " << final;
+    if (estado != "0/0" && estado != "0/1") {
       EXPECT_EQ(chave.size(), 44u);
     }
     estados.insert(estado);
@@ -497,7 +610,7 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
         EXPECT_NE(x.cStat, "204") << "sent twice";
         if (x.cStat == "100") {
           ++autorizadas;
-          if (estado != "0/0") {
+          if (estado != "0/0" && estado != "0/1") {
             EXPECT_NE(x.request.find(chave), std::string::npos);
           }
         }
@@ -506,10 +619,9 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
     if (!morto) break;  // the send ended before this step: every step was taken
     ASSERT_LT(passo, 200);
   }
-  // Both sides of the transmission were reached.
-  EXPECT_TRUE(estados.count("0/0"));
-  EXPECT_TRUE(estados.count("13/4"));
-  EXPECT_TRUE(estados.count("10/3"));
+  // Every side of the claim and of the transmission was reached (the claim
+  // comes before the first step).
+  for (const char* e : {"0/1", "0/2", "10/3"}) EXPECT_TRUE(estados.count(e)) << e;
 }
 
 TEST(RetCSTTest, ComparesTheTextExactly) {

@@ -13,6 +13,10 @@ namespace {
 // Numbers one voiding request may cover; a larger range is refused (201).
 constexpr int MaximoNumerosPorInutilizacao = 10000;
 
+// The authority's answer for a number it has voided already: the same range
+// asked again (563), or a range holding it (256).
+bool NumeroJaInutilizado(int cStat) { return cStat == 563 || cStat == 256; }
+
 }  // namespace
 
 std::pair<int, std::string> ChecarFaixaInutilizacao(int Serie, int NumeroInicial, int NumeroFinal) {
@@ -60,6 +64,7 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
   };
   // 1-2
   e.PROX_ID_NFCE = NOVO_ID;
+  if ((teste || e.fTipoNFCe >= 0) && NOVO_ID > 0 && !e.AssumirNota()) return 1;
   componente_.NotasFiscais().Clear();
   // The production test goes on by itself and reads the result instead.
   auto fim = [&](int resultado) {
@@ -159,6 +164,11 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
   TNFeInutilizacao& s = componente_.WebServices().Inutilizacao();
   s.Clear();  // no earlier answer may stand for this one
   int resultado = 0;
+  // Before the request leaves, the row says an answer is awaited.
+  if (!dm_.GravaAguardandoRetorno(NOVO_ID, "", "")) {
+    e.EnviandoNFCe = false;
+    return fim(4);
+  }
   try {
     componente_.NotasFiscais().Clear();
     componente_.WebServices().Inutiliza(cnpj, justificativa, ano, modelo, serie, numero, numero);
@@ -170,9 +180,21 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
     DumpInutilizacao(
         t("####################  ERRO RETORNO INUTILIZACAO  ###################",
           "####################  ERRO RETORNO INUTILIZACAO (TESTE)  ###################"));
-    dm_.GravaInutilizacaoERRO(NOVO_ID, s.cStat(), s.dhRecbto(),
-                              s.xMotivo().empty() ? std::string(erro.what()) : s.xMotivo());
-    e.fStatusEnvio = 6;
+    if (NumeroJaInutilizado(s.cStat())) {
+      // Voided by an earlier request whose answer was lost.
+      dm_.GravaInutilizacaoOK(NOVO_ID, s.cStat(), s.dhRecbto(), s.xMotivo(), s.Protocolo());
+      e.fStatusEnvio = 5;
+      resultado = 0;
+    } else if (SemRespostaDaAutoridade(s, s.cStat())) {
+      // The number may have been voided: the request is sent again after
+      // the wait, and answered as voided if it was.
+      dm_.GravaRetornoSEFAZ_ERRO("0", erro.what(), NOVO_ID, 4, 2, "", "");
+      e.fStatusEnvio = 6;
+    } else {
+      dm_.GravaInutilizacaoERRO(NOVO_ID, s.cStat(), s.dhRecbto(),
+                                s.xMotivo().empty() ? std::string(erro.what()) : s.xMotivo());
+      e.fStatusEnvio = 6;
+    }
   }
   // 8
   e.Historico(s.xMotivo(), s.cStat(), e.LogEmMemoria(), {});

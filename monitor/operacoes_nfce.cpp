@@ -117,8 +117,9 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
   auto t = [teste](const std::string& normal, const std::string& doTeste) {
     return teste ? doTeste : normal;
   };
-  // 1: a fresh report.
+  // 1: a fresh report, on a row this monitor holds.
   e.PROX_ID_NFCE = NOVO_ID;
+  if ((teste || e.fTipoNFCe >= 0) && NOVO_ID > 0 && !e.AssumirNota()) return 5;
   IniciarRelato("Processo de Envio de Cancelamento Iniciado. (Status Envio=0)", NOVO_ID, Motivo);
   if (teste) e.Log("Enviando NFCe CANCELADA (TESTE): " + std::to_string(numero));
 
@@ -175,6 +176,7 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
   // 4-7: the event.
   const TDateTime momento = Now();
   TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
+  ev.Clear();  // no earlier event's answer or exchange may stand for this one
   int resultado = 0;
   try {
     notas.Clear();
@@ -186,6 +188,11 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
     inf.dhEvento = momento;
     inf.tpEvento = TpcnTpEvento::teCancelamento;
     inf.detEvento.xJust = Motivo;
+    // Before the event leaves, the row says an answer is awaited.
+    if (!dm_.GravaAguardandoRetorno(NOVO_ID, "", "")) {
+      e.EnviandoNFCe = false;
+      return 5;
+    }
     componente_.EnviarEvento(LOTE);
 
     // 8: the event's own answer.
@@ -203,6 +210,11 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
     }
     if (r.cStat <= 200)
       LogDoEvento("######################  Processamentos do Evento  ###################", false);
+    if (r.cStat <= 200 && !TNFeEnvEvento::EventoRegistrado(r.cStat)) {
+      // Not registered and not refused: the request stays and is sent again
+      // after the wait.
+      dm_.LiberarNFCe(NOVO_ID, true);
+    }
     if (r.cStat > 200) {
       LogRetornoCancelamentoFalha();
       dm_.GravaCancelamentoERRO(NOVO_ID, tipoEmissao, 4, 3, 0, r.cStat, momento, r.nProt, Motivo,
@@ -211,7 +223,7 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
                   2, strtotstr(r.xMotivo), strtotstr(ev.RetWS()));
     }
   } catch (const EVEVuException& erro) {
-    // 9: the event could not be built or sent.
+    // 9: the event could not be built or sent, or its answer was lost.
     resultado = 5;
     e.LogMemo(t("######################  RETORNO CANCELAMENTO ERRO  ###################",
                 "######################  RETORNO CANCELAMENTO ERRO (TESTE) ###################"));
@@ -233,15 +245,29 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
     e.Historico(e.fMsgERRO, 2,
                 strtotstr(t("ERRO OCORRIDO -> ", "ERRO OCORRIDO  - (TESTE) -> ") + erro.what()),
                 e.LogEmMemoria());
-    dm_.GravaRetornoSEFAZ_ERRO(
-        "-3",
+    const std::string texto =
         t("ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ",
           "ERRO na Assinatura com o Certificado da NFCe pelo VEVu - (TESTE)  -> ") +
-            erro.what(),
-        NOVO_ID, 3, 4, "", "");
+        erro.what();
+    if (SemRespostaDaAutoridade(ev)) {
+      // The event may have been registered: the follow-up asks by the key
+      // once the wait has passed; the request is never dropped as failed.
+      dm_.GravaRetornoSEFAZ_ERRO("-3", texto, NOVO_ID, 3, 2, "", "");
+    } else {
+      dm_.GravaRetornoSEFAZ_ERRO("-3", texto, NOVO_ID, 3, 4, "", "");
+    }
     if (e.iniciaProcessoEnvio) e.iniciaProcessoEnvio();
   }
   return resultado;
+}
+
+bool TOperacoesNFCe::SemRespostaDaAutoridade(const TDFeWebService& servico, int cStat) {
+  // The request left and no answer of the authority's own came back.
+  return servico.Transmitido() && cStat == 0;
+}
+
+bool TOperacoesNFCe::SemRespostaDaAutoridade(TNFeEnvEvento& ev) {
+  return SemRespostaDaAutoridade(ev, ev.cStat() != 0 ? ev.cStat() : RetornoDoEvento().cStat);
 }
 
 // ---------------------------------------------------------------------------
@@ -251,8 +277,13 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
   TEnvioNFCe& e = envio_;
   EsquecerEnvioAnterior();
   const int id = ID;
-  // 3
   e.PROX_ID_NFCE = id;
+  // The row is this monitor's to query: one sent without reply, or one a
+  // stopped monitor left in its hands.
+  if (!dm_.ReservarNFCeConsulta(id, 13, 4, 4) &&
+      !(dm_.AssumirReservaAbandonada(id) && RetomarReservaAbandonada(id)))
+    return;
+  // 3
   const std::string xml = dm_.RetornaXMLParaCancelamento(id, 1);
 
   TNotasFiscais& notas = componente_.NotasFiscais();
@@ -318,17 +349,89 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
   dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
 }
 
+bool TOperacoesNFCe::RetomarReservaAbandonada(int ID) {
+  TEnvioNFCe& e = envio_;
+  const TReservaNFCe r = *dm_.Reserva();
+  if (r.STATUS_ENVIO == 2 && (r.STATUS_NFCE == 0 || r.STATUS_NFCE == 6)) {
+    // The batch may have left: the invoice is asked about by its key now.
+    e.Historico("Envio interrompido sem resposta da SEFAZ: a NFCe será consultada pela chave.", 2,
+                {}, {});
+    dm_.GravaRetornoSEFAZ_ERRO("0", "Envio interrompido sem resposta da SEFAZ.", ID, 13, 4, "", "");
+    return dm_.ReservarNFCeConsulta(ID, 13, 4, 4);
+  }
+  if (r.STATUS_ENVIO == 2 && (r.STATUS_NFCE == 3 || r.STATUS_NFCE == 14)) {
+    ConsultarEventoInterrompido(ID, r.STATUS_NFCE);
+    return false;
+  }
+  // Nothing left while the claim was at 1; a voiding request is sent again
+  // (the authority answers an already voided number as such).
+  e.Historico(r.STATUS_ENVIO == 1
+                  ? "Processamento interrompido antes de qualquer envio: a NFCe volta para a fila."
+                  : "Processamento interrompido sem resposta da SEFAZ: o pedido será enviado "
+                    "novamente.",
+              2, {}, {});
+  dm_.LiberarNFCe(ID, false);
+  return false;
+}
+
+void TOperacoesNFCe::ConsultarEventoInterrompido(int ID, int STATUS_NFCE) {
+  TEnvioNFCe& e = envio_;
+  const bool substituicao = STATUS_NFCE == 14;
+  std::string chave;
+  if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(ID) == 0)
+    chave = dm_.qryNFCe.FieldByName("CHAVE_NFCE").AsString();
+  TNFeConsulta& consulta = componente_.WebServices().Consulta();
+  consulta.Clear();
+  try {
+    consulta.NFeChave(chave);
+    consulta.Executar();
+  } catch (const std::exception& erro) {
+    // Still unknown: looked at again after the wait.
+    e.Log("<<< ERRO NA CONSULTA DO CANCELAMENTO DA NFCe (ID = " + std::to_string(ID) + ") >>> ");
+    e.Log(std::string("ERRO: ") + erro.what());
+    if (consulta.cStat() == 0) return;
+  }
+  const int cStat = consulta.cStat();
+  const std::string motivo =
+      substituicao ? kJustificativaSubstituicao
+                   : "Cliente cancelou a venda, não desejando mais levar o(s) produto(s).";
+  if (TVEVuNFe::CstatCancelada(cStat)) {
+    dm_.GravaCancelamentoOK(ID, 1, 3, substituicao ? 15 : 11, 5, cStat, consulta.DhCancelamento(),
+                            consulta.ProtocoloCancelamento(), motivo, consulta.RetornoWS(),
+                            consulta.RetWS());
+    e.Historico("Cancelamento da NFCe confirmado pela consulta à SEFAZ.", cStat, e.LogEmMemoria(),
+                strtotstr(consulta.RetWS()));
+  } else if (cStat == 100 || cStat == 150) {
+    // Authorised and not cancelled: the event never registered; the
+    // request stands and is sent again.
+    e.Historico("Cancelamento não registrado na SEFAZ: o pedido será enviado novamente.", cStat,
+                e.LogEmMemoria(), strtotstr(consulta.RetWS()));
+    dm_.LiberarNFCe(ID, false);
+  } else if (cStat == 217 && !substituicao) {
+    // The authority does not know the invoice: its number is voided.
+    dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), ID, 4, 0, consulta.RetornoWS(), "");
+  } else {
+    dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), consulta.Msg(), ID, STATUS_NFCE, 4,
+                               consulta.RetornoWS(), "");
+  }
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
+}
+
 void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
   TEnvioNFCe& e = envio_;
   EsquecerEnvioAnterior();
   const int id = ID;
   // 2-3: only once the substitute is authorised.
   e.PROX_ID_NFCE = id;
+  if (!dm_.ReservarNFCeConsulta(id, 14, 3, 1)) return;
   dm_.GravaHorarioRetornoConsulta(id);
   std::string chaveSubstituta;
   const int idSubstituta = dm_.retornaIDNotaSubstituta(id);
   if (idSubstituta > 0) chaveSubstituta = dm_.retornaChaveNFceSubstituta(idSubstituta);
-  if (chaveSubstituta.empty()) return;
+  if (chaveSubstituta.empty()) {
+    dm_.LiberarNFCe(id, false);
+    return;
+  }
 
   // 4: the invoice to cancel.
   const std::string protocolo = dm_.retornaNrProtocolo(id);
@@ -341,6 +444,7 @@ void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
         "Cancelamento por substituição adiado: protocolo ou XML da NFCe não encontrado no "
         "Banco de Dados. (ID = " +
         std::to_string(id) + ")");
+    dm_.LiberarNFCe(id, false);
     return;
   }
   TNotasFiscais& notas = componente_.NotasFiscais();
@@ -362,10 +466,23 @@ void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
   inf.detEvento.cOrgaoAutor = static_cast<int>(StrToIntDef(digitos.substr(0, 2), 0));
   inf.detEvento.verAplic = "1.0";
   inf.detEvento.chNFeRef = chaveSubstituta;
-  componente_.EnviarEvento(numeroLote);
+  TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
+  ev.Clear();
+  if (!dm_.GravaAguardandoRetorno(id, "", "")) return;
+  try {
+    componente_.EnviarEvento(numeroLote);
+  } catch (const EVEVuException& erro) {
+    if (SemRespostaDaAutoridade(ev)) {
+      // The event may have been registered: the follow-up asks by the key.
+      dm_.GravaRetornoSEFAZ_ERRO("0", erro.what(), id, 14, 2, "", "");
+      return;
+    }
+    // Refused as a batch: looked at again after the wait.
+    dm_.LiberarNFCe(id, false);
+    throw;
+  }
 
   // 7-8
-  TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
   const TRetInfEvento r = RetornoDoEvento();
   if (TNFeEnvEvento::EventoRegistrado(r.cStat)) {
     LogRetornoCancelamentoOK();

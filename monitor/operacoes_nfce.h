@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "client/dfe_web_service.h"
+#include "client/nfe_env_evento.h"
 #include "client/ret_evento_nfe.h"
 #include "model/document_codes.h"
 #include "monitor/envio_nfce.h"
@@ -86,6 +88,16 @@ class TOperacoesNFCe {
   int Inutilizar(int NOVO_ID, const std::string& Motivo, bool teste, int numeroNF);
   // Clears the last send's answer before a procedure that is not a send.
   void EsquecerEnvioAnterior();
+  // A row a stopped monitor left sending, now held by this one: given back,
+  // resolved, or (true) handed on to the query by its key as sent without
+  // reply.
+  bool RetomarReservaAbandonada(int ID);
+  // A cancellation (STATUS_NFCE 3) or cancellation by substitution (14)
+  // whose event left without an answer: settled by the invoice's query.
+  void ConsultarEventoInterrompido(int ID, int STATUS_NFCE);
+  // True when the request left and the authority gave no answer of its own.
+  static bool SemRespostaDaAutoridade(const TDFeWebService& servico, int cStat);
+  bool SemRespostaDaAutoridade(TNFeEnvEvento& ev);
   // Starts the report of a procedure: a fresh log, step 0 and its history row.
   void IniciarRelato(const std::string& descricao, int id, const std::string& motivo);
   // The answer to the first event of the last event batch (empty when none).

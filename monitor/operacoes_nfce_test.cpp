@@ -48,6 +48,13 @@ class OperacoesNFCeTest : public teste::EnvioComAutoridadeTest {
     return r;
   }
   // STATUS_NFCE/STATUS_ENVIO/ULTIMO_STATUS_SEFAZ of a row.
+  // The follow-up's wait (ten minutes by the database's clock) has passed
+  // for every stamped row.
+  void PassarEspera() {
+    programa.banco.Executar(
+        "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp) "
+        "where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
+  }
   std::string Estados(int id) {
     return std::to_string(Coluna(id, "STATUS_NFCE")) + "/" +
            std::to_string(Coluna(id, "STATUS_ENVIO")) + "/" +
@@ -156,16 +163,46 @@ TEST_F(OperacoesNFCeTest, CancellationRefusesWhatCannotBeSentAndRecordsAFailedEx
   EXPECT_EQ(Coluna(2, "STATUS_ENVIO"), 4);
   EXPECT_TRUE(Pedidos("NFeRecepcaoEvento4").empty());
 
+  // The event's answer lost: the request is neither dropped nor recorded as
+  // refused; the follow-up asks by the key once the wait has passed.
   Estado(1, 3, 0);
   autoridade.Stop();
   operacoes.executeCancelamento(1, 9, kMotivo);
   programa.dm.FecharTabelas();
-  EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 4);
+  EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 2);
   EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 3);
   EXPECT_TRUE(Comeca("(-3) ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ",
                      Texto(1, "ULTIMA_MSGERRO")));
   EXPECT_EQ(Historico(1).back(), "Falha ao carregar XML e criar Evento de Cancelamento da NFCe.|2");
   EXPECT_EQ(reinicios, 3);
+
+  // Still authorised and not cancelled: the request is queued again.
+  autoridade.Start();
+  PassarEspera();
+  operacoes.ConsultarEnviadaSemRetorno(1);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1), "3/0/100");
+  EXPECT_EQ(Historico(1).back(),
+            "Cancelamento não registrado na SEFAZ: o pedido será enviado novamente.|100");
+}
+
+TEST_F(OperacoesNFCeTest, ACancellationWhoseAnswerWasLostIsConfirmedByTheQuery) {
+  Autorizada(1);
+  Estado(1, 3, 0);
+  autoridade.SetFault("NFeRecepcaoEvento4", TFaultKind::DropMidReply);
+  operacoes.executeCancelamento(1, 9, kMotivo);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1).substr(0, 4), "3/2/");
+  autoridade.ClearFaults();
+  // A live claim is not taken from under its monitor.
+  operacoes.ConsultarEnviadaSemRetorno(1);
+  EXPECT_EQ(Estados(1).substr(0, 4), "3/2/");
+  PassarEspera();
+  operacoes.ConsultarEnviadaSemRetorno(1);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1), "11/3/101");
+  EXPECT_EQ(Texto(1, "CANCELAMENTO_PROTOCOLO").size(), 15u);
+  EXPECT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 1u);
 }
 
 // --- voiding -------------------------------------------------------------------
@@ -217,14 +254,34 @@ TEST_F(OperacoesNFCeTest, VoidsASingleNumberOrRecordsWhyNot) {
     ++id;
   }
 
-  // A lost exchange leaves no earlier answer in the row.
+  // A lost exchange leaves no earlier answer in the row, and the row to the
+  // follow-up: the request is sent again after the wait.
   teste::InserirVenda(programa.banco, {.id = 9});
   Estado(9, 4, 0);
   autoridade.Stop();
   operacoes.executeInutilizacao(9, "Falha no envio da NFCe para Servidor SEFAZ.");
   programa.dm.FecharTabelas();
-  EXPECT_EQ(Estados(9), "4/4/0");
+  EXPECT_EQ(Estados(9), "4/2/0");
   EXPECT_FALSE(Texto(9, "ULTIMA_MSGERRO").empty());
+  autoridade.Start();
+  PassarEspera();
+  operacoes.ConsultarEnviadaSemRetorno(9);
+  EXPECT_EQ(Estados(9), "4/0/0");
+  operacoes.executeInutilizacao(9, "Falha no envio da NFCe para Servidor SEFAZ.");
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(9), "12/3/102");
+
+  // Voided, but the answer lost: asked again, the authority says so.
+  teste::InserirVenda(programa.banco, {.id = 10});
+  Estado(10, 4, 0);
+  autoridade.SetFault("NFeInutilizacao4", TFaultKind::DropMidReply);
+  operacoes.executeInutilizacao(10, "Falha no envio da NFCe para Servidor SEFAZ.");
+  autoridade.ClearFaults();
+  PassarEspera();
+  operacoes.ConsultarEnviadaSemRetorno(10);
+  operacoes.executeInutilizacao(10, "Falha no envio da NFCe para Servidor SEFAZ.");
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(10), "12/3/563");
 }
 
 TEST_F(OperacoesNFCeTest, VoidsThePendingRangesAndRecordsEachAnswer) {
@@ -435,12 +492,15 @@ TEST_F(OperacoesNFCeTest, IssuesOfflineThenSendsOrRecordsByTheKeyQuery) {
 }
 
 TEST_F(OperacoesNFCeTest, OfflineFailuresKeepTheRowInContingencyOrStopIt) {
-  // Filling refused: nothing written, retried later.
+  // A row that cannot become a document is refused, not retried forever.
   teste::InserirVenda(programa.banco, {.id = 1, .versao = "4.01"});
   Estado(1, 5, 0);
   EXPECT_EQ(operacoes.executeOffLine(1, 1, TpcnTipoEmissao::teOffLine), 1);
   programa.dm.FecharTabelas();
-  EXPECT_EQ(Estados(1).substr(0, 4), "5/0/");
+  EXPECT_EQ(Estados(1).substr(0, 4), "5/4/");
+  EXPECT_EQ(Texto(1, "ULTIMA_MSGERRO"),
+            "(-1) ERRO no Preenchimento do VEVu -> Versão do Documento Fiscal Inválido (Versão: "
+            "4,01)");
 
   // Signing impossible: stopped with "-3".
   teste::InserirVenda(programa.banco, {.id = 2});

@@ -16,24 +16,57 @@ namespace nfe {
 
 namespace {
 
+// The table of each dataset the filling reads, for the messages that name
+// the column a sale is refused for.
+const char* TabelaDe(TDMPrincipal& dm, const TFbQuery& q) {
+  const std::pair<const TFbQuery*, const char*> tabelas[] = {
+      {&dm.qryNFCe, "NFCE"},
+      {&dm.qryEmitente, "NFCE_EMITENTE"},
+      {&dm.qryDestinatario, "NFCE_DESTINATARIO"},
+      {&dm.qryProduto, "NFCE_ITEM"},
+      {&dm.qryProdImposto, "NFCE_ITEM_IMPOSTO"},
+      {&dm.qryCombustivel, "NFCE_COMBUSTIVEL"},
+      {&dm.qryPagamento, "NFCE_PAGAMENTO"},
+      {&dm.qryTotal, "NFCE_TOTAL"}};
+  for (const auto& [consulta, tabela] : tabelas)
+    if (consulta == &q) return tabela;
+  return "NFCE";
+}
+
+// Refuses the sale: the row, the table, the column and the value it holds.
+[[noreturn]] void Recusar(TDMPrincipal& dm, TFbQuery& q, const char* coluna,
+                          const std::string& valor) {
+  std::string onde = std::string(TabelaDe(dm, q)) + "." + coluna;
+  if (&q != &dm.qryNFCe) onde += " (ID " + q.FieldByName("ID").AsString() + ")";
+  throw EVEVuException("Valor inválido em " + onde + ": " + valor);
+}
+
 // A stored code taken as the enumeration's ordinal. A value outside the
 // enumeration would write a code the schema refuses, so it stops the filling
 // with the column's name.
 template <class E>
-E Ordinal(TFbQuery& q, const char* coluna, int64_t deslocamento, E ultimo) {
+E Ordinal(TDMPrincipal& dm, TFbQuery& q, const char* coluna, int64_t deslocamento, E ultimo) {
   const int64_t v = q.FieldByName(coluna).AsInt64() - deslocamento;
   if (v < 0 || v > static_cast<int64_t>(ultimo))
-    throw EVEVuException(std::string("Valor inválido em ") + coluna + ": " +
-                         std::to_string(v + deslocamento));
+    Recusar(dm, q, coluna, std::to_string(v + deslocamento));
   return static_cast<E>(v);
 }
 
 // A column holding a number as text (CEP, CSOSN); unreadable text stops the filling.
-int64_t InteiroDoTexto(TFbQuery& q, const char* coluna) {
+int64_t InteiroDoTexto(TDMPrincipal& dm, TFbQuery& q, const char* coluna) {
   const std::string texto = Trim(q.FieldByName(coluna).AsString());
   int64_t v = 0;
-  if (!TryStrToInt(texto, v))
-    throw EVEVuException("'" + texto + "' is not a valid integer value (" + coluna + ")");
+  if (!TryStrToInt(texto, v)) Recusar(dm, q, coluna, "'" + texto + "'");
+  return v;
+}
+
+// A quantity or an amount of an item: a missing (NULL) or negative one would
+// be sent as something the sale never said.
+Currency Quantia(TDMPrincipal& dm, TFbQuery& q, const char* coluna) {
+  const TFbField& f = q.FieldByName(coluna);
+  if (f.IsNull()) Recusar(dm, q, coluna, "NULL");
+  const Currency v = f.AsCurrency();
+  if (v < Currency()) Recusar(dm, q, coluna, f.AsString());
   return v;
 }
 
@@ -232,15 +265,14 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
   TIde& ide = nfe.Ide;
   ide.cNF = 0;
   ide.natOp = Texto(nfce, "NAT_OPERACAO");
-  ide.indPag =
-      Ordinal(nfce, "IND_PAGAMENTO", 0, TpcnIndicadorPagamento::ipNenhum);
+  ide.indPag = Ordinal(dm_, nfce, "IND_PAGAMENTO", 0, TpcnIndicadorPagamento::ipNenhum);
   ide.modelo = static_cast<int>(Inteiro(nfce, "COD_MODELO_DF"));
   ide.serie = static_cast<int>(Inteiro(nfce, "SERIE_DF"));
   ide.nNF = static_cast<int>(Inteiro(nfce, "NUMERO_NF"));
   ide.dEmi = nfce.FieldByName("DATA_EMISSAO").AsDateTime();
   ide.dSaiEnt = nfce.FieldByName("DATA_SAIDA_ENTRADA").AsDateTime();
   ide.hSaiEnt = nfce.FieldByName("HORA_SAIDA_ENTRADA").AsDateTime();
-  ide.tpNF = Ordinal(nfce, "TIPO_NF", 0, TpcnTipoNFe::tnSaida);
+  ide.tpNF = Ordinal(dm_, nfce, "TIPO_NF", 0, TpcnTipoNFe::tnSaida);
   ide.tpEmis = TipoEmissao;
   const int64_t ambiente = Inteiro(nfce, "TIPO_AMBIENTE");
   if (ambiente == 0) {
@@ -253,10 +285,10 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
   }
   ide.cUF = static_cast<int>(Inteiro(nfce, "COD_UF"));
   ide.cMunFG = static_cast<int>(Inteiro(nfce, "COD_MUNICIPIO_FG"));
-  ide.finNFe = Ordinal(nfce, "FINALIDADE_NFE", 1, TpcnFinalidadeNFe::fnDevolucao);
-  ide.tpImp = Ordinal(nfce, "TIPO_IMPRESSAO", 0, TpcnTipoImpressao::tiMsgEletronica);
-  ide.indFinal = Ordinal(nfce, "CONSUMIDOR_FINAL", 0, TpcnConsumidorFinal::cfConsumidorFinal);
-  ide.indPres = Ordinal(nfce, "INDICADOR_PRESENCA", 0, TpcnPresencaComprador::pcOutros);
+  ide.finNFe = Ordinal(dm_, nfce, "FINALIDADE_NFE", 1, TpcnFinalidadeNFe::fnDevolucao);
+  ide.tpImp = Ordinal(dm_, nfce, "TIPO_IMPRESSAO", 0, TpcnTipoImpressao::tiMsgEletronica);
+  ide.indFinal = Ordinal(dm_, nfce, "CONSUMIDOR_FINAL", 0, TpcnConsumidorFinal::cfConsumidorFinal);
+  ide.indPres = Ordinal(dm_, nfce, "INDICADOR_PRESENCA", 0, TpcnPresencaComprador::pcOutros);
 
   // Contingency.
   const int64_t statusNfce = Inteiro(nfce, "STATUS_NFCE");
@@ -302,7 +334,7 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
   TEmit& emit = nfe.Emit;
   emit.CNPJCPF = Inteiro(e, "CPF_CNPJ") != 0 ? Texto(e, "CNPJ") : Texto(e, "CPF");
   if (!Trim(Texto(e, "END_CEP")).empty())
-    emit.EnderEmit.CEP = static_cast<int>(InteiroDoTexto(e, "END_CEP"));
+    emit.EnderEmit.CEP = static_cast<int>(InteiroDoTexto(dm_, e, "END_CEP"));
   emit.IE = Texto(e, "IE");
   emit.xNome = Texto(e, "RAZAO_SOCIAL");
   emit.xFant = Texto(e, "NOME_FANTASIA");
@@ -319,7 +351,7 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
   emit.IEST = Texto(e, "IE_ST");
   emit.IM = Texto(e, "IM");
   emit.CNAE = Texto(e, "CNAE");
-  emit.CRT = Ordinal(e, "CRT", 1, TpcnCRT::crtRegimeNormal);
+  emit.CRT = Ordinal(dm_, e, "CRT", 1, TpcnCRT::crtRegimeNormal);
 
   // Recipient.
   MsgErroPreenchimentoVEVu = "Preenchimento Bloco de Destinatario";
@@ -333,7 +365,7 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
       default: break;
     }
     if (!Trim(Texto(d, "END_CEP")).empty())
-      dest.EnderDest.CEP = static_cast<int>(InteiroDoTexto(d, "END_CEP"));
+      dest.EnderDest.CEP = static_cast<int>(InteiroDoTexto(dm_, d, "END_CEP"));
     switch (Inteiro(d, "INDICADOR_IE")) {
       case 1: dest.indIEDest = TpcnindIEDest::inContribuinte; break;
       case 9: dest.indIEDest = TpcnindIEDest::inNaoContribuinte; break;
@@ -368,7 +400,9 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
   // Items.
   TFbQuery& p = dm_.qryProduto;
   if (p.IsEmpty()) {
-    MsgErroPreenchimentoVEVu = "Nenhum produto informado na NFCe.";
+    MsgErroPreenchimentoVEVu =
+        "Nenhum produto informado na NFCe. (NFCE_ITEM.ID_NFCE = " + Texto(nfce, "ID") +
+        ": nenhuma linha)";
     Log(MsgErroPreenchimentoVEVu);
     return 7;
   }
@@ -391,13 +425,13 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
     prod.EXTIPI = Texto(p, "EX_TIPI");
     prod.CFOP = std::to_string(Inteiro(p, "CFOP"));
     prod.uCom = Texto(p, "UNIDADE");
-    prod.qCom = Valor(p, "QUANTIDADE");
-    prod.vUnCom = Valor(p, "VALOR_UNITARIO").ToDouble();
-    prod.vProd = Valor(p, "VALOR_PRODUTO");
+    prod.qCom = Quantia(dm_, p, "QUANTIDADE");
+    prod.vUnCom = Quantia(dm_, p, "VALOR_UNITARIO").ToDouble();
+    prod.vProd = Quantia(dm_, p, "VALOR_PRODUTO");
     prod.cEANTrib = Texto(p, "EAN_TRIBUTAVEL");
     prod.uTrib = Texto(p, "UNIDADE_TRIBUTAVEL");
-    prod.qTrib = Valor(p, "QUANTIDADE_TRIBUTAVEL");
-    prod.vUnTrib = Valor(p, "VALOR_UNITARIO_TRIBUTAVEL").ToDouble();
+    prod.qTrib = Quantia(dm_, p, "QUANTIDADE_TRIBUTAVEL");
+    prod.vUnTrib = Quantia(dm_, p, "VALOR_UNITARIO_TRIBUTAVEL").ToDouble();
     prod.vOutro = Valor(p, "OUTROS");
     prod.vFrete = Valor(p, "FRETE");
     prod.vSeg = Valor(p, "SEGURO");
@@ -408,7 +442,7 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
     TFbQuery& c = dm_.qryCombustivel;
     if (!c.Eof()) {
       TComb& comb = prod.comb;
-      comb.cProdANP = static_cast<int>(InteiroDoTexto(c, "CODIGO_ANP"));
+      comb.cProdANP = static_cast<int>(InteiroDoTexto(dm_, c, "CODIGO_ANP"));
       comb.CODIF = Texto(c, "CODIGO_AUTORIZACAO_CODIF");
       comb.qTemp = Valor(c, "QUANTIDADE_COMBUSTIVEL_FATURADA");
       comb.UFcons = Texto(c, "UF_DE_CONSUMO");
@@ -444,16 +478,17 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
       }
     } else {
       icms.CST = TpcnCSTIcms::cst00;
-      icms.CSOSN = ide.tpNF == TpcnTipoNFe::tnSaida ? CSOSN(InteiroDoTexto(im, "ICMS_CSOSN"))
+      icms.CSOSN = ide.tpNF == TpcnTipoNFe::tnSaida ? CSOSN(InteiroDoTexto(dm_, im, "ICMS_CSOSN"))
                                                     : TpcnCSOSNIcms::csosn900;
     }
-    icms.orig = Ordinal(im, "ICMS_ORIGEM", 0, TpcnOrigemMercadoria::oeNacionalConteudoImportacaoSuperior70);
-    icms.modBC = Ordinal(im, "ICMS_MODBC", 0, TpcnDeterminacaoBaseIcms::dbiValorOperacao);
+    icms.orig = Ordinal(dm_, im, "ICMS_ORIGEM", 0,
+                        TpcnOrigemMercadoria::oeNacionalConteudoImportacaoSuperior70);
+    icms.modBC = Ordinal(dm_, im, "ICMS_MODBC", 0, TpcnDeterminacaoBaseIcms::dbiValorOperacao);
     icms.vBC = Valor(im, "ICMS_VBC");
     icms.pICMS = Valor(im, "ICMS_PICMS");
     icms.vICMS = Valor(im, "ICMS_VICMS");
     icms.modBCST =
-        Ordinal(im, "ICMS_MODBCST", 0, TpcnDeterminacaoBaseIcmsST::dbisValordaOperacao);
+        Ordinal(dm_, im, "ICMS_MODBCST", 0, TpcnDeterminacaoBaseIcmsST::dbisValordaOperacao);
     icms.pMVAST = Valor(im, "ICMS_PMVAST");
     icms.pRedBCST = Valor(im, "ICMS_PREDBCST");
     icms.vBCST = Valor(im, "ICMS_VBCST");
@@ -546,13 +581,13 @@ int TEnvioNFCe::PreencherNota(int /*IDNFCe*/, TpcnTipoEmissao TipoEmissao) {
       // An empty or unknown brand is sent without tBand.
       const std::string bandeira = Trim(Texto(pg, "CARTAO_BANDEIRA"));
       int64_t b = 99;
-      if (!bandeira.empty()) b = InteiroDoTexto(pg, "CARTAO_BANDEIRA");
+      if (!bandeira.empty()) b = InteiroDoTexto(dm_, pg, "CARTAO_BANDEIRA");
       pag.tBand = b >= 0 && b <= static_cast<int64_t>(TpcnBandeiraCartao::bcOutros)
                       ? static_cast<TpcnBandeiraCartao>(b)
                       : NaoInformado<TpcnBandeiraCartao>;
       pag.tpIntegra = TtpIntegra::tiPagNaoIntegrado;
     }
-    pag.indPag = Ordinal(pg, "FORMA_PAGAMENTO", 0, TpcnIndicadorPagamento::ipNenhum);
+    pag.indPag = Ordinal(dm_, pg, "FORMA_PAGAMENTO", 0, TpcnIndicadorPagamento::ipNenhum);
     troco += Valor(pg, "TROCO");
   }
   nfe.pag.vTroco = troco;

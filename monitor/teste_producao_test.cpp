@@ -238,11 +238,13 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
        4,
        "< E R R O > Computador Sem Conexão Com Internet",
        {{1, "10/3"}}},
+      // An event or a voiding request whose answer was lost is left to the
+      // follow-up (STATUS_ENVIO 2), never recorded as refused.
       {"cancellation event faulted",
        [this] { autoridade.SetFault("NFeRecepcaoEvento4", TFaultKind::Http500SoapFault); },
        5,
        "< E R R O > Ocorreu uma falha no Cancelamento NORMAL da NFC-e (Passo 2)",
-       {{1, "3/4"}}},
+       {{1, "3/2"}}},
       {"offline invoice that cannot be filled",
        semEmitente,
        10,
@@ -252,7 +254,7 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
        [this] { autoridade.SetFault("NFeInutilizacao4", TFaultKind::Http500SoapFault); },
        14,
        "< E R R O > Ocorreu uma falha na INUTILIZAÇÃO da NFC-e (Passo 4)",
-       {{2, "10/3"}, {3, "4/4"}}},
+       {{2, "10/3"}, {3, "4/2"}}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

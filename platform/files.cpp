@@ -43,6 +43,29 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Replaces the file through a temporary one in its folder and a rename.
+void GravarSubstituindo(const std::string& file, std::string_view bytes, unsigned mode) {
+  const std::string folder = FolderOf(file);
+  std::string pattern = (folder.empty() ? std::string(".") : folder) + "/.tmp_XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  FileDescriptor fd(::mkstemp(name.data()));
+  if (fd.Get() < 0) {
+    throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(errno) + ")");
+  }
+  const std::string tmp(name.data());
+  // The process's creation mask narrows the bits, as it would for open().
+  const mode_t bits = static_cast<mode_t>(mode & ~MascaraDeCriacao() & 07777);
+  const bool ok = ::fchmod(fd.Get(), bits) == 0 && WriteAll(fd.Get(), bytes) &&
+                  ::fsync(fd.Get()) == 0 && ::close(fd.Release()) == 0 &&
+                  ::rename(tmp.c_str(), file.c_str()) == 0;
+  if (!ok) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(err) + ")");
+  }
+}
+
 }  // namespace
 
 std::string ComBarraFinal(std::string_view path) {
@@ -75,16 +98,14 @@ void GravarEmArquivo(const std::string& file, std::string_view bytes, bool appen
                      bool createFolder, unsigned mode) {
   if (file.empty()) throw EVEVuException("Nome de arquivo não informado");
   if (createFolder) CriarPastas(FolderOf(file));
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  FileDescriptor fd(::open(file.c_str(), flags, mode));
-  // An older file of the same name keeps its bits on open: narrow them
-  // before a byte of the new content goes in.
-  if (fd.Get() < 0 || (mode != 0644 && ::fchmod(fd.Get(), mode) != 0)) {
-    throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(errno) + ")");
-  }
   std::string data(bytes);
   if (lineBreak) data += "\r\n";
-  if (!WriteAll(fd.Get(), data) || ::close(fd.Release()) != 0) {
+  // A whole file is replaced at once: a full disk or a crash never leaves
+  // half of it under its name.
+  if (!append) return GravarSubstituindo(file, data, mode);
+  FileDescriptor fd(
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, static_cast<mode_t>(mode)));
+  if (fd.Get() < 0 || !WriteAll(fd.Get(), data) || ::close(fd.Release()) != 0) {
     throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(errno) + ")");
   }
 }
@@ -141,26 +162,21 @@ bool ExistemArquivos(const std::string& mask) {
   return ArquivoExiste(mask) || !ListarArquivos(mask).empty();
 }
 
+unsigned MascaraDeCriacao() {
+  // Read, never set: setting the mask to read it would open a moment in
+  // which another thread creates files without it.
+  std::ifstream status("/proc/self/status");
+  std::string linha;
+  while (std::getline(status, linha))
+    if (linha.rfind("Umask:", 0) == 0)
+      return static_cast<unsigned>(std::stoul(linha.substr(6), nullptr, 8));
+  return 022;
+}
+
 void GravarArquivoAtomico(const std::string& file, std::string_view bytes, unsigned mode) {
   if (file.empty()) throw EVEVuException("Nome de arquivo não informado");
-  const std::string folder = FolderOf(file);
-  CriarPastas(folder);
-  std::string pattern = (folder.empty() ? std::string(".") : folder) + "/.tmp_XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  FileDescriptor fd(::mkstemp(name.data()));
-  if (fd.Get() < 0) {
-    throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(errno) + ")");
-  }
-  const std::string tmp(name.data());
-  const bool ok = ::fchmod(fd.Get(), static_cast<mode_t>(mode)) == 0 && WriteAll(fd.Get(), bytes) &&
-                  ::fsync(fd.Get()) == 0 && ::close(fd.Release()) == 0 &&
-                  ::rename(tmp.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw EVEVuException("Erro ao gravar o arquivo: " + file + " (" + std::strerror(err) + ")");
-  }
+  CriarPastas(FolderOf(file));
+  GravarSubstituindo(file, bytes, mode);
 }
 
 }  // namespace nfe

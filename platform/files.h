@@ -13,9 +13,10 @@ std::string PastaDoPrograma();
 // Path of the running program.
 std::string CaminhoDoPrograma();
 // Writes bytes; append adds at the end; lineBreak adds CR LF after the bytes;
-// createFolder makes missing folders. A mode other than 0644 (e.g. 0600 for
-// files holding secrets) is applied to an existing file too. Throws
-// EVEVuException on failure.
+// createFolder makes missing folders. Without append the file is replaced
+// through a temporary file and a rename (GravarArquivoAtomico), so it has
+// the mode (narrowed by the creation mask) whatever an older file had.
+// Throws EVEVuException on failure.
 void GravarEmArquivo(const std::string& file, std::string_view bytes, bool append = false,
                      bool lineBreak = false, bool createFolder = true, unsigned mode = 0644);
 // Writes bytes over the file without creating folders or adding a line break.
@@ -32,8 +33,11 @@ std::vector<std::string> ListarArquivos(const std::string& mask);
 // True when the file exists or some file matches the mask.
 bool ExistemArquivos(const std::string& mask);
 void CriarPastas(const std::string& folder);  // throws on failure
+// The process's file creation mask (umask), read without changing it.
+unsigned MascaraDeCriacao();
 // Writes to a temporary file and renames it over the target, so readers never
-// see half a file. mode is the new file's permission bits.
+// see half a file. mode is the new file's permission bits, narrowed by the
+// process's creation mask.
 void GravarArquivoAtomico(const std::string& file, std::string_view bytes, unsigned mode = 0644);
 
 }  // namespace nfe

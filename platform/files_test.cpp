@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,48 @@ TEST_F(FilesTest, AnOwnerOnlyModeAlsoNarrowsAnOlderFile) {
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(LerArquivo(file), "novo");
+}
+
+TEST_F(FilesTest, AFileIsReplacedWholeOrNotAtAllWithTheCreationMask) {
+  const std::string file = Path("nfe/nota.xml");
+  GravarEmArquivo(file, "<antigo/>");
+  // The disk fills in the middle of the new content (the file size limit
+  // stands in for it): the old file stays whole and no piece is left behind.
+  struct sigaction ignorar {
+  }, anterior{};
+  ignorar.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignorar, &anterior), 0);
+  rlimit limite{}, original{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+  limite = original;
+  limite.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  const std::string erro = [&] {
+    try {
+      GravarEmArquivo(file, "<novo>bem maior que o limite</novo>");
+    } catch (const EVEVuException& e) {
+      return std::string(e.what());
+    }
+    return std::string("(nada)");
+  }();
+  ::setrlimit(RLIMIT_FSIZE, &original);
+  ::sigaction(SIGXFSZ, &anterior, nullptr);
+  EXPECT_EQ(erro.rfind("Erro ao gravar o arquivo: " + file, 0), 0u) << erro;
+  EXPECT_EQ(LerArquivo(file), "<antigo/>");
+  EXPECT_EQ(ListarArquivos(Path("nfe/*")), std::vector<std::string>{file});
+
+  // Invoice files carry the consumer's data: the process's mask decides who
+  // else may read them, for a new file and a replaced one alike.
+  const mode_t mascara = ::umask(027);
+  EXPECT_EQ(MascaraDeCriacao(), 027u);
+  GravarEmArquivo(file, "<novo/>");
+  GravarArquivoAtomico(Path("nfe/outra.xml"), "<outra/>");
+  ::umask(mascara);
+  for (const std::string& f : {file, Path("nfe/outra.xml")}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << f;
+  }
 }
 
 TEST_F(FilesTest, ListsFilesByMask) {

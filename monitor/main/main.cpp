@@ -1,5 +1,7 @@
 // The monitor's entry: one running copy per user, then the data module and
 // the main window, then the event loop.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QProcess>
@@ -7,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "controls/dialogs.h"
 #include "database/dm_principal.h"
@@ -40,12 +44,15 @@ class TCapturaAoFechar : public QObject {
 };
 
 // How long a closing asked by a signal may take: a send still waiting for
-// the authority then is left to the follow-up of the next start.
+// the authority then is left to the follow-up by its key.
 constexpr int kPrazoEncerramentoSegundos = 9;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Invoice files carry the consumer's CPF: nothing the program creates is
+  // readable by every local user.
+  ::umask(027);
   // A second start ends here, silently, before anything is created; a start
   // that cannot make its lock file says why and fails.
   const nfe::TInstanciaUnica instancia;
@@ -81,6 +88,9 @@ int main(int argc, char** argv) {
     conexao.exec();
   };
   dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };
+  // Lines written before the window exists reach its log once it does.
+  std::vector<std::string> logInicial;
+  dm.RegistrarLog = [&logInicial](const std::string& linha) { logInicial.push_back(linha); };
   try {
     dm.DataModuleCreate();
   } catch (const std::exception& e) {
@@ -106,6 +116,8 @@ int main(int argc, char** argv) {
   {
     nfe::TMainForm janela(&dm, exe);
     principal = &janela;
+    for (const std::string& linha : logInicial) janela.ShowLogTela(linha);
+    dm.RegistrarLog = [&janela](const std::string& linha) { janela.ShowLogTela(linha); };
     const char* captura = std::getenv("NFCE_CAPTURA_TELA");
     TCapturaAoFechar capturaAoFechar(QString::fromLocal8Bit(captura ? captura : ""));
     if (captura && *captura) janela.installEventFilter(&capturaAoFechar);
@@ -118,6 +130,7 @@ int main(int argc, char** argv) {
       resultado = 1;
     }
   }
+  dm.RegistrarLog = {};
   principal = nullptr;
   nfe::DMPrincipal.reset();
   return resultado;
