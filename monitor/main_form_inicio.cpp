@@ -364,7 +364,10 @@ void TMainForm::FormClose() {
                         [this] {
                           Tag = 10;
                           if (TimerCheckNovaNFCe->isActive()) finalizaProcessoEnvio();
-                          InternetCheck.reset();
+                          // Stopped, not freed: the close may come from inside the
+                          // monitor's own callback, while it runs the message loop.
+                          // The window frees it.
+                          if (InternetCheck) InternetCheck->SetAtivar(false);
                           FecharAguarde();
                         }) &&
                   passo("Falha ao liberar memoria de \"ChecagemNovaNFCe\" ..",

@@ -447,7 +447,8 @@ TEST_F(InicioTest, ClosingWithAbortarAsksNothingAndShutsDown) {
   EXPECT_TRUE(dialogos.empty());
   EXPECT_EQ(j->Tag, 10);
   EXPECT_FALSE(programa.dm.ib_Conexao.Connected());
-  EXPECT_FALSE(j->InternetCheck);
+  ASSERT_TRUE(j->InternetCheck);  // stopped; the window frees it
+  EXPECT_FALSE(j->InternetCheck->Ativar());
   EXPECT_EQ(encerramentos, 1);
   // Timers and the switch do nothing once closing has begun.
   j->iniciaProcessoEnvio();

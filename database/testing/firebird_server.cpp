@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -30,20 +31,24 @@ constexpr const char* kServidor = "/usr/sbin/firebird";
 constexpr const char* kIsql = "/usr/bin/isql-fb";
 constexpr const char* kScriptSeguranca = "/usr/share/firebird/3.0/security.sql";
 
+// A port below the system's range for outgoing connections (32768 and up),
+// so that no test's client connection takes it between this check and the
+// server's bind.
 int PortaLivre() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  socklen_t n = sizeof a;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+  std::random_device aleatorio;
+  std::uniform_int_distribution<int> faixa(20000, 32000);
+  for (int tentativa = 0; tentativa < 100; ++tentativa) {
+    const int porta = faixa(aleatorio);
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    const bool livre = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     close(s);
-    throw EVEVuException("no free port");
+    if (livre) return porta;
   }
-  close(s);
-  return ntohs(a.sin_port);
+  throw EVEVuException("no free port");
 }
 
 bool Aceita(int porta) {
@@ -91,7 +96,6 @@ std::string TServidorFirebird::MotivoIndisponivel() {
 
 TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba) {
   const std::string& d = pasta_.Caminho();
-  porta_ = PortaLivre();
   // The server takes character sets and messages from its root folder; the
   // character-set module must be a real copy there, a link is not accepted.
   std::filesystem::create_directory(d + "intl");
@@ -99,12 +103,18 @@ TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba) {
     std::filesystem::copy_file(std::filesystem::canonical(std::string(kRaizFirebird) + item),
                                d + item);
   std::filesystem::create_directory_symlink(std::string(kRaizFirebird) + "plugins", d + "plugins");
-  const std::string nome = "nfe" + std::to_string(porta_);
-  GravarEmArquivo(d + "firebird.conf",
-                  "RemoteServicePort = " + std::to_string(porta_) +
-                      "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " + d +
-                      "security3.fdb\nServerMode = Super\nIpcName = " + nome +
-                      "\nRemotePipeName = " + nome + "\n");
+  // The configuration names our own security database: written before the
+  // engine makes it, and again with each port tried.
+  const auto configurar = [&] {
+    porta_ = PortaLivre();
+    const std::string nome = "nfe" + std::to_string(porta_);
+    GravarEmArquivo(d + "firebird.conf",
+                    "RemoteServicePort = " + std::to_string(porta_) +
+                        "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " + d +
+                        "security3.fdb\nServerMode = Super\nIpcName = " + nome +
+                        "\nRemotePipeName = " + nome + "\n");
+  };
+  configurar();
   // The security database with its SYSDBA, made by the embedded engine.
   GravarEmArquivo(d + "seguranca.sql", "create database '" + d + "security3.fdb';\ninput " +
                                            kScriptSeguranca + ";\ncreate user SYSDBA password '" +
@@ -114,23 +124,41 @@ TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba) {
   waitpid(isql, &estado, 0);
   if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
     throw EVEVuException("security database not created: " + LerArquivo(d + "saida.log"));
-  Ligar();
+  // The free port is only free when asked: another test's server may take it
+  // before ours binds it. Another port is tried.
+  for (int tentativa = 1; !Ligar() && tentativa < 5; ++tentativa) configurar();
+  if (pid_ <= 0)
+    throw EVEVuException("Firebird server did not start: " + LerArquivo(d + "saida.log"));
 }
 
-void TServidorFirebird::Ligar() {
+bool TServidorFirebird::Ligar() {
   pid_ = Iniciar({kServidor}, pasta_.Caminho(), "");
-  for (int i = 0; i < 200 && !Aceita(porta_); ++i)
+  // Listening on our port and still running: a server that ended could not
+  // bind the port, and whatever accepts there is not ours.
+  const auto terminou = [this] {
+    int estado = 0;
+    if (waitpid(pid_, &estado, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    return true;
+  };
+  for (int i = 0; i < 200; ++i) {
+    if (terminou()) return false;
+    if (Aceita(porta_)) {
+      if (!terminou()) return true;
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (!Aceita(porta_)) {
-    Derrubar();
-    throw EVEVuException("Firebird server did not start: " +
-                         LerArquivo(pasta_.Caminho() + "saida.log"));
   }
+  Derrubar();
+  throw EVEVuException("Firebird server did not start: " +
+                       LerArquivo(pasta_.Caminho() + "saida.log"));
 }
 
 void TServidorFirebird::Religar() {
   Derrubar();
-  Ligar();
+  if (!Ligar())
+    throw EVEVuException("Firebird server did not start again on port " +
+                         std::to_string(porta_) + ": " + LerArquivo(pasta_.Caminho() + "saida.log"));
 }
 
 void TServidorFirebird::Derrubar() {

@@ -30,7 +30,8 @@ class TServidorFirebird {
   void Religar();
 
  private:
-  void Ligar();
+  // Starts the server on porta_: false when it ended without listening.
+  bool Ligar();
 
   TPastaTemporaria pasta_;
   int porta_ = 0;
