@@ -45,16 +45,7 @@ TEST(BandejaTest, TheMostUrgentStateMarksTheIcon) {
   EXPECT_FALSE(IconePrograma().pixmap(48).isNull());
 }
 
-class BandejaJanelaTest : public ::testing::Test {
- protected:
-  void SetUp() override { InstalarGanchosInterface(); }
-  void TearDown() override {
-    SetClock({});
-    FecharAguarde();
-    UiHooks() = {};
-  }
-  teste::TProgramaTeste programa;
-};
+class BandejaJanelaTest : public teste::TTesteDaJanela {};
 
 // The tray repeats what the window shows, through the window's own routines.
 TEST_F(BandejaJanelaTest, TooltipAndIconFollowTheWindowAndAClickBringsItBack) {

@@ -33,14 +33,8 @@
 namespace nfe {
 namespace {
 
-class MainFormAcoesTest : public ::testing::Test {
+class MainFormAcoesTest : public teste::TTesteDaJanela {
  protected:
-  void SetUp() override { InstalarGanchosInterface(); }
-  void TearDown() override {
-    SetClock({});
-    FecharAguarde();
-    UiHooks() = {};
-  }
   // The window listing every invoice of the table.
   std::unique_ptr<TMainForm> Janela() {
     auto j = std::make_unique<TMainForm>(&programa.dm, programa.exe);
@@ -56,7 +50,6 @@ class MainFormAcoesTest : public ::testing::Test {
   }
   std::string PastaTemporaria() { return programa.pasta.Caminho() + "NFCe/ArquivosTemporarios/"; }
 
-  teste::TProgramaTeste programa;
   teste::TRespostasDialogos respostas;
 };
 

@@ -21,13 +21,8 @@
 namespace nfe {
 namespace {
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public teste::TTesteDaJanela {
  protected:
-  void SetUp() override { InstalarGanchosInterface(); }
-  void TearDown() override {
-    FecharAguarde();
-    UiHooks() = {};
-  }
   static QString Estilo(const QWidget* w) { return w->styleSheet(); }
   // Detail value shown beside a row caption of a vertical grid.
   static QString Detalhe(QTreeWidget* vg, const QString& categoria, const QString& titulo) {
@@ -40,7 +35,6 @@ class MainFormTest : public ::testing::Test {
     return "<absent>";
   }
 
-  teste::TProgramaTeste programa;
 };
 
 TEST_F(MainFormTest, StatusLineAndLogPane) {

@@ -31,6 +31,14 @@ constexpr const char* kServidor = "/usr/sbin/firebird";
 constexpr const char* kIsql = "/usr/bin/isql-fb";
 constexpr const char* kScriptSeguranca = "/usr/share/firebird/3.0/security.sql";
 
+sockaddr_in EnderecoLocal(int porta) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(porta));
+  return a;
+}
+
 // A port below the system's range for outgoing connections (32768 and up),
 // so that no test's client connection takes it between this check and the
 // server's bind.
@@ -40,11 +48,8 @@ int PortaLivre() {
   for (int tentativa = 0; tentativa < 100; ++tentativa) {
     const int porta = faixa(aleatorio);
     const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(porta));
-    const bool livre = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    const sockaddr_in a = EnderecoLocal(porta);
+    const bool livre = bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
     close(s);
     if (livre) return porta;
   }
@@ -53,11 +58,8 @@ int PortaLivre() {
 
 bool Aceita(int porta) {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(porta));
-  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  const sockaddr_in a = EnderecoLocal(porta);
+  const bool ok = connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
   close(s);
   return ok;
 }

@@ -2,6 +2,11 @@
 
 #include <stdexcept>
 
+#include "database/please_wait.h"
+#include "monitor/janela_aguarde.h"
+#include "platform/date_time.h"
+#include "platform/ui_hooks.h"
+
 namespace nfe::teste {
 
 TProgramaTeste::TProgramaTeste() {
@@ -18,6 +23,14 @@ void TProgramaTeste::Nota(int64_t id, int statusEnvio, int statusNfce) {
                             "1000000019";
   banco.Executar("update NFCE set CHAVE_NFCE = '" + chave + "', ULTIMA_MSGERRO = 'Rejeição " +
                  std::to_string(id) + "' where ID = " + std::to_string(id));
+}
+
+void TTesteDaJanela::SetUp() { InstalarGanchosInterface(); }
+
+void TTesteDaJanela::TearDown() {
+  SetClock({});
+  FecharAguarde();
+  UiHooks() = {};
 }
 
 }  // namespace nfe::teste

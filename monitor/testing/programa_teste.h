@@ -1,6 +1,8 @@
 #pragma once
 // A program "Quelvane" in a temporary folder with its BancoDados.ini pointing
 // at a fresh shared database and the data module connected to it.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "database/dm_principal.h"
@@ -18,6 +20,16 @@ class TProgramaTeste {
   TBancoTeste banco{pasta.Caminho()};
   std::string exe = pasta.Caminho() + "Quelvane";
   TDMPrincipal dm{exe};
+};
+
+// A test of the window on such a program: the window's hooks installed, and
+// the clock, the please-wait window and the hooks put back afterwards.
+class TTesteDaJanela : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TProgramaTeste programa;
 };
 
 }  // namespace nfe::teste
