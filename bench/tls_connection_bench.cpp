@@ -29,6 +29,7 @@ authority::TAuthorityOptions OpcoesDaAutoridade() {
   authority::TAuthorityOptions o;
   o.qrCodeUrl = kQrCode;
   o.csc = kCsc;
+  o.lenientRules = {704};  // the fixture's emission time
   return o;
 }
 
@@ -67,10 +68,12 @@ Ambiente& Amb() {
   return a;
 }
 
-// Argument 1: connections kept; 0: a new one for every call.
+// Argument 0: a new connection for every call; 1: the connection kept;
+// 2: kept, but the stand-in closes it before each invoice (as a server does
+// after some idle time), so each invoice opens one and resumes the session.
 void BM_StatusAuthorisationAndReceiptQuery(benchmark::State& state) {
   Ambiente& a = Amb();
-  ManterConexoes(state.range(0) == 1);
+  ManterConexoes(state.range(0) != 0);
   EsquecerConexoes();
   a.servidor.ResetConnectionCounts();
   static int numero = 5000;
@@ -89,6 +92,7 @@ void BM_StatusAuthorisationAndReceiptQuery(benchmark::State& state) {
     const std::string lote = "<enviNFe xmlns=\"" + kNs +
                              "\" versao=\"4.00\"><idLote>1</idLote><indSinc>0</indSinc>" +
                              XmlSemDeclaracao(nota.XMLAssinado()) + "</enviNFe>";
+    if (state.range(0) == 2) a.servidor.CloseIdleConnections();
     state.ResumeTiming();
 
     if (!a.Trocar(state, "NFeStatusServico4", status, "107", resposta) ||
@@ -115,6 +119,7 @@ BENCHMARK(BM_StatusAuthorisationAndReceiptQuery)
     ->ArgName("mantidas")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
