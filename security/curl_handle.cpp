@@ -515,7 +515,6 @@ TCurlResultado TCurlHandle::Executar(long conexaoMs, long inatividadeMs) {
   conexao->Associar(e);
   conexao->emUso = this;
   conexaoAtual_ = conexao.get();
-  if (getenv("DBG_ID")) curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
   if (!multi || curl_multi_add_handle(multi, e) != CURLM_OK) {
     curl_easy_setopt(e, CURLOPT_SHARE, nullptr);
     conexaoAtual_ = nullptr;
@@ -558,7 +557,7 @@ TCurlResultado TCurlHandle::Executar(long conexaoMs, long inatividadeMs) {
       // Until the request can go out, libcurl's connection time-out rules.
       curl_off_t pronto = 0;
       curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &pronto);
-      if (pronto > 0) {
+      if (pronto > 0 || RequisicaoSaiu()) {
         conectado = true;
         ultimaAtividade = agora;
       }
@@ -598,9 +597,9 @@ TCurlResultado TCurlHandle::Executar(long conexaoMs, long inatividadeMs) {
   }
   // A connection is kept only after a whole exchange (libcurl may keep one
   // that failed). Any other is closed here, while this transfer still hears
-  // the TLS alerts read on the way out:
-  // a server that refused the certificate may have said so just before it
-  // hung up, while the request was going out.
+  // the TLS alerts read on the way out: a server that refused the
+  // certificate may have said so just before it hung up, while the request
+  // was going out.
   curl_multi_remove_handle(multi, e);
   curl_easy_setopt(e, CURLOPT_SHARE, nullptr);
   if (manter && fim == CURLE_OK) {

@@ -6,7 +6,7 @@
 //
 // Connections are kept between transfers, as the system's HTTP stacks do for
 // a process: one idle connection per destination and TLS identity (client
-// certificate, trust, expected server name, TLS versions), and the TLS
+// certificate, trust, expected server name, TLS versions, proxy), and the TLS
 // sessions of that identity to resume a new connection. Nothing is shared
 // between identities, so a kept connection or a resumed session never
 // carries another certificate or another trust.
@@ -75,6 +75,7 @@ class TCurlHandle {
   TCurlHandle& operator=(const TCurlHandle&) = delete;
 
   CURL* Easy() const { return easy_.get(); }
+  // A connection kept between transfers (in the source file).
   class TConexao;
 
   // The address, and the proxy (with the hosts that bypass it); they also
