@@ -188,7 +188,8 @@ class TCurlHandle::TConexao {
       c->emUso->reenvioRecusado_ = true;
       return CURL_SOCKET_BAD;
     }
-    const curl_socket_t s = socket(a->family, a->socktype, a->protocol);
+    // Not handed to a program this one starts (a restart).
+    const curl_socket_t s = socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
     if (s != CURL_SOCKET_BAD) c->soquetes_.insert(s);
     return s;
   }
