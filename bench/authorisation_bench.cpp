@@ -72,6 +72,17 @@ struct Ambiente : bench::TComponenteNaAutoridade {
     };
   }
 
+  // The ten-item NFC-e alone in the component, under a number of its own
+  // (the same number again would be a duplicate).
+  NotaFiscal& NovaNota(int numero) {
+    componente->NotasFiscais().Clear();
+    NotaFiscal& nota = componente->NotasFiscais().Add();
+    testing::PreencherNFCeDezItens(nota.NFe());
+    nota.NFe().Emit.CNPJCPF = pki.cnpj;
+    nota.NFe().Ide.nNF = numero;
+    return nota;
+  }
+
   // One exchange through the transport, whose reply's first cStat must be
   // `esperado`.
   bool Trocar(benchmark::State& state, const std::string& servico, const std::string& mensagem,
@@ -95,11 +106,7 @@ void BM_SynchronousAuthorisationOfTheTenItemNFCe(benchmark::State& state) {
   a.troca = {};
   for (auto _ : state) {
     state.PauseTiming();
-    a.componente->NotasFiscais().Clear();
-    NotaFiscal& nota = a.componente->NotasFiscais().Add();
-    testing::PreencherNFCeDezItens(nota.NFe());
-    nota.NFe().Emit.CNPJCPF = a.pki.cnpj;
-    nota.NFe().Ide.nNF = ++numero;  // the same number again would be a duplicate
+    NotaFiscal& nota = a.NovaNota(++numero);
     state.ResumeTiming();
 
     if (!a.componente->Enviar(std::to_string(numero), false, true) || nota.cStat() != 100)
@@ -130,11 +137,7 @@ void BM_StatusAuthorisationAndReceiptQuery(benchmark::State& state) {
   std::string resposta;
   for (auto _ : state) {
     state.PauseTiming();
-    a.componente->NotasFiscais().Clear();
-    NotaFiscal& nota = a.componente->NotasFiscais().Add();
-    testing::PreencherNFCeDezItens(nota.NFe());
-    nota.NFe().Emit.CNPJCPF = a.pki.cnpj;
-    nota.NFe().Ide.nNF = ++numero;
+    NotaFiscal& nota = a.NovaNota(++numero);
     nota.Assinar();
     const std::string lote = "<enviNFe xmlns=\"" + kNsNFe +
                              "\" versao=\"4.00\"><idLote>1</idLote><indSinc>0</indSinc>" +

@@ -186,6 +186,12 @@ class HttpsTransportTest : public ::testing::TestWithParam<TSSLHttpLib> {
         "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>");
   }
 
+  // The status code of a status request's reply.
+  static std::string CStat(TDFeSSL& ssl, const std::string& url) {
+    std::string xml = Envelope();
+    return ConteudoDaTag(ssl.Enviar(xml, url, kStatusAction), "cStat");
+  }
+
   static std::string Falha(TDFeSSL& ssl, const std::string& url, bool validar = true) {
     std::string xml = Envelope();
     try {
@@ -461,13 +467,11 @@ TEST_P(HttpsTransportTest, KeepsTheConnectionAndResumesTheSessionWhenTheServerCl
   AuthorityServer s;
   s.Start();
   const std::string url = s.ServiceUrl(kStatus);
-  std::string xml = Envelope();
   auto ssl = Facade(GetParam());
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, url, kStatusAction), "cStat"), "107");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(CStat(*ssl, url), "107");
   // Another request object of the same certificate and trust takes it too.
   auto outro = Facade(GetParam());
-  EXPECT_EQ(ConteudoDaTag(outro->Enviar(xml, url, kStatusAction), "cStat"), "107");
+  EXPECT_EQ(CStat(*outro, url), "107");
   authority::TConnectionCounts n = s.ConnectionCounts();
   EXPECT_EQ(n.connections, 1);
   EXPECT_EQ(n.fullHandshakes, 1);
@@ -475,7 +479,7 @@ TEST_P(HttpsTransportTest, KeepsTheConnectionAndResumesTheSessionWhenTheServerCl
   // The server ends the idle connection (with its TLS close alert): the next
   // exchange opens a new one, resumes the session and is sent once.
   s.CloseIdleConnections();
-  EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, url, kStatusAction), "cStat"), "107");
+  EXPECT_EQ(CStat(*ssl, url), "107");
   n = s.ConnectionCounts();
   EXPECT_EQ(n.connections, 2);
   EXPECT_EQ(n.fullHandshakes, 1);
@@ -490,9 +494,8 @@ TEST_P(HttpsTransportTest, ARequestIsNeverSentAgainAfterAKeptConnectionDied) {
   AuthorityServer s;
   s.Start();
   const std::string url = s.ServiceUrl(kStatus);
-  std::string xml = Envelope();
   auto ssl = Facade(GetParam());
-  EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, url, kStatusAction), "cStat"), "107");
+  EXPECT_EQ(CStat(*ssl, url), "107");
   s.SetFault(kStatus, {TFaultKind::CloseBeforeAnswer, 2});
   const std::string msg = Falha(*ssl, url);
   EXPECT_EQ(msg.rfind("Erro Interno: 12030\r\nErro HTTP: 0\r\n", 0), 0u) << msg;
@@ -501,7 +504,7 @@ TEST_P(HttpsTransportTest, ARequestIsNeverSentAgainAfterAKeptConnectionDied) {
   EXPECT_EQ(s.Exchanges().size(), 2u);
   EXPECT_EQ(s.ConnectionCounts().connections, 1);
   // The next exchange goes out on a connection of its own.
-  EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, url, kStatusAction), "cStat"), "107");
+  EXPECT_EQ(CStat(*ssl, url), "107");
   EXPECT_EQ(s.CallCount(kStatus), 3);
 }
 
@@ -509,14 +512,13 @@ TEST_P(HttpsTransportTest, ATimedOutExchangeLeavesNoConnectionBehind) {
   AuthorityServer s;
   s.Start();
   const std::string url = s.ServiceUrl(kStatus);
-  std::string xml = Envelope();
   auto ssl = Facade(GetParam());
   ssl->TimeOut(200);
-  EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, url, kStatusAction), "cStat"), "107");
+  EXPECT_EQ(CStat(*ssl, url), "107");
   s.SetFault(kStatus, {TFaultKind::Delay, 2});  // an hour
   EXPECT_NE(Falha(*ssl, url).find("\r\nErro: 12002 - TimeOut de Requisição"), std::string::npos);
   // Were the connection kept, this request would wait behind the delay.
-  EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, url, kStatusAction), "cStat"), "107");
+  EXPECT_EQ(CStat(*ssl, url), "107");
   EXPECT_EQ(s.ConnectionCounts().connections, 2);
 }
 
@@ -526,26 +528,31 @@ TEST_P(HttpsTransportTest, AKeptConnectionServesOnlyItsOwnCertificateTrustAndVer
   AuthorityServer s;
   s.Start();
   const std::string url = s.ServiceUrl(kStatus);
-  std::string xml = Envelope();
   auto loja = Facade(GetParam());
-  EXPECT_EQ(ConteudoDaTag(loja->Enviar(xml, url, kStatusAction), "cStat"), "107");
+  EXPECT_EQ(CStat(*loja, url), "107");
 
   auto semCertificado = Facade(GetParam());
   semCertificado->UseCertificateHTTP(false);
-  EXPECT_NE(Falha(*semCertificado, url).find("\r\nErro: 12044 - "), std::string::npos);
   auto outraCa = Facade(GetParam());
   outraCa->ArquivoPFX(pki.clienteOutraCa.pfx);
-  EXPECT_NE(Falha(*outraCa, url).find("\r\nErro: 12157 - "), std::string::npos);
   auto semConfianca = Facade(GetParam());
   semConfianca->PastaCertificadosConfiaveis("");
-  EXPECT_NE(Falha(*semConfianca, url).find("\r\nErro: 12045 - "), std::string::npos);
+  // First with the merchant's connection kept, then with only its session.
+  for (int vez = 0; vez < 2; ++vez) {
+    EXPECT_NE(Falha(*semCertificado, url).find("\r\nErro: 12044 - "), std::string::npos);
+    EXPECT_NE(Falha(*outraCa, url).find("\r\nErro: 12157 - "), std::string::npos);
+    EXPECT_NE(Falha(*semConfianca, url).find("\r\nErro: 12045 - "), std::string::npos);
+    s.CloseIdleConnections();
+  }
   EXPECT_EQ(s.CallCount(kStatus), 1);
+  EXPECT_EQ(CStat(*loja, url), "107");
+  EXPECT_EQ(s.ConnectionCounts().resumedHandshakes, 1);
 
   if (GetParam() == TSSLHttpLib::httpWinHttp) {
     const int antes = s.ConnectionCounts().connections;
     auto tls13 = Facade(GetParam());
     tls13->SSLType(TSSLType::LT_TLSv1_3);
-    EXPECT_EQ(ConteudoDaTag(tls13->Enviar(xml, url, kStatusAction), "cStat"), "107");
+    EXPECT_EQ(CStat(*tls13, url), "107");
     EXPECT_EQ(s.ConnectionCounts().connections, antes + 1);
   }
 
@@ -555,7 +562,7 @@ TEST_P(HttpsTransportTest, AKeptConnectionServesOnlyItsOwnCertificateTrustAndVer
   EXPECT_NE(Falha(*loja, url).find("\r\nErro: 12045 - "), std::string::npos);
   std::filesystem::copy_file(pki.caPem, pastaConfianca + "/ca-de-teste.pem");
   const int antes = s.ConnectionCounts().connections;
-  EXPECT_EQ(ConteudoDaTag(loja->Enviar(xml, url, kStatusAction), "cStat"), "107");
+  EXPECT_EQ(CStat(*loja, url), "107");
   EXPECT_EQ(s.ConnectionCounts().connections, antes + 1);
 }
 
@@ -569,8 +576,7 @@ TEST_P(HttpsTransportTest, ExchangesFromSeveralThreadsShareTheKeptConnections) {
     threads.emplace_back([&] {
       auto ssl = Facade(GetParam());
       for (int i = 0; i < 4; ++i) {
-        std::string xml = Envelope();
-        if (ConteudoDaTag(ssl->Enviar(xml, url, kStatusAction), "cStat") == "107") ++respondidas;
+        if (CStat(*ssl, url) == "107") ++respondidas;
       }
     });
   }
