@@ -190,8 +190,8 @@ class AuthorityServer {
   std::vector<TExchange> Exchanges() const;
   void ClearExchanges();
 
-  // Since the server was made or ResetConnectionCounts(); a connection is kept open
-  // between requests unless the client asks to close it.
+  // Since the server was made or ResetConnectionCounts(); a connection is
+  // kept open between requests unless the client asks to close it.
   TConnectionCounts ConnectionCounts() const;
   void ResetConnectionCounts();
   // Closes every connection waiting for its next request, as a server does
