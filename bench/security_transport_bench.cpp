@@ -1,6 +1,7 @@
-// One status exchange with the tax-authority stand-in on loopback, each with
-// a new TCP connection and TLS handshake (the transport keeps no connection
-// between exchanges), and the handshake alone for its share.
+// One status exchange with the tax-authority stand-in on loopback, on the
+// connection the transport keeps between exchanges, and a full TLS handshake
+// alone (no connection kept, no session resumed) for what a new connection
+// costs.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -49,7 +50,7 @@ Ambiente& Amb() {
   return a;
 }
 
-void BM_StatusExchangeWithNewHandshake(benchmark::State& state) {
+void BM_StatusExchangeOnTheKeptConnection(benchmark::State& state) {
   Ambiente& a = Amb();
   const std::string url = a.servidor.ServiceUrl(kStatus);
   const std::string envelope = authority::RequestEnvelope(
@@ -62,7 +63,7 @@ void BM_StatusExchangeWithNewHandshake(benchmark::State& state) {
   }
   a.servidor.ClearExchanges();
 }
-BENCHMARK(BM_StatusExchangeWithNewHandshake)
+BENCHMARK(BM_StatusExchangeOnTheKeptConnection)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -74,9 +75,10 @@ void BM_HandshakeOnly(benchmark::State& state) {
   TCertContext* cert = a.ssl->CertContextWinApi();
   EVP_PKEY* chave = cert->AdquirirChavePrivada();
   const std::string url = a.servidor.Url("/");
+  ManterConexoes(false);
   for (auto _ : state) {
     TCurlHandle h;
-    curl_easy_setopt(h.Easy(), CURLOPT_URL, url.c_str());
+    h.DefinirURL(url);
     curl_easy_setopt(h.Easy(), CURLOPT_CONNECT_ONLY, 1L);
     h.DefinirPastaConfiancaExtra(a.pastaConfianca);
     h.DefinirServidorEsperado("127.0.0.1");
@@ -84,6 +86,7 @@ void BM_HandshakeOnly(benchmark::State& state) {
     const TCurlResultado r = h.Executar(5000, 5000);
     if (r.codigo != CURLE_OK) state.SkipWithError(r.mensagem.c_str());
   }
+  ManterConexoes(true);
 }
 BENCHMARK(BM_HandshakeOnly)
     ->Unit(benchmark::kMillisecond)

@@ -3,6 +3,13 @@
 // and everything that must live exactly as long as it. The server certificate
 // is always verified (chain, dates and host name) against the system's CA
 // certificates, the program's trust folder and an optional extra folder.
+//
+// Connections are kept between transfers, as the system's HTTP stacks do for
+// a process: one idle connection per destination and TLS identity (client
+// certificate, trust, expected server name, TLS versions, proxy), and the TLS
+// sessions of that identity to resume a new connection. Nothing is shared
+// between identities, so a kept connection or a resumed session never
+// carries another certificate or another trust.
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
@@ -21,6 +28,13 @@ namespace nfe {
 // curl_global_init, once per process; safe to call from any thread.
 void GarantirCurlInicializado();
 
+// Whether transfers keep their connection and resume TLS sessions (the
+// default). Off, every transfer opens its own connection with a full
+// handshake and closes it; for measuring what keeping them saves.
+void ManterConexoes(bool manter);
+// Closes every kept connection and forgets every TLS session.
+void EsquecerConexoes();
+
 // The program's own trust folder (ICP-Brasil roots installed at set-up):
 // "trust" beside the executable when it exists, else the folder the build
 // was configured with.
@@ -36,7 +50,10 @@ struct TCurlResultado {
   bool tempoEsgotado = false;       // nothing moved for longer than the time-out
   bool abortado = false;            // Abortar was called during the transfer
   bool requisicaoIniciada = false;  // connected: the request began to go out
-  bool statusRecebido = false;      // an HTTP status line arrived
+  // A kept connection closed without a reply after the request had gone
+  // out on it: the request is not sent a second time.
+  bool reenvioRecusado = false;
+  bool statusRecebido = false;  // an HTTP status line arrived
   bool cabecalhosCompletos = false;
   bool certificadoClienteEnviado = false;
   bool corpoExcedido = false;  // the reply's body outgrew the limit and was refused
@@ -58,6 +75,16 @@ class TCurlHandle {
   TCurlHandle& operator=(const TCurlHandle&) = delete;
 
   CURL* Easy() const { return easy_.get(); }
+  // A connection kept between transfers (in the source file).
+  class TConexao;
+
+  // The address, and the proxy (with the hosts that bypass it); they also
+  // choose which kept connection a transfer may use.
+  bool DefinirURL(const std::string& url);
+  bool DefinirProxy(const std::string& proxy, const std::string& semProxy = "");
+  // Handed to the proxy only, never to the server; an empty password is
+  // left unset.
+  bool DefinirUsuarioProxy(const std::string& usuario, const std::string& senha);
 
   // Request headers: replaces the previous list.
   bool DefinirCabecalhos(const std::vector<std::string>& linhas);
@@ -91,13 +118,21 @@ class TCurlHandle {
  private:
   static size_t AoReceberCorpo(char* dados, size_t tam, size_t n, void* eu);
   static size_t AoReceberCabecalho(char* dados, size_t tam, size_t n, void* eu);
+  // Some of the request was sent in this transfer.
+  bool RequisicaoSaiu() const;
   static CURLcode AoCriarContextoTLS(CURL*, void* sslCtx, void* eu);
   static void AoInformarTLS(const SSL* ssl, int onde, int valor);
+  // What a kept connection must match besides its address.
+  std::string Identidade() const;
 
   std::unique_ptr<CURL, DeleterFromFn<curl_easy_cleanup>> easy_;
   std::unique_ptr<curl_slist, DeleterFromFn<curl_slist_free_all>> cabecalhosReq_;
   std::array<char, CURL_ERROR_SIZE> erro_{};
   std::string corpoReq_;
+  bool reenvioRecusado_ = false;
+  std::string url_, proxy_, semProxy_, usuarioProxy_;
+  long versaoTLS_ = 0;
+  TConexao* conexaoAtual_ = nullptr;
   std::string cabecalhos_, corpo_;
   size_t limiteCorpo_ = kTamanhoMaximoRespostaPadrao;
   std::unique_ptr<X509, DeleterFromFn<X509_free>> certCliente_;

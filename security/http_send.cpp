@@ -109,18 +109,15 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL) {
       partes.prot + "://" + partes.host + ":" + partes.porta + partes.caminho;
   std::string proxy;
   if (!ProxyHost.empty()) proxy = ProxyHost + (ProxyPort.empty() ? "" : ":" + ProxyPort);
-  bool ok = curl_easy_setopt(e, CURLOPT_URL, destino.c_str()) == CURLE_OK &&
+  bool ok = h.DefinirURL(destino) &&
             curl_easy_setopt(e, CURLOPT_USERAGENT, UserAgent.c_str()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&
+            h.DefinirProxy(proxy) &&
             curl_easy_setopt(e, CURLOPT_HTTP_VERSION,
                              Protocol == "1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1) ==
                 CURLE_OK &&
             h.DefinirVersaoTLS(VersaoTLS);
   // Handed to the proxy only, never to the server.
-  if (ok && !Trim(ProxyUser).empty()) {
-    ok = curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, ProxyUser.c_str()) == CURLE_OK &&
-         curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, ProxyPass.c_str()) == CURLE_OK;
-  }
+  if (ok && !Trim(ProxyUser).empty()) ok = h.DefinirUsuarioProxy(ProxyUser, ProxyPass);
   if (ok) {
     if (metodo == "GET")
       ok = curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;

@@ -33,8 +33,8 @@ using authority::TAuthorityOptions;
 using authority::TFault;
 using authority::TFaultKind;
 using authority::TServerCertificate;
-using testing::SocketNoLoopback;
 using testing::ContaComoSemResposta;
+using testing::SocketNoLoopback;
 using testing::TPortaFechada;
 
 const std::string kStatus = "NFeStatusServico4";
@@ -74,7 +74,8 @@ class TRespostaCrua {
 };
 
 // A small HTTP proxy on loopback that opens CONNECT tunnels to 127.0.0.1 only
-// and keeps each request head it was sent.
+// and keeps each request head it was sent. Each tunnel has a thread of its
+// own: a client keeps its tunnel open between requests.
 class TProxyDeTeste {
  public:
   TProxyDeTeste() {
@@ -86,6 +87,12 @@ class TProxyDeTeste {
     shutdown(escuta_, SHUT_RDWR);
     close(escuta_);
     thread_.join();
+    {
+      std::lock_guard<std::mutex> l(m_);
+      for (int c : clientes_) shutdown(c, SHUT_RDWR);
+    }
+    for (auto& t : tuneis_) t.join();
+    for (int c : clientes_) close(c);
   }
   int Porta() const { return porta_; }
   std::vector<std::string> Pedidos() {
@@ -98,8 +105,9 @@ class TProxyDeTeste {
     for (;;) {
       const int c = accept(escuta_, nullptr, nullptr);
       if (c < 0) return;
-      Tunel(c);
-      close(c);
+      std::lock_guard<std::mutex> l(m_);
+      clientes_.push_back(c);
+      tuneis_.emplace_back([this, c] { Tunel(c); });
     }
   }
   void Tunel(int c) {
@@ -142,6 +150,8 @@ class TProxyDeTeste {
   std::thread thread_;
   std::mutex m_;
   std::vector<std::string> pedidos_;
+  std::vector<int> clientes_;
+  std::vector<std::thread> tuneis_;
 };
 
 class HttpsTransportTest : public ::testing::TestWithParam<TSSLHttpLib> {
@@ -174,6 +184,12 @@ class HttpsTransportTest : public ::testing::TestWithParam<TSSLHttpLib> {
         kStatus,
         "<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2"
         "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>");
+  }
+
+  // The status code of a status request's reply.
+  static std::string CStat(TDFeSSL& ssl, const std::string& url) {
+    std::string xml = Envelope();
+    return ConteudoDaTag(ssl.Enviar(xml, url, kStatusAction), "cStat");
   }
 
   static std::string Falha(TDFeSSL& ssl, const std::string& url, bool validar = true) {
@@ -443,6 +459,130 @@ TEST_P(HttpsTransportTest, AbortingFromAnotherThreadEndsTheExchangeAsCancelled) 
   envio.join();
   EXPECT_NE(msg.find("\r\nErro: 12017 - A operação foi cancelada\r\n"), std::string::npos) << msg;
   EXPECT_TRUE(ContaComoSemResposta(msg));
+}
+
+// --- connections kept between exchanges ----------------------------------------
+
+TEST_P(HttpsTransportTest, KeepsTheConnectionAndResumesTheSessionWhenTheServerClosedIt) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  auto ssl = Facade(GetParam());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(CStat(*ssl, url), "107");
+  // Another request object of the same certificate and trust takes it too.
+  auto outro = Facade(GetParam());
+  EXPECT_EQ(CStat(*outro, url), "107");
+  authority::TConnectionCounts n = s.ConnectionCounts();
+  EXPECT_EQ(n.connections, 1);
+  EXPECT_EQ(n.fullHandshakes, 1);
+
+  // The server ends the idle connection (with its TLS close alert): the next
+  // exchange opens a new one, resumes the session and is sent once.
+  s.CloseIdleConnections();
+  EXPECT_EQ(CStat(*ssl, url), "107");
+  n = s.ConnectionCounts();
+  EXPECT_EQ(n.connections, 2);
+  EXPECT_EQ(n.fullHandshakes, 1);
+  EXPECT_EQ(n.resumedHandshakes, 1);
+  EXPECT_EQ(s.CallCount(kStatus), 5);
+}
+
+// libcurl sends a request again on a new connection when a kept one dies
+// with no reply; once the request may have reached the authority that could
+// authorise an invoice twice, so it fails as a reply lost instead.
+TEST_P(HttpsTransportTest, ARequestIsNeverSentAgainAfterAKeptConnectionDied) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  auto ssl = Facade(GetParam());
+  EXPECT_EQ(CStat(*ssl, url), "107");
+  s.SetFault(kStatus, {TFaultKind::CloseBeforeAnswer, 2});
+  const std::string msg = Falha(*ssl, url);
+  EXPECT_EQ(msg.rfind("Erro Interno: 12030\r\nErro HTTP: 0\r\n", 0), 0u) << msg;
+  EXPECT_TRUE(ContaComoSemResposta(msg)) << msg;
+  EXPECT_EQ(s.CallCount(kStatus), 2);
+  EXPECT_EQ(s.Exchanges().size(), 2u);
+  EXPECT_EQ(s.ConnectionCounts().connections, 1);
+  // The next exchange goes out on a connection of its own.
+  EXPECT_EQ(CStat(*ssl, url), "107");
+  EXPECT_EQ(s.CallCount(kStatus), 3);
+}
+
+TEST_P(HttpsTransportTest, ATimedOutExchangeLeavesNoConnectionBehind) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  auto ssl = Facade(GetParam());
+  ssl->TimeOut(200);
+  EXPECT_EQ(CStat(*ssl, url), "107");
+  s.SetFault(kStatus, {TFaultKind::Delay, 2});  // an hour
+  EXPECT_NE(Falha(*ssl, url).find("\r\nErro: 12002 - TimeOut de Requisição"), std::string::npos);
+  // Were the connection kept, this request would wait behind the delay.
+  EXPECT_EQ(CStat(*ssl, url), "107");
+  EXPECT_EQ(s.ConnectionCounts().connections, 2);
+}
+
+// The client certificate, the trust and the TLS versions are set in the
+// handshake: a kept connection or a resumed session never serves another.
+TEST_P(HttpsTransportTest, AKeptConnectionServesOnlyItsOwnCertificateTrustAndVersions) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  auto loja = Facade(GetParam());
+  EXPECT_EQ(CStat(*loja, url), "107");
+
+  auto semCertificado = Facade(GetParam());
+  semCertificado->UseCertificateHTTP(false);
+  auto outraCa = Facade(GetParam());
+  outraCa->ArquivoPFX(pki.clienteOutraCa.pfx);
+  auto semConfianca = Facade(GetParam());
+  semConfianca->PastaCertificadosConfiaveis("");
+  // First with the merchant's connection kept, then with only its session.
+  for (int vez = 0; vez < 2; ++vez) {
+    EXPECT_NE(Falha(*semCertificado, url).find("\r\nErro: 12044 - "), std::string::npos);
+    EXPECT_NE(Falha(*outraCa, url).find("\r\nErro: 12157 - "), std::string::npos);
+    EXPECT_NE(Falha(*semConfianca, url).find("\r\nErro: 12045 - "), std::string::npos);
+    s.CloseIdleConnections();
+  }
+  EXPECT_EQ(s.CallCount(kStatus), 1);
+  EXPECT_EQ(CStat(*loja, url), "107");
+  EXPECT_EQ(s.ConnectionCounts().resumedHandshakes, 1);
+
+  if (GetParam() == TSSLHttpLib::httpWinHttp) {
+    const int antes = s.ConnectionCounts().connections;
+    auto tls13 = Facade(GetParam());
+    tls13->SSLType(TSSLType::LT_TLSv1_3);
+    EXPECT_EQ(CStat(*tls13, url), "107");
+    EXPECT_EQ(s.ConnectionCounts().connections, antes + 1);
+  }
+
+  // The trust folder loses the authority's CA: the same request object is
+  // refused at once, by a new handshake.
+  std::filesystem::remove(pastaConfianca + "/ca-de-teste.pem");
+  EXPECT_NE(Falha(*loja, url).find("\r\nErro: 12045 - "), std::string::npos);
+  std::filesystem::copy_file(pki.caPem, pastaConfianca + "/ca-de-teste.pem");
+  const int antes = s.ConnectionCounts().connections;
+  EXPECT_EQ(CStat(*loja, url), "107");
+  EXPECT_EQ(s.ConnectionCounts().connections, antes + 1);
+}
+
+TEST_P(HttpsTransportTest, ExchangesFromSeveralThreadsShareTheKeptConnections) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  std::atomic<int> respondidas{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&] {
+      auto ssl = Facade(GetParam());
+      for (int i = 0; i < 4; ++i) {
+        if (CStat(*ssl, url) == "107") ++respondidas;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(respondidas, 12);
+  EXPECT_EQ(s.CallCount(kStatus), 12);
 }
 
 TEST_P(HttpsTransportTest, TheCertificateDownloadGoesThroughTheTransport) {

@@ -571,12 +571,10 @@ bool TVEVuCurlReqResp::CreateRequest() {
   CURL* e = req->Easy();
   const std::string url =
       Prot() + "://" + FpConnection->host + ":" + std::to_string(FpConnection->porta) + URI();
-  bool ok = curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+  bool ok = req->DefinirURL(url) &&
             curl_easy_setopt(e, CURLOPT_USERAGENT, FpSession->agente.c_str()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_PROXY, FpSession->proxy.c_str()) == CURLE_OK &&
+            req->DefinirProxy(FpSession->proxy, FpSession->semProxy) &&
             req->DefinirVersaoTLS(FpSession->tls);
-  if (ok && !FpSession->semProxy.empty())
-    ok = curl_easy_setopt(e, CURLOPT_NOPROXY, FpSession->semProxy.c_str()) == CURLE_OK;
   if (ok) {
     if (Method() == "GET")
       ok = curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
@@ -621,14 +619,8 @@ bool TVEVuCurlReqResp::SetConnectionSecurityFlags() {
 bool TVEVuCurlReqResp::SetProxyUser() {
   if (!TVEVuWinReqResp::SetProxyUser()) return false;
   // Handed to the proxy only, never to the server.
-  CURL* e = FpRequest->Easy();
-  if (!Trim(ProxyUser).empty()) {
-    if (curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, ProxyUser.c_str()) != CURLE_OK) return false;
-    if (!Trim(ProxyPass).empty() &&
-        curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, ProxyPass.c_str()) != CURLE_OK)
-      return false;
-  }
-  return true;
+  if (Trim(ProxyUser).empty()) return true;
+  return FpRequest->DefinirUsuarioProxy(ProxyUser, Trim(ProxyPass).empty() ? "" : ProxyPass);
 }
 
 bool TVEVuCurlReqResp::SetHeaderReq() {

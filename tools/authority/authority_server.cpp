@@ -162,12 +162,19 @@ struct AuthorityServer::Impl {
 
   mutable std::mutex mutex;  // everything below
   std::condition_variable stopSignal;
+  std::condition_variable closedSignal;  // a connection was closed
   std::set<int> openSockets;
   struct Connection {
     std::thread thread;
+    int fd = -1;
+    uint64_t id = 0;
     bool done = false;
+    bool idle = false;  // waiting for the next request of a kept connection
   };
   std::list<Connection> connections;
+  std::set<uint64_t> liveConnections;  // ids of those not yet closed
+  uint64_t lastConnectionId = 0;
+  TConnectionCounts counts;
   std::map<std::string, std::vector<TFault>> faults;
   std::map<std::string, int> callCounts;
   std::vector<TExchange> exchanges;
@@ -190,9 +197,12 @@ struct AuthorityServer::Impl {
         SSL_CTX_use_PrivateKey_file(ctx.get(), cert.chavePem.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_check_private_key(ctx.get()) != 1)
       throw std::runtime_error("certificado do servidor ilegível: " + cert.certPem);
-    // Every test call is a new connection with a full handshake: no tickets
-    // to issue that nobody uses.
-    SSL_CTX_set_num_tickets(ctx.get(), 0);
+    // One ticket per handshake, so that a client can resume its session on
+    // a new connection as with the authorities' servers.
+    SSL_CTX_set_num_tickets(ctx.get(), 1);
+    // A connection that ends without the TLS close alert (a client gone, or
+    // an idle one closed here) is no fault of its session.
+    SSL_CTX_set_options(ctx.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
     static const unsigned char contexto[] = "nfe-authority";
     SSL_CTX_set_session_id_context(ctx.get(), contexto, sizeof contexto - 1);
     if (options.requireClientCertificate) {
@@ -238,30 +248,48 @@ struct AuthorityServer::Impl {
         }
       }
       openSockets.insert(fd);
+      ++counts.connections;
       Connection& c = connections.emplace_back();
-      c.thread = std::thread([this, fd, &c] { Serve(fd, c.done); });
+      c.fd = fd;
+      c.id = ++lastConnectionId;
+      liveConnections.insert(c.id);
+      c.thread = std::thread([this, &c] { Serve(c); });
     }
   }
 
   // Drops the socket from the open set and closes it; after this Stop() no
   // longer touches it, so the number cannot be reused under its feet.
-  void Forget(int fd, bool& done) {
-    std::lock_guard<std::mutex> lock(mutex);
-    openSockets.erase(fd);
-    close(fd);
-    done = true;
+  void Forget(Connection& c) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      openSockets.erase(c.fd);
+      close(c.fd);
+      c.done = true;
+      liveConnections.erase(c.id);
+    }
+    closedSignal.notify_all();
   }
 
   static void Cut(int fd) { shutdown(fd, SHUT_RDWR); }
 
-  void Serve(int fd, bool& done) {
+  void SetIdle(Connection& c, bool idle) {
+    std::lock_guard<std::mutex> lock(mutex);
+    c.idle = idle;
+  }
+
+  void Serve(Connection& c) {
+    const int fd = c.fd;
     SslPtr ssl(SSL_new(ctx.get()));
-    if (!ssl) return Forget(fd, done);
+    if (!ssl) return Forget(c);
     SSL_set_fd(ssl.get(), fd);
     if (SSL_accept(ssl.get()) != 1) {
       ERR_clear_error();
       ssl.reset();
-      return Forget(fd, done);
+      return Forget(c);
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++(SSL_session_reused(ssl.get()) ? counts.resumedHandshakes : counts.fullHandshakes);
     }
     std::string clientCnpj;
     if (X509* peer = SSL_get1_peer_certificate(ssl.get())) {
@@ -271,15 +299,19 @@ struct AuthorityServer::Impl {
     std::string buffer;
     while (!stopping) {
       HttpRequest req;
-      if (!ReadRequest(ssl.get(), buffer, req)) break;
+      SetIdle(c, buffer.empty());
+      const bool read = ReadRequest(ssl.get(), buffer, req, [&] { SetIdle(c, false); });
+      SetIdle(c, false);
+      if (!read) break;
       bool keep = LowerCase(req.Header("connection")) != "close";
       if (!Handle(ssl.get(), fd, req, clientCnpj)) keep = false;
       if (!keep) break;
     }
+    // A graceful close: the TLS close alert, then the end of the stream.
     SSL_shutdown(ssl.get());
     ERR_clear_error();
     ssl.reset();
-    Forget(fd, done);
+    Forget(c);
   }
 
   static bool ReadMore(SSL* ssl, std::string& buffer) {
@@ -306,10 +338,14 @@ struct AuthorityServer::Impl {
     return true;
   }
 
-  static bool ReadRequest(SSL* ssl, std::string& buffer, HttpRequest& req) {
+  // `arrived` runs once the first bytes of the request are in.
+  static bool ReadRequest(SSL* ssl, std::string& buffer, HttpRequest& req,
+                          const std::function<void()>& arrived = {}) {
     size_t fim;
-    while ((fim = buffer.find("\r\n\r\n")) == std::string::npos)
+    while ((fim = buffer.find("\r\n\r\n")) == std::string::npos) {
       if (!ReadMore(ssl, buffer)) return false;
+      if (arrived) arrived();
+    }
     const std::string cabecalho = buffer.substr(0, fim);
     buffer.erase(0, fim + 4);
     auto linhas = Split(cabecalho, '\n');
@@ -620,6 +656,33 @@ void AuthorityServer::SetEnvelopeForm(TEnvelopeForm form) {
 }
 
 TAuthorityOptions& AuthorityServer::Options() { return impl_->options; }
+
+TConnectionCounts AuthorityServer::ConnectionCounts() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->counts;
+}
+
+void AuthorityServer::ResetConnectionCounts() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->counts = {};
+}
+
+void AuthorityServer::CloseIdleConnections() {
+  Impl& d = *impl_;
+  std::unique_lock<std::mutex> lock(d.mutex);
+  // Only the reading side: the connection's thread wakes up and closes it
+  // as a server does at its idle time-out, with the TLS close alert.
+  std::vector<uint64_t> fechando;
+  for (const auto& c : d.connections) {
+    if (!c.idle || c.done) continue;
+    shutdown(c.fd, SHUT_RD);
+    fechando.push_back(c.id);
+  }
+  d.closedSignal.wait(lock, [&] {
+    return std::none_of(fechando.begin(), fechando.end(),
+                        [&](uint64_t id) { return d.liveConnections.count(id) > 0; });
+  });
+}
 
 int AuthorityServer::CallCount(const std::string& service) const {
   std::lock_guard<std::mutex> lock(impl_->mutex);

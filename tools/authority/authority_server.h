@@ -92,6 +92,14 @@ struct TExchange {
   std::chrono::system_clock::time_point time;
 };
 
+// The connections the server accepted and their TLS handshakes, full or
+// resuming an earlier session.
+struct TConnectionCounts {
+  int connections = 0;
+  int fullHandshakes = 0;
+  int resumedHandshakes = 0;
+};
+
 struct TAuthorityOptions {
   int port = 0;  // 0: any free port
   TServerCertificate certificate = TServerCertificate::Trusted;
@@ -181,6 +189,14 @@ class AuthorityServer {
 
   std::vector<TExchange> Exchanges() const;
   void ClearExchanges();
+
+  // Since the server was made or ResetConnectionCounts(); a connection is
+  // kept open between requests unless the client asks to close it.
+  TConnectionCounts ConnectionCounts() const;
+  void ResetConnectionCounts();
+  // Closes every connection waiting for its next request, as a server does
+  // when a kept connection has been idle too long.
+  void CloseIdleConnections();
 
   // Puts a document (summary, full document or event) into the distribution
   // for these interested CNPJs under the next NSU. Only after Start().
