@@ -19,17 +19,16 @@ inline constexpr const char* kColunasNFCeAteMsgErro =
     "CANCELAMENTO_PROTOCOLO, CANCELAMENTO_XML, INFO_CPL, ID_SAT, DESCRICAO_SAT, "
     "TRANSPORTE_MODFRETE, STATUS_ENVIO, STATUS_NFCE, CHAVE_NFCE, XML_SEFAZ_OK, XML_ORIGINAL, "
     "ULTIMA_MSGERRO";
-// The invoice list: the same columns without the stored documents (the XML
-// columns), which are read one invoice at a time when the window shows them;
-// a refresh would otherwise read every stored document of the period again.
+// The invoice list: the columns the window shows in its grid and detail pane.
+// The stored documents (the XML columns) are read one invoice at a time when
+// the window shows them, and nothing else is kept per listed row: a refresh
+// would otherwise read every stored document of the period again, and the
+// list's memory would grow with every sale of the period.
 inline constexpr const char* kSelectListaNFCe =
-    "select ID, MODELO_DF, VERSAO_DF, COD_NF, NAT_OPERACAO, IND_PAGAMENTO, COD_MODELO_DF, "
-    "SERIE_DF, NUMERO_NF, LOTE_NF, NUMERO_RECIBO, NUMERO_PROTOCOLO, DATA_EMISSAO, "
-    "DATA_SAIDA_ENTRADA, HORA_SAIDA_ENTRADA, TIPO_NF, TIPO_EMISSAO, TIPO_AMBIENTE, COD_UF, "
-    "COD_MUNICIPIO_FG, FINALIDADE_NFE, TIPO_IMPRESSAO, CONSUMIDOR_FINAL, INDICADOR_PRESENCA, "
-    "CONTINGENCIA_DATA, CONTINGENCIA_MOTIVO, CANCELAMENTO_DATAHORA, CANCELAMENTO_PROTOCOLO, "
-    "INFO_CPL, ID_SAT, DESCRICAO_SAT, TRANSPORTE_MODFRETE, STATUS_ENVIO, STATUS_NFCE, "
-    "CHAVE_NFCE, ULTIMA_MSGERRO, HORARIO_ULTIMA_CONSULTA_NFCE from NFCE";
+    "select ID, DATA_EMISSAO, NUMERO_NF, STATUS_ENVIO, STATUS_NFCE, CHAVE_NFCE, SERIE_DF, "
+    "VERSAO_DF, LOTE_NF, TIPO_AMBIENTE, NUMERO_RECIBO, NUMERO_PROTOCOLO, "
+    "HORARIO_ULTIMA_CONSULTA_NFCE, CANCELAMENTO_PROTOCOLO, CANCELAMENTO_DATAHORA, "
+    "CONTINGENCIA_DATA, CONTINGENCIA_MOTIVO, ULTIMA_MSGERRO, FINALIDADE_NFE from NFCE";
 inline constexpr const char* kColunasNFCeResto =
     ", FINALIZADA, ULTIMO_STATUS_SEFAZ, CANCELAMENTO_MOTIVO, INUTILIZACAO_MOTIVO, "
     "INUTILIZACAO_DATA, QRCODE_NORMAL, QRCODE_CONTINGENCIA, ID_VENDA_PDV";

@@ -1,0 +1,254 @@
+// The monitor's resident memory as its table grows and as it sends:
+// - the window over 1,000 and over 10,000 invoices that carry their stored
+//   documents, all of them listed, refreshed as each send tick does;
+// - the real window sending 1,000 sales, one per tick, to the tax-authority
+//   stand-in, which runs as a process of its own so that only the monitor is
+//   measured.
+// Each figure is taken in a process of its own: bench/monitor_memoria.sh.
+// Counters: resident memory (RSS) and the heap's bytes in use (malloc), in MB,
+// and the growth per row or per send in kB.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "client/vevu_nfe.h"
+#include "database/dm_principal.h"
+#include "database/testing/test_database.cpp"  // test-only helpers, not in the library
+#include "monitor/configuracao_monitor.h"
+#include "monitor/internet_check.h"
+#include "monitor/janela_aguarde.h"
+#include "monitor/lista_nfce.h"
+#include "monitor/main_form.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "security/testing/test_certificates.h"
+#include "tools/authority/authority_server.h"
+#include "tools/authority/nfce_qr_code.h"
+
+extern char** environ;
+
+namespace nfe {
+namespace {
+
+QApplication& Aplicacao() {
+  static int argc = 1;
+  static char nome[] = "monitor_memoria_bench";
+  static char* argv[] = {nome, nullptr};
+  static QApplication* app = [] {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto* a = new QApplication(argc, argv);
+    InstalarGanchosInterface();
+    return a;
+  }();
+  return *app;
+}
+
+double MB(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+double Residente() {
+  long total = 0, residentes = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &total, &residentes) != 2) residentes = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(residentes) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double HeapEmUso() { return static_cast<double>(mallinfo2().uordblks); }
+
+// A program folder whose data module is connected to a fresh database.
+struct Programa {
+  Programa() {
+    teste::PrepararProgramaTeste(exe, banco);
+    dm.DataModuleCreate();
+  }
+  teste::TPastaTemporaria pasta;
+  teste::TBancoTeste banco{pasta.Caminho()};
+  std::string exe = pasta.Caminho() + "Quelvane";
+  TDMPrincipal dm{exe};
+};
+
+// n authorised invoices of today, each with its five stored documents.
+void NotasComXml(teste::TBancoTeste& banco, int n) {
+  TFbQuery q(banco.Conexao, banco.Transacao,
+             "insert into NFCE (ID, MODELO_DF, VERSAO_DF, COD_NF, NAT_OPERACAO, IND_PAGAMENTO, "
+             "COD_MODELO_DF, SERIE_DF, NUMERO_NF, LOTE_NF, DATA_EMISSAO, TIPO_NF, TIPO_EMISSAO, "
+             "TIPO_AMBIENTE, COD_UF, COD_MUNICIPIO_FG, FINALIDADE_NFE, TIPO_IMPRESSAO, "
+             "CONSUMIDOR_FINAL, INDICADOR_PRESENCA, STATUS_ENVIO, STATUS_NFCE, "
+             "ULTIMO_STATUS_SEFAZ, CHAVE_NFCE, NUMERO_PROTOCOLO, XML_ORIGINAL, XML_SEFAZ_OK, "
+             "ARQUIVO_XML, CONTINGENCIA_XML, CANCELAMENTO_XML) values (:ID, 65, 4.00, :ID, "
+             "'VENDA', 0, 65, 1, :ID, :ID, CURRENT_TIMESTAMP, 1, 1, 2, 35, 3550308, 1, 4, 1, 1, "
+             "3, 10, 100, '35260311222333000181650010000000011000000019', '135260000000001', "
+             ":XML, :XML, :XML, :XML, :XML)");
+  const std::string xml = "<nfeProc>" + std::string(6000, 'x') + "</nfeProc>";
+  for (int i = 1; i <= n; ++i) {
+    q.ParamByName("ID").SetInt64(i);
+    q.ParamByName("XML").SetBytes(xml);
+    q.ExecSQL();
+  }
+  banco.Transacao.Commit();
+}
+
+// The window listing every invoice of the table (status "Todas as NFCe",
+// a period holding them all), refreshed as twenty send ticks refresh it.
+void BM_MemoriaDaJanelaComNotas(benchmark::State& state) {
+  Aplicacao();
+  const int n = static_cast<int>(state.range(0));
+  Programa p;
+  NotasComXml(p.banco, n);
+  double antes = 0, depois = 0, heapAntes = 0, heapDepois = 0;
+  for (auto _ : state) {
+    antes = Residente();
+    heapAntes = HeapEmUso();
+    TMainForm janela(&p.dm, p.exe);
+    janela.rgFiltroItens->button(0)->setChecked(true);
+    janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+    for (int i = 0; i < 20; ++i) janela.AtualizarLista();
+    if (janela.modeloLista->rowCount() != n) state.SkipWithError("rows missing");
+    depois = Residente();
+    heapDepois = HeapEmUso();
+  }
+  state.counters["rss_antes_MB"] = MB(antes);
+  state.counters["rss_MB"] = MB(depois);
+  state.counters["heap_MB"] = MB(heapDepois);
+  state.counters["kB_por_nota_rss"] = (depois - antes) / 1024.0 / n;
+  state.counters["kB_por_nota_heap"] = (heapDepois - heapAntes) / 1024.0 / n;
+}
+BENCHMARK(BM_MemoriaDaJanelaComNotas)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The stand-in as a process of its own on a free port of loopback.
+class TAutoridadeExterna {
+ public:
+  TAutoridadeExterna() {
+    testing::CertificadosDeTeste();  // made before the stand-in reads them
+    int canal[2];
+    if (pipe(canal) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&acoes, canal[0]);
+    posix_spawn_file_actions_addopen(&acoes, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char programa[] = NFE_AUTORIDADE;
+    char porta[] = "--port", zero[] = "0";
+    char* argv[] = {programa, porta, zero, nullptr};
+    const int r = posix_spawn(&pid_, programa, &acoes, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    close(canal[1]);
+    if (r != 0) throw std::runtime_error(std::string("não iniciou ") + programa);
+    char linha[32] = {};
+    FILE* saida = fdopen(canal[0], "r");
+    if (!saida || !std::fgets(linha, sizeof linha, saida))
+      throw std::runtime_error("o autorizador de teste não disse a porta");
+    std::fclose(saida);
+    base_ = "https://127.0.0.1:" + Trim(linha);
+  }
+  ~TAutoridadeExterna() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::string Url(const std::string& servico) const {
+    return base_ + authority::AuthorityServer::ServicePaths().at(servico);
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::string base_;
+};
+
+// 1,000 sales sent by the real window, one per send tick, each a 10-item
+// sale; RSS and heap in use after the 100th, 500th and 1,000th. Arg 0: the
+// list as the program starts (errors of the day: nothing listed); 1: every
+// invoice of the day listed, so the list's own share shows as well.
+void BM_MemoriaEm1000Envios(benchmark::State& state) {
+  for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) unsetenv(v);
+  TAutoridadeExterna autoridade;
+  Aplicacao();
+  Programa p;
+  const std::string pasta = p.pasta.Caminho();
+  std::filesystem::create_directories(pasta + "confianca");
+  std::filesystem::copy_file(testing::CertificadosDeTeste().caPem, pasta + "confianca/ca.pem");
+  std::filesystem::create_directories(pasta + "NFCe/Schemas");
+  std::filesystem::create_directory_symlink(NFE_SCHEMAS_DIR, pasta + "NFCe/Schemas/400");
+  GravarEmArquivo(
+      pasta + "servicos.ini",
+      JoinLines({"[NFCe_SP_H]", "NfeStatusServico_4.00=" + autoridade.Url("NFeStatusServico4"),
+                 "NfeAutorizacao_4.00=" + autoridade.Url("NFeAutorizacao4"),
+                 "NfeRetAutorizacao_4.00=" + autoridade.Url("NFeRetAutorizacao4"),
+                 "NfeConsultaProtocolo_4.00=" + autoridade.Url("NFeConsultaProtocolo4"),
+                 "URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2),
+                 "URL-ConsultaNFCe_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/consulta"}) +
+          "\r\n");
+  TConfiguracaoMonitor cfg;
+  cfg.UF = "SP";
+  cfg.Ambiente = 1;
+  cfg.CaminhoCertificado = testing::CertificadosDeTeste().a1.pfx;
+  cfg.Senha = TBytesSeguros(testing::CertificadosDeTeste().senha);
+  cfg.IdToken = "1";
+  cfg.TokenHomologacao = TBytesSeguros("0123456789ABCDEF0123456789ABCDEF");
+  cfg.AUTO_INICIAR = false;
+  cfg.PastaCertificadosConfiaveis = pasta + "confianca";
+  cfg.PathSalvar = pasta + "xml";
+  cfg.TimeOut = 5;
+  GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(p.exe), cfg);
+
+  TMainForm janela(&p.dm, p.exe);
+  janela.Esperar = [](int) {};
+  janela.InternetCheck->Sonda = [](const std::vector<std::string>&, int,
+                                   const std::atomic<bool>&) { return true; };
+  janela.EncerrarAplicacao = [] {};
+  janela.VEVuNFCe1->Configuracoes().Arquivos().IniServicos(pasta + "servicos.ini");
+  janela.FormCreate();
+  if (state.range(0) == 1) janela.rgFiltroItens->button(0)->setChecked(true);
+
+  std::map<int, double> rss, heap;
+  double inicio = 0, heapInicio = 0;
+  int64_t id = 0;
+  for (auto _ : state) {
+    for (int envio = 1; envio <= 1000; ++envio) {
+      teste::InserirNota(p.banco, {.Id = ++id, .TipoAmbiente = 1, .Itens = 10});
+      p.banco.Transacao.CommitRetaining();
+      janela.ENVIAR_NFCE = true;
+      janela.TimerCheckNovaNFCeTimer();
+      QCoreApplication::processEvents();
+      if (p.banco.Inteiro("select STATUS_NFCE from NFCE where ID = " + std::to_string(id)) != 10) {
+        state.SkipWithError(("venda " + std::to_string(id) + " não autorizada").c_str());
+        return;
+      }
+      if (envio == 10) {
+        // The first sends warm the caches that every send shares.
+        inicio = Residente();
+        heapInicio = HeapEmUso();
+      }
+      if (envio == 100 || envio == 500 || envio == 1000) {
+        rss[envio] = Residente();
+        heap[envio] = HeapEmUso();
+      }
+    }
+  }
+  for (int n : {100, 500, 1000}) {
+    state.counters["rss_" + std::to_string(n) + "_MB"] = MB(rss[n]);
+    state.counters["heap_" + std::to_string(n) + "_MB"] = MB(heap[n]);
+  }
+  state.counters["kB_por_envio_rss"] = (rss[1000] - rss[100]) / 1024.0 / 900;
+  state.counters["kB_por_envio_heap"] = (heap[1000] - heap[100]) / 1024.0 / 900;
+  state.counters["rss_10_MB"] = MB(inicio);
+  state.counters["heap_10_MB"] = MB(heapInicio);
+}
+BENCHMARK(BM_MemoriaEm1000Envios)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace nfe
