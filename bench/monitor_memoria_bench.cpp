@@ -68,7 +68,11 @@ double Residente() {
   return static_cast<double>(residentes) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-double HeapEmUso() { return static_cast<double>(mallinfo2().uordblks); }
+// The heap's bytes in use, the large blocks malloc maps on their own included.
+double HeapEmUso() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+}
 
 // A program folder whose data module is connected to a fresh database.
 struct Programa {
@@ -104,29 +108,33 @@ void NotasComXml(teste::TBancoTeste& banco, int n) {
 }
 
 // The window listing every invoice of the table (status "Todas as NFCe",
-// a period holding them all), refreshed as twenty send ticks refresh it.
+// a period holding them all), refreshed as twenty send ticks refresh it;
+// per row against the same window listing none.
 void BM_MemoriaDaJanelaComNotas(benchmark::State& state) {
   Aplicacao();
   const int n = static_cast<int>(state.range(0));
   Programa p;
   NotasComXml(p.banco, n);
-  double antes = 0, depois = 0, heapAntes = 0, heapDepois = 0;
+  double antes = 0, vazia = 0, depois = 0, heapVazia = 0, heapDepois = 0;
   for (auto _ : state) {
     antes = Residente();
-    heapAntes = HeapEmUso();
     TMainForm janela(&p.dm, p.exe);
-    janela.rgFiltroItens->button(0)->setChecked(true);
+    janela.rgFiltroItens->button(4)->setChecked(true);  // rows with errors: none
     janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+    vazia = Residente();
+    heapVazia = HeapEmUso();
+    janela.rgFiltroItens->button(0)->setChecked(true);
     for (int i = 0; i < 20; ++i) janela.AtualizarLista();
     if (janela.modeloLista->rowCount() != n) state.SkipWithError("rows missing");
     depois = Residente();
     heapDepois = HeapEmUso();
   }
-  state.counters["rss_antes_MB"] = MB(antes);
+  state.counters["rss_sem_janela_MB"] = MB(antes);
+  state.counters["rss_janela_vazia_MB"] = MB(vazia);
   state.counters["rss_MB"] = MB(depois);
   state.counters["heap_MB"] = MB(heapDepois);
-  state.counters["kB_por_nota_rss"] = (depois - antes) / 1024.0 / n;
-  state.counters["kB_por_nota_heap"] = (heapDepois - heapAntes) / 1024.0 / n;
+  state.counters["kB_por_nota_rss"] = (depois - vazia) / 1024.0 / n;
+  state.counters["kB_por_nota_heap"] = (heapDepois - heapVazia) / 1024.0 / n;
 }
 BENCHMARK(BM_MemoriaDaJanelaComNotas)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -170,9 +178,9 @@ class TAutoridadeExterna {
 };
 
 // 1,000 sales sent by the real window, one per send tick, each a 10-item
-// sale; RSS and heap in use after the 100th, 500th and 1,000th. Arg 0: the
-// list as the program starts (errors of the day: nothing listed); 1: every
-// invoice of the day listed, so the list's own share shows as well.
+// sale; RSS and heap in use after the 10th, 100th, 500th and 1,000th. Arg 0:
+// only the rows with errors listed (none); 1: every invoice of the day
+// listed, as the program starts, so the list's own share shows as well.
 void BM_MemoriaEm1000Envios(benchmark::State& state) {
   for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) unsetenv(v);
   TAutoridadeExterna autoridade;
@@ -204,6 +212,9 @@ void BM_MemoriaEm1000Envios(benchmark::State& state) {
   cfg.PathSalvar = pasta + "xml";
   cfg.TimeOut = 5;
   GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(p.exe), cfg);
+  std::filesystem::create_directories(cfg.PathSalvar);
+  // The configuration test has passed on an earlier start.
+  p.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
 
   TMainForm janela(&p.dm, p.exe);
   janela.Esperar = [](int) {};
@@ -212,7 +223,10 @@ void BM_MemoriaEm1000Envios(benchmark::State& state) {
   janela.EncerrarAplicacao = [] {};
   janela.VEVuNFCe1->Configuracoes().Arquivos().IniServicos(pasta + "servicos.ini");
   janela.FormCreate();
-  if (state.range(0) == 1) janela.rgFiltroItens->button(0)->setChecked(true);
+  // As the program starts, every invoice of the day is listed; the filter
+  // of rows with errors leaves the list empty, so that what a send keeps
+  // shows apart from the list's rows.
+  if (state.range(0) == 0) janela.rgFiltroItens->button(4)->setChecked(true);
 
   std::map<int, double> rss, heap;
   double inicio = 0, heapInicio = 0;
@@ -221,10 +235,15 @@ void BM_MemoriaEm1000Envios(benchmark::State& state) {
     for (int envio = 1; envio <= 1000; ++envio) {
       teste::InserirNota(p.banco, {.Id = ++id, .TipoAmbiente = 1, .Itens = 10});
       p.banco.Transacao.CommitRetaining();
-      janela.ENVIAR_NFCE = true;
-      janela.TimerCheckNovaNFCeTimer();
-      QCoreApplication::processEvents();
-      if (p.banco.Inteiro("select STATUS_NFCE from NFCE where ID = " + std::to_string(id)) != 10) {
+      const std::string estado = "select STATUS_NFCE from NFCE where ID = " + std::to_string(id);
+      for (int tick = 0; tick < 3 && p.banco.Inteiro(estado) != 10; ++tick) {
+        janela.InternetCheck->SetInternet_ATIVA(true);
+        janela.ENVIAR_NFCE = true;
+        janela.TimerCheckNovaNFCeTimer();
+        QCoreApplication::processEvents();
+      }
+      if (p.banco.Inteiro(estado) != 10) {
+        for (const auto& l : janela.tsHistorico.Linhas()) std::fprintf(stderr, "%s\n", l.c_str());
         state.SkipWithError(("venda " + std::to_string(id) + " não autorizada").c_str());
         return;
       }
@@ -245,6 +264,8 @@ void BM_MemoriaEm1000Envios(benchmark::State& state) {
   }
   state.counters["kB_por_envio_rss"] = (rss[1000] - rss[100]) / 1024.0 / 900;
   state.counters["kB_por_envio_heap"] = (heap[1000] - heap[100]) / 1024.0 / 900;
+  // The database engine's page buffer (16 MB) is full by then.
+  state.counters["kB_por_envio_rss_500_1000"] = (rss[1000] - rss[500]) / 1024.0 / 500;
   state.counters["rss_10_MB"] = MB(inicio);
   state.counters["heap_10_MB"] = MB(heapInicio);
 }
