@@ -1,6 +1,7 @@
 // The monitor's resident memory as its table grows and as it sends:
-// - the window over 1,000 and over 10,000 invoices that carry their stored
-//   documents, all of them listed, refreshed as each send tick does;
+// - the window over 1,000 and over 10,000 invoices in every state that carry
+//   their stored documents, all of them listed, refreshed as each send tick
+//   does;
 // - the real window sending 1,000 sales, one per tick, to the tax-authority
 //   stand-in, which runs as a process of its own so that only the monitor is
 //   measured.
@@ -26,11 +27,9 @@
 #include <stdexcept>
 
 #include "client/vevu_nfe.h"
-#include "database/dm_principal.h"
-#include "database/testing/test_database.cpp"  // test-only helpers, not in the library
+#include "bench/monitor_comum.h"
 #include "monitor/configuracao_monitor.h"
 #include "monitor/internet_check.h"
-#include "monitor/janela_aguarde.h"
 #include "monitor/lista_nfce.h"
 #include "monitor/main_form.h"
 #include "platform/files.h"
@@ -44,18 +43,8 @@ extern char** environ;
 namespace nfe {
 namespace {
 
-QApplication& Aplicacao() {
-  static int argc = 1;
-  static char nome[] = "monitor_memoria_bench";
-  static char* argv[] = {nome, nullptr};
-  static QApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    auto* a = new QApplication(argc, argv);
-    InstalarGanchosInterface();
-    return a;
-  }();
-  return *app;
-}
+using bench::Aplicacao;
+using bench::Programa;
 
 double MB(double bytes) { return bytes / (1024.0 * 1024.0); }
 
@@ -74,39 +63,6 @@ double HeapEmUso() {
   return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
-// A program folder whose data module is connected to a fresh database.
-struct Programa {
-  Programa() {
-    teste::PrepararProgramaTeste(exe, banco);
-    dm.DataModuleCreate();
-  }
-  teste::TPastaTemporaria pasta;
-  teste::TBancoTeste banco{pasta.Caminho()};
-  std::string exe = pasta.Caminho() + "Quelvane";
-  TDMPrincipal dm{exe};
-};
-
-// n authorised invoices of today, each with its five stored documents.
-void NotasComXml(teste::TBancoTeste& banco, int n) {
-  TFbQuery q(banco.Conexao, banco.Transacao,
-             "insert into NFCE (ID, MODELO_DF, VERSAO_DF, COD_NF, NAT_OPERACAO, IND_PAGAMENTO, "
-             "COD_MODELO_DF, SERIE_DF, NUMERO_NF, LOTE_NF, DATA_EMISSAO, TIPO_NF, TIPO_EMISSAO, "
-             "TIPO_AMBIENTE, COD_UF, COD_MUNICIPIO_FG, FINALIDADE_NFE, TIPO_IMPRESSAO, "
-             "CONSUMIDOR_FINAL, INDICADOR_PRESENCA, STATUS_ENVIO, STATUS_NFCE, "
-             "ULTIMO_STATUS_SEFAZ, CHAVE_NFCE, NUMERO_PROTOCOLO, XML_ORIGINAL, XML_SEFAZ_OK, "
-             "ARQUIVO_XML, CONTINGENCIA_XML, CANCELAMENTO_XML) values (:ID, 65, 4.00, :ID, "
-             "'VENDA', 0, 65, 1, :ID, :ID, CURRENT_TIMESTAMP, 1, 1, 2, 35, 3550308, 1, 4, 1, 1, "
-             "3, 10, 100, '35260311222333000181650010000000011000000019', '135260000000001', "
-             ":XML, :XML, :XML, :XML, :XML)");
-  const std::string xml = "<nfeProc>" + std::string(6000, 'x') + "</nfeProc>";
-  for (int i = 1; i <= n; ++i) {
-    q.ParamByName("ID").SetInt64(i);
-    q.ParamByName("XML").SetBytes(xml);
-    q.ExecSQL();
-  }
-  banco.Transacao.Commit();
-}
-
 // The window listing every invoice of the table (status "Todas as NFCe",
 // a period holding them all), refreshed as twenty send ticks refresh it;
 // per row against the same window listing none.
@@ -114,16 +70,21 @@ void BM_MemoriaDaJanelaComNotas(benchmark::State& state) {
   Aplicacao();
   const int n = static_cast<int>(state.range(0));
   Programa p;
-  NotasComXml(p.banco, n);
+  p.Notas(n, true);
+  // The database engine's page buffer holds the pages the list reads before
+  // anything is measured: it is the engine's, of a fixed size.
+  p.banco.Inteiro(
+      "select count(*) from NFCE where cast(DATA_EMISSAO as date) between '2000-01-01' and "
+      "'2099-12-31'");
   double antes = 0, vazia = 0, depois = 0, heapVazia = 0, heapDepois = 0;
   for (auto _ : state) {
     antes = Residente();
     TMainForm janela(&p.dm, p.exe);
-    janela.rgFiltroItens->button(4)->setChecked(true);  // rows with errors: none
-    janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+    janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2000, 1, 1));  // none
+    janela.rgFiltroItens->button(0)->setChecked(true);
     vazia = Residente();
     heapVazia = HeapEmUso();
-    janela.rgFiltroItens->button(0)->setChecked(true);
+    janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
     for (int i = 0; i < 20; ++i) janela.AtualizarLista();
     if (janela.modeloLista->rowCount() != n) state.SkipWithError("rows missing");
     depois = Residente();
