@@ -19,11 +19,10 @@ inline constexpr const char* kColunasNFCeAteMsgErro =
     "CANCELAMENTO_PROTOCOLO, CANCELAMENTO_XML, INFO_CPL, ID_SAT, DESCRICAO_SAT, "
     "TRANSPORTE_MODFRETE, STATUS_ENVIO, STATUS_NFCE, CHAVE_NFCE, XML_SEFAZ_OK, XML_ORIGINAL, "
     "ULTIMA_MSGERRO";
-// The invoice list: the columns the window shows in its grid and detail pane.
-// The stored documents (the XML columns) are read one invoice at a time when
-// the window shows them, and nothing else is kept per listed row: a refresh
-// would otherwise read every stored document of the period again, and the
-// list's memory would grow with every sale of the period.
+// The invoice list: the columns the window shows in its grid and detail pane,
+// and no others. The stored documents (the XML columns) are read one invoice
+// at a time when the window shows them: with them, each refresh read every
+// document of the period again and each listed row held them all.
 inline constexpr const char* kSelectListaNFCe =
     "select ID, DATA_EMISSAO, NUMERO_NF, STATUS_ENVIO, STATUS_NFCE, CHAVE_NFCE, SERIE_DF, "
     "VERSAO_DF, LOTE_NF, TIPO_AMBIENTE, NUMERO_RECIBO, NUMERO_PROTOCOLO, "
