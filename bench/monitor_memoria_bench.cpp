@@ -120,20 +120,24 @@ class TAutoridadeExterna {
     if (r != 0) throw std::runtime_error(std::string("não iniciou ") + programa);
     char linha[32] = {};
     FILE* saida = fdopen(canal[0], "r");
-    if (!saida || !std::fgets(linha, sizeof linha, saida))
+    const bool disse = saida && std::fgets(linha, sizeof linha, saida);
+    if (saida) std::fclose(saida);
+    if (!disse) {
+      Parar();
       throw std::runtime_error("o autorizador de teste não disse a porta");
-    std::fclose(saida);
+    }
     base_ = "https://127.0.0.1:" + Trim(linha);
   }
-  ~TAutoridadeExterna() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  ~TAutoridadeExterna() { Parar(); }
   std::string Url(const std::string& servico) const {
     return base_ + authority::AuthorityServer::ServicePaths().at(servico);
   }
 
  private:
+  void Parar() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
   pid_t pid_ = 0;
   std::string base_;
 };
