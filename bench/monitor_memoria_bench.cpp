@@ -26,8 +26,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "client/vevu_nfe.h"
 #include "bench/monitor_comum.h"
+#include "client/vevu_nfe.h"
 #include "monitor/configuracao_monitor.h"
 #include "monitor/internet_check.h"
 #include "monitor/lista_nfce.h"
@@ -97,7 +97,11 @@ void BM_MemoriaDaJanelaComNotas(benchmark::State& state) {
   state.counters["kB_por_nota_rss"] = (depois - vazia) / 1024.0 / n;
   state.counters["kB_por_nota_heap"] = (heapDepois - heapVazia) / 1024.0 / n;
 }
-BENCHMARK(BM_MemoriaDaJanelaComNotas)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoriaDaJanelaComNotas)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The stand-in as a process of its own on a free port of loopback.
 class TAutoridadeExterna {
@@ -183,8 +187,9 @@ void BM_MemoriaEm1000Envios(benchmark::State& state) {
 
   TMainForm janela(&p.dm, p.exe);
   janela.Esperar = [](int) {};
-  janela.InternetCheck->Sonda = [](const std::vector<std::string>&, int,
-                                   const std::atomic<bool>&) { return true; };
+  janela.InternetCheck->Sonda = [](const std::vector<std::string>&, int, const std::atomic<bool>&) {
+    return true;
+  };
   janela.EncerrarAplicacao = [] {};
   janela.VEVuNFCe1->Configuracoes().Arquivos().IniServicos(pasta + "servicos.ini");
   janela.FormCreate();

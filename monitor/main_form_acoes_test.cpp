@@ -318,7 +318,8 @@ TEST_F(MainFormAcoesTest, XmlViewerReadsTheSelectedRowWhenShownNotWithTheList) {
   Selecionar(*janela, 2);
   EXPECT_EQ(mostrado(), "<nota>2</nota>");
   // Written after the list was read.
-  programa.banco.Executar("update NFCE set XML_ORIGINAL = '<nota>3 autorizada</nota>' where ID = 3");
+  programa.banco.Executar(
+      "update NFCE set XML_ORIGINAL = '<nota>3 autorizada</nota>' where ID = 3");
   Selecionar(*janela, 3);
   EXPECT_EQ(mostrado(), "<nota>3 autorizada</nota>");
   programa.banco.Executar("update NFCE set XML_ORIGINAL = '<nota>3 de novo</nota>' where ID = 3");
