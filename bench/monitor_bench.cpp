@@ -6,65 +6,18 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QTabWidget>
+#include <chrono>
 #include <cstdlib>
 
-#include "database/dm_principal.h"
-#include "database/testing/test_database.cpp"  // test-only helpers, not in the library
-#include "monitor/janela_aguarde.h"
+#include "bench/monitor_comum.h"
 #include "monitor/lista_nfce.h"
 #include "monitor/main_form.h"
 
 namespace nfe {
 namespace {
 
-QApplication& Aplicacao() {
-  static int argc = 1;
-  static char nome[] = "monitor_bench";
-  static char* argv[] = {nome, nullptr};
-  static QApplication* app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    auto* a = new QApplication(argc, argv);
-    InstalarGanchosInterface();
-    return a;
-  }();
-  return *app;
-}
-
-// A program folder whose data module is connected to a fresh database.
-struct Programa {
-  Programa() {
-    teste::PrepararProgramaTeste(exe, banco);
-    dm.DataModuleCreate();
-  }
-  // n invoices in every state, each with its authorised XML when withXml.
-  void Notas(int n, bool comXml) {
-    TFbQuery q(
-        banco.Conexao, banco.Transacao,
-        "insert into NFCE (ID, MODELO_DF, VERSAO_DF, COD_NF, NAT_OPERACAO, IND_PAGAMENTO, "
-        "COD_MODELO_DF, SERIE_DF, NUMERO_NF, LOTE_NF, DATA_EMISSAO, TIPO_NF, TIPO_EMISSAO, "
-        "TIPO_AMBIENTE, COD_UF, COD_MUNICIPIO_FG, FINALIDADE_NFE, TIPO_IMPRESSAO, "
-        "CONSUMIDOR_FINAL, INDICADOR_PRESENCA, STATUS_ENVIO, STATUS_NFCE, "
-        "ULTIMO_STATUS_SEFAZ, CHAVE_NFCE, XML_SEFAZ_OK) values (:ID, 65, 4.00, :ID, 'VENDA', "
-        "0, 65, 1, :ID, 0, CURRENT_TIMESTAMP, 1, 1, 2, 35, 3550308, 1, 4, 1, 1, :ENVIO, "
-        ":NFCE, 0, '35260311222333000181650010000000011000000019', :XML)");
-    const std::string xml = "<nfeProc>" + std::string(6000, 'x') + "</nfeProc>";
-    for (int i = 1; i <= n; ++i) {
-      q.ParamByName("ID").SetInt64(i);
-      q.ParamByName("ENVIO").SetInt64(i % 5);
-      q.ParamByName("NFCE").SetInt64(i % 16);
-      if (comXml)
-        q.ParamByName("XML").SetBytes(xml);
-      else
-        q.ParamByName("XML").Clear();
-      q.ExecSQL();
-    }
-    banco.Transacao.Commit();
-  }
-  teste::TPastaTemporaria pasta;
-  teste::TBancoTeste banco{pasta.Caminho()};
-  std::string exe = pasta.Caminho() + "Quelvane";
-  TDMPrincipal dm{exe};
-};
+using bench::Aplicacao;
+using bench::Programa;
 
 void BM_LinhaDeLogComPainelCheio(benchmark::State& state) {
   Aplicacao();
@@ -90,18 +43,37 @@ BENCHMARK(BM_LinhaDeLogComPainelCheio)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 
-void AtualizarLista(benchmark::State& state, bool comXml) {
+// The refresh of 5,000 rows with their stored documents beside the same rows
+// without, alternating within each round so that both meet the same machine.
+// The list reads no stored document, so the two should cost the same.
+void BM_AtualizarLista5000XmlLadoALado(benchmark::State& state) {
   Aplicacao();
-  Programa p;
-  p.Notas(5000, comXml);
+  Programa semXml, comXml;
+  semXml.Notas(5000, false);
+  comXml.Notas(5000, true);
   TModeloListaNFCe modelo;
-  for (auto _ : state) {
+  using Relogio = std::chrono::steady_clock;
+  const auto atualizar = [&](Programa& p) {
+    const auto t0 = Relogio::now();
     p.dm.AtualizaFiltroListagem(0, 1, "", "");
     modelo.Carregar(p.dm.qryNFCeLista);
+    if (modelo.rowCount() != 5000) state.SkipWithError("rows missing");
+    return std::chrono::duration<double, std::milli>(Relogio::now() - t0).count();
+  };
+  double msSem = 0, msCom = 0;
+  bool comPrimeiro = false;
+  for (auto _ : state) {
+    if (comPrimeiro) msCom += atualizar(comXml);
+    msSem += atualizar(semXml);
+    if (!comPrimeiro) msCom += atualizar(comXml);
+    comPrimeiro = !comPrimeiro;
   }
-  if (modelo.rowCount() != 5000) state.SkipWithError("rows missing");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["sem_xml_ms"] = msSem / n;
+  state.counters["com_xml_ms"] = msCom / n;
+  state.counters["razao"] = msCom / msSem;
 }
-void BM_AtualizarLista5000(benchmark::State& state) { AtualizarLista(state, false); }
+BENCHMARK(BM_AtualizarLista5000XmlLadoALado)->Unit(benchmark::kMillisecond);
 // The data module's part of the refresh alone.
 void BM_ConsultaDaLista5000(benchmark::State& state) {
   Aplicacao();
@@ -110,9 +82,6 @@ void BM_ConsultaDaLista5000(benchmark::State& state) {
   for (auto _ : state) p.dm.AtualizaFiltroListagem(0, 1, "", "");
 }
 BENCHMARK(BM_ConsultaDaLista5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-void BM_AtualizarLista5000ComXml(benchmark::State& state) { AtualizarLista(state, true); }
-BENCHMARK(BM_AtualizarLista5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AtualizarLista5000ComXml)->Unit(benchmark::kMillisecond);
 
 // The whole window path: refilter, load the grid, select the first row and
 // read its history.

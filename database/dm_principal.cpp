@@ -80,14 +80,15 @@ TDMPrincipal::TDMPrincipal(std::string caminhoExecutavel)
                 "ORDER BY VERSAO"),
       qryBancoDados(ib_Conexao1, IB_Transaction1),
       caminhoExecutavel_(std::move(caminhoExecutavel)),
-      qryGravaNota_(ib_Conexao, trPrincipal) {
+      qryGravaNota_(ib_Conexao, trPrincipal),
+      qryXmlListado_(ib_Conexao, trPrincipal,
+                     "select CHAVE_NFCE, XML_ORIGINAL from NFCE where ID = :ID") {
   qryNFCe.SetTabelaAtualizacao("NFCE", "ID");
   qryInutilizaFaixaNumeracao.SetTabelaAtualizacao("NFCE_INUTILIZA_FAIXA", "ID");
   qryCadRespTec.SetTabelaAtualizacao("NFCE_RESPTEC", "ID");
   ib_Conexao.OnError = [this](const EFbError& e) { ib_ConexaoError(e); };
   ib_Conexao1.OnError = [this](const EFbError& e) { ib_Conexao1Error(e); };
-  qryNFCeLista.SetSQL(std::string("select ") + dm::kColunasNFCeAteMsgErro +
-                      ", HORARIO_ULTIMA_CONSULTA_NFCE from NFCE");
+  qryNFCeLista.SetSQL(dm::kSelectListaNFCe);
 }
 
 TDMPrincipal::~TDMPrincipal() = default;

@@ -276,6 +276,13 @@ class TDMPrincipal {
   bool RefreshTabelasLista();
   // Reopens the item and history lists for the current row of qryNFCeLista.
   void AtualizarDetalhesDaLista();
+  // A listed invoice's stored document and the key it is filed under, read
+  // by ID when the window shows it: the list carries no XML. Empty when the
+  // row is gone. Errors pass to the caller.
+  struct TXmlListado {
+    std::string CHAVE_NFCE, XML_ORIGINAL;
+  };
+  TXmlListado LerXmlListado(int64_t ID);
 
  private:
   using TColunas = std::vector<std::pair<std::string, TFbValue>>;
@@ -310,6 +317,7 @@ class TDMPrincipal {
 
   std::string caminhoExecutavel_;
   TFbQuery qryGravaNota_;
+  TFbQuery qryXmlListado_;
   std::optional<TReservaNFCe> reserva_;
   bool estadoAlheio_ = false;
 };

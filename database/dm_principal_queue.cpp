@@ -258,8 +258,7 @@ bool TDMPrincipal::AtualizaFiltroListagem(int opc, int ordemBusca, const std::st
                                           const std::string& DataFinal) {
   qryProdutoLista.Close();
   qryNFCeLista.Close();
-  std::string sql = std::string("select ") + dm::kColunasNFCeAteMsgErro +
-                    ", HORARIO_ULTIMA_CONSULTA_NFCE from NFCE ";
+  std::string sql = std::string(dm::kSelectListaNFCe) + " ";
   switch (opc) {
     case 1:
       sql += "where (STATUS_ENVIO < 2) ";
@@ -290,6 +289,16 @@ bool TDMPrincipal::AtualizaFiltroListagem(int opc, int ordemBusca, const std::st
   qryNFCeLista.Open();
   AtualizarDetalhesDaLista();
   return true;
+}
+
+TDMPrincipal::TXmlListado TDMPrincipal::LerXmlListado(int64_t ID) {
+  return dm::ExecutarPasso(qryXmlListado_, nullptr, [&] {
+    qryXmlListado_.ParamByName("ID").SetInt64(ID);
+    qryXmlListado_.Open();
+    if (qryXmlListado_.IsEmpty()) return TXmlListado{};
+    return TXmlListado{qryXmlListado_.FieldByName("CHAVE_NFCE").AsString(),
+                       qryXmlListado_.FieldByName("XML_ORIGINAL").AsBytes()};
+  });
 }
 
 bool TDMPrincipal::RefreshTabelasLista() {

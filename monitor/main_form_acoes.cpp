@@ -528,15 +528,15 @@ std::string TMainForm::SalvarXMLTemporario() {
                               "NFCe/ArquivosTemporarios/";
     CriarPastas(pasta);
     const int64_t id = IdSelecionado();
-    if (!dm_ || id == 0 || !dm_->qryNFCeLista.Locate("ID", id)) return "";
-    const std::string xml = dm_->qryNFCeLista.FieldByName("XML_ORIGINAL").AsBytes();
-    if (xml.empty()) return "";
+    if (!dm_ || id == 0) return "";
+    const TDMPrincipal::TXmlListado nota = dm_->LerXmlListado(id);
+    if (nota.XML_ORIGINAL.empty()) return "";
     // The file is named after the access key alone: its digits, nothing the
     // stored text could turn into another folder.
-    const std::string chave = SoDigitos(dm_->qryNFCeLista.FieldByName("CHAVE_NFCE").AsString());
+    const std::string chave = SoDigitos(nota.CHAVE_NFCE);
     if (chave.empty()) throw std::runtime_error("NFC-e sem chave de acesso.");
     const std::string arquivo = pasta + chave + "-nfe.xml";
-    GravarArquivoAtomico(arquivo, xml);
+    GravarArquivoAtomico(arquivo, nota.XML_ORIGINAL);
     return arquivo;
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("Erro ao gerar arquivo xml: ") + e.what());

@@ -291,6 +291,47 @@ TEST_F(MainFormAcoesTest, XmlViewerShowsTheIndentedXmlAndLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(programa.pasta.Caminho() + "x"));
 }
 
+// The list carries no stored document: the viewer reads the selected row's
+// when it opens, so it shows what the row holds now, also after a refresh
+// that kept the selection.
+TEST_F(MainFormAcoesTest, XmlViewerReadsTheSelectedRowWhenShownNotWithTheList) {
+  for (int64_t id : {1, 2, 3}) {
+    programa.Nota(id, 3, 10);
+    programa.banco.Executar("update NFCE set XML_ORIGINAL = '<nota>" + std::to_string(id) +
+                            "</nota>' where ID = " + std::to_string(id));
+  }
+  auto janela = Janela();
+  for (const char* coluna :
+       {"ARQUIVO_XML", "CONTINGENCIA_XML", "CANCELAMENTO_XML", "XML_SEFAZ_OK", "XML_ORIGINAL"})
+    EXPECT_EQ(programa.dm.qryNFCeLista.FindField(coluna), nullptr) << coluna;
+  const auto mostrado = [&] {
+    QString texto;
+    teste::AoAbrirModal([&](QWidget* w) {
+      texto = w->findChild<QPlainTextEdit*>()->toPlainText().simplified();
+      static_cast<QDialog*>(w)->accept();
+    });
+    janela->VisualizarXML();
+    // What follows the declaration the view writes.
+    return texto.mid(texto.indexOf("?>") + 2).trimmed().toStdString();
+  };
+
+  Selecionar(*janela, 2);
+  EXPECT_EQ(mostrado(), "<nota>2</nota>");
+  // Written after the list was read.
+  programa.banco.Executar(
+      "update NFCE set XML_ORIGINAL = '<nota>3 autorizada</nota>' where ID = 3");
+  Selecionar(*janela, 3);
+  EXPECT_EQ(mostrado(), "<nota>3 autorizada</nota>");
+  programa.banco.Executar("update NFCE set XML_ORIGINAL = '<nota>3 de novo</nota>' where ID = 3");
+  programa.Nota(4, 0, 0);
+  janela->AtualizarLista();
+  ASSERT_EQ(janela->modeloLista->rowCount(), 4);
+  EXPECT_EQ(janela->IdSelecionado(), 3);
+  EXPECT_EQ(mostrado(), "<nota>3 de novo</nota>");
+  Selecionar(*janela, 1);
+  EXPECT_EQ(mostrado(), "<nota>1</nota>");
+}
+
 TEST_F(MainFormAcoesTest, StatusCheckLogsItsVerdict) {
   TMainForm janela(nullptr, programa.exe);
   janela.ImpressaoButton5Click();  // no database: the check cannot run
