@@ -453,23 +453,30 @@ void TMainForm::PosicionarNaTela(QSize cliente, bool centralizar) {
 void TMainForm::ArranjarRodape(bool compacto) {
   auto* linha = static_cast<QBoxLayout*>(pnlStatus->layout());
   linha->setDirection(compacto ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  // As many lines as the longest status text takes at that width, one more
+  // for the words that wrap early.
+  const auto alturaParaLargura = [this](int largura) {
+    const QFontMetrics fm(LogTela->font());
+    const int porLinha = std::max(1, largura / std::max(1, fm.horizontalAdvance('W')));
+    const int maisLonga = static_cast<int>(LimiteLinhaStatus) + 3;
+    return fm.lineSpacing() * ((maisLonga + porLinha - 1) / porLinha + 1);
+  };
   if (compacto) {
-    // The narrow strip gives the status line its whole width and as many
-    // lines as its longest text takes.
+    // The narrow strip gives the status line its whole width.
     LogTela->setMinimumWidth(0);
     LogTela->setMaximumWidth(QWIDGETSIZE_MAX);
-    const QFontMetrics fm(LogTela->font());
+    LogTela->setMaximumHeight(QWIDGETSIZE_MAX);
     const QMargins externas = centralWidget()->layout()->contentsMargins();
     const QMargins internas = linha->contentsMargins();
     const int largura = LarguraCompacta - externas.left() - externas.right() - internas.left() -
                         internas.right();
-    const int porLinha = std::max(1, largura / std::max(1, fm.horizontalAdvance('W')));
-    const int maisLonga = static_cast<int>(LimiteLinhaStatus) + 3;
-    // One line more for the words that wrap early.
-    LogTela->setMinimumHeight(fm.lineSpacing() * ((maisLonga + porLinha - 1) / porLinha + 1));
+    LogTela->setMinimumHeight(alturaParaLargura(largura));
   } else {
-    LogTela->setFixedWidth(484);
-    LogTela->setMinimumHeight(32);
+    // A size of its own, whatever the text: a new status line, many a
+    // second while an invoice is sent, repaints the line alone instead of
+    // laying out and repainting the whole window when it takes a line more
+    // or less than the one before.
+    LogTela->setFixedSize(484, std::max(32, alturaParaLargura(484)));
   }
   linha->setAlignment(Painel_Status, compacto ? Qt::AlignRight : Qt::Alignment());
   // A label works out its size hints again only when its text or wrapping
@@ -572,12 +579,15 @@ void TMainForm::LerConfiguracao() {
 // --- reporting ------------------------------------------------------------------
 
 void TMainForm::ShowLogTela(const std::string& txt) {
-  // A line that repeats the one shown is not painted again.
+  // The new line is painted at once, and only once: a line that repeats the
+  // one shown is not painted again, and the messages processed after the
+  // painting find nothing left to paint.
   const QString linha = Q(TextoLinhaStatus(txt));
-  const bool mudou = LogTela->text() != linha;
-  if (mudou) LogTela->setText(linha);
+  if (LogTela->text() != linha) {
+    LogTela->setText(linha);
+    LogTela->repaint();
+  }
   ProcessarMensagens();
-  if (mudou) LogTela->repaint();
   ProcessarMensagens();
   SalvarLogMemo(txt);
   ProcessarMensagens();
