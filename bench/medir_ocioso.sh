@@ -23,3 +23,5 @@ awk -v r="$rss" -v p="$pico" -v pss="$pss" -v pr="$privada" -v t=$((fim - inicio
   -v s="$segundos" -v rotulo="${rotulo:+ (janela $rotulo)}" 'BEGIN {
   printf "ocioso%s: CPU %.2f%% de um núcleo em %d s; RSS %.1f MB (pico %.1f MB), PSS %.1f MB, privada %.1f MB\n",
          rotulo, 100 * t / hz / s, s, r / 1024, p / 1024, pss / 1024, pr / 1024 }'
+# Processor time is longer on a busy machine: say how busy it was.
+echo "ocioso: carga da máquina $(cut -d' ' -f1-3 /proc/loadavg) em $(nproc) núcleos"

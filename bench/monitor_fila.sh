@@ -41,6 +41,8 @@ if [ -n "${DEMO_MONITOR_PID:-}" ]; then
     printf "fila: CPU do monitor %.1f ms por venda (%.1f s no total); do autorizador de teste %.1f ms por venda\n",
            m / n, m / 1000, a / n
     printf "fila: RSS do monitor %.1f MB antes, %.1f MB depois\n", r0, r1 }'
+  # Processor time is longer on a busy machine: say how busy it was.
+  echo "fila: carga da máquina $(cut -d' ' -f1-3 /proc/loadavg) em $(nproc) núcleos"
   if [ "$ok" != 0 ]; then echo "fila: nem todas as vendas foram autorizadas a tempo" >&2; fi
   exit "$ok"
 fi

@@ -86,7 +86,8 @@ echo "demo: autorizador de teste em https://127.0.0.1:$porta"
 
 "$build/tools/demo/nfe_demo" preparar "$demo" "$programa" "$porta" "$serie" "$here/schemas" \
   "${DEMO_VENDAS_RETIDAS:-0}"
-cp "$build/monitor/Quelvane" "$demo/$programa"
+# DEMO_MONITOR: another build of the program, to measure two side by side.
+cp "${DEMO_MONITOR:-$build/monitor/Quelvane}" "$demo/$programa"
 
 echo "demo: iniciando o monitor (${QT_QPA_PLATFORM:-tela})"
 "$demo/$programa" >"$demo/monitor.out" 2>&1 &
