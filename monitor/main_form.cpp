@@ -675,7 +675,8 @@ bool TMainForm::PintarLeds() {
   const TEstadoLeds antes = ledsPintados_.value_or(TEstadoLeds{});
   bool mudou = false;
   for (size_t i = 0; i < LedsTipo.size(); ++i)
-    mudou |= pintar(LedsTipo[i], antes.Acesos[i], Leds.Acesos[i], primeira, "#008000", "#FFFFFF", 2);
+    mudou |=
+        pintar(LedsTipo[i], antes.Acesos[i], Leds.Acesos[i], primeira, "#008000", "#FFFFFF", 2);
   mudou |= pintar(LedInternet, antes.Internet, Leds.Internet, primeira, "#00FF00", "#FF0000", 10);
   ledsPintados_ = Leds;
   return mudou;

@@ -7,10 +7,10 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
-#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <map>
@@ -211,8 +211,9 @@ TEST_F(MainFormTest, OnlyWhatChangesIsRestyledOrRepainted) {
   EXPECT_EQ(janela.LogTela->text(), "Enviando NFCe NOVA: 1");
   EXPECT_EQ(janela.painelErro->text(), "< Rejeição > 539 - Duplicidade de NF-e");
   EXPECT_EQ(janela.LedAtivo->Cor(), QColor(0xFF, 0xFF, 0x00));
-  for (const QWidget* w : {static_cast<QWidget*>(janela.LogTela), static_cast<QWidget*>(janela.painelErro),
-                           static_cast<QWidget*>(janela.LedAtivo)})
+  for (const QWidget* w :
+       {static_cast<QWidget*>(janela.LogTela), static_cast<QWidget*>(janela.painelErro),
+        static_cast<QWidget*>(janela.LedAtivo)})
     EXPECT_GT(contador.Pinturas[w], 0) << w->objectName().toStdString();
   // The status bar taller for the longer error: the window is laid out again.
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -237,8 +238,7 @@ TEST_F(MainFormTest, TheListIsReloadedOnlyWhenItsRowsOrTheHistoryChange) {
   janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
   janela.gridLista->setCurrentIndex(janela.modeloLista->index(janela.modeloLista->LinhaDoId(2), 0));
   int recargasLista = 0, recargasHistorico = 0;
-  QObject::connect(janela.modeloLista, &QAbstractItemModel::modelReset,
-                   [&] { ++recargasLista; });
+  QObject::connect(janela.modeloLista, &QAbstractItemModel::modelReset, [&] { ++recargasLista; });
   QObject::connect(janela.modeloHistorico, &QAbstractItemModel::modelReset,
                    [&] { ++recargasHistorico; });
 

@@ -208,8 +208,8 @@ int Liberar(const std::string& pasta) {
   TFbAttachment conexao;
   conexao.Parametros = ParametrosDaPasta(pasta);
   conexao.Connect();
-  Executar(conexao, "update NFCE set STATUS_ENVIO = 0 where STATUS_ENVIO = " +
-                        std::to_string(kEnvioRetido));
+  Executar(conexao,
+           "update NFCE set STATUS_ENVIO = 0 where STATUS_ENVIO = " + std::to_string(kEnvioRetido));
   return 0;
 }
 
