@@ -1,8 +1,31 @@
 #!/usr/bin/env bash
-# The monitor at rest: runs the demo and, once its sales are worked and the
-# queue is empty, measures the monitor for SEGUNDOS (default 30) before it
-# is closed. Targets: RSS at most 60 MB, processor time near zero.
+# The monitor at rest: runs the demo (tools/demo.sh) and, once its sales are
+# worked and the queue is empty, measures the monitor for SEGUNDOS (default
+# 30) with its 1-second ticks running: first as it starts, hidden in the
+# tray, then shown (the point of sale's command word 4), before it is closed.
+# Without a desktop it runs on a virtual display with a tray when Xvfb and
+# trayer are installed, else offscreen, where the window is always shown
+# (bench/tela.sh). Targets: at most 0.5 % of one core; RSS, PSS and private
+# memory as printed (bench/medir_ocioso.sh).
 #   bench/monitor_ocioso.sh [SEGUNDOS]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-DEMO_SEM_SETUP="${DEMO_SEM_SETUP:-1}" DEMO_MEDIR_OCIOSO="${1:-30}" exec "$here/tools/demo.sh"
+source "$here/bench/tela.sh"
+
+if [ -n "${DEMO_MONITOR_PID:-}" ]; then
+  # Called back by tools/demo.sh with the sales worked.
+  segundos="${BENCH_SEGUNDOS:-30}"
+  estado="$(EstadoJanela)"
+  "$here/bench/medir_ocioso.sh" "$DEMO_MONITOR_PID" "$segundos" "$estado"
+  if [ "$estado" = "na bandeja" ]; then
+    MostrarJanela
+    "$here/bench/medir_ocioso.sh" "$DEMO_MONITOR_PID" "$segundos" "$(EstadoJanela)"
+  fi
+  exit 0
+fi
+
+NaTelaVirtual "$0" "$@"
+IniciarBandeja
+trap EncerrarBandeja EXIT
+BENCH_SEGUNDOS="${1:-30}" DEMO_SEM_SETUP="${DEMO_SEM_SETUP:-1}" \
+  DEMO_APOS_VENDAS="$here/bench/monitor_ocioso.sh" "$here/tools/demo.sh"

@@ -1,5 +1,7 @@
 #include "monitor/estado_leds.h"
 
+#include <QPainter>
+
 namespace nfe {
 
 TEstadoLeds CalcularLeds(const TTiposNfce& tipos, bool comInternet) {
@@ -10,6 +12,25 @@ TEstadoLeds CalcularLeds(const TTiposNfce& tipos, bool comInternet) {
               tipos.INUTILIZAR, tipos.CONTINGENCIA_OFFLINE,
               tipos.CANCELADA,  tipos.RETORNO_SEFAZ_SUCESSO};
   return e;
+}
+
+TLampada::TLampada(int diametro, const QColor& cor, QWidget* pai) : QWidget(pai), cor_(cor) {
+  setFixedSize(diametro, diametro);
+}
+
+bool TLampada::DefinirCor(const QColor& cor) {
+  if (cor == cor_) return false;
+  cor_ = cor;
+  update();
+  return true;
+}
+
+void TLampada::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(0x80, 0x80, 0x80));
+  p.setBrush(cor_);
+  p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 }  // namespace nfe

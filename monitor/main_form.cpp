@@ -419,10 +419,8 @@ QWidget* TMainForm::CriarRodape() {
   LedInternet->setToolTip(Q("Conexão Internet"));
   LedInternet->setFixedSize(20, 20);
   leds->addWidget(LedInternet);
-  LedAtivo = new QLabel;
+  LedAtivo = new TLampada(8, QColor(0x80, 0x80, 0x80));
   LedAtivo->setObjectName("LedAtivo");
-  LedAtivo->setFixedSize(8, 8);
-  LedAtivo->setStyleSheet(EstiloLed("#808080", 4));
   leds->addWidget(LedAtivo);
   linha->addWidget(Painel_Status);
   ArranjarRodape(false);
@@ -455,23 +453,30 @@ void TMainForm::PosicionarNaTela(QSize cliente, bool centralizar) {
 void TMainForm::ArranjarRodape(bool compacto) {
   auto* linha = static_cast<QBoxLayout*>(pnlStatus->layout());
   linha->setDirection(compacto ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  // As many lines as the longest status text takes at that width, one more
+  // for the words that wrap early.
+  const auto alturaParaLargura = [this](int largura) {
+    const QFontMetrics fm(LogTela->font());
+    const int porLinha = std::max(1, largura / std::max(1, fm.horizontalAdvance('W')));
+    const int maisLonga = static_cast<int>(LimiteLinhaStatus) + 3;
+    return fm.lineSpacing() * ((maisLonga + porLinha - 1) / porLinha + 1);
+  };
   if (compacto) {
-    // The narrow strip gives the status line its whole width and as many
-    // lines as its longest text takes.
+    // The narrow strip gives the status line its whole width.
     LogTela->setMinimumWidth(0);
     LogTela->setMaximumWidth(QWIDGETSIZE_MAX);
-    const QFontMetrics fm(LogTela->font());
+    LogTela->setMaximumHeight(QWIDGETSIZE_MAX);
     const QMargins externas = centralWidget()->layout()->contentsMargins();
     const QMargins internas = linha->contentsMargins();
     const int largura = LarguraCompacta - externas.left() - externas.right() - internas.left() -
                         internas.right();
-    const int porLinha = std::max(1, largura / std::max(1, fm.horizontalAdvance('W')));
-    const int maisLonga = static_cast<int>(LimiteLinhaStatus) + 3;
-    // One line more for the words that wrap early.
-    LogTela->setMinimumHeight(fm.lineSpacing() * ((maisLonga + porLinha - 1) / porLinha + 1));
+    LogTela->setMinimumHeight(alturaParaLargura(largura));
   } else {
-    LogTela->setFixedWidth(484);
-    LogTela->setMinimumHeight(32);
+    // A size of its own, whatever the text: a new status line, many a
+    // second while an invoice is sent, repaints the line alone instead of
+    // laying out and repainting the whole window when it takes a line more
+    // or less than the one before.
+    LogTela->setFixedSize(484, std::max(32, alturaParaLargura(484)));
   }
   linha->setAlignment(Painel_Status, compacto ? Qt::AlignRight : Qt::Alignment());
   // A label works out its size hints again only when its text or wrapping
@@ -574,9 +579,15 @@ void TMainForm::LerConfiguracao() {
 // --- reporting ------------------------------------------------------------------
 
 void TMainForm::ShowLogTela(const std::string& txt) {
-  LogTela->setText(Q(TextoLinhaStatus(txt)));
+  // The new line is painted at once, and only once: a line that repeats the
+  // one shown is not painted again, and the messages processed after the
+  // painting find nothing left to paint.
+  const QString linha = Q(TextoLinhaStatus(txt));
+  if (LogTela->text() != linha) {
+    LogTela->setText(linha);
+    LogTela->repaint();
+  }
   ProcessarMensagens();
-  LogTela->repaint();
   ProcessarMensagens();
   SalvarLogMemo(txt);
   ProcessarMensagens();
@@ -609,12 +620,13 @@ void TMainForm::DescarregarPainelLog() {
 void TMainForm::ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo,
                           int Tipo) {
   if (Tag == 10) return;
-  if (Tipo == 0) {
-    painelErro->clear();
-    statusBar()->repaint();
-  } else if (Tipo == 1) {
-    painelErro->setText(Q("< " + Titulo + " > " + Texto));
-    statusBar()->repaint();
+  if (Tipo == 0 || Tipo == 1) {
+    // Every tick clears the panel: only a change is painted.
+    const QString texto = Tipo == 0 ? QString() : Q("< " + Titulo + " > " + Texto);
+    if (painelErro->text() != texto) {
+      painelErro->setText(texto);
+      statusBar()->repaint();
+    }
   }
   AtualizarBandeja();
   if (!FMostrarPOPUP) return;
@@ -637,24 +649,37 @@ void TMainForm::AtualizaLed() {
   ComInternet = InternetCheck && InternetCheck->Internet_ATIVA() && !aguardandoConexao_;
   const TTiposNfce tipos = dm_ ? dm_->TiposNfce : TTiposNfce{};
   Leds = CalcularLeds(tipos, ComInternet);
-  PintarLeds();
+  const bool mudou = PintarLeds();
   AtualizarBandeja();
   if (tipos.EXISTE_ENVIAR) {
     ProcessarMensagens();
-    Painel_Status->repaint();
+    if (mudou) Painel_Status->repaint();
     ProcessarMensagens();
   }
 }
 
 void TMainForm::PintarLedAtivo(bool aceso) {
-  LedAtivo->setStyleSheet(EstiloLed(aceso ? "#FFFF00" : "#000000", 4));
-  LedAtivo->repaint();
+  if (LedAtivo->DefinirCor(aceso ? QColor(0xFF, 0xFF, 0x00) : QColor(0, 0, 0))) LedAtivo->repaint();
 }
 
-void TMainForm::PintarLeds() {
+bool TMainForm::PintarLeds() {
+  // Setting a style sheet parses it and polishes the lamp again: only the
+  // lamps whose colour changes get a new one.
+  const auto pintar = [](QLabel* led, bool antes, bool agora, bool primeira, const char* aceso,
+                         const char* apagado, int raio) {
+    if (!primeira && antes == agora) return false;
+    led->setStyleSheet(EstiloLed(agora ? aceso : apagado, raio));
+    return true;
+  };
+  const bool primeira = !ledsPintados_;
+  const TEstadoLeds antes = ledsPintados_.value_or(TEstadoLeds{});
+  bool mudou = false;
   for (size_t i = 0; i < LedsTipo.size(); ++i)
-    LedsTipo[i]->setStyleSheet(EstiloLed(Leds.Acesos[i] ? "#008000" : "#FFFFFF", 2));
-  LedInternet->setStyleSheet(EstiloLed(Leds.Internet ? "#00FF00" : "#FF0000", 10));
+    mudou |=
+        pintar(LedsTipo[i], antes.Acesos[i], Leds.Acesos[i], primeira, "#008000", "#FFFFFF", 2);
+  mudou |= pintar(LedInternet, antes.Internet, Leds.Internet, primeira, "#00FF00", "#FF0000", 10);
+  ledsPintados_ = Leds;
+  return mudou;
 }
 
 // --- the list -------------------------------------------------------------------
@@ -702,6 +727,12 @@ void TMainForm::AtualizarLista() {
 void TMainForm::RecarregarLista() {
   if (!dm_ || !dm_->ib_Conexao.Connected()) return;
   const int64_t id = IdSelecionado();
+  // Most ticks find the rows as they were: the grid, its selection and the
+  // detail pane are then left alone, and only the history is looked at.
+  if (ListaComoMostrada(id)) {
+    AtualizarHistorico(id);
+    return;
+  }
   modeloLista->Carregar(dm_->qryNFCeLista);
   // The invoice that was selected stays selected while it is listed.
   const int linha = modeloLista->LinhaDoId(id);
@@ -709,6 +740,56 @@ void TMainForm::RecarregarLista() {
     gridLista->setCurrentIndex(modeloLista->index(linha >= 0 ? linha : 0, 0));
   else
     SelecionarLinha(-1);
+}
+
+bool TMainForm::ListaComoMostrada(int64_t idSelecionado) {
+  TFbQuery& lista = dm_->qryNFCeLista;
+  if (!lista.Active() || lista.RecordCount() != modeloLista->rowCount()) return false;
+  constexpr size_t kCampos = static_cast<size_t>(TCampoLista::Quantidade);
+  std::array<TFbField*, kCampos> campos{};
+  for (size_t c = 0; c < kCampos; ++c)
+    campos[c] = lista.FindField(NomeCampoLista(static_cast<TCampoLista>(c)));
+  const TFbValue nulo;
+  bool igual = true;
+  int linha = 0;
+  for (lista.First(); igual && !lista.Eof(); lista.Next(), ++linha)
+    for (size_t c = 0; igual && c < kCampos; ++c)
+      igual = (campos[c] ? campos[c]->Valor : nulo) ==
+              modeloLista->Valor(linha, static_cast<TCampoLista>(c));
+  // The dataset's row is the selected invoice's, as after a selection.
+  if (idSelecionado == 0 || !lista.Locate("ID", idSelecionado)) lista.First();
+  return igual;
+}
+
+namespace {
+
+// History rows are only ever added (and removed with their invoice): their
+// IDs tell whether the history shown is the one stored. Unset when the
+// dataset does not say.
+std::optional<std::vector<int64_t>> IdsDoHistorico(TFbQuery& historico) {
+  TFbField* id = historico.Active() ? historico.FindField("ID") : nullptr;
+  if (!id) return std::nullopt;
+  std::vector<int64_t> ids;
+  for (historico.First(); !historico.Eof(); historico.Next()) ids.push_back(id->AsInt64());
+  historico.First();
+  return ids;
+}
+
+}  // namespace
+
+void TMainForm::AtualizarHistorico(int64_t idSelecionado) {
+  try {
+    // The refresh read the history of the dataset's row; another row's is read now.
+    TFbQuery& lista = dm_->qryNFCeLista;
+    const bool mesmaLinha = !lista.Eof() && lista.FieldByName("ID").AsInt64() == idSelecionado;
+    if (!mesmaLinha || !dm_->qryHistoricoLista.Active()) dm_->AtualizarDetalhesDaLista();
+    auto ids = IdsDoHistorico(dm_->qryHistoricoLista);
+    if (ids && ids == idsHistorico_) return;
+    modeloHistorico->Carregar(dm_->qryHistoricoLista);
+    idsHistorico_ = std::move(ids);
+  } catch (const std::exception& e) {
+    SalvarLogMemo(std::string("Erro ao ler o histórico da NFCe: ") + e.what());
+  }
 }
 
 int64_t TMainForm::IdSelecionado() const {
@@ -725,6 +806,7 @@ void TMainForm::SelecionarLinha(int linha) {
       dm_->qryNFCeLista.Locate("ID", modeloLista->Valor(linha, TCampoLista::ID).AsInt64());
     dm_->AtualizarDetalhesDaLista();
     modeloHistorico->Carregar(dm_->qryHistoricoLista);
+    idsHistorico_ = IdsDoHistorico(dm_->qryHistoricoLista);
   } catch (const std::exception& e) {
     SalvarLogMemo(std::string("Erro ao ler o histórico da NFCe: ") + e.what());
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "monitor/agendador_envio.h"
@@ -292,7 +293,7 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QWidget* Painel_Status;
   std::array<QLabel*, static_cast<size_t>(TLed::Quantidade)> LedsTipo{};
   QLabel* LedInternet;
-  QLabel* LedAtivo;
+  TLampada* LedAtivo;  // blinks with the heartbeat
   QLabel* pnlVerificandoNovaNFCe;
   // The tray icon; it follows the window's state through AtualizarBandeja.
   TBandeja* Bandeja = nullptr;
@@ -332,7 +333,13 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QSize TamanhoCompacto() const;
   void AtualizarListagem();
   void SelecionarLinha(int linha);
-  void PintarLeds();
+  // Whether the list dataset holds the rows the grid shows; leaves the
+  // dataset on the selected invoice.
+  bool ListaComoMostrada(int64_t idSelecionado);
+  // The selected invoice's history shown again when rows were added to it.
+  void AtualizarHistorico(int64_t idSelecionado);
+  // Paints the lamps as Leds says; whether any changed colour.
+  bool PintarLeds();
   void Restaurar();
   void AdicionarAoPainelLog(const std::string& linha);
   // The status bar's error panel, which the tray's tooltip repeats.
@@ -356,6 +363,9 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   // Sending was asked for while the configuration test could not reach the
   // authority: the ticks run without internet until it passes.
   bool aguardandoConexao_ = false;
+  // What the lamps show now; unset before their first painting.
+  std::optional<TEstadoLeds> ledsPintados_;
+  std::optional<std::vector<int64_t>> idsHistorico_;  // the history rows shown, by ID
 };
 
 }  // namespace nfe

@@ -180,6 +180,9 @@ void TMainForm::VerificarAtualizacoesVersao() {
 
 std::string TMainForm::CnpjEmitentePendente() {
   if (!dm_ || !dm_->ib_Conexao1.Connected()) return "";
+  // A send tick has just read the pending work: without a new sale there is
+  // no issuer to compare, and the idle ticks look for none.
+  if (VerificandoNFCe && !dm_->TiposNfce.ENVIAR) return "";
   const int id = dm_->RetornaProximoID_NFCeEnviar(0);
   if (id <= 0) return "";
   // The issuer of a sale does not change: read once per sale.

@@ -225,6 +225,16 @@ TEST_F(InicioTest, ACertificateProblemIsToldOnScreenInTheLogAndOnTheWaitingSale)
   EXPECT_EQ(
       programa.banco.Inteiro("select STATUS_ENVIO * 100 + STATUS_NFCE from NFCE where ID = 5"), 0);
   EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+
+  // Within a send tick, the tick's own reading of the pending work tells
+  // that a sale waits: its issuer is still compared.
+  ASSERT_TRUE(programa.dm.ChecarEnvioNFCe(0));
+  j->painelErro->clear();
+  j->VerificandoNFCe = true;
+  j->iniciaProcessoEnvio();
+  j->VerificandoNFCe = false;
+  EXPECT_EQ(Painel(*j), outro);
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
 }
 
 TEST_F(InicioTest, GateFailureWritesThePanelAndLeavesSendingStopped) {

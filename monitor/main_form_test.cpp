@@ -7,12 +7,16 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
+#include <map>
 
 #include "database/please_wait.h"
+#include "monitor/bandeja.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/testing/programa_teste.h"
 #include "platform/files.h"
@@ -138,6 +142,135 @@ TEST_F(MainFormTest, LampsFollowThePendingFlagsAndTheInternet) {
   janela.InternetCheck->SetInternet_ATIVA(false);
   janela.AtualizaLed();
   EXPECT_TRUE(janela.ComInternet);
+}
+
+// Counts the paints and style changes each widget receives.
+class TContadorEventos : public QObject {
+ public:
+  std::map<const QObject*, int> Pinturas, Estilos;
+  void Observar(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* w : widgets) w->installEventFilter(this);
+  }
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (evento->type() == QEvent::Paint) ++Pinturas[objeto];
+    if (evento->type() == QEvent::StyleChange) ++Estilos[objeto];
+    return false;
+  }
+};
+
+// At rest every tick sets the same lamps, texts and panel again: only what
+// changes may be restyled or repainted, and what changes still shows.
+TEST_F(MainFormTest, OnlyWhatChangesIsRestyledOrRepainted) {
+  TMainForm janela(&programa.dm, programa.exe);
+  janela.Tag = 1;  // already started: showing it runs no start-up
+  janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+  janela.AtualizaLed();
+  janela.ShowLogTela("Checagem no Timer interno...");
+  janela.ShowPopUp("", "", 0, 0);
+  janela.PintarLedAtivo(false);
+  QApplication::processEvents();
+
+  TContadorEventos contador;
+  QLabel* nova = janela.LedsTipo[0];
+  contador.Observar({nova, janela.LedInternet, janela.LogTela, janela.painelErro,
+                     janela.statusBar(), janela.LedAtivo});
+  for (int tick = 0; tick < 3; ++tick) {
+    janela.AtualizaLed();
+    janela.ShowLogTela("Checagem no Timer interno...");
+    janela.ShowPopUp("", "", 0, 0);
+    janela.PintarLedAtivo(false);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(contador.Pinturas, (std::map<const QObject*, int>{}));
+  EXPECT_EQ(contador.Estilos, (std::map<const QObject*, int>{}));
+
+  // A new invoice and the internet back: those two lamps change, once.
+  programa.Nota(1, 0, 0);
+  ASSERT_TRUE(programa.dm.ChecarEnvioNFCe(0));
+  janela.InternetCheck->SetInternet_ATIVA(true);
+  janela.AtualizaLed();
+  janela.AtualizaLed();
+  EXPECT_TRUE(Estilo(nova).contains("#008000"));
+  EXPECT_TRUE(Estilo(janela.LedInternet).contains("#00FF00"));
+  EXPECT_EQ(contador.Estilos[nova], 1);
+  EXPECT_EQ(contador.Estilos[janela.LedInternet], 1);
+  EXPECT_EQ(contador.Estilos.size(), 2u);
+  EXPECT_EQ(janela.Bandeja->Situacao(), TSituacaoBandeja::Parado);  // no longer offline
+
+  // A new status line, error and heartbeat are painted; repeating them
+  // paints nothing more.
+  contador.Pinturas.clear();
+  const auto mostrar = [&] {
+    janela.ShowLogTela("Enviando NFCe NOVA: 1");
+    janela.ShowPopUp("Rejeição", "539 - Duplicidade de NF-e", 0, 1);
+    janela.PintarLedAtivo(true);
+    QApplication::processEvents();
+  };
+  mostrar();
+  EXPECT_EQ(janela.LogTela->text(), "Enviando NFCe NOVA: 1");
+  EXPECT_EQ(janela.painelErro->text(), "< Rejeição > 539 - Duplicidade de NF-e");
+  EXPECT_EQ(janela.LedAtivo->Cor(), QColor(0xFF, 0xFF, 0x00));
+  for (const QWidget* w :
+       {static_cast<QWidget*>(janela.LogTela), static_cast<QWidget*>(janela.painelErro),
+        static_cast<QWidget*>(janela.LedAtivo)})
+    EXPECT_GT(contador.Pinturas[w], 0) << w->objectName().toStdString();
+  // The status bar taller for the longer error: the window is laid out again.
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  const auto pinturas = contador.Pinturas;
+  mostrar();
+  EXPECT_EQ(contador.Pinturas, pinturas);
+  janela.PintarLedAtivo(false);
+  EXPECT_EQ(janela.LedAtivo->Cor(), QColor(0, 0, 0));
+  EXPECT_GT(contador.Pinturas[janela.LedAtivo], pinturas.at(janela.LedAtivo));
+  janela.ShowPopUp("", "", 0, 0);
+  EXPECT_EQ(janela.painelErro->text(), "");
+  EXPECT_GT(contador.Pinturas[janela.painelErro], pinturas.at(janela.painelErro));
+  janela.hide();
+}
+
+// The grid and the history are loaded again only when their rows changed;
+// a changed, added or grown row still shows.
+TEST_F(MainFormTest, TheListIsReloadedOnlyWhenItsRowsOrTheHistoryChange) {
+  for (int64_t id = 1; id <= 3; ++id) programa.Nota(id, 0, 0);
+  TMainForm janela(&programa.dm, programa.exe);
+  janela.rgFiltroItens->button(0)->setChecked(true);
+  janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+  janela.gridLista->setCurrentIndex(janela.modeloLista->index(janela.modeloLista->LinhaDoId(2), 0));
+  int recargasLista = 0, recargasHistorico = 0;
+  QObject::connect(janela.modeloLista, &QAbstractItemModel::modelReset, [&] { ++recargasLista; });
+  QObject::connect(janela.modeloHistorico, &QAbstractItemModel::modelReset,
+                   [&] { ++recargasHistorico; });
+
+  janela.AtualizarLista();
+  janela.AtualizarLista();
+  EXPECT_EQ(recargasLista, 0);
+  EXPECT_EQ(recargasHistorico, 0);
+  EXPECT_EQ(janela.IdSelecionado(), 2);
+
+  // A history row written for the selected invoice alone.
+  ASSERT_TRUE(programa.dm.GravaHistorico(2, "Certificado vencido", 2, {}, {}));
+  janela.AtualizarLista();
+  EXPECT_EQ(recargasLista, 0);
+  EXPECT_EQ(recargasHistorico, 1);
+  ASSERT_EQ(janela.modeloHistorico->rowCount(), 1);
+  EXPECT_EQ(janela.modeloHistorico->data(janela.modeloHistorico->index(0, 0)).toString(),
+            "Certificado vencido");
+
+  // Another invoice authorised: the grid shows it, the selection stays.
+  programa.banco.Executar("update NFCE set STATUS_ENVIO = 3, STATUS_NFCE = 10 where ID = 3");
+  janela.AtualizarLista();
+  EXPECT_EQ(recargasLista, 1);
+  EXPECT_EQ(janela.IdSelecionado(), 2);
+  const int linha = janela.modeloLista->LinhaDoId(3);
+  EXPECT_EQ(janela.modeloLista->Texto(linha, TModeloListaNFCe::colStatusNFCe), "<< SUCESSO >>");
+  EXPECT_EQ(janela.modeloHistorico->rowCount(), 1);
+
+  programa.Nota(4, 0, 0);
+  janela.AtualizarLista();
+  EXPECT_EQ(recargasLista, 2);
+  EXPECT_EQ(janela.modeloLista->rowCount(), 4);
+  EXPECT_EQ(janela.IdSelecionado(), 2);
 }
 
 TEST_F(MainFormTest, SettingsReachTheWindowAndTheConfigurationRow) {

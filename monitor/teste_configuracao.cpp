@@ -62,15 +62,25 @@ std::string CausaPFX(const std::string& dados, const std::string& senha) {
 }
 
 // When the loaded certificate starts to be valid; 0 when it cannot be read.
+// The gate asks at every start of sending, each send tick: a certificate is
+// decoded once.
 TDateTime InicioValidade(TVEVuNFe& componente) {
-  const std::string der = DecodificarBase64(componente.SSL().DadosCertificado().DERBase64());
+  static std::string derLido;
+  static TDateTime inicioLido = 0;
+  const std::string& base64 = componente.SSL().DadosCertificado().DERBase64();
+  if (!derLido.empty() && base64 == derLido) return inicioLido;
+  const std::string der = DecodificarBase64(base64);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
   std::unique_ptr<X509, decltype(&X509_free)> cert(
       d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509_free);
   struct tm t {};
-  if (!cert || ASN1_TIME_to_tm(X509_get0_notBefore(cert.get()), &t) != 1) return 0;
+  TDateTime inicio = 0;
   // The certificate's time is UTC; the program's clock is local time.
-  return DataHoraLocalDeUnix(static_cast<int64_t>(timegm(&t)));
+  if (cert && ASN1_TIME_to_tm(X509_get0_notBefore(cert.get()), &t) == 1)
+    inicio = DataHoraLocalDeUnix(static_cast<int64_t>(timegm(&t)));
+  derLido = base64;
+  inicioLido = inicio;
+  return inicio;
 }
 
 }  // namespace

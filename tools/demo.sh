@@ -5,6 +5,12 @@
 # sales are worked, closes it with the point of sale's command word 99 and
 # prints the outcome. Exits non-zero when a row did not end as expected.
 #   tools/demo.sh            (DEMO_SEM_SETUP=1 skips tools/setup.sh)
+# The benchmarks under bench/ run it with DEMO_VENDAS_RETIDAS=N (N more sales
+# written held back, for the benchmark to put in the queue) and
+# DEMO_APOS_VENDAS=SCRIPT (run once the demo sales are worked, with the
+# monitor's and the stand-in's process IDs in DEMO_MONITOR_PID and
+# DEMO_AUTORIDADE_PID, the demo folder in DEMO_PASTA and the helper in
+# DEMO_NFE_DEMO).
 # Everything it makes is under demo/ (git-ignored); the test certificates are
 # made once and kept, the database and the stand-in's record are new each run.
 set -euo pipefail
@@ -71,14 +77,17 @@ trap encerrar EXIT
 
 "$build/tools/authority/nfe_authority" --port 0 --pki-dir "$demo/pki" \
   --state-file "$demo/autoridade.txt" >"$demo/autoridade.porta" 2>"$demo/autoridade.log" &
-pids+=($!)
+autoridade=$!
+pids+=("$autoridade")
 for _ in $(seq 100); do [ -s "$demo/autoridade.porta" ] && break; sleep 0.1; done
 porta="$(head -n1 "$demo/autoridade.porta")"
 [ -n "$porta" ] || { echo "demo: o autorizador de teste não iniciou" >&2; cat "$demo/autoridade.log" >&2; exit 1; }
 echo "demo: autorizador de teste em https://127.0.0.1:$porta"
 
-"$build/tools/demo/nfe_demo" preparar "$demo" "$programa" "$porta" "$serie" "$here/schemas"
-cp "$build/monitor/Quelvane" "$demo/$programa"
+"$build/tools/demo/nfe_demo" preparar "$demo" "$programa" "$porta" "$serie" "$here/schemas" \
+  "${DEMO_VENDAS_RETIDAS:-0}"
+# DEMO_MONITOR: another build of the program, to measure two side by side.
+cp "${DEMO_MONITOR:-$build/monitor/Quelvane}" "$demo/$programa"
 
 echo "demo: iniciando o monitor (${QT_QPA_PLATFORM:-tela})"
 "$demo/$programa" >"$demo/monitor.out" 2>&1 &
@@ -90,9 +99,10 @@ if ! "$build/tools/demo/nfe_demo" aguardar "$demo" 90; then
   echo "demo: nem todas as vendas chegaram ao fim em 90 s" >&2
   resultado=1
 fi
-if [ -n "${DEMO_MEDIR_OCIOSO:-}" ]; then
-  # The queue is empty: the monitor at rest (bench/monitor_ocioso.sh).
-  "$here/bench/medir_ocioso.sh" "$monitor" "$DEMO_MEDIR_OCIOSO"
+if [ -n "${DEMO_APOS_VENDAS:-}" ]; then
+  # A benchmark's measurement on the running monitor.
+  DEMO_PASTA="$demo" DEMO_NFE_DEMO="$build/tools/demo/nfe_demo" DEMO_MONITOR_PID="$monitor" \
+    DEMO_AUTORIDADE_PID="$autoridade" "$DEMO_APOS_VENDAS" || resultado=1
 fi
 echo "demo: comando 99 (fechar o monitor)"
 "$build/tools/demo/nfe_demo" comando "$demo" 99

@@ -1,11 +1,14 @@
 // The demo's helper, called by tools/demo.sh:
-//   nfe_demo preparar PASTA PROGRAMA PORTA SERIE SCHEMAS
+//   nfe_demo preparar PASTA PROGRAMA PORTA SERIE SCHEMAS [RETIDAS]
 //       the shared database with the demo sales, BancoDados.ini, the
-//       monitor's settings, the services file and the trust folder;
+//       monitor's settings, the services file and the trust folder; RETIDAS
+//       more plain sales are written held back, out of the monitor's queue;
+//   nfe_demo liberar PASTA
+//       puts the held sales in the queue at once;
 //   nfe_demo aguardar PASTA SEGUNDOS
 //       plays the point of sale while the monitor works: asks for the
 //       cancellation of sale 4 once it is authorised; ends 0 when every row
-//       is final, 1 when the time runs out;
+//       but the held ones is final, 1 when the time runs out;
 //   nfe_demo comando PASTA N       writes the command word N;
 //   nfe_demo tabela PASTA          prints the rows and writes their history to
 //                                  PASTA/historico.txt; 1 when one did not end
@@ -39,6 +42,8 @@ using namespace nfe;
 
 constexpr int kCancelar = 4;
 constexpr int kInutilizar = 5;
+// A held sale: no sending state the monitor looks for.
+constexpr int kEnvioRetido = 9;
 const char kMotivoCancelamento[] = "Cliente desistiu da compra no caixa.";
 
 // The row's final STATUS_NFCE: authorised, cancelled or voided.
@@ -65,7 +70,7 @@ TFbParametrosConexao ParametrosDaPasta(const std::string& pasta) {
 }
 
 int Preparar(const std::string& pasta, const std::string& programa, const std::string& porta,
-             const std::string& serie, const std::string& schemas) {
+             const std::string& serie, const std::string& schemas, int retidas) {
   namespace fs = std::filesystem;
   const TFbParametrosConexao p = [&] {
     // The sales go in through the test rows' own writer; its database is
@@ -81,6 +86,11 @@ int Preparar(const std::string& pasta, const std::string& programa, const std::s
     banco.Executar("update NFCE set STATUS_NFCE = 4, STATUS_ENVIO = 0, INUTILIZACAO_MOTIVO = "
                    "'Numero pulado pelo caixa 1' where ID = " +
                    std::to_string(kInutilizar));
+    for (int64_t id = kInutilizar + 1; id <= kInutilizar + retidas; ++id)
+      teste::InserirVenda(banco, {.id = id, .itens = 3});
+    if (retidas > 0)
+      banco.Executar("update NFCE set STATUS_ENVIO = " + std::to_string(kEnvioRetido) +
+                     " where ID > " + std::to_string(kInutilizar));
     TFbParametrosConexao destino = banco.Parametros;
     banco.Conexao.Disconnect();
     destino.Caminho = pasta + "nfce.fdb";
@@ -186,12 +196,21 @@ int Aguardar(const std::string& pasta, int segundos) {
         cancelamentoPedido = true;
         std::cout << "demo: cancelamento da venda " << l.id << " pedido pelo caixa" << std::endl;
       }
-      todas = todas && l.statusNfce == EstadoEsperado(l.id);
+      todas = todas && (l.statusEnvio == kEnvioRetido || l.statusNfce == EstadoEsperado(l.id));
     }
     if (todas) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   return 1;
+}
+
+int Liberar(const std::string& pasta) {
+  TFbAttachment conexao;
+  conexao.Parametros = ParametrosDaPasta(pasta);
+  conexao.Connect();
+  Executar(conexao,
+           "update NFCE set STATUS_ENVIO = 0 where STATUS_ENVIO = " + std::to_string(kEnvioRetido));
+  return 0;
 }
 
 int Comando(const std::string& pasta, const std::string& codigo) {
@@ -251,8 +270,9 @@ int Tabela(const std::string& pasta) {
 int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   try {
-    if (a.size() == 6 && a[0] == "preparar")
-      return Preparar(ComBarra(a[1]), a[2], a[3], a[4], a[5]);
+    if ((a.size() == 6 || a.size() == 7) && a[0] == "preparar")
+      return Preparar(ComBarra(a[1]), a[2], a[3], a[4], a[5], a.size() == 7 ? std::stoi(a[6]) : 0);
+    if (a.size() == 2 && a[0] == "liberar") return Liberar(ComBarra(a[1]));
     if (a.size() == 3 && a[0] == "aguardar") return Aguardar(ComBarra(a[1]), std::stoi(a[2]));
     if (a.size() == 3 && a[0] == "comando") return Comando(ComBarra(a[1]), a[2]);
     if (a.size() == 2 && a[0] == "tabela") return Tabela(ComBarra(a[1]));
@@ -260,7 +280,7 @@ int main(int argc, char** argv) {
     std::cerr << "nfe_demo: " << e.what() << "\n";
     return 2;
   }
-  std::cerr << "uso: nfe_demo preparar PASTA PROGRAMA PORTA SERIE SCHEMAS | aguardar PASTA "
-               "SEGUNDOS | comando PASTA N | tabela PASTA\n";
+  std::cerr << "uso: nfe_demo preparar PASTA PROGRAMA PORTA SERIE SCHEMAS [RETIDAS] | liberar "
+               "PASTA | aguardar PASTA SEGUNDOS | comando PASTA N | tabela PASTA\n";
   return 2;
 }
