@@ -29,7 +29,14 @@ struct Ambiente {
                                     "NfeRetAutorizacao_4.00=" + url("NFeRetAutorizacao4"),
                                     "URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2),
                                     "URL-ConsultaNFCe_2.00=https://h.nfce.sp/consulta"};
-  }};
+  }, Opcoes()};
+  // The rows' emission time is the database clock's, written with the fixed
+  // offset below: the stand-in does not judge it against its own clock.
+  static authority::TAuthorityOptions Opcoes() {
+    authority::TAuthorityOptions o;
+    o.lenientRules = {703, 704};
+    return o;
+  }
   const testing::TCertificadosDeTeste& pki = na.pki;
   authority::AuthorityServer& servidor = na.servidor;
   teste::TPastaTemporaria pasta;
@@ -83,8 +90,12 @@ void BM_ExecutePendenteAteAutorizada(benchmark::State& state) {
     a.envio->Execute(id, id, TpcnTipoEmissao::teNormal);
     state.PauseTiming();
     a.dm->FecharTabelas();
-    if (a.banco.Inteiro("select STATUS_NFCE from NFCE where ID = " + std::to_string(id)) != 10)
-      state.SkipWithError("a nota não foi autorizada");
+    if (a.banco.Inteiro("select STATUS_NFCE from NFCE where ID = " + std::to_string(id)) != 10) {
+      const std::string erro = "a nota não foi autorizada: " + a.banco.Texto(
+          "select ULTIMA_MSGERRO from NFCE where ID = " + std::to_string(id));
+      state.SkipWithError(erro.c_str());
+      break;
+    }
     a.servidor.ClearExchanges();
     state.ResumeTiming();
   }
