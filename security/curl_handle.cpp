@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include "platform/encoding.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "security/ssl_util.h"
@@ -115,13 +116,7 @@ std::string ImpressaoDigital(X509* cert) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   if (!cert || X509_digest(cert, EVP_sha256(), md, &n) != 1) return "";
-  static const char hex[] = "0123456789abcdef";
-  std::string r;
-  for (unsigned int i = 0; i < n; ++i) {
-    r += hex[md[i] >> 4];
-    r += hex[md[i] & 0xf];
-  }
-  return r;
+  return BytesParaHex(std::string_view(reinterpret_cast<const char*>(md), n));
 }
 
 // "scheme://host:port" of an address: every path of a server shares its
