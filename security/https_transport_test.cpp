@@ -319,7 +319,8 @@ TEST_P(HttpsTransportTest, LostRepliesReadAsSentWithoutReply) {
     s.ClearFaults();
     s.SetFault(kStatus, {c.falha});
     auto ssl = Facade(GetParam());
-    ssl->TimeOut(200);
+    // Only the delay is cut short: a loaded machine's handshake takes its time.
+    ssl->TimeOut(c.falha == TFaultKind::Delay ? 200 : 30000);
     const std::string msg = Falha(*ssl, url);
     EXPECT_EQ(msg.rfind("Erro Interno: " + std::string(c.texto).substr(6, 5) + "\r\n", 0), 0u)
         << msg;
@@ -513,11 +514,14 @@ TEST_P(HttpsTransportTest, ATimedOutExchangeLeavesNoConnectionBehind) {
   s.Start();
   const std::string url = s.ServiceUrl(kStatus);
   auto ssl = Facade(GetParam());
-  ssl->TimeOut(200);
+  // Handshakes get a loaded machine's time; only the delayed call is cut short.
+  ssl->TimeOut(30000);
   EXPECT_EQ(CStat(*ssl, url), "107");
   s.SetFault(kStatus, {TFaultKind::Delay, 2});  // an hour
+  ssl->TimeOut(200);
   EXPECT_NE(Falha(*ssl, url).find("\r\nErro: 12002 - TimeOut de Requisição"), std::string::npos);
   // Were the connection kept, this request would wait behind the delay.
+  ssl->TimeOut(30000);
   EXPECT_EQ(CStat(*ssl, url), "107");
   EXPECT_EQ(s.ConnectionCounts().connections, 2);
 }
