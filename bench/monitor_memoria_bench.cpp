@@ -155,44 +155,10 @@ void BM_MemoriaEm1000Envios(benchmark::State& state) {
   TAutoridadeExterna autoridade;
   Aplicacao();
   Programa p;
-  const std::string pasta = p.pasta.Caminho();
-  std::filesystem::create_directories(pasta + "confianca");
-  std::filesystem::copy_file(testing::CertificadosDeTeste().caPem, pasta + "confianca/ca.pem");
-  std::filesystem::create_directories(pasta + "NFCe/Schemas");
-  std::filesystem::create_directory_symlink(NFE_SCHEMAS_DIR, pasta + "NFCe/Schemas/400");
-  GravarEmArquivo(
-      pasta + "servicos.ini",
-      JoinLines({"[NFCe_SP_H]", "NfeStatusServico_4.00=" + autoridade.Url("NFeStatusServico4"),
-                 "NfeAutorizacao_4.00=" + autoridade.Url("NFeAutorizacao4"),
-                 "NfeRetAutorizacao_4.00=" + autoridade.Url("NFeRetAutorizacao4"),
-                 "NfeConsultaProtocolo_4.00=" + autoridade.Url("NFeConsultaProtocolo4"),
-                 "URL-QRCode_2.00=" + authority::EnderecoQrCode(35, 2),
-                 "URL-ConsultaNFCe_2.00=https://www.homologacao.nfce.fazenda.sp.gov.br/consulta"}) +
-          "\r\n");
-  TConfiguracaoMonitor cfg;
-  cfg.UF = "SP";
-  cfg.Ambiente = 1;
-  cfg.CaminhoCertificado = testing::CertificadosDeTeste().a1.pfx;
-  cfg.Senha = TBytesSeguros(testing::CertificadosDeTeste().senha);
-  cfg.IdToken = "1";
-  cfg.TokenHomologacao = TBytesSeguros("0123456789ABCDEF0123456789ABCDEF");
-  cfg.AUTO_INICIAR = false;
-  cfg.PastaCertificadosConfiaveis = pasta + "confianca";
-  cfg.PathSalvar = pasta + "xml";
-  cfg.TimeOut = 5;
-  GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(p.exe), cfg);
-  std::filesystem::create_directories(cfg.PathSalvar);
-  // The configuration test has passed on an earlier start.
-  p.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
+  bench::ConfigurarEnvio(p, [&](const std::string& servico) { return autoridade.Url(servico); });
 
   TMainForm janela(&p.dm, p.exe);
-  janela.Esperar = [](int) {};
-  janela.InternetCheck->Sonda = [](const std::vector<std::string>&, int, const std::atomic<bool>&) {
-    return true;
-  };
-  janela.EncerrarAplicacao = [] {};
-  janela.VEVuNFCe1->Configuracoes().Arquivos().IniServicos(pasta + "servicos.ini");
-  janela.FormCreate();
+  bench::IniciarJanela(janela, p);
   // As the program starts, every invoice of the day is listed; the filter
   // of rows with errors leaves the list empty, so that what a send keeps
   // shows apart from the list's rows.

@@ -149,6 +149,59 @@ TEST_F(FbAccessTest, ValuesAreBoundNeverPastedIntoTheStatement) {
   EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_CONFIGURACAO"), 1);
 }
 
+// A query pointed at a few statements in turn prepares each once per
+// connection. What it runs still follows the values given, it holds a bounded
+// number of statements, and those stop no other connection (another till
+// bringing the schema up to date) from changing the tables they read.
+TEST_F(FbAccessTest, StatementsRunInTurnStayPreparedAndHoldBackNoSchemaChange) {
+  teste::InserirNota(banco, {.Id = 5});
+  teste::InserirNota(banco, {.Id = 6});
+  TFbQuery q(banco.Conexao, banco.Transacao);
+  const auto emTurnos = [&] {
+    for (int64_t id : {5, 6, 7}) {
+      q.SetSQL("select NUMERO_NF from NFCE where ID = :ID");
+      q.ParamByName("ID").SetInt64(id);
+      q.Open();
+      EXPECT_EQ(q.IsEmpty() ? 0 : q.FieldByName("NUMERO_NF").AsInt64(), id == 7 ? 0 : id);
+      q.SetSQL("update NFCE set LOTE_NF = LOTE_NF + 1 where ID = :ID");
+      q.ParamByName("ID").SetInt64(id);
+      q.ExecSQL();
+      EXPECT_EQ(q.RowsAffected(), id == 7 ? 0 : 1);
+    }
+  };
+  emTurnos();
+  EXPECT_EQ(q.PreparadasGuardadas(), 1u);
+  EXPECT_EQ(banco.Inteiro("select sum(LOTE_NF) from NFCE"), 2);
+
+  for (int i = 0; i < 40; ++i) {
+    q.SetSQL("select " + std::to_string(i) + " from RDB$DATABASE");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInt64(), i);
+  }
+  EXPECT_EQ(q.PreparadasGuardadas(), TFbQuery::kPreparadasGuardadas);
+
+  emTurnos();
+  TFbAttachment outra;
+  outra.Parametros = banco.Parametros;
+  outra.Connect();
+  {
+    TFbTransaction t(outra, true);
+    for (const char* ddl :
+         {"alter table NFCE add CAMPO_NOVO integer", "alter table NFCE drop CAMPO_NOVO",
+          "alter table NFCE alter column LOTE_NF type bigint"}) {
+      SCOPED_TRACE(ddl);
+      TFbQuery comando(outra, t, ddl);
+      EXPECT_NO_THROW(comando.ExecSQL());
+    }
+  }
+  emTurnos();
+  EXPECT_EQ(banco.Inteiro("select sum(LOTE_NF) from NFCE"), 6);
+
+  // The connection goes: so do the statements.
+  banco.Conexao.Disconnect();
+  EXPECT_EQ(q.PreparadasGuardadas(), 0u);
+}
+
 TEST(FbAttachment, MissingLocalFileFailsToConnect) {
   teste::TPastaTemporaria pasta;
   TFbAttachment c;

@@ -204,7 +204,21 @@ TFbQuery::~TFbQuery() {
 
 void TFbQuery::SetSQL(std::string sql) {
   Close();
-  LiberarRecursos();
+  if (sql != sql_) {
+    if (stmt_) {
+      if (guardadas_.size() == kPreparadasGuardadas) {
+        LiberarDeclaracao(guardadas_.front().stmt);
+        guardadas_.erase(guardadas_.begin());
+      }
+      guardadas_.push_back({std::move(sql_), std::exchange(stmt_, nullptr)});
+    }
+    auto it = std::find_if(guardadas_.begin(), guardadas_.end(),
+                           [&](const TPreparada& p) { return p.sql == sql; });
+    if (it != guardadas_.end()) {
+      stmt_ = it->stmt;
+      guardadas_.erase(it);
+    }
+  }
   sql_ = std::move(sql);
   posicional_ = TraduzirParametrosNomeados(sql_);
   parametros_.clear();
@@ -406,9 +420,8 @@ int64_t TFbQuery::Post() {
   return afetadas;
 }
 
-void TFbQuery::LiberarRecursos() noexcept {
-  if (!stmt_) return;
-  fb::Ref<IStatement> stmt(std::exchange(stmt_, nullptr));
+void TFbQuery::LiberarDeclaracao(IStatement* declaracao) noexcept {
+  fb::Ref<IStatement> stmt(declaracao);
   try {
     fb::Status st;
     stmt->free(&st);
@@ -416,6 +429,12 @@ void TFbQuery::LiberarRecursos() noexcept {
   } catch (...) {
     // The connection is gone: the statement is dropped.
   }
+}
+
+void TFbQuery::LiberarRecursos() noexcept {
+  for (TPreparada& p : guardadas_) LiberarDeclaracao(p.stmt);
+  guardadas_.clear();
+  if (stmt_) LiberarDeclaracao(std::exchange(stmt_, nullptr));
 }
 
 }  // namespace nfe

@@ -59,6 +59,10 @@ class TFbQuery : public TFbDependente {
   TFbTransaction& Transacao() const { return transacao_; }
 
   // Replacing the statement closes the dataset and forgets parameter values.
+  // The statements this query ran last stay prepared (kPreparadasGuardadas of
+  // them, the least recently used dropped first), so that a query object the
+  // program points at a few statements in turn prepares each once per
+  // connection.
   void SetSQL(std::string sql);
   const std::string& SQL() const { return sql_; }
   TFbValue& ParamByName(const std::string& nome);
@@ -96,8 +100,17 @@ class TFbQuery : public TFbDependente {
 
   void LiberarRecursos() noexcept override;
 
+  static constexpr size_t kPreparadasGuardadas = 16;
+  // How many statements this query holds prepared besides the current one.
+  size_t PreparadasGuardadas() const { return guardadas_.size(); }
+
  private:
+  struct TPreparada {
+    std::string sql;
+    Firebird::IStatement* stmt;
+  };
   void Preparar();
+  static void LiberarDeclaracao(Firebird::IStatement* stmt) noexcept;
   void Executar();
   void CarregarLinhaAtual();
   const TFbValue& ValorParametro(const std::string& nome) const;
@@ -108,6 +121,7 @@ class TFbQuery : public TFbDependente {
   TSqlPosicional posicional_;
   std::map<std::string, TFbValue> parametros_;
   Firebird::IStatement* stmt_ = nullptr;
+  std::vector<TPreparada> guardadas_;  // the most recently used last
   std::vector<std::string> nomesColunas_;
   std::vector<std::vector<TFbValue>> linhas_;
   std::vector<TFbField> campos_;

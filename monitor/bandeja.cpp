@@ -145,6 +145,7 @@ void TBandeja::Atualizar(const TEstadoBandeja& estado) {
   if (dica != dica_) {
     dica_ = dica;
     icone_->setToolTip(Q(dica_));
+    ++mudancas_;
   }
 
   const TSituacaoBandeja situacao = SituacaoBandeja(estado);
@@ -152,6 +153,7 @@ void TBandeja::Atualizar(const TEstadoBandeja& estado) {
     situacao_ = situacao;
     iconeDefinido_ = true;
     icone_->setIcon(IconeBandeja(situacao_));
+    ++mudancas_;
   }
 }
 

@@ -49,6 +49,9 @@ class TBandeja : public QObject {
   void Atualizar(const TEstadoBandeja& estado);
   TSituacaoBandeja Situacao() const { return situacao_; }
   const std::string& Dica() const { return dica_; }
+  // How many times the icon or its tooltip was changed: each change makes
+  // the desktop's tray draw it again.
+  int Mudancas() const { return mudancas_; }
 
   // A click or a double click on the icon.
   std::function<void()> OnRestaurar;
@@ -62,6 +65,7 @@ class TBandeja : public QObject {
   std::string erroNoPainel_;
   std::string ultimoErro_;
   TDateTime horaUltimoErro_ = 0;
+  int mudancas_ = 0;
 };
 
 }  // namespace nfe

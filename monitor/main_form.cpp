@@ -508,6 +508,11 @@ void TMainForm::CriarBandeja() {
 
 void TMainForm::AtualizarBandeja() {
   if (!Bandeja || Tag == 10) return;
+  if (ticksEmCurso_ > 0) {
+    bandejaPendente_ = true;
+    return;
+  }
+  bandejaPendente_ = false;
   Bandeja->Atualizar({EnvioAtivo(), ComInternet, painelErro->text().toStdString()});
 }
 

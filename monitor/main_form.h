@@ -354,6 +354,10 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   std::vector<std::string> pendentesLog_;  // lines on their way to the visible pane
   bool fecharAposTick_ = false;            // a close asked during a send tick
   bool procedimentoExecutado_ = false;     // a tick handed work over: rows changed
+  // Ticks running (one may run inside another's message processing); the
+  // tray shows their outcome once they end, not the buttons flipped within.
+  int ticksEmCurso_ = 0;
+  bool bandejaPendente_ = false;
   bool encerrandoPorSinal_ = false;
   std::string ultimaFalhaCertificado_;  // told once until it changes
   // The issuer of the next sale to send, for the certificate check.

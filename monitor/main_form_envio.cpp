@@ -69,6 +69,7 @@ void TMainForm::TimerCheckNovaNFCeTimer() {
 void TMainForm::ExecutarTick(void (TAgendadorEnvio::*tick)()) {
   if (Tag == 10) return;
   procedimentoExecutado_ = false;
+  ++ticksEmCurso_;
   try {
     (Agendador.*tick)();
   } catch (const std::exception& e) {
@@ -76,6 +77,7 @@ void TMainForm::ExecutarTick(void (TAgendadorEnvio::*tick)()) {
     // operator; a failed send tick leaves sending stopped until a start.
     SalvarLogMemo(e.what());
   }
+  if (--ticksEmCurso_ == 0 && bandejaPendente_) AtualizarBandeja();
   // The grid shows every listed row as it is now: the send tick read the
   // list before it handed an invoice over, and the procedure changed rows.
   if (Tag != 10 && !VerificandoNFCe) {

@@ -12,6 +12,7 @@
 #include "client/vevu_nfe.h"
 #include "controls/dialogs.h"
 #include "database/please_wait.h"
+#include "monitor/bandeja.h"
 #include "monitor/configuracao_monitor.h"
 #include "monitor/main_form.h"
 #include "monitor/testing/envio_teste.h"
@@ -414,6 +415,32 @@ TEST_F(InicioTest, StartUpWithoutADatabaseGoesOn) {
   j->iniciaProcessoEnvio();
   EXPECT_EQ(Painel(*j), "Erro ao tentar atualizar variavel de controle do teste(1).");
   EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+}
+
+// A send tick stops sending as it begins and starts it again as it ends: the
+// tray shows where a tick ends, not the flip within each second.
+TEST_F(InicioTest, TheTrayShowsWhereATickEndsNotTheFlipWithin) {
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
+  auto j = Janela(&programa.dm);
+  ASSERT_NE(j->Bandeja, nullptr);
+  j->InternetCheck->SetInternet_ATIVA(true);
+  j->iniciaProcessoEnvio();
+  j->AtualizaLed();
+  ASSERT_EQ(j->Bandeja->Situacao(), TSituacaoBandeja::Enviando);
+  const int mudancas = j->Bandeja->Mudancas();
+  for (int tick = 0; tick < 3; ++tick) {
+    j->TimerCheckNovaNFCeTimer();
+    j->TimerComandoTimer();
+  }
+  EXPECT_TRUE(j->EnvioAtivo());
+  EXPECT_EQ(j->Bandeja->Mudancas(), mudancas);
+
+  // The point of sale's stop: the tick ends with sending stopped.
+  programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = 1");
+  j->TimerComandoTimer();
+  EXPECT_FALSE(j->EnvioAtivo());
+  EXPECT_EQ(j->Bandeja->Situacao(), TSituacaoBandeja::Parado);
+  EXPECT_EQ(j->Bandeja->Dica(), "Morvanto - 4.00\nEnvio das NFC-e: parado");
 }
 
 // --- closing ---------------------------------------------------------------------
