@@ -2,14 +2,17 @@
 // switch with the configuration gate, the certificate summary and closing.
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 
 #include "client/vevu_nfe.h"
@@ -26,6 +29,53 @@ namespace nfe {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Sending is switched off and on again at every tick, which enables and
+// disables its two buttons. Qt answers each change of an action by setting
+// its toolbar button up anew and laying the toolbar out again; where only the
+// enabled state changed, this filter sets just that on the button and keeps
+// the change from the toolbar's layout. Any other change goes through.
+class TSoHabilitacao : public QObject {
+ public:
+  TSoHabilitacao(QWidget* alvo, QAction* acao) : QObject(alvo), acao_(acao) {
+    aparencia_ = Aparencia();
+    alvo->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* alvo, QEvent* evento) override {
+    if (evento->type() != QEvent::ActionChanged ||
+        static_cast<QActionEvent*>(evento)->action() != acao_)
+      return false;
+    const QString aparencia = Aparencia();
+    if (aparencia != aparencia_) {
+      aparencia_ = aparencia;
+      return false;
+    }
+    if (auto* botao = qobject_cast<QToolButton*>(alvo)) botao->setEnabled(acao_->isEnabled());
+    return true;
+  }
+
+ private:
+  // Everything of the action a toolbar or its button shows, but whether it
+  // is enabled.
+  QString Aparencia() const {
+    return acao_->text() + '\n' + acao_->iconText() + '\n' + acao_->toolTip() + '\n' +
+           acao_->statusTip() + '\n' + acao_->whatsThis() + '\n' +
+           QString::number(acao_->icon().cacheKey()) + '\n' + acao_->font().toString() + '\n' +
+           QString::number(acao_->isCheckable()) + QString::number(acao_->isChecked()) +
+           QString::number(acao_->isVisible()) + '\n' + acao_->shortcut().toString() + '\n' +
+           QString::number(reinterpret_cast<quintptr>(acao_->menu()));
+  }
+
+  QAction* acao_;
+  QString aparencia_;
+};
+
+// The action's button and its toolbar follow only the enabled state alone.
+void SoHabilitacaoNaBarra(QToolBar* barra, QAction* acao) {
+  new TSoHabilitacao(barra, acao);
+  if (QWidget* botao = barra->widgetForAction(acao)) new TSoHabilitacao(botao, acao);
+}
 
 constexpr const char* kPerguntaFechamento =
     "Confirma o Fechamento do Programa de Envio da NFCe?\r\n\r\n(Finalizando o programa voce "
@@ -46,6 +96,8 @@ void TMainForm::CriarControlesEnvio() {
     barra->addSeparator();
     barra->addAction(btnStartTimer);
     barra->addAction(btnPauseTimer);
+    SoHabilitacaoNaBarra(barra, btnStartTimer);
+    SoHabilitacaoNaBarra(barra, btnPauseTimer);
   }
   connect(TimerCheckNovaNFCe, &QTimer::timeout, this, [this] { TimerCheckNovaNFCeTimer(); });
   TimerComando = new QTimer(this);

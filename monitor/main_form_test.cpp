@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <map>
 
@@ -226,6 +228,56 @@ TEST_F(MainFormTest, OnlyWhatChangesIsRestyledOrRepainted) {
   janela.ShowPopUp("", "", 0, 0);
   EXPECT_EQ(janela.painelErro->text(), "");
   EXPECT_GT(contador.Pinturas[janela.painelErro], pinturas.at(janela.painelErro));
+  janela.hide();
+}
+
+// Each tick switches sending off and on: the two buttons follow, and neither
+// is set up again nor the toolbar laid out anew. Any other change of the
+// actions still reaches them.
+TEST_F(MainFormTest, TheSendSwitchFlipsItsButtonsWithoutLayingOutTheToolbar) {
+  TMainForm janela(&programa.dm, programa.exe);
+  janela.Tag = 1;
+  janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+  auto* barra = janela.findChild<QToolBar*>("barControle");
+  ASSERT_NE(barra, nullptr);
+  auto* ativar = qobject_cast<QToolButton*>(barra->widgetForAction(janela.btnStartTimer));
+  auto* parar = qobject_cast<QToolButton*>(barra->widgetForAction(janela.btnPauseTimer));
+  ASSERT_TRUE(ativar && parar);
+  QApplication::processEvents();
+
+  struct TContador : QObject {
+    int Layouts = 0, Pinturas = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      Layouts += e->type() == QEvent::LayoutRequest;
+      Pinturas += e->type() == QEvent::Paint;
+      return false;
+    }
+  } barraContador, botaoContador;
+  barra->installEventFilter(&barraContador);
+  ativar->installEventFilter(&botaoContador);
+  for (int tick = 0; tick < 3; ++tick) {
+    janela.finalizaProcessoEnvio();
+    EXPECT_TRUE(ativar->isEnabled());
+    EXPECT_FALSE(parar->isEnabled());
+    janela.btnStartTimer->setEnabled(false);
+    janela.btnPauseTimer->setEnabled(true);
+    EXPECT_FALSE(ativar->isEnabled());
+    EXPECT_TRUE(parar->isEnabled());
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(barraContador.Layouts, 0);
+  EXPECT_GT(botaoContador.Pinturas, 0);  // greyed and back, as the state changed
+
+  janela.btnStartTimer->setText("Ativar envio");
+  EXPECT_EQ(ativar->text(), "Ativar envio");
+  janela.btnStartTimer->setVisible(false);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_FALSE(ativar->isVisible());
+  EXPECT_GT(barraContador.Layouts, 0);
+  janela.btnStartTimer->setVisible(true);
+  janela.btnStartTimer->setEnabled(true);
+  EXPECT_TRUE(ativar->isEnabled());
   janela.hide();
 }
 
