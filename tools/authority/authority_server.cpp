@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -162,7 +163,7 @@ struct AuthorityServer::Impl {
 
   mutable std::mutex mutex;  // everything below
   std::condition_variable stopSignal;
-  std::condition_variable closedSignal;  // a connection was closed
+  std::condition_variable closedSignal;  // a connection was closed or went idle
   std::set<int> openSockets;
   struct Connection {
     std::thread thread;
@@ -273,8 +274,11 @@ struct AuthorityServer::Impl {
   static void Cut(int fd) { shutdown(fd, SHUT_RDWR); }
 
   void SetIdle(Connection& c, bool idle) {
-    std::lock_guard<std::mutex> lock(mutex);
-    c.idle = idle;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      c.idle = idle;
+    }
+    closedSignal.notify_all();
   }
 
   void Serve(Connection& c) {
@@ -670,6 +674,13 @@ void AuthorityServer::ResetConnectionCounts() {
 void AuthorityServer::CloseIdleConnections() {
   Impl& d = *impl_;
   std::unique_lock<std::mutex> lock(d.mutex);
+  // A connection goes idle a moment after its reply has gone out, when its
+  // thread is back waiting for the next request: with no exchange in flight,
+  // wait (a few seconds at most) until every open one is.
+  d.closedSignal.wait_for(lock, std::chrono::seconds(10), [&] {
+    return std::all_of(d.connections.begin(), d.connections.end(),
+                       [](const Impl::Connection& c) { return c.done || c.idle; });
+  });
   // Only the reading side: the connection's thread wakes up and closes it
   // as a server does at its idle time-out, with the TLS close alert.
   std::vector<uint64_t> fechando;
