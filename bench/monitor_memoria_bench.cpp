@@ -19,24 +19,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <stdexcept>
 
 #include "bench/monitor_comum.h"
-#include "client/vevu_nfe.h"
-#include "monitor/configuracao_monitor.h"
 #include "monitor/internet_check.h"
 #include "monitor/lista_nfce.h"
 #include "monitor/main_form.h"
-#include "platform/files.h"
 #include "platform/text.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_server.h"
-#include "tools/authority/nfce_qr_code.h"
 
 extern char** environ;
 

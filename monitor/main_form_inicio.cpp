@@ -71,7 +71,8 @@ class TSoHabilitacao : public QObject {
   QString aparencia_;
 };
 
-// The action's button and its toolbar follow only the enabled state alone.
+// The action's button and its toolbar take a change of its enabled state
+// alone without being set up or laid out again.
 void SoHabilitacaoNaBarra(QToolBar* barra, QAction* acao) {
   new TSoHabilitacao(barra, acao);
   if (QWidget* botao = barra->widgetForAction(acao)) new TSoHabilitacao(botao, acao);
