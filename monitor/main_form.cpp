@@ -459,7 +459,14 @@ void TMainForm::ArranjarRodape(bool compacto) {
     const QFontMetrics fm(LogTela->font());
     const int porLinha = std::max(1, largura / std::max(1, fm.horizontalAdvance('W')));
     const int maisLonga = static_cast<int>(LimiteLinhaStatus) + 3;
-    return fm.lineSpacing() * ((maisLonga + porLinha - 1) / porLinha + 1);
+    const int linhas = (maisLonga + porLinha - 1) / porLinha + 1;
+    // Measured as the label lays out that many lines: a font's line height
+    // may be more than its line spacing.
+    QLabel medida;
+    medida.setFont(LogTela->font());
+    medida.setWordWrap(true);
+    medida.setText(QString("W\n").repeated(linhas).chopped(1));
+    return std::max(fm.lineSpacing() * linhas, medida.heightForWidth(largura));
   };
   if (compacto) {
     // The narrow strip gives the status line its whole width.
