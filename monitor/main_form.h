@@ -358,6 +358,12 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   // tray shows their outcome once they end, not the buttons flipped within.
   int ticksEmCurso_ = 0;
   bool bandejaPendente_ = false;
+  // The send tick's own pause of sending, which the buttons do not show:
+  // expected as its first step, and under way until it ends.
+  bool pausaDoTickPendente_ = false;
+  bool pausadoPeloTick_ = false;
+  // "Parar" pressed during that tick.
+  bool paradaNoTick_ = false;
   bool encerrandoPorSinal_ = false;
   std::string ultimaFalhaCertificado_;  // told once until it changes
   // The issuer of the next sale to send, for the certificate check.

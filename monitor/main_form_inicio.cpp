@@ -105,8 +105,15 @@ void TMainForm::CriarControlesEnvio() {
   TimerComando->setObjectName("TimerComando");
   TimerComando->setInterval(1000);
   connect(TimerComando, &QTimer::timeout, this, [this] { TimerComandoTimer(); });
-  connect(btnStartTimer, &QAction::triggered, this, [this] { iniciaProcessoEnvio(); });
-  connect(btnPauseTimer, &QAction::triggered, this, [this] { finalizaProcessoEnvio(); });
+  connect(btnStartTimer, &QAction::triggered, this, [this] {
+    paradaNoTick_ = false;
+    iniciaProcessoEnvio();
+  });
+  connect(btnPauseTimer, &QAction::triggered, this, [this] {
+    // Pressed while a send tick runs: the tick's end must not start it again.
+    paradaNoTick_ = pausadoPeloTick_;
+    finalizaProcessoEnvio();
+  });
   EncerrarAplicacao = [] { QCoreApplication::quit(); };
   InstalarMensagensDoBanco();
 }
@@ -284,6 +291,9 @@ bool TMainForm::realizaTestesFalhas() {
 }
 
 void TMainForm::iniciaProcessoEnvio() {
+  // The operator stopped sending during this send tick: neither the
+  // procedure it handed over nor its end starts it again.
+  if (paradaNoTick_) return;
   if (!configuracaoInicial()) {
     aguardandoConexao_ = false;
     return;
@@ -325,9 +335,16 @@ bool TMainForm::SemConexaoComAutoridade() {
 void TMainForm::finalizaProcessoEnvio() {
   ENVIAR_NFCE = false;
   TimerCheckNovaNFCe->stop();
+  // A send tick stops the timer while it works and starts it again at its
+  // end: the buttons go on showing sending switched on meanwhile.
+  const bool pausaDoTick = pausaDoTickPendente_;
+  pausaDoTickPendente_ = false;
+  if (pausaDoTick) pausadoPeloTick_ = true;
   ProcessarMensagens();
-  btnStartTimer->setEnabled(true);
-  btnPauseTimer->setEnabled(false);
+  if (!pausaDoTick) {
+    btnStartTimer->setEnabled(true);
+    btnPauseTimer->setEnabled(false);
+  }
   ProcessarMensagens();
   ProcessarMensagens();
 }

@@ -443,6 +443,59 @@ TEST_F(InicioTest, TheTrayShowsWhereATickEndsNotTheFlipWithin) {
   EXPECT_EQ(j->Bandeja->Dica(), "Morvanto - 4.00\nEnvio das NFC-e: parado");
 }
 
+// The buttons show whether sending is switched on, not the pause within each
+// send tick; "Parar" pressed during a tick stops sending for good.
+TEST_F(InicioTest, TheButtonsShowTheStateOfSendingNotTheStepsOfATick) {
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
+  auto j = Janela(&programa.dm);
+  j->show();
+  j->InternetCheck->SetInternet_ATIVA(true);
+  j->iniciaProcessoEnvio();
+  ASSERT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  QAction* ativar = j->btnStartTimer;
+  QAction* parar = j->btnPauseTimer;
+  // What the buttons show at each pause of the heartbeat, inside the ticks.
+  std::vector<std::pair<bool, bool>> vistos;
+  j->Esperar = [&](int) { vistos.emplace_back(ativar->isEnabled(), parar->isEnabled()); };
+  int mudancas = 0;
+  QObject::connect(ativar, &QAction::enabledChanged, [&] { ++mudancas; });
+  for (int tick = 0; tick < 3; ++tick) j->TimerCheckNovaNFCeTimer();
+  ASSERT_FALSE(vistos.empty());
+  for (const auto& [a, p] : vistos) EXPECT_TRUE(!a && p);
+  EXPECT_EQ(mudancas, 0);
+  EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_TRUE(j->EnvioAtivo());
+
+  // "Parar" pressed while a tick runs: shown at once, and the tick's end
+  // leaves sending stopped.
+  j->Esperar = [&](int) {
+    if (parar->isEnabled()) parar->trigger();
+    vistos.emplace_back(ativar->isEnabled(), parar->isEnabled());
+  };
+  vistos.clear();
+  j->TimerCheckNovaNFCeTimer();
+  ASSERT_FALSE(vistos.empty());
+  EXPECT_TRUE(vistos.back().first && !vistos.back().second);
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_FALSE(j->ENVIAR_NFCE);
+  EXPECT_TRUE(ativar->isEnabled());
+  EXPECT_FALSE(parar->isEnabled());
+  EXPECT_FALSE(j->EnvioAtivo());
+
+  // "Ativar" starts it again; a tick whose checks then fail ends stopped.
+  j->Esperar = [](int) {};
+  ativar->trigger();
+  ASSERT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  cfg.UF = "";
+  GravarConfiguracao();
+  j->LerConfiguracao();
+  j->TimerCheckNovaNFCeTimer();
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_TRUE(ativar->isEnabled());
+  EXPECT_FALSE(parar->isEnabled());
+  j->hide();
+}
+
 // --- closing ---------------------------------------------------------------------
 
 TEST_F(InicioTest, ClosingAsksAndNoKeepsSendingOn) {
