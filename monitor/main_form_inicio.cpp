@@ -22,6 +22,7 @@
 #include "monitor/main_form.h"
 #include "monitor/processo.h"
 #include "platform/exceptions.h"
+#include "platform/text.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -130,6 +131,14 @@ void TMainForm::InstalarMensagensDoBanco() {
     else
       MostrarAviso(this, texto, titulo);
   };
+  // Sending stops, and the tray and the error panel say why while the
+  // message waits for the operator.
+  dm_->AoPerderConexao = [this](const std::string& texto) {
+    conexaoBancoPerdida_ = true;
+    SalvarLogMemo(texto);
+    finalizaProcessoEnvio();
+    MostrarErroNoPainel("< ERRO > " + StringReplace(texto, "\r\r", " "));
+  };
   // The operator has just been told why the program must close: asking
   // again could leave it running without its database.
   dm_->FecharAplicacao = [this] {
@@ -210,7 +219,13 @@ void TMainForm::FormActivate() {
     AtualizarLista();
     if (TimerCheckNovaNFCe->isActive()) iniciaProcessoEnvio();
     // Without a system tray the window stays: it could not be brought back.
-    if (FIconTrayVar && trayIcone) hide();
+    // It goes there once a tray comes, if that is soon.
+    if (FIconTrayVar && trayIcone) {
+      hide();
+    } else if (FIconTrayVar) {
+      ocultarNaBandeja_ = true;
+      inicioSemBandeja_ = Now();
+    }
   } catch (const EAbort&) {
     // The operator has been told; the connections are closed.
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <filesystem>
 #include <optional>
@@ -395,6 +396,54 @@ TEST_F(InicioTest, StartUpWithADatabaseResetsTheCommandUpgradesAndHidesToTheTray
   EXPECT_EQ(j->isVisible(), j->trayIcone == nullptr);  // in the tray, when there is one
   EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());     // AUTO_INICIAR is off
   EXPECT_TRUE(dialogos.empty());
+}
+
+// A login that starts the program before the desktop's tray: the window stays
+// on screen until a tray comes, then the icon goes there and, so soon after
+// the start, the window too; a tray that goes away gives the window back.
+TEST_F(InicioTest, ATrayThatComesAfterTheStartGetsTheIconAndTheWindow) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
+  const TDateTime inicio = EncodeDateTime(2026, 3, 14, 8, 0, 0, 0);
+  const auto segundos = [](int s) { return s / 86400.0; };
+  testing::TRelogioFixo relogio(inicio);
+  auto j = Janela(&programa.dm, true);
+  ASSERT_EQ(j->Tag, 1);
+  ASSERT_EQ(j->trayIcone, nullptr);
+  EXPECT_TRUE(j->isVisible());
+  bool temBandeja = false;
+  TBandeja& bandeja = *j->Bandeja;
+  bandeja.TemBandeja = [&] { return temBandeja; };
+  QTimer& verificacao = *bandeja.TimerVerificacao();
+  EXPECT_TRUE(verificacao.isActive());
+
+  relogio.Fixar(inicio + segundos(5));
+  bandeja.VerificarBandeja();
+  EXPECT_TRUE(j->isVisible());
+  EXPECT_FALSE(bandeja.Icone()->isVisible());
+  EXPECT_EQ(verificacao.interval(), TBandeja::kIntervaloInicialMs);
+
+  relogio.Fixar(inicio + segundos(25));
+  temBandeja = true;
+  bandeja.VerificarBandeja();
+  EXPECT_EQ(j->trayIcone, bandeja.Icone());
+  EXPECT_TRUE(bandeja.Icone()->isVisible());
+  EXPECT_FALSE(j->isVisible());
+
+  temBandeja = false;
+  bandeja.VerificarBandeja();
+  EXPECT_EQ(j->trayIcone, nullptr);
+  EXPECT_TRUE(j->isVisible());
+
+  // Past the first minutes it asks once a minute, and a tray that comes then
+  // leaves the window where the operator has it.
+  relogio.Fixar(inicio + segundos(180));
+  bandeja.VerificarBandeja();
+  EXPECT_EQ(verificacao.interval(), TBandeja::kIntervaloMs);
+  temBandeja = true;
+  bandeja.VerificarBandeja();
+  EXPECT_TRUE(bandeja.Icone()->isVisible());
+  EXPECT_TRUE(j->isVisible());
+  j->Tag = 10;
 }
 
 TEST_F(InicioTest, StartUpWithoutADatabaseGoesOn) {
