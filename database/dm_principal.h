@@ -92,6 +92,8 @@ class TDMPrincipal {
   // --- what the program shows or does (unset: nothing) ---------------------
   std::function<void(const std::string& texto)> MostrarMensagem;  // plain message
   std::function<void(const std::string& texto)> MostrarErro;      // error icon
+  // An open connection was lost, before the operator is told so.
+  std::function<void(const std::string& texto)> AoPerderConexao;
   std::function<bool(const std::string& texto)> PerguntarSimNao;  // question, Yes = true
   std::function<void()> MostrarDialogoConexao;  // the connection dialog
   // Why the last connect failed, in the database's own words; '' after a

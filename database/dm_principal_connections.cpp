@@ -184,6 +184,7 @@ void TDMPrincipal::TratarPerdaDeConexao(const TFbAttachment& conexao, const EFbE
   // normal course.
   if (!conexao.Connected() || !EhConexaoPerdida(erro)) return;
   // Never retried silently: the operator is told and the program ends.
+  if (AoPerderConexao) AoPerderConexao(texto);
   Avisar(MostrarErro, texto);
   if (PerguntarSimNao && PerguntarSimNao("Deseja reiniciar a aplicação?") && ReiniciarAplicacao)
     ReiniciarAplicacao();

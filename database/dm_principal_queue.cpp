@@ -261,7 +261,9 @@ bool TDMPrincipal::AtualizaFiltroListagem(int opc, int ordemBusca, const std::st
   std::string sql = std::string(dm::kSelectListaNFCe) + " ";
   switch (opc) {
     case 1:
-      sql += "where (STATUS_ENVIO < 2) ";
+      // Not done yet: waiting, being sent by a till, or awaiting the
+      // authority's reply.
+      sql += "where (STATUS_ENVIO < 3) ";
       break;
     case 2:
       sql += "where (STATUS_ENVIO = 3) ";

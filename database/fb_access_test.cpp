@@ -92,6 +92,16 @@ TEST_F(FbAccessTest, ErrorsCarryTheEngineCodeReadBackByRetornaCodigoErroISC) {
     EXPECT_EQ(e.Codigo(), 335544347);  // validation error: STATUS is NOT NULL
     EXPECT_NE(msg.find("STATUS"), std::string::npos);
   }
+  // The engine's own words, on one line, for a shop to read.
+  const std::string texto = TextoErroISC(EFbError({335544721},
+                                                  "Unable to complete network request to host "
+                                                  "\"srv\".\n-Failed to establish a connection.",
+                                                  "")
+                                             .what());
+  EXPECT_EQ(
+      texto,
+      "Unable to complete network request to host \"srv\". Failed to establish a connection.");
+  EXPECT_EQ(TextoErroISC(" plain text\r\n"), "plain text");
   EXPECT_EQ(RetornaCodigoErroISC("ISC ERROR CODE:335544344 rest"), 335544344);
   EXPECT_EQ(RetornaCodigoErroISC("something else entirely"), 0);
   EXPECT_EQ(RetornaCodigoErroISC(""), 0);

@@ -8,9 +8,11 @@ namespace nfe {
 
 namespace {
 
+constexpr char kRotuloMensagem[] = "ISC ERROR MESSAGE:";
+
 std::string MontarMensagem(const std::vector<int64_t>& codigos, const std::string& texto) {
   const int64_t codigo = codigos.empty() ? 0 : codigos.front();
-  return "ISC ERROR CODE:" + std::to_string(codigo) + "\r\n\r\nISC ERROR MESSAGE:\r\n" + texto;
+  return "ISC ERROR CODE:" + std::to_string(codigo) + "\r\n\r\n" + kRotuloMensagem + "\r\n" + texto;
 }
 
 }  // namespace
@@ -50,6 +52,28 @@ bool EhConflitoDeAtualizacao(const EFbError& erro) {
 
 int RetornaCodigoErroISC(const std::string& Msg) {
   return static_cast<int>(StrToIntDef(Copy(Msg, 16, 9), 0));
+}
+
+std::string TextoErroISC(const std::string& Msg) {
+  const size_t rotulo = Msg.find(kRotuloMensagem);
+  if (!StartsText("ISC ERROR CODE:", Msg) || rotulo == std::string::npos) return Trim(Msg);
+  std::string texto;
+  std::string linha;
+  // The engine starts each line after the first with "-".
+  const auto juntar = [&] {
+    std::string t = Trim(linha);
+    if (!texto.empty() && t.starts_with('-')) t = Trim(t.substr(1));
+    if (!t.empty()) texto += (texto.empty() ? "" : " ") + t;
+    linha.clear();
+  };
+  for (size_t i = rotulo + std::char_traits<char>::length(kRotuloMensagem); i < Msg.size(); ++i) {
+    if (Msg[i] == '\r' || Msg[i] == '\n')
+      juntar();
+    else
+      linha += Msg[i];
+  }
+  juntar();
+  return texto;
 }
 
 }  // namespace nfe

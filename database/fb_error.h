@@ -46,5 +46,8 @@ bool EhConflitoDeAtualizacao(const EFbError& erro);
 // The nine characters from position 16 of a database error message as a
 // number; 0 when they are not one.
 int RetornaCodigoErroISC(const std::string& Msg);
+// The engine's own text of such a message, its lines joined by spaces;
+// a message of another form as it is, trimmed.
+std::string TextoErroISC(const std::string& Msg);
 
 }  // namespace nfe

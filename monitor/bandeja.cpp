@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <array>
 
 #include "database/dm_principal.h"
@@ -80,6 +81,8 @@ QPixmap IconeMarcado(int tamanho, TSituacaoBandeja situacao) {
 }  // namespace
 
 TSituacaoBandeja SituacaoBandeja(const TEstadoBandeja& estado) {
+  // Without its database nothing is sent or recorded at all.
+  if (!estado.ComBancoDeDados) return TSituacaoBandeja::Erro;
   if (!estado.ComInternet) return TSituacaoBandeja::SemInternet;
   if (!ErroDoPainel(estado.Erro).empty()) return TSituacaoBandeja::Erro;
   return estado.Enviando ? TSituacaoBandeja::Enviando : TSituacaoBandeja::Parado;
@@ -112,9 +115,17 @@ QIcon IconeBandeja(TSituacaoBandeja situacao) {
 
 TBandeja::TBandeja(QObject* pai)
     : QObject(pai),
+      TemBandeja([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
       icone_(new QSystemTrayIcon(this)),
-      disponivel_(QSystemTrayIcon::isSystemTrayAvailable()) {
+      disponivel_(TemBandeja()),
+      verificacao_(new QTimer(this)),
+      inicio_(Now()) {
   icone_->setObjectName("trayIcone");
+  verificacao_->setObjectName("TimerVerificacaoBandeja");
+  verificacao_->setSingleShot(true);
+  verificacao_->setInterval(kIntervaloInicialMs);
+  connect(verificacao_, &QTimer::timeout, this, &TBandeja::VerificarBandeja);
+  verificacao_->start();
   connect(icone_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason motivo) {
             if ((motivo == QSystemTrayIcon::Trigger || motivo == QSystemTrayIcon::DoubleClick) &&
@@ -123,6 +134,17 @@ TBandeja::TBandeja(QObject* pai)
           });
   Atualizar({});
   if (disponivel_) icone_->show();
+}
+
+void TBandeja::VerificarBandeja() {
+  const bool disponivel = TemBandeja && TemBandeja();
+  if (disponivel != disponivel_) {
+    disponivel_ = disponivel;
+    icone_->setVisible(disponivel_);
+    if (OnDisponibilidade) OnDisponibilidade(disponivel_);
+  }
+  const bool inicial = Now() - inicio_ < kMinutosIniciais / (24.0 * 60.0);
+  verificacao_->start(inicial ? kIntervaloInicialMs : kIntervaloMs);
 }
 
 void TBandeja::Atualizar(const TEstadoBandeja& estado) {
@@ -135,7 +157,11 @@ void TBandeja::Atualizar(const TEstadoBandeja& estado) {
 
   std::string dica = QApplication::applicationDisplayName().toStdString();
   dica += estado.Enviando ? "\nEnvio das NFC-e: ativo" : "\nEnvio das NFC-e: parado";
-  if (!estado.ComInternet) dica += "\nSem conexão com a internet";
+  if (!estado.ComBancoDeDados) dica += "\nSem conexão com o banco de dados";
+  if (!estado.ComInternet) {
+    dica += "\nSem conexão com a internet";
+    if (!estado.MotivoSemConexao.empty()) dica += "\n" + estado.MotivoSemConexao;
+  }
   if (!ultimoErro_.empty()) {
     std::string texto = PrimeirosCaracteres(ultimoErro_, kLimiteErroDica);
     if (texto.size() < ultimoErro_.size()) texto += "...";

@@ -11,6 +11,7 @@
 
 class QIcon;
 class QMenu;
+class QTimer;
 
 namespace nfe {
 
@@ -20,6 +21,11 @@ struct TEstadoBandeja {
   bool Enviando = false;
   bool ComInternet = false;
   std::string Erro;  // the error panel's text; blank when it shows none
+  // False once the shared database's connection is lost (or never made).
+  bool ComBancoDeDados = true;
+  // Why the authority is out of reach while the network is up; blank when
+  // the computer has no network or the authority answers.
+  std::string MotivoSemConexao;
 };
 
 // The mark on the icon, the most urgent first.
@@ -44,6 +50,20 @@ class TBandeja : public QObject {
   // can be followed; it is shown only where there is one.
   QSystemTrayIcon* Icone() const { return icone_; }
   bool Disponivel() const { return disponivel_; }
+
+  // Whether the desktop has a tray now; tests answer it themselves.
+  std::function<bool()> TemBandeja;
+  // Asks again: a tray panel may start after the program (a login that runs
+  // the autostart entry first) or go away. The icon is shown once there is a
+  // tray. Its timer calls it every few seconds in the first minutes after
+  // the start and every minute afterwards.
+  void VerificarBandeja();
+  QTimer* TimerVerificacao() const { return verificacao_; }
+  static constexpr int kIntervaloInicialMs = 5000;
+  static constexpr int kIntervaloMs = 60000;
+  static constexpr int kMinutosIniciais = 2;
+  // The tray came (true) or went (false).
+  std::function<void(bool disponivel)> OnDisponibilidade;
   // Tooltip and icon for the window's state; the last error and its time
   // stay in the tooltip after the panel has been cleared.
   void Atualizar(const TEstadoBandeja& estado);
@@ -59,6 +79,8 @@ class TBandeja : public QObject {
  private:
   QSystemTrayIcon* icone_;
   bool disponivel_;
+  QTimer* verificacao_;
+  TDateTime inicio_;
   TSituacaoBandeja situacao_ = TSituacaoBandeja::Parado;
   bool iconeDefinido_ = false;
   std::string dica_;

@@ -10,11 +10,23 @@
 
 namespace nfe {
 
+namespace {
+
+// What the authority answered: its reply document as it stands in the SOAP
+// body, not the envelope around it (which is kept whole in the saved reply
+// files); the whole reply when no document was found in it.
+std::string RespostaDoServico(const TDFeWebService& servico) {
+  return servico.RetWS().empty() ? servico.RetornoWS() : servico.RetWS();
+}
+
+}  // namespace
+
 TResultadoConsulta ConsultaRecibo(TVEVuNFe& componente, const std::string& numrec) {
   TNFeRecibo& recibo = componente.WebServices().Recibo();
   recibo.Recibo(numrec);
   recibo.Executar();
-  TResultadoConsulta r{recibo.RetornoWS(), recibo.RetornoWS()};
+  const std::string resposta = RespostaDoServico(recibo);
+  TResultadoConsulta r{resposta, resposta};
   const auto linha = [&r](const std::string& texto) { r.Log += "\r\n" + texto; };
   linha("*************  CONSULTA NFC-e -> RECIBO *************");
   linha("Consultar Recibo");
@@ -35,7 +47,8 @@ TResultadoConsulta ConsultaChave(TVEVuNFe& componente, const std::string& numCha
   TNFeConsulta& consulta = componente.WebServices().Consulta();
   consulta.NFeChave(numChave);
   consulta.Executar();
-  return {consulta.RetornoWS(), consulta.RetornoWS()};
+  const std::string resposta = RespostaDoServico(consulta);
+  return {resposta, resposta};
 }
 
 std::string GravarXMLConsulta(const std::string& pastaPrograma, const std::string& RetWS) {

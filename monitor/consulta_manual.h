@@ -9,8 +9,8 @@ namespace nfe {
 class TVEVuNFe;
 
 struct TResultadoConsulta {
-  std::string Log;  // the complete reply, then the summary lines when there are some
-  std::string Xml;  // the complete reply
+  std::string Log;  // the reply, then the summary lines when there are some
+  std::string Xml;  // the reply document as the authority sent it, without its envelope
 };
 
 // A failure of the call is raised to the caller.

@@ -19,6 +19,10 @@ TEST_F(ConsultaManualTest, KeyQueryShowsTheReplyAlone) {
   const std::string chave = NotaAutorizada(401, &nProt).NumID();
   const TResultadoConsulta r = ConsultaChave(componente, chave);
   EXPECT_EQ(r.Log, r.Xml);
+  // The authority's reply document as it sent it, not the envelope around it.
+  EXPECT_TRUE(r.Xml.starts_with("<retConsSitNFe")) << r.Xml;
+  EXPECT_EQ(r.Xml.find("Envelope"), std::string::npos) << r.Xml;
+  EXPECT_NE(componente.WebServices().Consulta().RetornoWS().find(r.Xml), std::string::npos);
   EXPECT_NE(r.Xml.find("<cStat>100</cStat>"), std::string::npos) << r.Xml;
   EXPECT_NE(r.Xml.find(nProt), std::string::npos);
   EXPECT_EQ(componente.NotasFiscais().Count(), 0);
@@ -28,6 +32,7 @@ TEST_F(ConsultaManualTest, KeyQueryShowsTheReplyAlone) {
 TEST_F(ConsultaManualTest, ReceiptQueryShowsTheReplyAndItsSummary) {
   const TResultadoConsulta r = ConsultaRecibo(componente, "351000000000001");
   ASSERT_FALSE(r.Xml.empty());
+  EXPECT_TRUE(r.Xml.starts_with("<retConsReciNFe")) << r.Xml;
   ASSERT_TRUE(r.Log.starts_with(r.Xml));
   EXPECT_EQ(r.Log.substr(r.Xml.size()),
             "\r\n*************  CONSULTA NFC-e -> RECIBO *************"

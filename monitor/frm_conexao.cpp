@@ -34,6 +34,12 @@ namespace {
 constexpr char kCaption[] = "Banco de Dados";
 constexpr char kSecaoCfg[] = "BancoDados";
 constexpr char kPortaPadrao[] = "3050";
+constexpr int kLargura = 460;
+constexpr int kAltura = 331;
+// The failure's text, between the buttons and the status bar.
+constexpr int kTopoErro = 262;
+constexpr int kLarguraErro = 428;
+constexpr int kAlturaErro = 44;
 
 std::string NomeSemExtensao(const std::string& nome) {
   return std::filesystem::path(nome).stem().string();
@@ -53,6 +59,36 @@ std::vector<std::string> ItensDaLista(const TmcComboBox* lista) {
   return r;
 }
 
+// The words a shop reads for the engine's codes a connection usually fails
+// with; null for the others.
+const char* MotivoErroConexao(int codigo) {
+  switch (codigo) {
+    case 335544344:
+      return "Banco de Dados não encontrado no servidor.";
+    case 335544375:
+      return "Servidor firebird não inicializado.";
+    case 335544472:
+      return "Usuário ou senha inválido.";
+    case 335544528:
+      return "Banco de Dados temporariamente off-line.";
+    case 335544721:
+      return "Servidor firebird não inicializado no servidor.";
+    default:
+      return nullptr;
+  }
+}
+
+// Why a connection failed, in words first: what it means to the shop, the
+// engine's own text, and its code last, for the technician.
+QString DescreverErroConexao(const std::string& erro) {
+  const int codigo = RetornaCodigoErroISC(erro);
+  QString texto = Q("Não foi possível conectar ao banco de dados:");
+  if (const char* motivo = MotivoErroConexao(codigo)) texto += "\n" + Q(motivo);
+  if (const std::string proprio = TextoErroISC(erro); !proprio.empty()) texto += "\n" + Q(proprio);
+  if (codigo != 0) texto += Q("\n(ISC ERROR CODE:" + std::to_string(codigo) + ")");
+  return texto;
+}
+
 }  // namespace
 
 TfrmConexao::TfrmConexao(TDMPrincipal& dm, std::string caminhoExecutavel, QWidget* pai)
@@ -62,7 +98,7 @@ TfrmConexao::TfrmConexao(TDMPrincipal& dm, std::string caminhoExecutavel, QWidge
   setWindowTitle(Q(kCaption));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(460, 331);
+  setFixedSize(kLargura, kAltura);
 
   auto* barra = new QToolBar(this);
   barra->setGeometry(0, 0, 460, 30);
@@ -141,7 +177,7 @@ TfrmConexao::TfrmConexao(TDMPrincipal& dm, std::string caminhoExecutavel, QWidge
 
   lblErroConexao = new QLabel(this);
   lblErroConexao->setObjectName("lblErroConexao");
-  lblErroConexao->setGeometry(16, 262, 428, 44);
+  lblErroConexao->setGeometry(16, kTopoErro, kLarguraErro, kAlturaErro);
   lblErroConexao->setWordWrap(true);
   lblErroConexao->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblErroConexao->setStyleSheet("color: #C00000;");
@@ -191,12 +227,18 @@ void TfrmConexao::FormShow() {
   MostrarDados(
       LerDadosConexao(TMemIniFile(ArquivoBancoDadosIni()), NomeConfiguracao, ArquivoPadrao()));
   cbxSevidorPropertiesChange();
-  // The operator sees why the program is asking, and can pass the text on.
-  const QString erro = Q(Trim(ErroConexao));
-  lblErroConexao->setText(
-      erro.isEmpty() ? QString() : Q("Não foi possível conectar ao banco de dados:\n") + erro);
+  // The operator sees why the program is asking, and can pass the text on:
+  // the dialog grows to show it whole.
+  const bool comErro = !Trim(ErroConexao).empty();
+  lblErroConexao->setText(comErro ? DescreverErroConexao(ErroConexao) : QString());
   lblErroConexao->setToolTip(lblErroConexao->text());
-  lblErroConexao->setVisible(!erro.isEmpty());
+  lblErroConexao->setVisible(comErro);
+  const int altura =
+      comErro ? std::max(kAlturaErro, lblErroConexao->heightForWidth(kLarguraErro)) : kAlturaErro;
+  lblErroConexao->setGeometry(16, kTopoErro, kLarguraErro, altura);
+  const int extra = altura - kAlturaErro;
+  barStatus->setGeometry(0, kTopoErro + kAlturaErro + 3 + extra, kLargura, 22);
+  setFixedSize(kLargura, kAltura + extra);
 }
 
 std::string TfrmConexao::ArquivoPadrao() const {
@@ -314,29 +356,19 @@ bool TfrmConexao::VerificarConexao(bool avisarSucesso) {
   } catch (const std::exception& e) {
     FecharAguarde();
     Status("");
-    const std::string usuario = S(edtUsuario->text());
-    switch (RetornaCodigoErroISC(e.what())) {
-      case 335544344:
-        Recusar("Banco de Dados não encontrado no servidor.", cbxArquivo);
-        break;
-      case 335544375:
-        Recusar("Servidor firebird não inicializado.", nullptr);
-        break;
-      case 335544472:
-        Recusar("Usuário ou senha inválido.", SameText(usuario, "SYSDBA")
-                                                  ? static_cast<QWidget*>(edtSenha)
-                                                  : static_cast<QWidget*>(edtUsuario));
-        break;
-      case 335544528:
-        Recusar("Banco de Dados temporariamente off-line.", cbxArquivo);
-        break;
-      case 335544721:
-        Recusar("Servidor firebird não inicializado no servidor.", cbxNomeServidor);
-        break;
-      default:
-        MostrarErro(this, std::string("Erro na conexão ao banco de dados.\r\r") + e.what(),
-                    kCaption);
-        break;
+    const int codigo = RetornaCodigoErroISC(e.what());
+    if (const char* motivo = MotivoErroConexao(codigo)) {
+      QWidget* foco = nullptr;
+      if (codigo == 335544344 || codigo == 335544528)
+        foco = cbxArquivo;
+      else if (codigo == 335544721)
+        foco = cbxNomeServidor;
+      else if (codigo == 335544472)
+        foco = SameText(S(edtUsuario->text()), "SYSDBA") ? static_cast<QWidget*>(edtSenha)
+                                                         : static_cast<QWidget*>(edtUsuario);
+      Recusar(motivo, foco);
+    } else {
+      MostrarErro(this, std::string("Erro na conexão ao banco de dados.\r\r") + e.what(), kCaption);
     }
     return false;
   }

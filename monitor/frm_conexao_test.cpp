@@ -16,15 +16,18 @@
 #include "controls/mc_combo_box.h"
 #include "controls/mc_edit.h"
 #include "database/connection_helpers.h"
+#include "database/fb_error.h"
 #include "database/testing/firebird_server.h"
 #include "monitor/conexao_arquivos.h"
 #include "monitor/testing/dialogos_teste.h"
+#include "monitor/testing/geometria_teste.h"
 #include "monitor/testing/programa_teste.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "platform/ui_hooks.h"
+#include "security/testing/porta_loopback.h"
 
 namespace nfe {
 namespace {
@@ -202,31 +205,56 @@ TEST_F(FrmConexaoTest, AnyPasswordIsStoredAndAnOlderScrambledOneIsResealed) {
                 "A senha informada não pode ser gravada no arquivo de configuração da conexão."});
 }
 
-TEST_F(FrmConexaoTest, AFailedConnectAtStartShowsTheDatabasesOwnText) {
-  // A file that is no database.
+// The reason a connection failed, whole and in words first: what it means to
+// the shop, the database's own text, then its code.
+TEST_F(FrmConexaoTest, AFailedConnectAtStartShowsTheWholeReasonInWordsFirst) {
+  // A file that is no database, and a server that refuses the connection.
   const std::string arquivo = Pasta() + "estragado.fdb";
   GravarEmArquivo(arquivo, std::string(8192, 'x'));
-  GravarEmArquivo(form->ArquivoBancoDadosIni(), "[Quelvane]\r\nArquivo=" + arquivo + "\r\n");
-  std::string mostrado;
-  bool visivel = false;
-  programa.dm.MostrarDialogoConexao = [&] {
-    TfrmConexao dialogo(programa.dm, programa.exe);
-    dialogo.ErroConexao = programa.dm.UltimoErroConexao;
-    dialogo.show();
-    mostrado = dialogo.lblErroConexao->text().toStdString();
-    visivel = dialogo.lblErroConexao->isVisible();
+  const testing::TPortaFechada fechada;
+  const std::string servidor = "127.0.0.1/" + std::to_string(fechada.porta);
+  struct Caso {
+    std::string ini, palavras, doBanco;
+  } casos[] = {
+      {"[Quelvane]\r\nArquivo=" + arquivo + "\r\n", "", "estragado.fdb"},
+      {"[Quelvane]\r\nServidor=1\r\nNomeServidor=" + servidor + "\r\nArquivo=/x/y.fdb\r\n",
+       "Servidor firebird não inicializado no servidor.\n", "Failed to establish a connection."},
   };
-  programa.dm.ConectarBancoDados();
-  EXPECT_FALSE(programa.dm.ib_Conexao.Connected());
-  ASSERT_FALSE(programa.dm.UltimoErroConexao.empty());
-  EXPECT_TRUE(visivel);
-  EXPECT_EQ(mostrado,
-            "Não foi possível conectar ao banco de dados:\n" + Trim(programa.dm.UltimoErroConexao));
-  EXPECT_NE(mostrado.find("estragado.fdb"), std::string::npos) << mostrado;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.doBanco);
+    GravarEmArquivo(form->ArquivoBancoDadosIni(), c.ini);
+    std::string mostrado;
+    bool visivel = false, inteiro = false;
+    programa.dm.MostrarDialogoConexao = [&] {
+      TfrmConexao dialogo(programa.dm, programa.exe);
+      dialogo.ErroConexao = programa.dm.UltimoErroConexao;
+      dialogo.show();
+      QLabel* erro = dialogo.lblErroConexao;
+      mostrado = erro->text().toStdString();
+      visivel = erro->isVisible();
+      // Nothing of it is cut below its label, and the status bar follows.
+      inteiro = erro->height() >= erro->heightForWidth(erro->width()) &&
+                dialogo.barStatus->geometry().top() > erro->geometry().bottom() &&
+                dialogo.barStatus->geometry().bottom() < dialogo.height();
+      EXPECT_TRUE(teste::GuardarImagem(dialogo, Pasta(),
+                                       "conexao_" + std::to_string(c.ini.size()) + ".png"));
+    };
+    programa.dm.ConectarBancoDados();
+    EXPECT_FALSE(programa.dm.ib_Conexao.Connected());
+    const std::string erro = programa.dm.UltimoErroConexao;
+    ASSERT_FALSE(erro.empty());
+    EXPECT_TRUE(visivel);
+    EXPECT_TRUE(inteiro);
+    EXPECT_EQ(mostrado,
+              "Não foi possível conectar ao banco de dados:\n" + c.palavras + TextoErroISC(erro) +
+                  "\n(ISC ERROR CODE:" + std::to_string(RetornaCodigoErroISC(erro)) + ")");
+    EXPECT_NE(mostrado.find(c.doBanco), std::string::npos) << mostrado;
+  }
 
-  // Asked without a failure, the dialog shows none.
+  // Asked without a failure, the dialog shows none, at its own size.
   form->show();
   EXPECT_FALSE(form->lblErroConexao->isVisible());
+  EXPECT_EQ(form->size(), QSize(460, 331));
 }
 
 TEST_F(FrmConexaoTest, ListsLoadSortedAndEntriesAreRemovedOnYes) {

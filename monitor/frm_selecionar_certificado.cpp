@@ -32,7 +32,7 @@ TfrSelecionarCertificado::TfrSelecionarCertificado(QWidget* pai) : QDialog(pai) 
   auto* botoes = new QHBoxLayout(Panel1);
   botoes->addStretch();
   BitBtn1 =
-      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Q("Cancel"), Panel1);
+      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Q("Cancelar"), Panel1);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), Q("OK"), Panel1);
   BitBtn2->setObjectName("BitBtn2");

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
@@ -27,21 +28,25 @@ constexpr size_t kMaximoUltimosErros = 10;
 const char* const kSitesPadrao[] = {"http://www.google.com/", "http://www.nfe.fazenda.gov.br/",
                                     "http://www.uol.com.br/"};
 
-bool ConectarCom(const addrinfo& a, int tempoLimiteMs) {
+// 0 when the connection was accepted, else the errno of its failure
+// (ETIMEDOUT when nothing answered within the time-out).
+int ConectarCom(const addrinfo& a, int tempoLimiteMs) {
   FileDescriptor s(
       ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol));
-  if (s.Get() < 0) return false;
-  if (::connect(s.Get(), a.ai_addr, a.ai_addrlen) == 0) return true;
-  if (errno != EINPROGRESS) return false;
+  if (s.Get() < 0) return errno;
+  if (::connect(s.Get(), a.ai_addr, a.ai_addrlen) == 0) return 0;
+  if (errno != EINPROGRESS) return errno;
   pollfd p{s.Get(), POLLOUT, 0};
   int r;
   do {
     r = ::poll(&p, 1, tempoLimiteMs);
   } while (r < 0 && errno == EINTR);
-  if (r <= 0) return false;
+  if (r < 0) return errno;
+  if (r == 0) return ETIMEDOUT;
   int erro = 0;
   socklen_t tam = sizeof erro;
-  return ::getsockopt(s.Get(), SOL_SOCKET, SO_ERROR, &erro, &tam) == 0 && erro == 0;
+  if (::getsockopt(s.Get(), SOL_SOCKET, SO_ERROR, &erro, &tam) != 0) return errno;
+  return erro;
 }
 
 bool EhLoopback(const std::string& host) {
@@ -50,18 +55,43 @@ bool EhLoopback(const std::string& host) {
 
 }  // namespace
 
-bool TestarSitesExternos(const std::vector<std::string>& sites, int tempoLimiteMs,
-                         const std::atomic<bool>& cancelar) {
+TResultadoSonda TestarSitesExternos(const std::vector<std::string>& sites, int tempoLimiteMs,
+                                    const std::atomic<bool>& cancelar) {
   // A loopback address needs no network adapter, any other one does.
   const bool temRede = EstadoDaRede().Conectado;
+  std::string motivos;
   for (const std::string& site : sites) {
     if (cancelar.load()) return false;
     TEnderecoSonda e;
     if (!LerEnderecoSonda(site, e)) continue;
     if (!temRede && !EhLoopback(e.Host)) continue;
-    if (SondarEndereco(e, tempoLimiteMs, &cancelar)) return true;
+    std::string motivo;
+    if (SondarEndereco(e, tempoLimiteMs, &cancelar, &motivo)) return true;
+    if (!motivo.empty()) motivos += (motivos.empty() ? "" : "; ") + motivo;
   }
-  return false;
+  return {false, motivos};
+}
+
+std::string DescreverFalhaSonda(const TEnderecoSonda& endereco, int erroNome, int erroConexao,
+                                int tempoLimiteMs) {
+  const std::string destino = endereco.Host + ":" + endereco.Porta;
+  if (erroNome != 0)
+    return "o nome " + endereco.Host + " não foi encontrado (DNS: " + ::gai_strerror(erroNome) +
+           ")";
+  switch (erroConexao) {
+    case ETIMEDOUT: {
+      const int segundos = (tempoLimiteMs + 999) / 1000;
+      return destino + " não respondeu em " + std::to_string(segundos) +
+             (segundos == 1 ? " segundo" : " segundos");
+    }
+    case ECONNREFUSED:
+      return destino + " recusou a conexão";
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+      return "sem rota até " + destino;
+    default:
+      return destino + ": " + std::strerror(erroConexao);
+  }
 }
 
 bool LerEnderecoSonda(const std::string& endereco, TEnderecoSonda& saida) {
@@ -95,20 +125,25 @@ bool LerEnderecoSonda(const std::string& endereco, TEnderecoSonda& saida) {
 }
 
 bool SondarEndereco(const TEnderecoSonda& endereco, int tempoLimiteMs,
-                    const std::atomic<bool>* cancelar) {
+                    const std::atomic<bool>* cancelar, std::string* motivo) {
   addrinfo dica{};
   dica.ai_family = AF_UNSPEC;
   dica.ai_socktype = SOCK_STREAM;
   addrinfo* lista = nullptr;
-  if (::getaddrinfo(endereco.Host.c_str(), endereco.Porta.c_str(), &dica, &lista) != 0)
+  if (const int erro = ::getaddrinfo(endereco.Host.c_str(), endereco.Porta.c_str(), &dica, &lista);
+      erro != 0) {
+    if (motivo) *motivo = DescreverFalhaSonda(endereco, erro, 0, tempoLimiteMs);
     return false;
-  bool ok = false;
-  for (addrinfo* a = lista; a && !ok; a = a->ai_next) {
+  }
+  int erro = ECANCELED;
+  for (addrinfo* a = lista; a && erro != 0; a = a->ai_next) {
     if (cancelar && cancelar->load()) break;
-    ok = ConectarCom(*a, tempoLimiteMs);
+    erro = ConectarCom(*a, tempoLimiteMs);
   }
   ::freeaddrinfo(lista);
-  return ok;
+  if (erro != 0 && erro != ECANCELED && motivo)
+    *motivo = DescreverFalhaSonda(endereco, 0, erro, tempoLimiteMs);
+  return erro == 0;
 }
 
 TEstadoRede EstadoDaRede() {
@@ -216,13 +251,17 @@ void TClassInternetCheck::IniciarVerificacao() {
   try {
     sonda_ =
         std::thread([this, sonda = Sonda, sites = listaSitesTeste_, limite = TempoLimiteSondaMs] {
-          bool resultado = false;
+          TResultadoSonda resultado;
           try {
-            resultado = sonda && sonda(sites, limite, cancelar_);
+            if (sonda) resultado = sonda(sites, limite, cancelar_);
           } catch (...) {
             resultado = false;
           }
-          resultadoInternet_ = resultado;
+          {
+            const std::lock_guard<std::mutex> trava(motivoSonda_);
+            motivoUltimaSonda_ = resultado.Alcancou ? std::string() : resultado.Motivo;
+            resultadoInternet_ = resultado.Alcancou;
+          }
           sondando_ = false;
         });
   } catch (...) {
@@ -257,7 +296,12 @@ void TClassInternetCheck::TimerOnTimer() {
       IsChecking = true;
       // The outcome of the probe that finished before this tick, taken before
       // the next one starts so that a fast probe never answers its own tick.
-      const bool resultado = resultadoInternet_.load();
+      bool resultado;
+      {
+        const std::lock_guard<std::mutex> trava(motivoSonda_);
+        resultado = resultadoInternet_.load();
+        motivoSemConexao_ = resultado ? std::string() : motivoUltimaSonda_;
+      }
       IniciarVerificacao();
       if (resultado) {
         FErro_Msg.clear();

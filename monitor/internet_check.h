@@ -7,6 +7,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,13 +21,30 @@ struct TEnderecoSonda {
   std::string Porta;
 };
 bool LerEnderecoSonda(const std::string& endereco, TEnderecoSonda& saida);
-// True when a TCP connection to the address is accepted within the time-out.
+
+// A probe's outcome: whether an address accepted, and otherwise why the
+// addresses it tried did not, for the technician ("" when it tried none).
+struct TResultadoSonda {
+  TResultadoSonda(bool alcancou = false, std::string motivo = {})
+      : Alcancou(alcancou), Motivo(std::move(motivo)) {}
+  explicit operator bool() const { return Alcancou; }
+  bool Alcancou;
+  std::string Motivo;
+};
+
+// Why a connection to the address failed: its name not found (erroNome, a
+// getaddrinfo code), or the connect's errno (ETIMEDOUT once the time-out
+// passed without an answer).
+std::string DescreverFalhaSonda(const TEnderecoSonda& endereco, int erroNome, int erroConexao,
+                                int tempoLimiteMs);
+// True when a TCP connection to the address is accepted within the time-out;
+// otherwise `motivo` (when given) says why not.
 bool SondarEndereco(const TEnderecoSonda& endereco, int tempoLimiteMs,
-                    const std::atomic<bool>* cancelar = nullptr);
+                    const std::atomic<bool>* cancelar = nullptr, std::string* motivo = nullptr);
 // Probes the addresses in order until one accepts; only a loopback address is
 // probed while the machine has no network connection.
-bool TestarSitesExternos(const std::vector<std::string>& sites, int tempoLimiteMs,
-                         const std::atomic<bool>& cancelar);
+TResultadoSonda TestarSitesExternos(const std::vector<std::string>& sites, int tempoLimiteMs,
+                                    const std::atomic<bool>& cancelar);
 
 // The machine's network connection as "connected" and flags (0x02 LAN,
 // 0x04 proxy), from its interfaces other than loopback.
@@ -50,8 +68,8 @@ class TClassInternetCheck {
   int TempoLimiteSondaMs = 3000;
   // The probe run on the worker thread with a copy of the probe list; tests
   // hold it to see the ticks while a probe is running.
-  std::function<bool(const std::vector<std::string>& sites, int tempoLimiteMs,
-                     const std::atomic<bool>& cancelar)>
+  std::function<TResultadoSonda(const std::vector<std::string>& sites, int tempoLimiteMs,
+                                const std::atomic<bool>& cancelar)>
       Sonda;
 
   bool Internet_ATIVA() const { return FInternetATIVA; }
@@ -61,6 +79,10 @@ class TClassInternetCheck {
   int Intervalo() const { return FIntervalo; }
   void SetIntervalo(int ms);
   const std::string& Erro_Msg() const { return FErro_Msg; }
+  // Why the addresses did not answer while the network is up, as the tick
+  // took it over with Internet_ATIVA; "" while the internet is present or
+  // the computer has no network at all.
+  const std::string& MotivoSemConexao() const { return motivoSemConexao_; }
   void SetErro_Msg(std::string v) { FErro_Msg = std::move(v); }
   const std::deque<std::string>& UltimosErros() const { return FListaUltimosErros; }
   const std::string& SiteTesteConexao() const { return FSiteTesteConexao; }
@@ -92,10 +114,13 @@ class TClassInternetCheck {
   std::deque<std::string> FListaUltimosErros;
   std::string FSiteTesteConexao;
   std::vector<std::string> listaSitesTeste_;
+  std::string motivoSemConexao_;
 
   std::thread sonda_;
   std::atomic<bool> sondando_{false};
   std::atomic<bool> resultadoInternet_{false};
+  std::mutex motivoSonda_;  // the last probe's outcome and reason change together
+  std::string motivoUltimaSonda_;
   std::atomic<bool> cancelar_{false};
 };
 

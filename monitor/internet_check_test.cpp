@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <future>
 
 #include "platform/date_time.h"
+#include "security/testing/porta_loopback.h"
 
 namespace nfe {
 namespace {
@@ -156,6 +158,29 @@ TEST(InternetCheckTest, SwitchingAndIntervalDriveTheTimer) {
   monitor.SetAtivar(false);
   EXPECT_FALSE(monitor.IsChecking);
   EXPECT_FALSE(monitor.Timer.isActive());
+}
+
+// What a technician reads when the authority's address does not answer.
+TEST(InternetCheckTest, AFailedProbeSaysWhichAddressAndHow) {
+  const TEnderecoSonda e{"nfce.sefaz.exemplo", "443"};
+  EXPECT_EQ(DescreverFalhaSonda(e, EAI_NONAME, 0, 3000),
+            std::string("o nome nfce.sefaz.exemplo não foi encontrado (DNS: ") +
+                gai_strerror(EAI_NONAME) + ")");
+  EXPECT_EQ(DescreverFalhaSonda(e, 0, ETIMEDOUT, 3000),
+            "nfce.sefaz.exemplo:443 não respondeu em 3 segundos");
+  EXPECT_EQ(DescreverFalhaSonda(e, 0, ETIMEDOUT, 800),
+            "nfce.sefaz.exemplo:443 não respondeu em 1 segundo");
+  EXPECT_EQ(DescreverFalhaSonda(e, 0, ECONNREFUSED, 3000),
+            "nfce.sefaz.exemplo:443 recusou a conexão");
+  EXPECT_EQ(DescreverFalhaSonda(e, 0, EHOSTUNREACH, 3000), "sem rota até nfce.sefaz.exemplo:443");
+
+  // A real refusal on loopback, through the probe the monitor runs.
+  const testing::TPortaFechada fechada;
+  const std::string endereco = "127.0.0.1:" + std::to_string(fechada.porta);
+  const std::atomic<bool> cancelar{false};
+  const TResultadoSonda r = TestarSitesExternos({"sem porta", endereco}, 1000, cancelar);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(r.Motivo, endereco + " recusou a conexão");
 }
 
 TEST(InternetCheckTest, ExtraSiteIsAddedOnceAndRemovedWhenCleared) {

@@ -164,6 +164,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
 
 TMainForm::~TMainForm() {
   Tag = 10;
+  if (dm_) dm_->AoPerderConexao = {};
   InternetCheck.reset();
   Envio.reset();
   VEVuNFCe1.reset();
@@ -459,7 +460,14 @@ void TMainForm::ArranjarRodape(bool compacto) {
     const QFontMetrics fm(LogTela->font());
     const int porLinha = std::max(1, largura / std::max(1, fm.horizontalAdvance('W')));
     const int maisLonga = static_cast<int>(LimiteLinhaStatus) + 3;
-    return fm.lineSpacing() * ((maisLonga + porLinha - 1) / porLinha + 1);
+    const int linhas = (maisLonga + porLinha - 1) / porLinha + 1;
+    // Measured as the label lays out that many lines: a font's line height
+    // may be more than its line spacing.
+    QLabel medida;
+    medida.setFont(LogTela->font());
+    medida.setWordWrap(true);
+    medida.setText(QString("W\n").repeated(linhas).chopped(1));
+    return std::max(fm.lineSpacing() * linhas, medida.heightForWidth(largura));
   };
   if (compacto) {
     // The narrow strip gives the status line its whole width.
@@ -499,11 +507,30 @@ void TMainForm::CriarBandeja() {
   menu->addSeparator();
   connect(menu->addAction(Q("Fechar [Esc]")), &QAction::triggered, this, &QWidget::close);
   Bandeja->Icone()->setContextMenu(menu);
+  Bandeja->OnDisponibilidade = [this](bool disponivel) { BandejaMudou(disponivel); };
   if (!Bandeja->Disponivel()) {
     SalvarLogMemo("Bandeja do sistema indisponível: a janela permanece visível.");
     return;
   }
   trayIcone = Bandeja->Icone();
+}
+
+void TMainForm::BandejaMudou(bool disponivel) {
+  if (Tag == 10) return;
+  if (disponivel) {
+    trayIcone = Bandeja->Icone();
+    SalvarLogMemo("Bandeja do sistema disponível: o ícone do programa está nela.");
+    // The start-up meant to go to the tray: it does so now, unless the
+    // operator has been using the window for a while.
+    if (ocultarNaBandeja_ && Now() - inicioSemBandeja_ < TBandeja::kMinutosIniciais / 1440.0)
+      hide();
+    ocultarNaBandeja_ = false;
+    return;
+  }
+  trayIcone = nullptr;
+  SalvarLogMemo("Bandeja do sistema indisponível: a janela permanece visível.");
+  // Hidden in a tray that is gone, it could not be brought back.
+  if (!isVisible()) Restaurar();
 }
 
 void TMainForm::AtualizarBandeja() {
@@ -513,7 +540,9 @@ void TMainForm::AtualizarBandeja() {
     return;
   }
   bandejaPendente_ = false;
-  Bandeja->Atualizar({EnvioAtivo(), ComInternet, painelErro->text().toStdString()});
+  const bool comBanco = !conexaoBancoPerdida_ && dm_ && dm_->ib_Conexao.Connected();
+  Bandeja->Atualizar(
+      {EnvioAtivo(), ComInternet, painelErro->text().toStdString(), comBanco, motivoSemConexao_});
 }
 
 void TMainForm::MostrarErroNoPainel(const std::string& texto) {
@@ -584,6 +613,14 @@ void TMainForm::LerConfiguracao() {
 // --- reporting ------------------------------------------------------------------
 
 void TMainForm::ShowLogTela(const std::string& txt) {
+  MostrarNaLinhaStatus(txt);
+  ProcessarMensagens();
+  ProcessarMensagens();
+  SalvarLogMemo(txt);
+  ProcessarMensagens();
+}
+
+void TMainForm::MostrarNaLinhaStatus(const std::string& txt) {
   // The new line is painted at once, and only once: a line that repeats the
   // one shown is not painted again, and the messages processed after the
   // painting find nothing left to paint.
@@ -592,10 +629,6 @@ void TMainForm::ShowLogTela(const std::string& txt) {
     LogTela->setText(linha);
     LogTela->repaint();
   }
-  ProcessarMensagens();
-  ProcessarMensagens();
-  SalvarLogMemo(txt);
-  ProcessarMensagens();
 }
 
 void TMainForm::SalvarLogMemo(const std::string& txt) {
@@ -655,12 +688,30 @@ void TMainForm::AtualizaLed() {
   const TTiposNfce tipos = dm_ ? dm_->TiposNfce : TTiposNfce{};
   Leds = CalcularLeds(tipos, ComInternet);
   const bool mudou = PintarLeds();
+  MostrarMotivoSemConexao();
   AtualizarBandeja();
   if (tipos.EXISTE_ENVIAR) {
     ProcessarMensagens();
     if (mudou) Painel_Status->repaint();
     ProcessarMensagens();
   }
+}
+
+void TMainForm::MostrarMotivoSemConexao() {
+  // With the network up, "no internet" would send the technician to the
+  // wrong place: the address that does not answer, and how, is told.
+  const std::string detalhe = InternetCheck && !InternetCheck->Internet_ATIVA()
+                                  ? InternetCheck->MotivoSemConexao()
+                                  : std::string();
+  const std::string motivo =
+      detalhe.empty() ? std::string() : "Rede conectada, mas " + detalhe + ".";
+  if (motivo != motivoSemConexao_) {
+    motivoSemConexao_ = motivo;
+    if (!motivo.empty()) SalvarLogMemo(motivo);
+  }
+  // Every line of a tick passes over the status line; where they stop, the
+  // reason stands.
+  if (!motivo.empty() && !ComInternet) MostrarNaLinhaStatus(motivo);
 }
 
 void TMainForm::PintarLedAtivo(bool aceso) {

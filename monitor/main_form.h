@@ -325,6 +325,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QWidget* CriarAbaLog();
   QWidget* CriarRodape();
   void CriarBandeja();
+  // The desktop's tray came or went.
+  void BandejaMudou(bool disponivel);
   // Client size, centred or at the screen's top-left corner, kept on screen.
   void PosicionarNaTela(QSize cliente, bool centralizar);
   // The bottom strip side by side (expanded) or the status line above the
@@ -342,6 +344,11 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   bool PintarLeds();
   void Restaurar();
   void AdicionarAoPainelLog(const std::string& linha);
+  // The status line alone, without the log.
+  void MostrarNaLinhaStatus(const std::string& txt);
+  // Why the internet monitor finds no connection while the network is up:
+  // on the status line, once in the log, and in the tray's tooltip.
+  void MostrarMotivoSemConexao();
   // The status bar's error panel, which the tray's tooltip repeats.
   void MostrarErroNoPainel(const std::string& texto);
 
@@ -358,6 +365,12 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   // tray shows their outcome once they end, not the buttons flipped within.
   int ticksEmCurso_ = 0;
   bool bandejaPendente_ = false;
+  // The send tick's own pause of sending, which the buttons do not show:
+  // expected as its first step, and under way until it ends.
+  bool pausaDoTickPendente_ = false;
+  bool pausadoPeloTick_ = false;
+  // "Parar" pressed during that tick.
+  bool paradaNoTick_ = false;
   bool encerrandoPorSinal_ = false;
   std::string ultimaFalhaCertificado_;  // told once until it changes
   // The issuer of the next sale to send, for the certificate check.
@@ -367,6 +380,12 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   // Sending was asked for while the configuration test could not reach the
   // authority: the ticks run without internet until it passes.
   bool aguardandoConexao_ = false;
+  std::string motivoSemConexao_;
+  // The start-up could not go to the tray, which had not come yet.
+  bool ocultarNaBandeja_ = false;
+  TDateTime inicioSemBandeja_ = 0;
+  // The shared database's connection was lost: the tray says so until the end.
+  bool conexaoBancoPerdida_ = false;
   // What the lamps show now; unset before their first painting.
   std::optional<TEstadoLeds> ledsPintados_;
   std::optional<std::vector<int64_t>> idsHistorico_;  // the history rows shown, by ID

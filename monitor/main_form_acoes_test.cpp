@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -253,9 +254,14 @@ TEST_F(MainFormAcoesTest, XmlViewerShowsTheIndentedXmlAndLeavesNoFile) {
   programa.Nota(1, 2, 2);
   programa.Nota(2, 0, 0);
   programa.Nota(3, 2, 2);
-  programa.banco.Executar(
-      "update NFCE set XML_ORIGINAL = '<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc>"
-      "<NFe><infNFe Id=\"NFe1\"><ide><cUF>35</cUF></ide></infNFe></NFe></nfeProc>' where ID in (1, 3)");
+  // As the program stores it: one line, the namespace declared on the root.
+  const std::string armazenado =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/"
+      "nfe\" versao=\"4.00\"><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
+      "Id=\"NFe1\"><ide><cUF>35</cUF><xJust>A &amp; B</xJust></ide></infNFe><Signature "
+      "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><Transform Algorithm=\"x\"/></Signature>"
+      "</NFe></nfeProc>";
+  programa.banco.Executar("update NFCE set XML_ORIGINAL = '" + armazenado + "' where ID in (1, 3)");
   // A stored key is never a path.
   programa.banco.Executar("update NFCE set CHAVE_NFCE = '../../x/35260' where ID = 3");
   auto janela = Janela();
@@ -274,7 +280,15 @@ TEST_F(MainFormAcoesTest, XmlViewerShowsTheIndentedXmlAndLeavesNoFile) {
   });
   Selecionar(*janela, 1);
   janela->VisualizarXML();
-  EXPECT_TRUE(mostrado.contains("\n  <NFe>\n    <infNFe Id=\"NFe1\">")) << mostrado.toStdString();
+  // Indented, with every name, prefix and declaration where the document has
+  // it: only the blanks between the elements differ.
+  EXPECT_TRUE(
+      mostrado.contains("\n  <NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">\n    "
+                        "<infNFe Id=\"NFe1\">"))
+      << mostrado.toStdString();
+  EXPECT_FALSE(mostrado.contains("n1:"));
+  EXPECT_EQ(QString(mostrado).replace(QRegularExpression(">\\s+<"), "><").toStdString(),
+            armazenado);
   EXPECT_TRUE(arquivoDurante.ends_with("/ArquivosTemporarios/35260311222333000181650010000000011000000019-nfe.xml"))
       << arquivoDurante;
   EXPECT_TRUE(ListarArquivos(PastaTemporaria() + "*").empty());
@@ -311,8 +325,8 @@ TEST_F(MainFormAcoesTest, XmlViewerReadsTheSelectedRowWhenShownNotWithTheList) {
       static_cast<QDialog*>(w)->accept();
     });
     janela->VisualizarXML();
-    // What follows the declaration the view writes.
-    return texto.mid(texto.indexOf("?>") + 2).trimmed().toStdString();
+    // As stored: no declaration is added.
+    return texto.toStdString();
   };
 
   Selecionar(*janela, 2);

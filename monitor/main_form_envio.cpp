@@ -70,12 +70,27 @@ void TMainForm::ExecutarTick(void (TAgendadorEnvio::*tick)()) {
   if (Tag == 10) return;
   procedimentoExecutado_ = false;
   ++ticksEmCurso_;
+  // A send tick that begins pauses sending with its first step.
+  const bool envio = tick == &TAgendadorEnvio::TimerCheckNovaNFCeTimer && !pausadoPeloTick_ &&
+                     !VerificandoNFCe && ENVIAR_NFCE;
+  pausaDoTickPendente_ = envio;
   try {
     (Agendador.*tick)();
   } catch (const std::exception& e) {
     // An exception must not cross the event loop. The tick has told the
     // operator; a failed send tick leaves sending stopped until a start.
     SalvarLogMemo(e.what());
+  }
+  if (envio) {
+    pausaDoTickPendente_ = false;
+    const bool pausado = pausadoPeloTick_;
+    pausadoPeloTick_ = paradaNoTick_ = false;
+    // Ended without starting again (its checks failed, or it failed): the
+    // buttons now say that sending is stopped.
+    if (pausado && !TimerCheckNovaNFCe->isActive()) {
+      btnStartTimer->setEnabled(true);
+      btnPauseTimer->setEnabled(false);
+    }
   }
   if (--ticksEmCurso_ == 0 && bandejaPendente_) AtualizarBandeja();
   // The grid shows every listed row as it is now: the send tick read the
@@ -127,7 +142,7 @@ void TMainForm::SetarTipoNFCeParaEnvio(int TIPO_NFCE_ENVIAR) {
 
 // --- state and display asked by the ticks -----------------------------------------
 
-bool TMainForm::EnvioAtivo() const { return !btnStartTimer->isEnabled(); }
+bool TMainForm::EnvioAtivo() const { return !btnStartTimer->isEnabled() && !pausadoPeloTick_; }
 
 void TMainForm::MostrarVerificando(const std::string& texto) {
   pnlVerificandoNovaNFCe->setText(QString::fromStdString(texto));

@@ -22,6 +22,7 @@
 #include "monitor/main_form.h"
 #include "monitor/processo.h"
 #include "platform/exceptions.h"
+#include "platform/text.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -105,8 +106,15 @@ void TMainForm::CriarControlesEnvio() {
   TimerComando->setObjectName("TimerComando");
   TimerComando->setInterval(1000);
   connect(TimerComando, &QTimer::timeout, this, [this] { TimerComandoTimer(); });
-  connect(btnStartTimer, &QAction::triggered, this, [this] { iniciaProcessoEnvio(); });
-  connect(btnPauseTimer, &QAction::triggered, this, [this] { finalizaProcessoEnvio(); });
+  connect(btnStartTimer, &QAction::triggered, this, [this] {
+    paradaNoTick_ = false;
+    iniciaProcessoEnvio();
+  });
+  connect(btnPauseTimer, &QAction::triggered, this, [this] {
+    // Pressed while a send tick runs: the tick's end must not start it again.
+    paradaNoTick_ = pausadoPeloTick_;
+    finalizaProcessoEnvio();
+  });
   EncerrarAplicacao = [] { QCoreApplication::quit(); };
   InstalarMensagensDoBanco();
 }
@@ -122,6 +130,14 @@ void TMainForm::InstalarMensagensDoBanco() {
       MostrarErro(this, texto, titulo);
     else
       MostrarAviso(this, texto, titulo);
+  };
+  // Sending stops, and the tray and the error panel say why while the
+  // message waits for the operator.
+  dm_->AoPerderConexao = [this](const std::string& texto) {
+    conexaoBancoPerdida_ = true;
+    SalvarLogMemo(texto);
+    finalizaProcessoEnvio();
+    MostrarErroNoPainel("< ERRO > " + StringReplace(texto, "\r\r", " "));
   };
   // The operator has just been told why the program must close: asking
   // again could leave it running without its database.
@@ -203,7 +219,13 @@ void TMainForm::FormActivate() {
     AtualizarLista();
     if (TimerCheckNovaNFCe->isActive()) iniciaProcessoEnvio();
     // Without a system tray the window stays: it could not be brought back.
-    if (FIconTrayVar && trayIcone) hide();
+    // It goes there once a tray comes, if that is soon.
+    if (FIconTrayVar && trayIcone) {
+      hide();
+    } else if (FIconTrayVar) {
+      ocultarNaBandeja_ = true;
+      inicioSemBandeja_ = Now();
+    }
   } catch (const EAbort&) {
     // The operator has been told; the connections are closed.
   } catch (const std::exception& e) {
@@ -284,6 +306,9 @@ bool TMainForm::realizaTestesFalhas() {
 }
 
 void TMainForm::iniciaProcessoEnvio() {
+  // The operator stopped sending during this send tick: neither the
+  // procedure it handed over nor its end starts it again.
+  if (paradaNoTick_) return;
   if (!configuracaoInicial()) {
     aguardandoConexao_ = false;
     return;
@@ -325,9 +350,16 @@ bool TMainForm::SemConexaoComAutoridade() {
 void TMainForm::finalizaProcessoEnvio() {
   ENVIAR_NFCE = false;
   TimerCheckNovaNFCe->stop();
+  // A send tick stops the timer while it works and starts it again at its
+  // end: the buttons go on showing sending switched on meanwhile.
+  const bool pausaDoTick = pausaDoTickPendente_;
+  pausaDoTickPendente_ = false;
+  if (pausaDoTick) pausadoPeloTick_ = true;
   ProcessarMensagens();
-  btnStartTimer->setEnabled(true);
-  btnPauseTimer->setEnabled(false);
+  if (!pausaDoTick) {
+    btnStartTimer->setEnabled(true);
+    btnPauseTimer->setEnabled(false);
+  }
   ProcessarMensagens();
   ProcessarMensagens();
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <filesystem>
 #include <optional>
@@ -397,6 +398,54 @@ TEST_F(InicioTest, StartUpWithADatabaseResetsTheCommandUpgradesAndHidesToTheTray
   EXPECT_TRUE(dialogos.empty());
 }
 
+// A login that starts the program before the desktop's tray: the window stays
+// on screen until a tray comes, then the icon goes there and, so soon after
+// the start, the window too; a tray that goes away gives the window back.
+TEST_F(InicioTest, ATrayThatComesAfterTheStartGetsTheIconAndTheWindow) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
+  const TDateTime inicio = EncodeDateTime(2026, 3, 14, 8, 0, 0, 0);
+  const auto segundos = [](int s) { return s / 86400.0; };
+  testing::TRelogioFixo relogio(inicio);
+  auto j = Janela(&programa.dm, true);
+  ASSERT_EQ(j->Tag, 1);
+  ASSERT_EQ(j->trayIcone, nullptr);
+  EXPECT_TRUE(j->isVisible());
+  bool temBandeja = false;
+  TBandeja& bandeja = *j->Bandeja;
+  bandeja.TemBandeja = [&] { return temBandeja; };
+  QTimer& verificacao = *bandeja.TimerVerificacao();
+  EXPECT_TRUE(verificacao.isActive());
+
+  relogio.Fixar(inicio + segundos(5));
+  bandeja.VerificarBandeja();
+  EXPECT_TRUE(j->isVisible());
+  EXPECT_FALSE(bandeja.Icone()->isVisible());
+  EXPECT_EQ(verificacao.interval(), TBandeja::kIntervaloInicialMs);
+
+  relogio.Fixar(inicio + segundos(25));
+  temBandeja = true;
+  bandeja.VerificarBandeja();
+  EXPECT_EQ(j->trayIcone, bandeja.Icone());
+  EXPECT_TRUE(bandeja.Icone()->isVisible());
+  EXPECT_FALSE(j->isVisible());
+
+  temBandeja = false;
+  bandeja.VerificarBandeja();
+  EXPECT_EQ(j->trayIcone, nullptr);
+  EXPECT_TRUE(j->isVisible());
+
+  // Past the first minutes it asks once a minute, and a tray that comes then
+  // leaves the window where the operator has it.
+  relogio.Fixar(inicio + segundos(180));
+  bandeja.VerificarBandeja();
+  EXPECT_EQ(verificacao.interval(), TBandeja::kIntervaloMs);
+  temBandeja = true;
+  bandeja.VerificarBandeja();
+  EXPECT_TRUE(bandeja.Icone()->isVisible());
+  EXPECT_TRUE(j->isVisible());
+  j->Tag = 10;
+}
+
 TEST_F(InicioTest, StartUpWithoutADatabaseGoesOn) {
   teste::TPastaTemporaria outra;
   const std::string exe = outra.Caminho() + "Quelvane";
@@ -441,6 +490,59 @@ TEST_F(InicioTest, TheTrayShowsWhereATickEndsNotTheFlipWithin) {
   EXPECT_FALSE(j->EnvioAtivo());
   EXPECT_EQ(j->Bandeja->Situacao(), TSituacaoBandeja::Parado);
   EXPECT_EQ(j->Bandeja->Dica(), "Morvanto - 4.00\nEnvio das NFC-e: parado");
+}
+
+// The buttons show whether sending is switched on, not the pause within each
+// send tick; "Parar" pressed during a tick stops sending for good.
+TEST_F(InicioTest, TheButtonsShowTheStateOfSendingNotTheStepsOfATick) {
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
+  auto j = Janela(&programa.dm);
+  j->show();
+  j->InternetCheck->SetInternet_ATIVA(true);
+  j->iniciaProcessoEnvio();
+  ASSERT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  QAction* ativar = j->btnStartTimer;
+  QAction* parar = j->btnPauseTimer;
+  // What the buttons show at each pause of the heartbeat, inside the ticks.
+  std::vector<std::pair<bool, bool>> vistos;
+  j->Esperar = [&](int) { vistos.emplace_back(ativar->isEnabled(), parar->isEnabled()); };
+  int mudancas = 0;
+  QObject::connect(ativar, &QAction::enabledChanged, [&] { ++mudancas; });
+  for (int tick = 0; tick < 3; ++tick) j->TimerCheckNovaNFCeTimer();
+  ASSERT_FALSE(vistos.empty());
+  for (const auto& [a, p] : vistos) EXPECT_TRUE(!a && p);
+  EXPECT_EQ(mudancas, 0);
+  EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_TRUE(j->EnvioAtivo());
+
+  // "Parar" pressed while a tick runs: shown at once, and the tick's end
+  // leaves sending stopped.
+  j->Esperar = [&](int) {
+    if (parar->isEnabled()) parar->trigger();
+    vistos.emplace_back(ativar->isEnabled(), parar->isEnabled());
+  };
+  vistos.clear();
+  j->TimerCheckNovaNFCeTimer();
+  ASSERT_FALSE(vistos.empty());
+  EXPECT_TRUE(vistos.back().first && !vistos.back().second);
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_FALSE(j->ENVIAR_NFCE);
+  EXPECT_TRUE(ativar->isEnabled());
+  EXPECT_FALSE(parar->isEnabled());
+  EXPECT_FALSE(j->EnvioAtivo());
+
+  // "Ativar" starts it again; a tick whose checks then fail ends stopped.
+  j->Esperar = [](int) {};
+  ativar->trigger();
+  ASSERT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  cfg.UF = "";
+  GravarConfiguracao();
+  j->LerConfiguracao();
+  j->TimerCheckNovaNFCeTimer();
+  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_TRUE(ativar->isEnabled());
+  EXPECT_FALSE(parar->isEnabled());
+  j->hide();
 }
 
 // --- closing ---------------------------------------------------------------------

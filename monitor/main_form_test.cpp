@@ -15,11 +15,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <map>
 
 #include "database/please_wait.h"
 #include "monitor/bandeja.h"
 #include "monitor/janela_aguarde.h"
+#include "monitor/testing/geometria_teste.h"
 #include "monitor/testing/programa_teste.h"
 #include "platform/files.h"
 #include "platform/ui_hooks.h"
@@ -414,6 +416,34 @@ TEST_F(MainFormTest, ListShowsTheFilteredInvoicesWithTheirDetailAndAScreenshotIs
   const QPixmap imagem = janela.grab();
   EXPECT_EQ(imagem.size(), janela.size());
   EXPECT_TRUE(imagem.save(QString::fromStdString(programa.pasta.Caminho() + "main_window.png")));
+}
+
+// A sale a till is sending or that awaits the authority's reply is not done
+// yet: "Não Processadas" lists it, with those waiting to be sent.
+TEST_F(MainFormTest, EachFilterListsTheSalesAShopExpectsThere) {
+  const std::pair<int64_t, std::pair<int, int>> notas[] = {
+      {1, {0, 0}},  {2, {1, 0}}, {3, {2, 0}}, {4, {3, 10}},
+      {5, {3, 11}}, {6, {4, 1}}, {7, {1, 3}},  // a cancellation being sent
+  };
+  for (const auto& [id, estados] : notas) programa.Nota(id, estados.first, estados.second);
+  TMainForm janela(&programa.dm, programa.exe);
+  janela.Tag = 1;
+  janela.AplicarFiltroPeriodo(EncodeDate(2000, 1, 1), EncodeDate(2099, 12, 31));
+  const std::vector<int64_t> esperados[] = {{1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 7}, {4, 5}, {5}, {6}};
+  for (int filtro = 0; filtro < 5; ++filtro) {
+    SCOPED_TRACE(janela.rgFiltroItens->button(filtro)->text().toStdString());
+    janela.rgFiltroItens->button(filtro)->click();
+    std::vector<int64_t> listados;
+    for (int linha = 0; linha < janela.modeloLista->rowCount(); ++linha)
+      listados.push_back(janela.modeloLista->Valor(linha, TCampoLista::ID).AsInt64());
+    std::sort(listados.begin(), listados.end());
+    EXPECT_EQ(listados, esperados[filtro]);
+    if (filtro == 1) {
+      janela.show();
+      EXPECT_TRUE(teste::GuardarImagem(janela, programa.pasta.Caminho(), "nao_processadas.png"));
+    }
+  }
+  janela.Tag = 10;
 }
 
 TEST_F(MainFormTest, WithoutATrayTheWindowSaysSo) {

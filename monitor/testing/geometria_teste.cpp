@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdlib>
 #include <set>
 
 namespace nfe::teste {
@@ -177,6 +178,14 @@ std::vector<std::string> ProblemasDeGeometriaEmTodasAsAbas(QWidget& janela) {
     abas->setCurrentIndex(atual);
   }
   return {problemas.begin(), problemas.end()};
+}
+
+bool GuardarImagem(QWidget& janela, const std::string& pasta, const std::string& nome) {
+  QApplication::processEvents();
+  const char* escolhida = std::getenv("NFE_IMAGENS_TESTE");
+  std::string destino = escolhida && *escolhida ? escolhida : pasta;
+  if (!destino.empty() && destino.back() != '/') destino += '/';
+  return janela.grab().save(QString::fromStdString(destino + nome), "PNG");
 }
 
 }  // namespace nfe::teste

@@ -17,4 +17,9 @@ std::vector<std::string> ProblemasDeGeometria(const QWidget& janela);
 // current in turn.
 std::vector<std::string> ProblemasDeGeometriaEmTodasAsAbas(QWidget& janela);
 
+// A picture of the window as it is drawn now, as a PNG named `nome`, into the
+// folder NFE_IMAGENS_TESTE names (to look at after the run) or else into
+// `pasta`; true when it was written.
+bool GuardarImagem(QWidget& janela, const std::string& pasta, const std::string& nome);
+
 }  // namespace nfe::teste
