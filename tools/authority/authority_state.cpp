@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -129,10 +131,10 @@ void TAuthorityState::GuardarEvento(const TEventoRegistrado& e) {
 
 void TAuthorityState::GuardarDocumento(TDocumentoDistribuido d) {
   ultimoNsu_ = std::max(ultimoNsu_, d.nsu);
-  for (size_t i = 0; i < d.cnpjs.size(); ++i)
-    if (std::find(d.cnpjs.begin(), d.cnpjs.begin() + static_cast<std::ptrdiff_t>(i), d.cnpjs[i]) ==
-        d.cnpjs.begin() + static_cast<std::ptrdiff_t>(i))
-      documentosPorCnpj_[d.cnpjs[i]].push_back(documentos_.size());
+  // A CNPJ named twice receives the document once.
+  std::unordered_set<std::string_view> vistos;
+  for (const std::string& cnpj : d.cnpjs)
+    if (vistos.insert(cnpj).second) documentosPorCnpj_[cnpj].push_back(documentos_.size());
   documentos_.push_back(std::move(d));
 }
 

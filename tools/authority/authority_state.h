@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/date_time.h"
@@ -123,7 +124,7 @@ class TAuthorityState {
   // Indexes, so that no request walks everything kept.
   std::map<std::tuple<std::string, int, int, int>, std::string> porNumero_;
   std::multimap<std::string, std::string> eventosPorChave_;  // key -> event id
-  std::map<std::string, std::vector<size_t>> documentosPorCnpj_;
+  std::unordered_map<std::string, std::vector<size_t>> documentosPorCnpj_;
 };
 
 }  // namespace nfe::authority
