@@ -97,6 +97,8 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
                              k + "][nProt:" + n.nProt + "][dhAut:" + n.dhRecbto + "]");
   }
 
+  const std::string nProt = state_.NovoProtocolo(options_.cUF);
+  if (nProt.empty()) return rejeitar(999);
   int cStat = 100;
   if (fault == TFaultKind::Denied110) cStat = 110;
   if (fault == TFaultKind::Denied301) cStat = 301;
@@ -109,7 +111,7 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
   nota.serie = serie;
   nota.numero = numero;
   nota.cStat = cStat;
-  nota.nProt = state_.NovoProtocolo(options_.cUF);
+  nota.nProt = nProt;
   nota.digVal = assinatura.digest;
   nota.dhRecbto = DataHora();
   nota.autorizadaEm = Agora();
@@ -144,6 +146,11 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Autorizacao(const TSoapMessage
 
   const auto notas = FilhosDe(raiz, "NFe");
   const bool sincrono = TextoDe(raiz, "indSinc") == "1" && fault != TFaultKind::Async103;
+  const bool comRecibo = !sincrono || notas.size() != 1;
+  // The receipt first: a batch the authority cannot give one to is not
+  // processed at all.
+  const std::string nRec = comRecibo ? state_.NovoRecibo(options_.cUF) : "";
+  if (comRecibo && nRec.empty()) return {"999", cabecalho(999) + "</retEnviNFe>"};
   std::vector<std::string> protocolos;
   for (xmlNode* nfe : notas) {
     bool autorizada = false;
@@ -153,12 +160,12 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Autorizacao(const TSoapMessage
 
   TReplyDoc r;
   r.dropConnection = fault == TFaultKind::AuthorisedReplyLost;
-  if (sincrono && notas.size() == 1) {
+  if (!comRecibo) {
     r.cStat = "104";
     r.xml = cabecalho(104) + protocolos.front() + "</retEnviNFe>";
   } else {
     TReciboPendente recibo;
-    recibo.nRec = state_.NovoRecibo(options_.cUF);
+    recibo.nRec = nRec;
     recibo.consultasPendentes = options_.pendingQueries;
     recibo.protocolos = protocolos;
     recibo.cUF = options_.cUF;

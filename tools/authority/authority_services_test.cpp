@@ -524,6 +524,22 @@ TEST_F(AuthorityServicesTest, ZippedBatchesAndTheStateFileSurviveARestart) {
   std::remove(arquivo.c_str());
 }
 
+// Once the protocol sequence has no room left, a sale is refused as the
+// authority's uncatalogued error and nothing of it is kept.
+TEST_F(AuthorityServicesTest, WithNoProtocolNumberLeftASaleIsRefusedAndNotKept) {
+  const std::string arquivo =
+      CertificadosDeTeste().pasta + "/estado_cheio_" + std::to_string(getpid()) + ".txt";
+  GravarArquivoAtomico(
+      arquivo, "SEQ\t" + CodificarBase64("9999999999") + "\t" + CodificarBase64("0") + "\n", 0600);
+  TAuthorityOptions o;
+  o.stateFile = arquivo;
+  Start(o);
+  const TNotaDeTeste n = NFCe(6950);
+  EXPECT_EQ(ProtCStat(Call("NFeAutorizacao4", EnviNFe(n.nfe))), "999");
+  EXPECT_EQ(ConteudoDaTag(Call("NFeConsultaProtocolo4", ConsSitNFe(n.chave)), "cStat"), "217");
+  std::remove(arquivo.c_str());
+}
+
 TEST_F(AuthorityServicesTest, TimeRulesCompareWithTheAuthoritysClock) {
   const TDateTime agora = Now();
   auto emitida = [](TDateTime quando, TpcnTipoEmissao tpEmis = TpcnTipoEmissao::teNormal,

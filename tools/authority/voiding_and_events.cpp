@@ -67,7 +67,10 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Inutilizacao(const TSoapMessag
   TInutilizacaoRegistrada r{cnpj, modelo, serie, ano, inicio, fim, "", DataHora()};
   if (cStat == 102) {
     r.nProt = state_.NovoProtocolo(options_.cUF);
-    state_.RegistrarInutilizacao(r);
+    if (r.nProt.empty())
+      cStat = 999;
+    else
+      state_.RegistrarInutilizacao(r);
   }
   std::string x = "<retInutNFe versao=\"4.00\" xmlns=\"" + std::string(kNfeNs) + "\"><infInut" +
                   (r.nProt.empty() ? std::string() : " Id=\"ID" + r.nProt + "\"") + ">" +
@@ -173,7 +176,13 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
     // The table keeps a placeholder for the receipt that this answer lacks.
     std::string xMotivo = Motivo(cStat);
     if (cStat == 218) xMotivo = Trim(xMotivo.substr(0, xMotivo.find(" [nRec")));
-    if (cStat != 135 && cStat != 136 && cStat != 155) {
+    const bool registrado = cStat == 135 || cStat == 136 || cStat == 155;
+    const std::string nProt = registrado ? state_.NovoProtocolo(options_.cUF) : "";
+    if (registrado && nProt.empty()) {
+      cStat = 999;
+      xMotivo = Motivo(999);
+    }
+    if (nProt.empty()) {
       retornos += EventoRetorno(inf, cStat, xMotivo, "", dhReg);
       continue;
     }
@@ -182,7 +191,7 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
     e.chave = chave;
     e.tpEvento = tpEvento;
     e.cStat = cStat;
-    e.nProt = state_.NovoProtocolo(options_.cUF);
+    e.nProt = nProt;
     e.dhRegEvento = dhReg;
     e.cnpj = autor;
     const std::string ret = EventoRetorno(inf, cStat, xMotivo, e.nProt, dhReg);
