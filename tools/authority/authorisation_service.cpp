@@ -50,7 +50,8 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
   const int serie = static_cast<int>(StrToIntDef(TextoDe(ide, "serie"), 0));
   const int numero = static_cast<int>(StrToIntDef(TextoDe(ide, "nNF"), 0));
   const std::string cnpj = TextoDe(FilhoDe(emit, "CNPJ"), "CNPJ");
-  const std::string emitente = cnpj.empty() ? "000" + TextoDe(FilhoDe(emit, "CPF"), "CPF") : cnpj;
+  const std::string cpf = TextoDe(FilhoDe(emit, "CPF"), "CPF");
+  const std::string emitente = cnpj.empty() ? "000" + cpf : cnpj;
 
   if (TextoDe(ide, "tpAmb") != std::to_string(options_.tpAmb)) return rejeitar(252);
   if (TextoDe(ide, "cUF") != std::to_string(options_.cUF)) return rejeitar(226);
@@ -69,8 +70,12 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
 
   const TSignatureCheck assinatura = VerificarAssinatura(doc, nfe, "infNFe", caFile_);
   if (assinatura.cStat != 0) return rejeitar(assinatura.cStat);
-  if (assinatura.cnpj.substr(0, 8) != emitente.substr(0, 8)) return rejeitar(213);
-  if (const int regra = Regras().NFe(inf)) return rejeitar(regra);
+  // The issuer's own document first: a wrong one is answered as such, not
+  // as another signer's.
+  const TRegrasDaAutoridade regras = Regras();
+  if (const int regra = regras.Documento(cnpj, cpf, 207, 401)) return rejeitar(regra);
+  if (!AssinadoPor(assinatura, cnpj, cpf)) return rejeitar(213);
+  if (const int regra = regras.NFe(inf)) return rejeitar(regra);
 
   if (modelo == 65) {
     const std::string qr = Trim(TextoDe(FilhoDe(FilhoDe(nfe, "infNFeSupl"), "qrCode"), "qrCode"));
