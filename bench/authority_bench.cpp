@@ -203,4 +203,29 @@ BENCHMARK(BM_AuthorisationWithTheStateOfEarlierSales)
     ->UseRealTime()
     ->Iterations(40);
 
+// Reading a state file whose one record names N CNPJs (a document given to
+// every branch of a large group): what a start costs must grow with N, not
+// with its square.
+void BM_ReadStateWithOneDocumentForManyCnpjs(benchmark::State& state) {
+  const std::string arquivo = nfe::testing::CertificadosDeTeste().pasta + "/estado_cnpjs_" +
+                              std::to_string(getpid()) + ".txt";
+  std::remove(arquivo.c_str());
+  {
+    std::vector<std::string> cnpjs;
+    for (int64_t i = 0; i < state.range(0); ++i)
+      cnpjs.push_back(nfe::InteiroComZeros(11222333000000 + i, 14));
+    TAuthorityState(arquivo).Distribuir("resNFe_v1.01", "<resNFe/>", cnpjs);
+  }
+  for (auto _ : state) {
+    TAuthorityState lido(arquivo);
+    benchmark::DoNotOptimize(lido.Documentos().size());
+  }
+  std::remove(arquivo.c_str());
+}
+BENCHMARK(BM_ReadStateWithOneDocumentForManyCnpjs)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace

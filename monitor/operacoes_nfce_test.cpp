@@ -439,10 +439,12 @@ TEST_F(OperacoesNFCeTest, CancelsByTheSubstituteOnlyOnceItIsAuthorised) {
 // --- offline contingency ----------------------------------------------------------
 
 TEST_F(OperacoesNFCeTest, IssuesOfflineThenSendsOrRecordsByTheKeyQuery) {
-  // Issued in the offline form and stored, without a word to the authority.
+  // Issued in the offline form and stored, without a word to the authority,
+  // once the row was put into contingency with its time and reason.
   for (int id : {1, 2, 3}) {
     teste::InserirVenda(programa.banco, {.id = id});
-    Estado(id, 5, 0);
+    ASSERT_TRUE(
+        programa.dm.AlterarStatusNFCeContingencia(id, 5, "Computador Sem Conexão Com Internet"));
     ASSERT_EQ(operacoes.executeOffLine(id, id, TpcnTipoEmissao::teOffLine), 0);
     programa.dm.FecharTabelas();
     EXPECT_EQ(Estados(id).substr(0, 4), "6/0/");

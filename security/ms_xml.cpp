@@ -112,9 +112,12 @@ bool GarantirXmlSecInicializado() {
     } catch (const EVEVuException&) {
       return;
     }
-    // Another part of the process (the authority stand-in in tests) may
-    // have set the library up already; a second set-up would lose the first.
-    const bool pronto = xmlSecPtrListGetSize(xmlSecTransformIdsGet()) > 0;
+    // Another part of the process may have set the library up already; a
+    // second set-up would lose the first. The list of transforms is made by
+    // the set-up: asking its size before would be an error of the library's
+    // own (printed on the console), so only whether it exists is asked.
+    const bool pronto = xmlSecPtrListIsValid(xmlSecTransformIdsGet()) &&
+                        xmlSecPtrListGetSize(xmlSecTransformIdsGet()) > 0;
     ok = pronto || (xmlSecInit() == 0 && xmlSecCheckVersion() == 1 &&
                     xmlSecCryptoAppInit(nullptr) == 0 && xmlSecCryptoInit() == 0);
     // Values go in one line each: a line break added inside a digest of the

@@ -2,6 +2,7 @@
 // fiscal documents so that xmlsec1 verifies them, validates them against the
 // official schemas and talks HTTPS to the tax-authority stand-in; then the
 // facade's rules when families change, and each family's own faults.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -71,6 +72,27 @@ int Xmlsec(const std::string& xml, const std::string& elemento, std::string* sai
                                   saida);
   std::filesystem::remove(arquivo);
   return r;
+}
+
+// A process that signs and verifies through the XML-security library
+// writes nothing of the library's on the console: a shop reading the
+// monitor's output would take its set-up for an error. A process of its
+// own, so that this set-up is its first.
+TEST(XmlSecTest, AFreshProcessSignsAndVerifiesWithoutALineFromTheLibrary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TDFeSSL s;
+        s.SSLCryptLib(TSSLCryptLib::cryOpenSSL);
+        s.SSLHttpLib(TSSLHttpLib::httpWinHttp);
+        s.SSLXmlSignLib(TSSLXmlSignLib::xsMsXml);
+        s.Senha(CertificadosDeTeste().senha);
+        s.ArquivoPFX(CertificadosDeTeste().a1.pfx);
+        const std::string assinado = s.Assinar(Fixture("inut_nfe.xml"), "inutNFe", "infInut");
+        std::string msg;
+        std::exit(s.VerificarAssinatura(assinado, msg, "infInut") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("xmlSec")));
 }
 
 struct TFamilia {

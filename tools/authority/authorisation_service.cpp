@@ -50,7 +50,8 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
   const int serie = static_cast<int>(StrToIntDef(TextoDe(ide, "serie"), 0));
   const int numero = static_cast<int>(StrToIntDef(TextoDe(ide, "nNF"), 0));
   const std::string cnpj = TextoDe(FilhoDe(emit, "CNPJ"), "CNPJ");
-  const std::string emitente = cnpj.empty() ? "000" + TextoDe(FilhoDe(emit, "CPF"), "CPF") : cnpj;
+  const std::string cpf = TextoDe(FilhoDe(emit, "CPF"), "CPF");
+  const std::string emitente = cnpj.empty() ? "000" + cpf : cnpj;
 
   if (TextoDe(ide, "tpAmb") != std::to_string(options_.tpAmb)) return rejeitar(252);
   if (TextoDe(ide, "cUF") != std::to_string(options_.cUF)) return rejeitar(226);
@@ -69,8 +70,12 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
 
   const TSignatureCheck assinatura = VerificarAssinatura(doc, nfe, "infNFe", caFile_);
   if (assinatura.cStat != 0) return rejeitar(assinatura.cStat);
-  if (assinatura.cnpj.substr(0, 8) != emitente.substr(0, 8)) return rejeitar(213);
-  if (const int regra = Regras().NFe(inf)) return rejeitar(regra);
+  // The issuer's own document first: a wrong one is answered as such, not
+  // as another signer's.
+  const TRegrasDaAutoridade regras = Regras();
+  if (const int regra = regras.Documento(cnpj, cpf, 207, 401)) return rejeitar(regra);
+  if (!AssinadoPor(assinatura, cnpj, cpf)) return rejeitar(213);
+  if (const int regra = regras.NFe(inf)) return rejeitar(regra);
 
   if (modelo == 65) {
     const std::string qr = Trim(TextoDe(FilhoDe(FilhoDe(nfe, "infNFeSupl"), "qrCode"), "qrCode"));
@@ -97,6 +102,8 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
                              k + "][nProt:" + n.nProt + "][dhAut:" + n.dhRecbto + "]");
   }
 
+  const std::string nProt = state_.NovoProtocolo(options_.cUF);
+  if (nProt.empty()) return rejeitar(999);
   int cStat = 100;
   if (fault == TFaultKind::Denied110) cStat = 110;
   if (fault == TFaultKind::Denied301) cStat = 301;
@@ -109,7 +116,7 @@ std::string TAuthorityServices::ProcessarNFe(xmlDoc* doc, xmlNode* nfe, const st
   nota.serie = serie;
   nota.numero = numero;
   nota.cStat = cStat;
-  nota.nProt = state_.NovoProtocolo(options_.cUF);
+  nota.nProt = nProt;
   nota.digVal = assinatura.digest;
   nota.dhRecbto = DataHora();
   nota.autorizadaEm = Agora();
@@ -144,6 +151,11 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Autorizacao(const TSoapMessage
 
   const auto notas = FilhosDe(raiz, "NFe");
   const bool sincrono = TextoDe(raiz, "indSinc") == "1" && fault != TFaultKind::Async103;
+  const bool comRecibo = !sincrono || notas.size() != 1;
+  // The receipt first: a batch the authority cannot give one to is not
+  // processed at all.
+  const std::string nRec = comRecibo ? state_.NovoRecibo(options_.cUF) : "";
+  if (comRecibo && nRec.empty()) return {"999", cabecalho(999) + "</retEnviNFe>"};
   std::vector<std::string> protocolos;
   for (xmlNode* nfe : notas) {
     bool autorizada = false;
@@ -153,12 +165,12 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Autorizacao(const TSoapMessage
 
   TReplyDoc r;
   r.dropConnection = fault == TFaultKind::AuthorisedReplyLost;
-  if (sincrono && notas.size() == 1) {
+  if (!comRecibo) {
     r.cStat = "104";
     r.xml = cabecalho(104) + protocolos.front() + "</retEnviNFe>";
   } else {
     TReciboPendente recibo;
-    recibo.nRec = state_.NovoRecibo(options_.cUF);
+    recibo.nRec = nRec;
     recibo.consultasPendentes = options_.pendingQueries;
     recibo.protocolos = protocolos;
     recibo.cUF = options_.cUF;

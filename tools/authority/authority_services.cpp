@@ -93,9 +93,7 @@ void TAuthorityServices::Distribuir(const std::string& schema, const std::string
 TDateTime TAuthorityServices::Agora() const { return options_.clock ? options_.clock() : Now(); }
 
 TRegrasDaAutoridade TAuthorityServices::Regras() const {
-  const TDateTime agora = Agora();
-  return TRegrasDaAutoridade(
-      options_, DateTimeToUnix(agora) - int64_t{DeslocamentoLocalMinutosEm(agora)} * 60);
+  return TRegrasDaAutoridade(options_, Agora());
 }
 
 std::string TAuthorityServices::Motivo(int cStat) const {

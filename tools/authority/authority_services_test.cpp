@@ -148,8 +148,9 @@ class AuthorityServicesTest : public ::testing::Test {
         "<envEvento xmlns=\"" + kNs +
         "\" versao=\"1.00\"><idLote>7</idLote><evento versao=\"1.00\">"
         "<infEvento Id=\"" +
-        id + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>" + cnpj + "</CNPJ><chNFe>" + chave +
-        "</chNFe><dhEvento>" + dhEvento +
+        id + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb>" +
+        (cnpj.size() == 11 ? "<CPF>" + cnpj + "</CPF>" : "<CNPJ>" + cnpj + "</CNPJ>") + "<chNFe>" +
+        chave + "</chNFe><dhEvento>" + dhEvento +
         "</dhEvento>"
         "<tpEvento>110111</tpEvento><nSeqEvento>" +
         std::to_string(seq) +
@@ -524,6 +525,22 @@ TEST_F(AuthorityServicesTest, ZippedBatchesAndTheStateFileSurviveARestart) {
   std::remove(arquivo.c_str());
 }
 
+// Once the protocol sequence has no room left, a sale is refused as the
+// authority's uncatalogued error and nothing of it is kept.
+TEST_F(AuthorityServicesTest, WithNoProtocolNumberLeftASaleIsRefusedAndNotKept) {
+  const std::string arquivo =
+      CertificadosDeTeste().pasta + "/estado_cheio_" + std::to_string(getpid()) + ".txt";
+  GravarArquivoAtomico(
+      arquivo, "SEQ\t" + CodificarBase64("9999999999") + "\t" + CodificarBase64("0") + "\n", 0600);
+  TAuthorityOptions o;
+  o.stateFile = arquivo;
+  Start(o);
+  const TNotaDeTeste n = NFCe(6950);
+  EXPECT_EQ(ProtCStat(Call("NFeAutorizacao4", EnviNFe(n.nfe))), "999");
+  EXPECT_EQ(ConteudoDaTag(Call("NFeConsultaProtocolo4", ConsSitNFe(n.chave)), "cStat"), "217");
+  std::remove(arquivo.c_str());
+}
+
 TEST_F(AuthorityServicesTest, TimeRulesCompareWithTheAuthoritysClock) {
   const TDateTime agora = Now();
   auto emitida = [](TDateTime quando, TpcnTipoEmissao tpEmis = TpcnTipoEmissao::teNormal,
@@ -653,6 +670,42 @@ TEST_F(AuthorityServicesTest, EveryCpfAndCnpjMustHaveItsCheckDigits) {
                                 "</distNSU></distDFeInt>");
   EXPECT_EQ(ConteudoDaTag(dist, "cStat"), "489");
   EsperarValido(dist, "retDistDFeInt_v1.01.xsd");
+}
+
+// A person issues and cancels with a certificate holding the CPF: it is
+// compared with the CPF the document names, after that CPF's own check.
+TEST_F(AuthorityServicesTest, AnIssuerOrAuthorByCpfIsTheCpfOfTheSigningCertificate) {
+  const auto& pki = CertificadosDeTeste();
+  auto emitidaPor = [](const std::string& cpf) { return [cpf](TNFe& f) { f.Emit.CNPJCPF = cpf; }; };
+  const std::string kCsc = TAuthorityOptions().csc;
+  const TNotaDeTeste daPessoa = NFCe(6900, kCsc, "1", kQrSp, pki.cpfCert, emitidaPor(pki.cpf));
+  const struct {
+    const char* motivo;
+    std::string nfe;
+    const char* cStat;
+  } casos[] = {
+      {"CPF do emitente com dígitos errados",
+       NFCe(6901, kCsc, "1", kQrSp, pki.cpfCert, emitidaPor("12345678900")).nfe, "401"},
+      {"assinada pelo certificado de uma empresa",
+       NFCe(6902, kCsc, "1", kQrSp, pki.a1, emitidaPor(pki.cpf)).nfe, "213"},
+      {"assinada pela pessoa que emite", daPessoa.nfe, "100"},
+  };
+  for (const auto& c : casos) {
+    const std::string ret = Call("NFeAutorizacao4", EnviNFe(c.nfe));
+    EXPECT_EQ(ProtCStat(ret), c.cStat) << c.motivo << "\n" << ret;
+  }
+  const std::string nProt = ConteudoDaTag(
+      ConteudoDaTag(Call("NFeConsultaProtocolo4", ConsSitNFe(daPessoa.chave)), "protNFe"), "nProt");
+  auto cancelar = [&](const std::string& autor, const TCertificadoDeTeste& cert) {
+    return ConteudoDaTag(
+        ConteudoDaTag(Call("NFeRecepcaoEvento4", Cancelamento(daPessoa.chave, nProt, 1, cert,
+                                                              DataHoraAutoridade(Now()), autor)),
+                      "retEvento"),
+        "cStat");
+  };
+  EXPECT_EQ(cancelar("12345678900", pki.cpfCert), "490");
+  EXPECT_EQ(cancelar(pki.cpf, pki.a1), "213");
+  EXPECT_EQ(cancelar(pki.cpf, pki.cpfCert), "135");
 }
 
 TEST_F(AuthorityServicesTest, TotalsMustAddUpToTheItemsAndTheInvoicesValue) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -26,6 +28,13 @@ std::string Linha(const std::string& tipo, const std::vector<std::string>& campo
 }
 
 int Int(const std::string& s) { return static_cast<int>(StrToIntDef(s, 0)); }
+
+// The largest sequence each number the authority hands out has room for: a
+// protocol's 10 digits (after "1", the state and the year), a receipt's 12
+// (after the state and "1"), an NSU's 15.
+constexpr int64_t kMaiorSequenciaDoProtocolo = 9'999'999'999;
+constexpr int64_t kMaiorSequenciaDoRecibo = 999'999'999'999;
+constexpr int64_t kMaiorNsu = 999'999'999'999'999;
 
 bool EhCancelamento(const std::string& tpEvento) {
   return tpEvento == "110111" || tpEvento == "110112";
@@ -108,12 +117,16 @@ std::vector<const TDocumentoDistribuido*> TAuthorityState::DocumentosDe(
   return r;
 }
 
+// Protocols and receipts share one sequence, so no two numbers are alike;
+// once it has no room left there is no number to give.
 std::string TAuthorityState::NovoProtocolo(int cUF) {
+  if (sequencia_ >= kMaiorSequenciaDoProtocolo) return "";
   return "1" + InteiroComZeros(cUF, 2) + FormatDateTime("yy", Now()) +
          InteiroComZeros(++sequencia_, 10);
 }
 
 std::string TAuthorityState::NovoRecibo(int cUF) {
+  if (sequencia_ >= kMaiorSequenciaDoRecibo) return "";
   return InteiroComZeros(cUF, 2) + "1" + InteiroComZeros(++sequencia_, 12);
 }
 
@@ -129,10 +142,10 @@ void TAuthorityState::GuardarEvento(const TEventoRegistrado& e) {
 
 void TAuthorityState::GuardarDocumento(TDocumentoDistribuido d) {
   ultimoNsu_ = std::max(ultimoNsu_, d.nsu);
-  for (size_t i = 0; i < d.cnpjs.size(); ++i)
-    if (std::find(d.cnpjs.begin(), d.cnpjs.begin() + static_cast<std::ptrdiff_t>(i), d.cnpjs[i]) ==
-        d.cnpjs.begin() + static_cast<std::ptrdiff_t>(i))
-      documentosPorCnpj_[d.cnpjs[i]].push_back(documentos_.size());
+  // A CNPJ named twice receives the document once.
+  std::unordered_set<std::string_view> vistos;
+  for (const std::string& cnpj : d.cnpjs)
+    if (vistos.insert(cnpj).second) documentosPorCnpj_[cnpj].push_back(documentos_.size());
   documentos_.push_back(std::move(d));
 }
 
@@ -166,14 +179,16 @@ void TAuthorityState::RegistrarRecibo(const TReciboPendente& r) {
   Anexar(Linha("RECIBO", campos));
 }
 
-void TAuthorityState::Distribuir(const std::string& schema, const std::string& xml,
+bool TAuthorityState::Distribuir(const std::string& schema, const std::string& xml,
                                  std::vector<std::string> cnpjs, const std::string& chave) {
+  if (ultimoNsu_ >= kMaiorNsu) return false;
   TDocumentoDistribuido d{ultimoNsu_ + 1, schema, chave.empty() ? xml : "", std::move(cnpjs),
                           chave};
   std::vector<std::string> campos = {std::to_string(d.nsu), d.schema, d.xml, d.chave};
   campos.insert(campos.end(), d.cnpjs.begin(), d.cnpjs.end());
   GuardarDocumento(std::move(d));
   Anexar(Linha("DOCUMENTO", campos));
+  return true;
 }
 
 void TAuthorityState::Anexar(const std::string& linha) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/date_time.h"
@@ -89,8 +90,10 @@ class TAuthorityState {
   // The documents one CNPJ may receive, in NSU order.
   std::vector<const TDocumentoDistribuido*> DocumentosDe(const std::string& cnpj) const;
 
-  std::string NovoProtocolo(int cUF);  // 15 digits
-  std::string NovoRecibo(int cUF);     // 15 digits
+  // The next protocol or receipt number, 15 digits; "" once their sequence
+  // has run out (the number is never handed out twice).
+  std::string NovoProtocolo(int cUF);
+  std::string NovoRecibo(int cUF);
 
   // Each change is kept (and appended to the file) as it is made.
   void RegistrarNota(const TNotaRegistrada& n);
@@ -98,8 +101,9 @@ class TAuthorityState {
   void RegistrarInutilizacao(const TInutilizacaoRegistrada& i);
   void RegistrarRecibo(const TReciboPendente& r);
   // Puts a document into the distribution, under the next NSU; an
-  // authorised invoice by its key alone.
-  void Distribuir(const std::string& schema, const std::string& xml, std::vector<std::string> cnpjs,
+  // authorised invoice by its key alone. False, and nothing kept, once the
+  // NSUs have run out.
+  bool Distribuir(const std::string& schema, const std::string& xml, std::vector<std::string> cnpjs,
                   const std::string& chave = "");
 
  private:
@@ -123,7 +127,7 @@ class TAuthorityState {
   // Indexes, so that no request walks everything kept.
   std::map<std::tuple<std::string, int, int, int>, std::string> porNumero_;
   std::multimap<std::string, std::string> eventosPorChave_;  // key -> event id
-  std::map<std::string, std::vector<size_t>> documentosPorCnpj_;
+  std::unordered_map<std::string, std::vector<size_t>> documentosPorCnpj_;
 };
 
 }  // namespace nfe::authority

@@ -25,11 +25,46 @@ int DigitoMod11(const std::string& digitos, const int* pesos) {
   return resto < 2 ? 0 : 11 - resto;
 }
 
-// A decimal of the layout ("12.34") in hundredths, rounded; 0 when absent.
-int64_t Centavos(const std::string& texto) {
-  if (texto.empty()) return 0;
-  return std::llround(TextoParaRealComPadrao(texto, 0) * 100);
-}
+// An amount in hundredths. A text that is no amount a 64-bit count of
+// hundredths holds, and a sum or difference that would pass that, is out of
+// range: it equals no other amount, so the rule comparing it is broken
+// instead of the count wrapping round (the schema stops such values, but
+// the rules also run on their own).
+class TValor {
+ public:
+  TValor() = default;
+  // A decimal of the layout ("12.34"), rounded; 0 when absent.
+  static TValor De(const std::string& texto) {
+    TValor v;
+    if (texto.empty()) return v;
+    const double centavos = std::round(TextoParaRealComPadrao(texto, NAN) * 100);
+    // 2^63, the first count of hundredths beyond a 64-bit integer.
+    constexpr double kLimite = 9223372036854775808.0;
+    if (!(std::fabs(centavos) < kLimite)) {
+      v.dentro_ = false;
+      return v;
+    }
+    v.centavos_ = static_cast<int64_t>(centavos);
+    return v;
+  }
+  TValor& operator+=(TValor o) {
+    dentro_ = dentro_ && o.dentro_ && !__builtin_add_overflow(centavos_, o.centavos_, &centavos_);
+    return *this;
+  }
+  TValor& operator-=(TValor o) {
+    dentro_ = dentro_ && o.dentro_ && !__builtin_sub_overflow(centavos_, o.centavos_, &centavos_);
+    return *this;
+  }
+  friend TValor operator+(TValor a, TValor b) { return a += b; }
+  friend TValor operator-(TValor a, TValor b) { return a -= b; }
+  bool operator==(TValor o) const { return dentro_ && o.dentro_ && centavos_ == o.centavos_; }
+
+ private:
+  int64_t centavos_ = 0;
+  bool dentro_ = true;
+};
+
+TValor Valor(xmlNode* pai, const char* nome) { return TValor::De(Campo(pai, nome)); }
 
 double Numero(const std::string& texto) {
   return texto.empty() ? 0 : TextoParaRealComPadrao(texto, 0);
@@ -41,11 +76,10 @@ xmlNode* Grupo(xmlNode* imposto, const char* tributo) {
   return filhos.empty() ? nullptr : filhos.front();
 }
 
-// What the items add up to, in hundredths, under the names of the totals.
+// What the items add up to, under the names of the totals.
 struct TSomas {
-  int64_t vBC = 0, vICMS = 0, vICMSDeson = 0, vICMSDesonDeduzido = 0, vBCST = 0, vST = 0,
-          vFCPST = 0, vProd = 0, vFrete = 0, vSeg = 0, vDesc = 0, vII = 0, vIPI = 0, vIPIDevol = 0,
-          vPIS = 0, vCOFINS = 0, vOutro = 0, vTotTrib = 0;
+  TValor vBC, vICMS, vICMSDeson, vICMSDesonDeduzido, vFCP, vBCST, vST, vFCPST, vFCPSTRet, vProd,
+      vFrete, vSeg, vDesc, vII, vIPI, vIPIDevol, vPIS, vCOFINS, vOutro, vTotTrib;
 };
 
 TSomas SomarItens(xmlNode* infNFe) {
@@ -53,32 +87,44 @@ TSomas SomarItens(xmlNode* infNFe) {
   for (xmlNode* det : FilhosDe(infNFe, "det")) {
     xmlNode* prod = FilhoDe(det, "prod");
     xmlNode* imposto = FilhoDe(det, "imposto");
-    if (Campo(prod, "indTot") == "1") s.vProd += Centavos(Campo(prod, "vProd"));
-    s.vFrete += Centavos(Campo(prod, "vFrete"));
-    s.vSeg += Centavos(Campo(prod, "vSeg"));
-    s.vDesc += Centavos(Campo(prod, "vDesc"));
-    s.vOutro += Centavos(Campo(prod, "vOutro"));
-    s.vTotTrib += Centavos(Campo(imposto, "vTotTrib"));
+    if (Campo(prod, "indTot") == "1") s.vProd += Valor(prod, "vProd");
+    s.vFrete += Valor(prod, "vFrete");
+    s.vSeg += Valor(prod, "vSeg");
+    s.vDesc += Valor(prod, "vDesc");
+    s.vOutro += Valor(prod, "vOutro");
+    s.vTotTrib += Valor(imposto, "vTotTrib");
     if (xmlNode* icms = Grupo(imposto, "ICMS")) {
-      s.vBC += Centavos(Campo(icms, "vBC"));
-      s.vICMS += Centavos(Campo(icms, "vICMS"));
-      const int64_t deson = Centavos(Campo(icms, "vICMSDeson"));
+      s.vBC += Valor(icms, "vBC");
+      s.vICMS += Valor(icms, "vICMS");
+      const TValor deson = Valor(icms, "vICMSDeson");
       s.vICMSDeson += deson;
       if (Campo(icms, "indDeduzDeson") == "1") s.vICMSDesonDeduzido += deson;
-      s.vBCST += Centavos(Campo(icms, "vBCST"));
-      s.vST += Centavos(Campo(icms, "vICMSST"));
-      s.vFCPST += Centavos(Campo(icms, "vFCPST"));
+      s.vFCP += Valor(icms, "vFCP");
+      s.vBCST += Valor(icms, "vBCST");
+      s.vST += Valor(icms, "vICMSST");
+      s.vFCPST += Valor(icms, "vFCPST");
+      s.vFCPSTRet += Valor(icms, "vFCPSTRet");
     }
-    s.vII += Centavos(Campo(FilhoDe(imposto, "II"), "vII"));
-    s.vIPI += Centavos(Campo(FilhoDe(FilhoDe(imposto, "IPI"), "IPITrib"), "vIPI"));
-    s.vIPIDevol += Centavos(Campo(FilhoDe(FilhoDe(det, "impostoDevol"), "IPI"), "vIPIDevol"));
+    s.vII += Valor(FilhoDe(imposto, "II"), "vII");
+    s.vIPI += Valor(FilhoDe(FilhoDe(imposto, "IPI"), "IPITrib"), "vIPI");
+    s.vIPIDevol += Valor(FilhoDe(FilhoDe(det, "impostoDevol"), "IPI"), "vIPIDevol");
     // PIS and COFINS of the items under ICMS only: a service's go to ISSQN.
     if (!FilhoDe(imposto, "ISSQN")) {
-      s.vPIS += Centavos(Campo(Grupo(imposto, "PIS"), "vPIS"));
-      s.vCOFINS += Centavos(Campo(Grupo(imposto, "COFINS"), "vCOFINS"));
+      s.vPIS += Valor(Grupo(imposto, "PIS"), "vPIS");
+      s.vCOFINS += Valor(Grupo(imposto, "COFINS"), "vCOFINS");
     }
   }
   return s;
+}
+
+// The operations a shop may sell on an NFC-e: sales to the consumer inside
+// the state.
+bool CfopDeNFCe(const std::string& cfop) {
+  static constexpr const char* kCfops[] = {"5101", "5102", "5103", "5104", "5115",
+                                           "5405", "5656", "5667", "5933"};
+  for (const char* c : kCfops)
+    if (cfop == c) return true;
+  return false;
 }
 
 }  // namespace
@@ -94,7 +140,8 @@ bool CnpjValido(const std::string& cnpj) {
 bool CpfValido(const std::string& cpf) {
   static constexpr int kPesos1[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
   static constexpr int kPesos2[] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
-  if (cpf.size() != 11 || !EhSoDigitos(cpf) || SoZeros(cpf)) return false;
+  if (cpf.size() != 11 || !EhSoDigitos(cpf) || cpf.find_first_not_of(cpf[0]) == std::string::npos)
+    return false;
   return DigitoMod11(cpf.substr(0, 9), kPesos1) == cpf[9] - '0' &&
          DigitoMod11(cpf.substr(0, 10), kPesos2) == cpf[10] - '0';
 }
@@ -129,6 +176,11 @@ bool InstanteUtc(const std::string& texto, int64_t& segundos) {
   return true;
 }
 
+TRegrasDaAutoridade::TRegrasDaAutoridade(const TAuthorityOptions& options, TDateTime agora)
+    : o_(options),
+      agora_(DateTimeToUnix(agora) - int64_t{DeslocamentoLocalMinutosEm(agora)} * 60),
+      ano_(DecodeDateTime(agora).Year) {}
+
 int TRegrasDaAutoridade::Documento(const std::string& cnpj, const std::string& cpf, int codigoCnpj,
                                    int codigoCpf) const {
   if (!cnpj.empty() && !CnpjValido(cnpj) && Quebra(codigoCnpj)) return codigoCnpj;
@@ -140,7 +192,8 @@ int TRegrasDaAutoridade::Tempos(xmlNode* ide) const {
   const int64_t tolerancia = int64_t{o_.clockToleranceMinutes} * 60;
   const int64_t atraso = int64_t{o_.maxDelayDays} * 86400;
   int64_t dhEmi = 0;
-  if (InstanteUtc(Campo(ide, "dhEmi"), dhEmi)) {
+  const bool emissao = InstanteUtc(Campo(ide, "dhEmi"), dhEmi);
+  if (emissao) {
     if (dhEmi > agora_ + tolerancia && Quebra(703)) return 703;
     if (dhEmi < agora_ - atraso && Quebra(228)) return 228;
     // An NFC-e goes out as it is made; only one issued in contingency may
@@ -149,6 +202,18 @@ int TRegrasDaAutoridade::Tempos(xmlNode* ide) const {
         dhEmi < agora_ - int64_t{o_.nfceDelayMinutes} * 60 && Quebra(704))
       return 704;
   }
+  // Entry or departure of the goods: not on a sale made at the counter, and
+  // never before the invoice was made.
+  if (FilhoDe(ide, "dhSaiEnt")) {
+    if (Campo(ide, "mod") == "65" && Quebra(705)) return 705;
+    int64_t dhSaiEnt = 0;
+    if (emissao && InstanteUtc(Campo(ide, "dhSaiEnt"), dhSaiEnt) && dhSaiEnt < dhEmi && Quebra(506))
+      return 506;
+  }
+  // Any emission but the normal one says when and why it left the normal.
+  if (Campo(ide, "tpEmis") != "1" &&
+      (Trim(Campo(ide, "dhCont")).empty() || Trim(Campo(ide, "xJust")).empty()) && Quebra(557))
+    return 557;
   int64_t dhCont = 0;
   if (InstanteUtc(Campo(ide, "dhCont"), dhCont)) {
     if (dhCont > agora_ + tolerancia && Quebra(558)) return 558;
@@ -174,19 +239,28 @@ int TRegrasDaAutoridade::Documentos(xmlNode* infNFe) const {
   return Documento(Campo(transportador, "CNPJ"), Campo(transportador, "CPF"), 542, 543);
 }
 
+int TRegrasDaAutoridade::NFCe(xmlNode* infNFe) const {
+  xmlNode* ide = FilhoDe(infNFe, "ide");
+  if (Campo(ide, "mod") != "65") return 0;
+  // Printed as the NFC-e's own receipt, on paper or in a message.
+  const std::string tpImp = Campo(ide, "tpImp");
+  if (tpImp != "4" && tpImp != "5" && Quebra(709)) return 709;
+  for (xmlNode* det : FilhosDe(infNFe, "det"))
+    if (!CfopDeNFCe(Campo(FilhoDe(det, "prod"), "CFOP")) && Quebra(725)) return 725;
+  return 0;
+}
+
 int TRegrasDaAutoridade::Itens(xmlNode* infNFe) const {
   // The authority's rounding allowance, plus what the binary product of
-  // two decimals may miss.
+  // two decimals may miss; a product beyond any number is never within it.
   const double tolerancia = o_.itemValueTolerance + 1e-9;
+  auto dentro = [tolerancia](double a, double b) { return std::fabs(a - b) <= tolerancia; };
   for (xmlNode* det : FilhosDe(infNFe, "det")) {
     xmlNode* prod = FilhoDe(det, "prod");
     const double vProd = Numero(Campo(prod, "vProd"));
-    if (std::fabs(vProd - Numero(Campo(prod, "qCom")) * Numero(Campo(prod, "vUnCom"))) >
-            tolerancia &&
-        Quebra(629))
+    if (!dentro(vProd, Numero(Campo(prod, "qCom")) * Numero(Campo(prod, "vUnCom"))) && Quebra(629))
       return 629;
-    if (std::fabs(vProd - Numero(Campo(prod, "qTrib")) * Numero(Campo(prod, "vUnTrib"))) >
-            tolerancia &&
+    if (!dentro(vProd, Numero(Campo(prod, "qTrib")) * Numero(Campo(prod, "vUnTrib"))) &&
         Quebra(630))
       return 630;
   }
@@ -197,37 +271,51 @@ int TRegrasDaAutoridade::Totais(xmlNode* infNFe) const {
   xmlNode* total = FilhoDe(infNFe, "total");
   xmlNode* t = FilhoDe(total, "ICMSTot");
   const TSomas s = SomarItens(infNFe);
-  auto total_ = [t](const char* nome) { return Centavos(Campo(t, nome)); };
+  auto total_ = [t](const char* nome) { return Valor(t, nome); };
   const struct {
     const char* nome;
-    int64_t soma;
+    TValor soma;
     int cStat;
   } kTotais[] = {
-      {"vBC", s.vBC, 531},         {"vICMS", s.vICMS, 532},   {"vICMSDeson", s.vICMSDeson, 795},
-      {"vBCST", s.vBCST, 533},     {"vST", s.vST, 534},       {"vProd", s.vProd, 564},
-      {"vFrete", s.vFrete, 535},   {"vSeg", s.vSeg, 536},     {"vDesc", s.vDesc, 537},
-      {"vII", s.vII, 601},         {"vIPI", s.vIPI, 538},     {"vPIS", s.vPIS, 602},
-      {"vCOFINS", s.vCOFINS, 603}, {"vOutro", s.vOutro, 604},
+      {"vBC", s.vBC, 531},       {"vICMS", s.vICMS, 532},         {"vICMSDeson", s.vICMSDeson, 795},
+      {"vFCP", s.vFCP, 861},     {"vBCST", s.vBCST, 533},         {"vST", s.vST, 534},
+      {"vFCPST", s.vFCPST, 862}, {"vFCPSTRet", s.vFCPSTRet, 859}, {"vProd", s.vProd, 564},
+      {"vFrete", s.vFrete, 535}, {"vSeg", s.vSeg, 536},           {"vDesc", s.vDesc, 537},
+      {"vII", s.vII, 601},       {"vIPI", s.vIPI, 538},           {"vIPIDevol", s.vIPIDevol, 863},
+      {"vPIS", s.vPIS, 602},     {"vCOFINS", s.vCOFINS, 603},     {"vOutro", s.vOutro, 604},
   };
   for (const auto& k : kTotais)
     if (total_(k.nome) != k.soma && Quebra(k.cStat)) return k.cStat;
 
   // The invoice's value from its parts.
-  const int64_t vNF = total_("vProd") - total_("vDesc") - s.vICMSDesonDeduzido + total_("vST") +
-                      total_("vFCPST") + total_("vFrete") + total_("vSeg") + total_("vOutro") +
-                      total_("vII") + total_("vIPI") + total_("vIPIDevol") +
-                      Centavos(Campo(FilhoDe(total, "ISSQNtot"), "vServ"));
+  const TValor vNF = total_("vProd") - total_("vDesc") - s.vICMSDesonDeduzido + total_("vST") +
+                     total_("vFCPST") + total_("vFrete") + total_("vSeg") + total_("vOutro") +
+                     total_("vII") + total_("vIPI") + total_("vIPIDevol") +
+                     Valor(FilhoDe(total, "ISSQNtot"), "vServ");
   if (total_("vNF") != vNF && Quebra(610)) return 610;
   // The approximate taxes are optional; given, they add up too.
   if (FilhoDe(t, "vTotTrib") && total_("vTotTrib") != s.vTotTrib && Quebra(685)) return 685;
   return 0;
 }
 
+int TRegrasDaAutoridade::Pagamentos(xmlNode* infNFe) const {
+  if (Campo(FilhoDe(infNFe, "ide"), "mod") != "65") return 0;
+  // What the customer handed over, less the change, is what the sale costs.
+  xmlNode* pag = FilhoDe(infNFe, "pag");
+  TValor pago;
+  for (xmlNode* detPag : FilhosDe(pag, "detPag")) pago += Valor(detPag, "vPag");
+  pago -= Valor(pag, "vTroco");
+  if (pago != Valor(FilhoDe(FilhoDe(infNFe, "total"), "ICMSTot"), "vNF") && Quebra(767)) return 767;
+  return 0;
+}
+
 int TRegrasDaAutoridade::NFe(xmlNode* infNFe) const {
   if (const int c = Tempos(FilhoDe(infNFe, "ide"))) return c;
   if (const int c = Documentos(infNFe)) return c;
+  if (const int c = NFCe(infNFe)) return c;
   if (const int c = Itens(infNFe)) return c;
-  return Totais(infNFe);
+  if (const int c = Totais(infNFe)) return c;
+  return Pagamentos(infNFe);
 }
 
 int TRegrasDaAutoridade::Evento(xmlNode* infEvento) const {
@@ -261,8 +349,11 @@ int TRegrasDaAutoridade::Inutilizacao(xmlNode* infInut) const {
                          (cnpj.empty() ? "000" + cpf : cnpj) + numero("mod", 2) +
                          numero("serie", 3) + numero("nNFIni", 9) + numero("nNFFin", 9);
   if (AtributoDe(infInut, "Id") != id && Quebra(502)) return 502;
-  if (const int c = Documento(cnpj, "", 207, 0)) return c;
-  if (!cpf.empty() && !CpfValido(cpf) && Quebra(401)) return 401;
+  if (const int c = Documento(cnpj, cpf, 207, 401)) return c;
+  // Numbers of the years the authority issued in, up to this one.
+  const int64_t ano = StrToIntDef(Campo(infInut, "ano"), 0);
+  if (ano > ano_ % 100 && Quebra(453)) return 453;
+  if (ano < 6 && Quebra(454)) return 454;
   if (StrToIntDef(Campo(infInut, "nNFIni"), 0) > StrToIntDef(Campo(infInut, "nNFFin"), 0) &&
       Quebra(224))
     return 224;

@@ -142,6 +142,7 @@ TSignatureCheck VerificarAssinatura(xmlDoc* doc, xmlNode* parent, const char* si
   if (ret == 0 && ctx->status == xmlSecDSigStatusSucceeded) {
     r.cStat = 0;
     r.cnpj = CnpjDoCertificado(cert.get());
+    r.cpf = CpfDoCertificado(cert.get());
     return r;
   }
   if (ret == 0 || ctx->signKey != nullptr) {
@@ -153,6 +154,13 @@ TSignatureCheck VerificarAssinatura(xmlDoc* doc, xmlNode* parent, const char* si
     r.cStat = 293;  // no chain to the trusted CA
   }
   return r;
+}
+
+bool AssinadoPor(const TSignatureCheck& assinatura, const std::string& cnpj,
+                 const std::string& cpf) {
+  if (!cnpj.empty())
+    return assinatura.cnpj.size() == 14 && assinatura.cnpj.substr(0, 8) == cnpj.substr(0, 8);
+  return !cpf.empty() && assinatura.cpf == cpf;
 }
 
 }  // namespace nfe::authority

@@ -11,8 +11,14 @@ namespace nfe::authority {
 struct TSignatureCheck {
   int cStat = 0;       // 0 when the signature holds; else the authority's rejection
   std::string cnpj;    // the signer's CNPJ (from its certificate)
+  std::string cpf;     // the signer's CPF, for a person's certificate
   std::string digest;  // the DigestValue of the signed element
 };
+
+// Whether the signer is the one a document names by `cnpj` (the same CNPJ
+// base) or by `cpf` (the same CPF). The authority answers 213 when not.
+bool AssinadoPor(const TSignatureCheck& assinatura, const std::string& cnpj,
+                 const std::string& cpf);
 
 // Checks the Signature that is a child of `parent`, which must sign the
 // element `signedElement` (a child of `parent` carrying the Id attribute).

@@ -34,7 +34,7 @@ std::string NomeDoEvento(const std::string& tpEvento) {
 TAuthorityServices::TReplyDoc TAuthorityServices::Inutilizacao(const TSoapMessage& msg) {
   xmlNode* raiz = xmlDocGetRootElement(msg.doc.get());
   xmlNode* inf = ElementoDe(raiz, "infInut");
-  const std::string cnpj = TextoDe(inf, "CNPJ");
+  const std::string cnpj = TextoDe(inf, "CNPJ"), cpf = TextoDe(inf, "CPF");
   const int modelo = Inteiro(inf, "mod"), serie = Inteiro(inf, "serie");
   const int inicio = Inteiro(inf, "nNFIni"), fim = Inteiro(inf, "nNFFin");
   const int ano = Inteiro(inf, "ano");
@@ -46,11 +46,14 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Inutilizacao(const TSoapMessag
   } else {
     cStat = 102;
     const TSignatureCheck assinatura = VerificarAssinatura(msg.doc.get(), raiz, "infInut", caFile_);
+    const TRegrasDaAutoridade regras = Regras();
     if (assinatura.cStat != 0) {
       cStat = assinatura.cStat;
-    } else if (assinatura.cnpj.substr(0, 8) != cnpj.substr(0, 8)) {
+    } else if (const int regra = regras.Documento(cnpj, cpf, 207, 401)) {
+      cStat = regra;
+    } else if (!AssinadoPor(assinatura, cnpj, cpf)) {
       cStat = 213;
-    } else if (const int regra = Regras().Inutilizacao(inf)) {
+    } else if (const int regra = regras.Inutilizacao(inf)) {
       cStat = regra;
     } else {
       for (const auto& i : state_.Inutilizacoes()) {
@@ -67,7 +70,10 @@ TAuthorityServices::TReplyDoc TAuthorityServices::Inutilizacao(const TSoapMessag
   TInutilizacaoRegistrada r{cnpj, modelo, serie, ano, inicio, fim, "", DataHora()};
   if (cStat == 102) {
     r.nProt = state_.NovoProtocolo(options_.cUF);
-    state_.RegistrarInutilizacao(r);
+    if (r.nProt.empty())
+      cStat = 999;
+    else
+      state_.RegistrarInutilizacao(r);
   }
   std::string x = "<retInutNFe versao=\"4.00\" xmlns=\"" + std::string(kNfeNs) + "\"><infInut" +
                   (r.nProt.empty() ? std::string() : " Id=\"ID" + r.nProt + "\"") + ">" +
@@ -126,8 +132,8 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
     const std::string id = AtributoDe(inf, "Id");
     const std::string chave = TextoDe(inf, "chNFe");
     const std::string tpEvento = TextoDe(inf, "tpEvento");
-    const std::string autor =
-        TextoDe(inf, "CNPJ").empty() ? "000" + TextoDe(inf, "CPF") : TextoDe(inf, "CNPJ");
+    const std::string cnpjAutor = TextoDe(inf, "CNPJ"), cpfAutor = TextoDe(inf, "CPF");
+    const std::string autor = cnpjAutor.empty() ? "000" + cpfAutor : cnpjAutor;
     xmlNode* det = ElementoDe(inf, "detEvento");
     const bool cancelamento = tpEvento == "110111" || tpEvento == "110112";
     const TNotaRegistrada* nota = state_.Nota(chave);
@@ -141,7 +147,9 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
                    VerificarAssinatura(msg.doc.get(), eventos[i], "infEvento", caFile_);
                a.cStat != 0) {
       cStat = a.cStat;
-    } else if (a.cnpj.substr(0, 8) != autor.substr(0, 8)) {
+    } else if (const int regra = regras.Documento(cnpjAutor, cpfAutor, 489, 490)) {
+      cStat = regra;
+    } else if (!AssinadoPor(a, cnpjAutor, cpfAutor)) {
       cStat = 213;
     } else if (const int regra = regras.Evento(inf)) {
       cStat = regra;
@@ -173,7 +181,13 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
     // The table keeps a placeholder for the receipt that this answer lacks.
     std::string xMotivo = Motivo(cStat);
     if (cStat == 218) xMotivo = Trim(xMotivo.substr(0, xMotivo.find(" [nRec")));
-    if (cStat != 135 && cStat != 136 && cStat != 155) {
+    const bool registrado = cStat == 135 || cStat == 136 || cStat == 155;
+    const std::string nProt = registrado ? state_.NovoProtocolo(options_.cUF) : "";
+    if (registrado && nProt.empty()) {
+      cStat = 999;
+      xMotivo = Motivo(999);
+    }
+    if (nProt.empty()) {
       retornos += EventoRetorno(inf, cStat, xMotivo, "", dhReg);
       continue;
     }
@@ -182,7 +196,7 @@ TAuthorityServices::TReplyDoc TAuthorityServices::RecepcaoEvento(const TSoapMess
     e.chave = chave;
     e.tpEvento = tpEvento;
     e.cStat = cStat;
-    e.nProt = state_.NovoProtocolo(options_.cUF);
+    e.nProt = nProt;
     e.dhRegEvento = dhReg;
     e.cnpj = autor;
     const std::string ret = EventoRetorno(inf, cStat, xMotivo, e.nProt, dhReg);
