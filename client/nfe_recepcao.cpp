@@ -185,16 +185,9 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
   if (!ProtocoloDaNota(*nota, protocolo.digVal)) return false;
 
   TProcNFe dados;
-  dados.cStat = protocolo.cStat;
+  CopiarProtocolo(protocolo, dados);
   dados.tpAmb = retorno.tpAmb;
   dados.verAplic = retorno.verAplic;
-  dados.chNFe = protocolo.chNFe;
-  dados.dhRecbto = protocolo.dhRecbto;
-  dados.nProt = protocolo.nProt;
-  dados.digVal = protocolo.digVal;
-  dados.xMotivo = protocolo.xMotivo;
-  dados.cMsg = protocolo.cMsg;
-  dados.xMsg = protocolo.xMsg;
   GerarNFeProcessada(*nota, dados, retorno.XMLprotNFe);
   FProtocolo = protocolo.nProt;
   return true;
