@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "model/document_codes.h"
+#include "model/leitor_xml.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -26,38 +27,42 @@ std::string TConsReciDFe::ObterNomeArquivo() const { return SoDigitos(FnRec) + "
 
 bool TRetConsReciDFe::LerXML() {
   try {
-    TLeitor& l = FLeitor;
-    const std::string raiz = "retConsReci" + FtagGrupoMsg;
-    if (l.rExtrai(1, raiz).empty()) return false;
-    Fversao = l.rAtributo("versao", raiz);
+    using X = TLeitorXml;
+    using T = TpcnTipoCampo;
+    TLeitorXml leitor;
+    if (!leitor.Carregar(FLeitor.Arquivo())) return false;
+    const xmlNode* r = X::Procurar(leitor.Raiz(), "retConsReci" + FtagGrupoMsg);
+    if (!r) return false;
+    Fversao = X::Atributo(r, "versao");
     bool ok = false;
-    FtpAmb = CodeToTipoAmbiente(l.rCampo(TpcnTipoCampo::tcStr, "tpAmb").AsString(), ok);
-    FverAplic = l.rCampo(TpcnTipoCampo::tcStr, "verAplic").AsString();
-    FnRec = l.rCampo(TpcnTipoCampo::tcStr, "nRec").AsString();
-    FcStat = l.rCampo(TpcnTipoCampo::tcInt, "cStat").AsInteger();
-    FxMotivo = l.rCampo(TpcnTipoCampo::tcStr, "xMotivo").AsString();
-    FcUF = l.rCampo(TpcnTipoCampo::tcInt, "cUF").AsInteger();
-    FcMsg = l.rCampo(TpcnTipoCampo::tcInt, "cMsg").AsInteger();
-    FxMsg = l.rCampo(TpcnTipoCampo::tcStr, "xMsg").AsString();
+    FtpAmb = CodeToTipoAmbiente(X::Texto(r, "tpAmb"), ok);
+    FverAplic = X::Campo(r, T::tcStr, "verAplic").AsString();
+    FnRec = X::Campo(r, T::tcStr, "nRec").AsString();
+    FcStat = X::Campo(r, T::tcInt, "cStat").AsInteger();
+    FxMotivo = X::Campo(r, T::tcStr, "xMotivo").AsString();
+    FcUF = X::Campo(r, T::tcInt, "cUF").AsInteger();
+    FcMsg = X::Campo(r, T::tcInt, "cMsg").AsInteger();
+    FxMsg = X::Campo(r, T::tcStr, "xMsg").AsString();
 
     FProtDFe.Clear();
     if (FcStat == 104) {
-      const std::string prot = "prot" + FtagGrupoMsg;
-      for (int n = 1; !l.rExtrai(1, prot, "", n).empty(); ++n) {
+      for (const xmlNode* prot : X::Filhos(r, "prot" + FtagGrupoMsg)) {
         TProtDFeCollectionItem& item = FProtDFe.Add();
-        item.XMLprotDFe = l.Grupo();
-        if (l.rExtrai(2, "infProt").empty()) continue;
-        item.Id = l.rAtributo("Id", "infProt");
-        item.tpAmb = CodeToTipoAmbiente(l.rCampo(TpcnTipoCampo::tcStr, "tpAmb").AsString(), ok);
-        item.verAplic = l.rCampo(TpcnTipoCampo::tcStr, "verAplic").AsString();
-        item.chDFe = l.rCampo(TpcnTipoCampo::tcStr, "ch" + FtagGrupoMsg).AsString();
-        item.dhRecbto = l.rCampo(TpcnTipoCampo::tcDatHor, "dhRecbto").AsDateTime();
-        item.nProt = l.rCampo(TpcnTipoCampo::tcStr, "nProt").AsString();
-        item.digVal = l.rCampo(TpcnTipoCampo::tcStr, "digVal").AsString();
-        item.cStat = l.rCampo(TpcnTipoCampo::tcInt, "cStat").AsInteger();
-        item.xMotivo = l.rCampo(TpcnTipoCampo::tcStr, "xMotivo").AsString();
-        item.cMSg = l.rCampo(TpcnTipoCampo::tcInt, "cMsg").AsInteger();
-        item.xMsg = l.rCampo(TpcnTipoCampo::tcStr, "xMsg").AsString();
+        // The element the fields come from is the one handed on.
+        item.XMLprotDFe = X::Escrever(prot);
+        const xmlNode* inf = X::Filho(prot, "infProt");
+        if (!inf) continue;
+        item.Id = X::Atributo(inf, "Id");
+        item.tpAmb = CodeToTipoAmbiente(X::Texto(inf, "tpAmb"), ok);
+        item.verAplic = X::Campo(inf, T::tcStr, "verAplic").AsString();
+        item.chDFe = X::Campo(inf, T::tcStr, "ch" + FtagGrupoMsg).AsString();
+        item.dhRecbto = X::Campo(inf, T::tcDatHor, "dhRecbto").AsDateTime();
+        item.nProt = X::Campo(inf, T::tcStr, "nProt").AsString();
+        item.digVal = X::Campo(inf, T::tcStr, "digVal").AsString();
+        item.cStat = X::Campo(inf, T::tcInt, "cStat").AsInteger();
+        item.xMotivo = X::Campo(inf, T::tcStr, "xMotivo").AsString();
+        item.cMSg = X::Campo(inf, T::tcInt, "cMsg").AsInteger();
+        item.xMsg = X::Campo(inf, T::tcStr, "xMsg").AsString();
       }
     }
   } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "client/cons_sit_nfe.h"
 
+#include "model/leitor_xml.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -51,56 +52,68 @@ std::string TConsSitNFe::ObterNomeArquivo() const { return SoDigitos(chNFe) + "-
 
 bool TRetConsSitNFe::LerXml() {
   try {
-    TLeitor& l = Leitor;
+    using X = TLeitorXml;
+    TLeitorXml leitor;
+    if (!leitor.Carregar(Leitor.Arquivo())) return false;
+    const xmlNode* r = X::Procurar(leitor.Raiz(), "retConsSitNFe");
+    if (!r) return false;
     bool ok = false;
-    l.SetGrupo(l.Arquivo());
-    if (l.rExtrai(1, "retConsSitNFe").empty()) return false;
-    versao = l.rAtributo("versao", "retConsSitNFe");
-    tpAmb = CodeToTipoAmbiente(l.rCampo(T::tcStr, "tpAmb").AsString(), ok);
-    verAplic = l.rCampo(T::tcStr, "verAplic").AsString();
-    nRec = l.rCampo(T::tcStr, "nRec").AsString();
-    cStat = l.rCampo(T::tcInt, "cStat").AsInteger();
-    xMotivo = l.rCampo(T::tcStr, "xMotivo").AsString();
-    cUF = l.rCampo(T::tcInt, "cUF").AsInteger();
-    dhRecbto = l.rCampo(T::tcDatHor, "dhRecbto").AsDateTime();
-    chNfe = l.rCampo(T::tcStr, "chNFe").AsString();
+    versao = X::Atributo(r, "versao");
+    tpAmb = CodeToTipoAmbiente(X::Texto(r, "tpAmb"), ok);
+    verAplic = X::Campo(r, T::tcStr, "verAplic").AsString();
+    // A synchronous authorisation's reply is read here too: its receipt sits
+    // in infRec.
+    nRec = X::Campo(r, T::tcStr, "nRec").AsString();
+    if (nRec.empty()) nRec = X::Campo(X::Filho(r, "infRec"), T::tcStr, "nRec").AsString();
+    cStat = X::Campo(r, T::tcInt, "cStat").AsInteger();
+    xMotivo = X::Campo(r, T::tcStr, "xMotivo").AsString();
+    cUF = X::Campo(r, T::tcInt, "cUF").AsInteger();
+    dhRecbto = X::Campo(r, T::tcDatHor, "dhRecbto").AsDateTime();
+    chNfe = X::Campo(r, T::tcStr, "chNFe").AsString();
 
-    if (StatusComProtocolo(cStat) && !l.rExtrai(1, "protNFe").empty()) {
-      XMLprotNFe = l.Grupo();
-      if (!l.rExtrai(2, "infProt").empty()) {
-        protNFe.tpAmb = CodeToTipoAmbiente(l.rCampo(T::tcStr, "tpAmb").AsString(), ok);
-        protNFe.verAplic = l.rCampo(T::tcStr, "verAplic").AsString();
-        protNFe.chNFe = l.rCampo(T::tcStr, "chNFe").AsString();
-        protNFe.dhRecbto = l.rCampo(T::tcDatHor, "dhRecbto").AsDateTime();
-        protNFe.nProt = l.rCampo(T::tcStr, "nProt").AsString();
-        protNFe.digVal = l.rCampo(T::tcStr, "digVal").AsString();
-        protNFe.cStat = l.rCampo(T::tcInt, "cStat").AsInteger();
-        protNFe.xMotivo = l.rCampo(T::tcStr, "xMotivo").AsString();
-        protNFe.cMsg = l.rCampo(T::tcInt, "cMsg").AsInteger();
-        protNFe.xMsg = l.rCampo(T::tcStr, "xMsg").AsString();
+    const xmlNode* prot = StatusComProtocolo(cStat) ? X::Filho(r, "protNFe") : nullptr;
+    if (prot) {
+      // The very element the fields below come from is what goes into the
+      // processed document.
+      XMLprotNFe = X::Escrever(prot);
+      if (const xmlNode* inf = X::Filho(prot, "infProt")) {
+        protNFe.tpAmb = CodeToTipoAmbiente(X::Texto(inf, "tpAmb"), ok);
+        protNFe.verAplic = X::Campo(inf, T::tcStr, "verAplic").AsString();
+        protNFe.chNFe = X::Campo(inf, T::tcStr, "chNFe").AsString();
+        protNFe.dhRecbto = X::Campo(inf, T::tcDatHor, "dhRecbto").AsDateTime();
+        protNFe.nProt = X::Campo(inf, T::tcStr, "nProt").AsString();
+        protNFe.digVal = X::Campo(inf, T::tcStr, "digVal").AsString();
+        protNFe.cStat = X::Campo(inf, T::tcInt, "cStat").AsInteger();
+        protNFe.xMotivo = X::Campo(inf, T::tcStr, "xMotivo").AsString();
+        protNFe.cMsg = X::Campo(inf, T::tcInt, "cMsg").AsInteger();
+        protNFe.xMsg = X::Campo(inf, T::tcStr, "xMsg").AsString();
       }
     }
+    // The authorisation's reply names the key in its protocol only.
+    if (chNfe.empty()) chNfe = protNFe.chNFe;
 
     retCancNFe.cStat = 0;
-    if ((cStat == 101 || cStat == 151 || cStat == 155) && !l.rExtrai(1, "infCanc").empty()) {
-      retCancNFe.tpAmb = CodeToTipoAmbiente(l.rCampo(T::tcStr, "tpAmb").AsString(), ok);
-      retCancNFe.verAplic = l.rCampo(T::tcStr, "verAplic").AsString();
-      retCancNFe.cStat = l.rCampo(T::tcInt, "cStat").AsInteger();
-      retCancNFe.xMotivo = l.rCampo(T::tcStr, "xMotivo").AsString();
-      retCancNFe.cUF = l.rCampo(T::tcInt, "cUF").AsInteger();
-      retCancNFe.chNFE = l.rCampo(T::tcStr, "chNFe").AsString();
-      retCancNFe.dhRecbto = l.rCampo(T::tcDatHor, "dhRecbto").AsDateTime();
-      retCancNFe.nProt = l.rCampo(T::tcStr, "nProt").AsString();
+    const xmlNode* canc = cStat == 101 || cStat == 151 || cStat == 155
+                              ? X::Filho(X::Filho(r, "retCancNFe"), "infCanc")
+                              : nullptr;
+    if (canc) {
+      retCancNFe.tpAmb = CodeToTipoAmbiente(X::Texto(canc, "tpAmb"), ok);
+      retCancNFe.verAplic = X::Campo(canc, T::tcStr, "verAplic").AsString();
+      retCancNFe.cStat = X::Campo(canc, T::tcInt, "cStat").AsInteger();
+      retCancNFe.xMotivo = X::Campo(canc, T::tcStr, "xMotivo").AsString();
+      retCancNFe.cUF = X::Campo(canc, T::tcInt, "cUF").AsInteger();
+      retCancNFe.chNFE = X::Campo(canc, T::tcStr, "chNFe").AsString();
+      retCancNFe.dhRecbto = X::Campo(canc, T::tcDatHor, "dhRecbto").AsDateTime();
+      retCancNFe.nProt = X::Campo(canc, T::tcStr, "nProt").AsString();
     }
 
     procEventoNFe = std::make_unique<TRetEventoNFeCollection>();
-    for (int n = 1;; ++n) {
-      const std::string evento = l.rExtrai(1, "procEventoNFe", "", n);
-      if (evento.empty()) break;
-      TRetEventoNFe& r = procEventoNFe->New().RetEventoNFe;
-      r.Leitor.SetArquivo(evento);
-      r.XML = evento;
-      r.LerXml();
+    for (const xmlNode* no : X::Filhos(r, "procEventoNFe")) {
+      const std::string evento = X::Escrever(no);
+      TRetEventoNFe& e = procEventoNFe->New().RetEventoNFe;
+      e.Leitor.SetArquivo(evento);
+      e.XML = evento;
+      e.LerXml();
     }
     return true;
   } catch (const std::exception&) {

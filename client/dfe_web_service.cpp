@@ -5,6 +5,7 @@
 #include "client/vevu_nfe.h"
 #include "model/access_key.h"
 #include "model/gerador.h"
+#include "model/leitor_xml.h"
 #include "model/time_zone.h"
 #include "platform/code_page.h"
 #include "platform/encoding.h"
@@ -273,6 +274,11 @@ std::string TDFeWebService::ExtrairRetorno(const std::vector<std::string>& Resul
   for (const std::string& raiz : Raizes)
     if (nome == raiz) return corpo;
   return "";
+}
+
+std::string TDFeWebService::TextoDoRetorno() const {
+  if (TLeitorXml().Carregar(FPRetWS)) return FPRetWS;
+  return ConverterEntidadesXml(FPRetWS, true, true);
 }
 
 void TDFeWebService::RespostaIlegivel() {

@@ -105,6 +105,10 @@ class TDFeWebService {
   // Start of the saved files' names: the moment the call started.
   virtual std::string PrefixoDosArquivos();
 
+  // The reply message (RetWS) for the readers of XML: as it came when it is
+  // XML, else with its entities decoded (a message sent escaped, or with
+  // entities XML does not know).
+  std::string TextoDoRetorno() const;
   // A reply message was found but cannot be read: raised like a missing one,
   // with the raw reply, so the call never passes for answered.
   [[noreturn]] void RespostaIlegivel();

@@ -1,6 +1,7 @@
 #include "client/inut_nfe.h"
 
 #include "model/fiscal_text.h"
+#include "model/leitor_xml.h"
 #include "platform/text.h"
 
 namespace nfe {
@@ -123,30 +124,35 @@ bool TinutNFe::LerXMLFromString(const std::string& AXML) {
 
 bool TRetInutNFe::LerXml() {
   try {
-    TLeitor& l = Leitor;
+    using X = TLeitorXml;
+    TLeitorXml leitor;
+    if (!leitor.Carregar(Leitor.Arquivo())) return false;
     bool ok = false;
-    l.SetGrupo(l.Arquivo());
-    if (!l.rExtrai(1, "inutNFe").empty()) Id = l.rAtributo("Id");
-    std::string grupo = "retInutNFe";
-    if (l.rExtrai(1, grupo).empty()) {
-      grupo = "infInut";
-      if (l.rExtrai(1, grupo).empty()) return false;
-    }
-    versao = l.rAtributo("versao", grupo);
-    tpAmb = CodeToTipoAmbiente(l.rCampo(T::tcStr, "tpAmb").AsString(), ok);
-    verAplic = l.rCampo(T::tcStr, "verAplic").AsString();
-    cStat = l.rCampo(T::tcInt, "cStat").AsInteger();
-    xMotivo = l.rCampo(T::tcStr, "xMotivo").AsString();
-    cUF = l.rCampo(T::tcInt, "cUF").AsInteger();
-    ano = l.rCampo(T::tcInt, "ano").AsInteger();
-    CNPJ = cUF == UFAceitaCPF ? l.rCampoCNPJCPF() : l.rCampo(T::tcStr, "CNPJ").AsString();
-    Modelo = l.rCampo(T::tcInt, "mod").AsInteger();
-    Serie = l.rCampo(T::tcInt, "serie").AsInteger();
-    nNFIni = l.rCampo(T::tcInt, "nNFIni").AsInteger();
-    nNFFin = l.rCampo(T::tcInt, "nNFFin").AsInteger();
-    dhRecbto = l.rCampo(T::tcDatHor, "dhRecbto").AsDateTime();
-    nProt = l.rCampo(T::tcStr, "nProt").AsString();
-    if (!l.rExtrai(1, "infInut").empty()) xJust = l.rCampo(T::tcStr, "xJust").AsString();
+    if (const xmlNode* pedido = X::Procurar(leitor.Raiz(), "inutNFe"))
+      Id = X::Atributo(X::Filho(pedido, "infInut"), "Id");
+    // The reply, or a stored request with its reply after it.
+    const xmlNode* ret = X::Procurar(leitor.Raiz(), "retInutNFe");
+    const xmlNode* inf = ret ? X::Filho(ret, "infInut") : X::Procurar(leitor.Raiz(), "infInut");
+    if (!ret && !inf) return false;
+    XMLRetorno = X::Escrever(ret);
+    versao = X::Atributo(ret ? ret : inf, "versao");
+    tpAmb = CodeToTipoAmbiente(X::Texto(inf, "tpAmb"), ok);
+    verAplic = X::Campo(inf, T::tcStr, "verAplic").AsString();
+    cStat = X::Campo(inf, T::tcInt, "cStat").AsInteger();
+    xMotivo = X::Campo(inf, T::tcStr, "xMotivo").AsString();
+    cUF = X::Campo(inf, T::tcInt, "cUF").AsInteger();
+    ano = X::Campo(inf, T::tcInt, "ano").AsInteger();
+    CNPJ = X::Campo(inf, T::tcStr, "CNPJ").AsString();
+    if (cUF == UFAceitaCPF && Trim(CNPJ).empty()) CNPJ = X::Campo(inf, T::tcStr, "CPF").AsString();
+    Modelo = X::Campo(inf, T::tcInt, "mod").AsInteger();
+    Serie = X::Campo(inf, T::tcInt, "serie").AsInteger();
+    nNFIni = X::Campo(inf, T::tcInt, "nNFIni").AsInteger();
+    nNFFin = X::Campo(inf, T::tcInt, "nNFFin").AsInteger();
+    dhRecbto = X::Campo(inf, T::tcDatHor, "dhRecbto").AsDateTime();
+    nProt = X::Campo(inf, T::tcStr, "nProt").AsString();
+    // The justification is the request's (the first infInut of the text).
+    if (const xmlNode* pedido = X::Procurar(leitor.Raiz(), "infInut"))
+      xJust = X::Campo(pedido, T::tcStr, "xJust").AsString();
     return true;
   } catch (const std::exception&) {
     return false;

@@ -30,6 +30,7 @@ class TRetInutNFe {
   int nNFFin = 0;
   TDateTime dhRecbto = 0;
   std::string nProt;
+  std::string XMLRetorno;  // the retInutNFe element as read, for the stored document
 
   bool LerXml();
 };

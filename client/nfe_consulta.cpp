@@ -119,7 +119,7 @@ bool TNFeConsulta::TratarResposta() {
   ExigirRetorno();
 
   TRetConsSitNFe retorno;
-  retorno.Leitor.SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
+  retorno.Leitor.SetArquivo(TextoDoRetorno());
   if (!retorno.LerXml()) RespostaIlegivel();
 
   // The situation of another invoice must never be taken for this one's.
@@ -222,7 +222,6 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
     return;
   }
 
-  nfe.procNFe.cStat = FcStat;
   if (atualizar && cancelada && geral.AtualizarXMLCancelado()) {
     nfe.procNFe.tpAmb = FTpAmb;
     nfe.procNFe.verAplic = FverAplic;
@@ -235,6 +234,16 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
     nfe.procNFe.Versao = rp.Versao;
     nota->GerarXML();
   } else if (atualizar) {
+    // The processed document first: a protocol that cannot make one changes
+    // nothing of the invoice, its text or its file.
+    TProcNFe proc;
+    proc.XML_NFe = XmlSemDeclaracao(nota->XMLOriginal());
+    proc.XML_prot = StringReplace(retorno.XMLprotNFe, "'", "\"");
+    proc.Versao = rp.Versao.empty() ? FPVersaoServico : rp.Versao;
+    AplicarOpcoesGerador(proc.Gerador);
+    if (!proc.GerarXML())
+      throw EVEVuNFeException("Falha ao gerar o XML processado da NF-e " + nota->NumID() + ":\r\n" +
+                              JoinLines(proc.Gerador.ListaDeAlertas));
     nfe.procNFe.tpAmb = rp.tpAmb;
     nfe.procNFe.verAplic = rp.verAplic;
     nfe.procNFe.chNFe = rp.chNFe;
@@ -246,13 +255,9 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
     nfe.procNFe.Versao = rp.Versao;
     nfe.procNFe.cMsg = rp.cMsg;
     nfe.procNFe.xMsg = rp.xMsg;
-    TProcNFe proc;
-    proc.XML_NFe = XmlSemDeclaracao(nota->XMLOriginal());
-    proc.XML_prot = StringReplace(retorno.XMLprotNFe, "'", "\"");
-    proc.Versao = rp.Versao.empty() ? FPVersaoServico : rp.Versao;
-    AplicarOpcoesGerador(proc.Gerador);
-    proc.GerarXML();
     nota->XMLOriginal(proc.Gerador.ArquivoFormatoXML);
+  } else {
+    nfe.procNFe.cStat = FcStat;
   }
 
   FRetNFeDFe.clear();

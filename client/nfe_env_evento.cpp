@@ -350,10 +350,10 @@ void TNFeEnvEvento::PrepararIntegrador() {
 std::string TNFeEnvEvento::MontarProcEvento(int i, int j, const std::string& versao) const {
   return "<procEventoNFe versao=\"" + versao + "\" xmlns=\"" + Owner().GetNameSpaceURI() +
          "\"><evento versao=\"" + versao + "\">" + ElementoN(FPDadosMsg, "infEvento", i) +
-         "<Signature xmlns=\"" + NameSpaceXmlDSig + "\">" +
-         ElementoN(FPDadosMsg, "SignedInfo", i) + ElementoN(FPDadosMsg, "SignatureValue", i) +
-         ElementoN(FPDadosMsg, "KeyInfo", i) + "</Signature></evento><retEvento versao=\"" +
-         versao + "\">" + ElementoN(FPRetWS, "infEvento", j) + "</retEvento></procEventoNFe>";
+         "<Signature xmlns=\"" + NameSpaceXmlDSig + "\">" + ElementoN(FPDadosMsg, "SignedInfo", i) +
+         ElementoN(FPDadosMsg, "SignatureValue", i) + ElementoN(FPDadosMsg, "KeyInfo", i) +
+         "</Signature></evento><retEvento versao=\"" + versao + "\">" +
+         FEventoRetorno->retEvento[j].RetInfEvento.XML + "</retEvento></procEventoNFe>";
 }
 
 void TNFeEnvEvento::SalvarProcEvento(TInfEventoCollectionItem& item, TRetInfEvento& retorno,
@@ -391,7 +391,7 @@ bool TNFeEnvEvento::TratarResposta() {
                            {"retEnvEvento"});
   ExigirRetorno();
 
-  FEventoRetorno->Leitor.SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
+  FEventoRetorno->Leitor.SetArquivo(TextoDoRetorno());
   if (!FEventoRetorno->LerXml()) RespostaIlegivel();
   FcStat = FEventoRetorno->cStat;
   FxMotivo = FEventoRetorno->xMotivo;

@@ -109,7 +109,7 @@ bool TNFeInutilizacao::TratarResposta() {
   ExigirRetorno();
 
   TRetInutNFe retorno;
-  retorno.Leitor.SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
+  retorno.Leitor.SetArquivo(TextoDoRetorno());
   if (!retorno.LerXml()) RespostaIlegivel();
   Fversao = retorno.versao;
   FTpAmb = retorno.tpAmb;
@@ -124,7 +124,7 @@ bool TNFeInutilizacao::TratarResposta() {
   if (FcStat == 102 || FcStat == 563) {
     FXML_ProcInutNFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"" +
                        FPVersaoServico + "\" xmlns=\"" + Owner().GetNameSpaceURI() + "\">" +
-                       XmlSemDeclaracao(FPDadosMsg) + XmlSemDeclaracao(FPRetWS) + "</ProcInutNFe>";
+                       XmlSemDeclaracao(FPDadosMsg) + retorno.XMLRetorno + "</ProcInutNFe>";
     TArquivosConfNFe& arquivos = FPConfiguracoesNFe->Arquivos();
     const std::string pasta =
         ComBarraFinal(arquivos.GetPathInu(arquivos.SepararPorCNPJ() ? FCNPJ : "", ""));

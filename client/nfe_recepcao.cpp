@@ -130,7 +130,7 @@ bool TNFeRecepcao::TratarResposta() {
        "nfeResultMsg", "nfeResultMsgZip", "nfeRecepcaoLote2Result"},
       {"retEnviNFe", "retConsReciNFe", "retConsSitNFe"});
   ExigirRetorno();
-  const std::string texto = ConverterEntidadesXml(FPRetWS, true, true);
+  const std::string texto = TextoDoRetorno();
 
   if (!LeituraAssincrona()) return TratarRespostaSincrona(texto);
 
@@ -184,18 +184,11 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
   }
   if (!ProtocoloDaNota(*nota, protocolo.digVal)) return false;
 
-  TProcNFe& proc = nota->NFe().procNFe;
-  proc.cStat = protocolo.cStat;
-  proc.tpAmb = retorno.tpAmb;
-  proc.verAplic = retorno.verAplic;
-  proc.chNFe = protocolo.chNFe;
-  proc.dhRecbto = protocolo.dhRecbto;
-  proc.nProt = protocolo.nProt;
-  proc.digVal = protocolo.digVal;
-  proc.xMotivo = protocolo.xMotivo;
-  proc.cMsg = protocolo.cMsg;
-  proc.xMsg = protocolo.xMsg;
-  GerarNFeProcessada(*nota, retorno.XMLprotNFe);
+  TProcNFe dados;
+  CopiarProtocolo(protocolo, dados);
+  dados.tpAmb = retorno.tpAmb;
+  dados.verAplic = retorno.verAplic;
+  GerarNFeProcessada(*nota, dados, retorno.XMLprotNFe);
   FProtocolo = protocolo.nProt;
   return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/nfe_consulta.h"
 #include "client/nfe_ret_recepcao.h"
 #include "client/testing/servicos_de_teste.h"
 #include "formats/testing/nfe_fixtures_full.h"
@@ -52,6 +53,7 @@ class LoteTest : public testing::ServicosAutoridadeTest {
 
   TNFeRecepcao& Enviar() { return componente.WebServices().Enviar(); }
   TNFeRetRecepcao& Retorno() { return componente.WebServices().Retorno(); }
+  TNFeConsulta& Consulta() { return componente.WebServices().Consulta(); }
 
   NotaFiscal& Nota(int nNF, void (*preencher)(TNFe&) = testing::PreencherNFCeUmItem) {
     NotaFiscal& nota = NovaNota(preencher);
@@ -510,6 +512,79 @@ TEST_F(LoteAdulteradoTest, InABatchTheOtherInvoicesStillGetTheirProtocols) {
   EsperarAutorizada(quarta);
   EXPECT_EQ(Retorno().Msg(), "Nota(s) não confirmadas:\r\n182->0-\r\nDigestValue do documento " +
                                  terceira.NumID() + " não confere.\r\n");
+}
+
+// A reply may hide another document's digest from a reader of text: behind
+// a commented copy of ours, under a prefix, behind ours in capitals. Read as
+// XML it is the other digest (or no reply at all), on the synchronous
+// authorisation, the polling of the receipt and the protocol query, with
+// the check on or off: the invoice, its text and its file stay as they were.
+TEST_F(LoteAdulteradoTest, ADigestHiddenFromATextReaderNeverAuthorisesTheInvoice) {
+  const std::string alheio = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+  const std::string divergencia = "DigestValue do documento {chave} não confere.";
+  const std::string ilegivel = "Erro ao obter resposta do webservice.";
+  const struct {
+    const char* nome;
+    std::string digVal;  // {proprio} stands for the invoice's digest
+    std::string mensagem;
+  } disfarces[] = {
+      {"commented copy", "<!--<digVal>{proprio}</digVal>--><digVal>" + alheio + "</digVal>",
+       divergencia},
+      {"prefix of the NF-e namespace",
+       "<n:digVal xmlns:n=\"http://www.portalfiscal.inf.br/nfe\">" + alheio + "</n:digVal>",
+       divergencia},
+      {"another letter case", "<DIGVAL>{proprio}</DIGVAL><digVal>" + alheio + "</digVal>",
+       divergencia},
+      {"undeclared prefix", "<n:digVal>" + alheio + "</n:digVal>", ilegivel},
+  };
+  enum class Caminho { Sincrono, Recibo, Consulta };
+  int numero = 190;
+  for (Caminho caminho : {Caminho::Sincrono, Caminho::Recibo, Caminho::Consulta})
+    for (const auto& d : disfarces)
+      for (bool validar : {true, false}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(caminho)) + " " + d.nome +
+                     (validar ? ", check on" : ", check off"));
+        componente.NotasFiscais().Clear();
+        componente.Configuracoes().Geral().ValidarDigest(validar);
+        adulterar = [](const std::string& r) { return r; };
+        NotaFiscal& nota = caminho == Caminho::Consulta ? NotaAutorizada(++numero) : Nota(++numero);
+        std::string original, salvo;
+        if (caminho == Caminho::Consulta) {
+          nota.GravarXML();
+          original = nota.XMLOriginal();
+          salvo = LerArquivo(nota.NomeArq());
+        }
+        adulterar = [&](const std::string& r) {
+          const size_t inicio = r.find("<digVal>");
+          const size_t fim = r.find("</digVal>", inicio);
+          if (inicio == std::string::npos || fim == std::string::npos) return r;
+          const std::string proprio = r.substr(inicio + 8, fim - inicio - 8);
+          return r.substr(0, inicio) + StringReplace(d.digVal, "{proprio}", proprio) +
+                 r.substr(fim + 9);
+        };
+
+        std::string msg;
+        try {
+          if (caminho == Caminho::Consulta) {
+            Consulta().NFeChave(nota.NumID());
+            Consulta().Executar();
+            msg = Consulta().Msg();
+          } else {
+            componente.Enviar("15", false, caminho == Caminho::Sincrono);
+            msg = "(sem falha)";
+          }
+        } catch (const std::exception& e) {
+          msg = e.what();
+        }
+
+        EXPECT_NE(msg.find(StringReplace(d.mensagem, "{chave}", nota.NumID())), std::string::npos)
+            << msg;
+        EsperarIntacta(nota);
+        if (caminho == Caminho::Consulta) {
+          EXPECT_EQ(nota.XMLOriginal(), original);
+          EXPECT_EQ(LerArquivo(nota.NomeArq()), salvo);
+        }
+      }
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ void TNFeServicoRecibo::LerResposta() {
                            {"retConsReciNFe"});
   ExigirRetorno();
   TRetConsReciDFe& retorno = *FNFeRetorno;
-  retorno.Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
+  retorno.Leitor().SetArquivo(TextoDoRetorno());
   if (!retorno.LerXML()) RespostaIlegivel();
   Fversao = retorno.versao();
   FTpAmb = retorno.tpAmb();
@@ -181,9 +181,11 @@ bool TNFeRetRecepcao::TratarProtocolos() {
   const TProtDFeCollection& protocolos = FNFeRetorno->ProtDFe();
   if (protocolos.Count() > 0) FPMsg = FxMotivo = protocolos[0].xMotivo;
 
-  // A digest that is not ours leaves that invoice unconfirmed; the others of
-  // the batch still get their protocols before it is raised or reported.
+  // A digest that is not ours, or a processed document that cannot be
+  // built, leaves that invoice unconfirmed; the others of the batch still
+  // get their protocols before it is raised or reported.
   std::vector<std::string> digestDivergente;
+  std::vector<std::string> semDocumento;
   for (const TProtDFeCollectionItem& prot : protocolos) {
     NotaFiscal* nota = NotaDaChave(prot.chDFe);
     if (!nota) continue;
@@ -191,18 +193,26 @@ bool TNFeRetRecepcao::TratarProtocolos() {
       digestDivergente.push_back(std::move(divergencia));
       continue;
     }
-    TProcNFe& proc = nota->NFe().procNFe;
-    proc.tpAmb = prot.tpAmb;
-    proc.verAplic = prot.verAplic;
-    proc.chNFe = prot.chDFe;
-    proc.dhRecbto = prot.dhRecbto;
-    proc.nProt = prot.nProt;
-    proc.digVal = prot.digVal;
-    proc.cStat = prot.cStat;
-    proc.xMotivo = prot.xMotivo;
-    proc.cMsg = prot.cMSg;
-    proc.xMsg = prot.xMsg;
-    if (TVEVuNFe::CstatProcessado(prot.cStat)) GerarNFeProcessada(*nota, prot.XMLprotDFe);
+    TProcNFe dados;
+    dados.tpAmb = prot.tpAmb;
+    dados.verAplic = prot.verAplic;
+    dados.chNFe = prot.chDFe;
+    dados.dhRecbto = prot.dhRecbto;
+    dados.nProt = prot.nProt;
+    dados.digVal = prot.digVal;
+    dados.cStat = prot.cStat;
+    dados.xMotivo = prot.xMotivo;
+    dados.cMsg = prot.cMSg;
+    dados.xMsg = prot.xMsg;
+    if (!TVEVuNFe::CstatProcessado(prot.cStat)) {
+      CopiarProtocolo(dados, nota->NFe().procNFe);
+      continue;
+    }
+    try {
+      GerarNFeProcessada(*nota, dados, prot.XMLprotDFe);
+    } catch (const EVEVuNFeException& e) {
+      semDocumento.push_back(e.what());
+    }
   }
 
   bool algumaConfirmada = false;
@@ -228,6 +238,7 @@ bool TNFeRetRecepcao::TratarProtocolos() {
       throw EVEVuNFeException(JoinLines(digestDivergente));
     FPMsg += JoinLines(digestDivergente) + "\r\n";
   }
+  if (!semDocumento.empty()) throw EVEVuNFeException(JoinLines(semDocumento));
   return algumaConfirmada;
 }
 

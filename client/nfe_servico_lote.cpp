@@ -83,6 +83,19 @@ std::string DivergenciaDoDigest(const NotaFiscal& Nota, const std::string& digVa
   return "DigestValue do documento " + Nota.NumID() + " não confere.";
 }
 
+void CopiarProtocolo(const TProcNFe& de, TProcNFe& para) {
+  para.tpAmb = de.tpAmb;
+  para.verAplic = de.verAplic;
+  para.chNFe = de.chNFe;
+  para.dhRecbto = de.dhRecbto;
+  para.nProt = de.nProt;
+  para.digVal = de.digVal;
+  para.cStat = de.cStat;
+  para.xMotivo = de.xMotivo;
+  para.cMsg = de.cMsg;
+  para.xMsg = de.xMsg;
+}
+
 bool TNFeServicoLote::ProtocoloDaNota(const NotaFiscal& Nota, const std::string& digVal) {
   const std::string divergencia = DivergenciaDoDigest(Nota, digVal);
   if (divergencia.empty()) return true;
@@ -91,7 +104,8 @@ bool TNFeServicoLote::ProtocoloDaNota(const NotaFiscal& Nota, const std::string&
   return false;
 }
 
-void TNFeServicoLote::GerarNFeProcessada(NotaFiscal& Nota, const std::string& XMLprot) {
+void TNFeServicoLote::GerarNFeProcessada(NotaFiscal& Nota, const TProcNFe& Protocolo,
+                                         const std::string& XMLprot) {
   TProcNFe proc;
   proc.XML_NFe = XmlSemDeclaracao(Nota.XMLAssinado(), false);
   proc.XML_prot = XMLprot;
@@ -100,6 +114,8 @@ void TNFeServicoLote::GerarNFeProcessada(NotaFiscal& Nota, const std::string& XM
   if (!proc.GerarXML())
     throw EVEVuNFeException("Falha ao gerar o XML processado da NF-e " + Nota.NumID() + ":\r\n" +
                             JoinLines(proc.Gerador.ListaDeAlertas));
+  // An invoice is authorised only together with the document that proves it.
+  CopiarProtocolo(Protocolo, Nota.NFe().procNFe);
   Nota.XMLOriginal(proc.Gerador.ArquivoFormatoXML);
 
   const TArquivosConfNFe& arquivos = FPConfiguracoesNFe->Arquivos();

@@ -12,6 +12,7 @@ namespace nfe {
 
 class NotaFiscal;
 class TNotasFiscais;
+class TProcNFe;
 
 // A protocol is the invoice's only when the authority signed off the very
 // text we hold: its digVal must be the invoice's DigestValue, exactly
@@ -20,6 +21,10 @@ class TNotasFiscais;
 // "DigestValue do documento ... não confere.", or "" when it is the
 // invoice's.
 std::string DivergenciaDoDigest(const NotaFiscal& Nota, const std::string& digVal);
+
+// The fields of a reply's protocol (status, key, time, number, digest and
+// messages) written into an invoice's.
+void CopiarProtocolo(const TProcNFe& de, TProcNFe& para);
 
 class TNFeServicoLote : public TNFeWebService {
  public:
@@ -44,9 +49,11 @@ class TNFeServicoLote : public TNFeWebService {
   // mismatch, else it is put in Msg and nothing of the invoice changes.
   bool ProtocoloDaNota(const NotaFiscal& Nota, const std::string& digVal);
   // Builds the invoice's nfeProc from its signed text and the protocol
-  // element as received, makes it the invoice's XMLOriginal and saves it as
-  // configured; a failed save is logged and does not undo the protocol.
-  void GerarNFeProcessada(NotaFiscal& Nota, const std::string& XMLprot);
+  // element as read; only then does the invoice take the protocol's fields
+  // (Protocolo) and the nfeProc as its XMLOriginal, and it is saved as
+  // configured. A failed build raises and leaves the invoice as it was; a
+  // failed save is logged and does not undo the protocol.
+  void GerarNFeProcessada(NotaFiscal& Nota, const TProcNFe& Protocolo, const std::string& XMLprot);
 
   TNotasFiscais* FNotasFiscais;
   TpcnVersaoDF FVersaoDF = TpcnVersaoDF::ve400;

@@ -3,23 +3,29 @@
 #include <exception>
 
 #include "model/document_codes.h"
+#include "model/leitor_xml.h"
 
 namespace nfe {
 
 bool TretEnvNFe::LerXml() {
   try {
-    TLeitor& l = FLeitor;
-    if (l.rExtrai(1, "retEnviNFe").empty()) return false;
-    Fversao = l.rAtributo("versao", "retEnviNFe");
+    using X = TLeitorXml;
+    using T = TpcnTipoCampo;
+    TLeitorXml leitor;
+    if (!leitor.Carregar(FLeitor.Arquivo())) return false;
+    const xmlNode* r = X::Procurar(leitor.Raiz(), "retEnviNFe");
+    if (!r) return false;
+    Fversao = X::Atributo(r, "versao");
     bool ok = false;
-    FtpAmb = CodeToTipoAmbiente(l.rCampo(TpcnTipoCampo::tcStr, "tpAmb").AsString(), ok);
-    FverAplic = l.rCampo(TpcnTipoCampo::tcStr, "verAplic").AsString();
-    FcStat = l.rCampo(TpcnTipoCampo::tcInt, "cStat").AsInteger();
-    FxMotivo = l.rCampo(TpcnTipoCampo::tcStr, "xMotivo").AsString();
-    FcUF = l.rCampo(TpcnTipoCampo::tcInt, "cUF").AsInteger();
-    FinfRec.nRec = l.rCampo(TpcnTipoCampo::tcStr, "nRec").AsString();
-    FinfRec.dhRecbto = l.rCampo(TpcnTipoCampo::tcDatHor, "dhRecbto").AsDateTime();
-    FinfRec.tMed = l.rCampo(TpcnTipoCampo::tcInt, "tMed").AsInteger();
+    FtpAmb = CodeToTipoAmbiente(X::Texto(r, "tpAmb"), ok);
+    FverAplic = X::Campo(r, T::tcStr, "verAplic").AsString();
+    FcStat = X::Campo(r, T::tcInt, "cStat").AsInteger();
+    FxMotivo = X::Campo(r, T::tcStr, "xMotivo").AsString();
+    FcUF = X::Campo(r, T::tcInt, "cUF").AsInteger();
+    const xmlNode* rec = X::Filho(r, "infRec");
+    FinfRec.nRec = X::Campo(rec, T::tcStr, "nRec").AsString();
+    FinfRec.dhRecbto = X::Campo(r, T::tcDatHor, "dhRecbto").AsDateTime();
+    FinfRec.tMed = X::Campo(rec, T::tcInt, "tMed").AsInteger();
   } catch (const std::exception&) {
     return false;
   }

@@ -1,99 +1,107 @@
 #include "client/ret_evento_nfe.h"
 
-#include "platform/xml_text.h"
+#include "model/leitor_xml.h"
 
 namespace nfe {
 
 namespace {
 
 using T = TpcnTipoCampo;
+using X = TLeitorXml;
 
-std::string Texto(TLeitor& l, const char* tag) { return l.rCampo(T::tcStr, tag).AsString(); }
-int Inteiro(TLeitor& l, const char* tag) { return l.rCampo(T::tcInt, tag).AsInteger(); }
-TDateTime DataHora(TLeitor& l, const char* tag) {
-  return l.rCampo(T::tcDatHor, tag).AsDateTime();
+std::string Texto(const xmlNode* no, const char* tag) {
+  return X::Campo(no, T::tcStr, tag).AsString();
+}
+int Inteiro(const xmlNode* no, const char* tag) { return X::Campo(no, T::tcInt, tag).AsInteger(); }
+TDateTime DataHora(const xmlNode* no, const char* tag) {
+  return X::Campo(no, T::tcDatHor, tag).AsDateTime();
+}
+// The CNPJ child, or the CPF one when that is empty.
+std::string CNPJCPF(const xmlNode* no) {
+  const std::string cnpj = Texto(no, "CNPJ");
+  return cnpj.empty() ? Texto(no, "CPF") : cnpj;
 }
 
-void LerDetalhe(TLeitor& l, TDetEvento& d) {
+void LerDetalhe(const xmlNode* det, TDetEvento& d) {
   bool ok = false;
-  d.descEvento = Texto(l, "descEvento");
-  d.xCorrecao = Texto(l, "xCorrecao");
-  d.xCondUso(Texto(l, "xCondUso"));
-  d.nProt = Texto(l, "nProt");
-  d.xJust = Texto(l, "xJust");
-  d.chNFeRef = Texto(l, "chNFeRef");
-  d.cOrgaoAutor = Inteiro(l, "cOrgaoAutor");
-  d.tpAutor = CodeToTipoAutor(Texto(l, "tpAutor"), ok);
-  d.verAplic = Texto(l, "verAplic");
-  d.dhEmi = DataHora(l, "dhEmi");
-  d.tpNF = CodeToTipoNFe(Texto(l, "tpNF"), ok);
-  d.IE = Texto(l, "IE");
-  d.dhEntrega = DataHora(l, "dhEntrega");
-  d.nDoc = Texto(l, "nDoc");
-  d.xNome = Texto(l, "xNome");
-  d.latGPS = l.rCampo(T::tcDe6, "latGPS").AsFloat();
-  d.longGPS = l.rCampo(T::tcDe6, "longGPS").AsFloat();
-  d.hashComprovante = Texto(l, "hashComprovante");
-  d.dhHashComprovante = DataHora(l, "dhHashComprovante");
-  d.nProtEvento = Texto(l, "nProtEvento");
-  d.tpAutorizacao = CodeToAutorizacao(Texto(l, "tpAutorizacao"), ok);
-  if (!l.rExtrai(4, "dest").empty()) {
-    d.dest.UF = Texto(l, "UF");
-    d.dest.CNPJCPF = l.rCampoCNPJCPF();
-    d.dest.idEstrangeiro = Texto(l, "idEstrangeiro");
-    d.dest.IE = Texto(l, "IE");
-    d.vNF = l.rCampo(T::tcDe2, "vNF").AsCurrency();
-    d.vICMS = l.rCampo(T::tcDe2, "vICMS").AsCurrency();
-    d.vST = l.rCampo(T::tcDe2, "vST").AsCurrency();
+  d.descEvento = Texto(det, "descEvento");
+  d.xCorrecao = Texto(det, "xCorrecao");
+  d.xCondUso(Texto(det, "xCondUso"));
+  d.nProt = Texto(det, "nProt");
+  d.xJust = Texto(det, "xJust");
+  d.chNFeRef = Texto(det, "chNFeRef");
+  d.cOrgaoAutor = Inteiro(det, "cOrgaoAutor");
+  d.tpAutor = CodeToTipoAutor(Texto(det, "tpAutor"), ok);
+  d.verAplic = Texto(det, "verAplic");
+  d.dhEmi = DataHora(det, "dhEmi");
+  d.tpNF = CodeToTipoNFe(Texto(det, "tpNF"), ok);
+  d.IE = Texto(det, "IE");
+  d.dhEntrega = DataHora(det, "dhEntrega");
+  d.nDoc = Texto(det, "nDoc");
+  d.xNome = Texto(det, "xNome");
+  d.latGPS = X::Campo(det, T::tcDe6, "latGPS").AsFloat();
+  d.longGPS = X::Campo(det, T::tcDe6, "longGPS").AsFloat();
+  d.hashComprovante = Texto(det, "hashComprovante");
+  d.dhHashComprovante = DataHora(det, "dhHashComprovante");
+  d.nProtEvento = Texto(det, "nProtEvento");
+  d.tpAutorizacao = CodeToAutorizacao(Texto(det, "tpAutorizacao"), ok);
+  if (const xmlNode* dest = X::Filho(det, "dest")) {
+    d.dest.UF = Texto(dest, "UF");
+    d.dest.CNPJCPF = CNPJCPF(dest);
+    d.dest.idEstrangeiro = Texto(dest, "idEstrangeiro");
+    d.dest.IE = Texto(dest, "IE");
+    d.vNF = X::Campo(dest, T::tcDe2, "vNF").AsCurrency();
+    d.vICMS = X::Campo(dest, T::tcDe2, "vICMS").AsCurrency();
+    d.vST = X::Campo(dest, T::tcDe2, "vST").AsCurrency();
   }
-  for (int i = 1; !l.rExtrai(4, "autXML", "", i).empty(); ++i)
-    d.autXML.New().CNPJCPF = l.rCampoCNPJCPF();
+  for (const xmlNode* aut : X::Filhos(det, "autXML")) d.autXML.New().CNPJCPF = CNPJCPF(aut);
 }
 
-void LerEvento(TLeitor& l, TInfEvento& e, TSignature& s) {
+void LerEvento(const xmlNode* evento, TInfEvento& e, TSignature& s) {
   bool ok = false;
-  if (!l.rExtrai(2, "infEvento").empty()) {
-    e.id = l.rAtributo("Id", "infEvento");
-    e.cOrgao(Inteiro(l, "cOrgao"));
-    e.tpAmb = CodeToTipoAmbiente(Texto(l, "tpAmb"), ok);
-    e.CNPJ = Texto(l, "CNPJ");
-    if (e.CNPJ.empty()) e.CNPJ = Texto(l, "CPF");
-    e.chNFe = Texto(l, "chNFe");
-    e.dhEvento = DataHora(l, "dhEvento");
-    e.tpEvento = CodeToTpEventoNFe(Texto(l, "tpEvento"), ok);
-    e.nSeqEvento = Inteiro(l, "nSeqEvento");
-    e.versaoEvento = l.rCampo(T::tcDe2, "verEvento").AsString();
-    if (!l.rExtrai(3, "detEvento").empty()) LerDetalhe(l, e.detEvento);
+  if (const xmlNode* inf = X::Filho(evento, "infEvento")) {
+    e.id = X::Atributo(inf, "Id");
+    e.cOrgao(Inteiro(inf, "cOrgao"));
+    e.tpAmb = CodeToTipoAmbiente(Texto(inf, "tpAmb"), ok);
+    e.CNPJ = CNPJCPF(inf);
+    e.chNFe = Texto(inf, "chNFe");
+    e.dhEvento = DataHora(inf, "dhEvento");
+    e.tpEvento = CodeToTpEventoNFe(Texto(inf, "tpEvento"), ok);
+    e.nSeqEvento = Inteiro(inf, "nSeqEvento");
+    e.versaoEvento = X::Campo(inf, T::tcDe2, "verEvento").AsString();
+    if (const xmlNode* det = X::Filho(inf, "detEvento")) LerDetalhe(det, e.detEvento);
   }
-  if (!l.rExtrai(2, "Signature").empty()) {
-    s.URI = l.rAtributo("Reference URI=");
-    s.DigestValue = Texto(l, "DigestValue");
-    s.SignatureValue = Texto(l, "SignatureValue");
-    s.X509Certificate = Texto(l, "X509Certificate");
+  if (const xmlNode* assinatura = X::Filho(evento, "Signature", kNamespaceAssinatura)) {
+    auto dsig = [&](const char* tag) { return X::Procurar(assinatura, tag, kNamespaceAssinatura); };
+    s.URI = X::Atributo(dsig("Reference"), "URI");
+    s.DigestValue = X::Texto(dsig("DigestValue"));
+    s.SignatureValue = X::Texto(dsig("SignatureValue"));
+    s.X509Certificate = X::Texto(dsig("X509Certificate"));
   }
 }
 
-void LerRetorno(TLeitor& l, TRetInfEvento& r) {
+void LerRetorno(const xmlNode* inf, TRetInfEvento& r) {
   bool ok = false;
-  r.XML = XmlParaUTF8(l.Grupo());
-  r.Id = l.rAtributo("Id", "infEvento");
-  r.tpAmb = CodeToTipoAmbiente(Texto(l, "tpAmb"), ok);
-  r.verAplic = Texto(l, "verAplic");
-  r.cOrgao = Inteiro(l, "cOrgao");
-  r.cStat = Inteiro(l, "cStat");
-  r.xMotivo = Texto(l, "xMotivo");
-  r.chNFe = Texto(l, "chNFe");
-  r.tpEvento = CodeToTpEventoNFe(Texto(l, "tpEvento"), ok);
-  r.xEvento = Texto(l, "xEvento");
-  r.nSeqEvento = Inteiro(l, "nSeqEvento");
-  r.CNPJDest = Texto(l, "CNPJDest");
-  if (r.CNPJDest.empty()) r.CNPJDest = Texto(l, "CPFDest");
-  r.emailDest = Texto(l, "emailDest");
-  r.cOrgaoAutor = Inteiro(l, "cOrgaoAutor");
-  r.dhRegEvento = DataHora(l, "dhRegEvento");
-  r.nProt = Texto(l, "nProt");
-  for (int i = 1; !l.rExtrai(3, "chNFePend", "", i).empty(); ++i)
-    r.chNFePend.New().ChavePend = Texto(l, "chNFePend");
+  // The answer as read, for the processed-event document.
+  r.XML = X::Escrever(inf);
+  r.Id = X::Atributo(inf, "Id");
+  r.tpAmb = CodeToTipoAmbiente(Texto(inf, "tpAmb"), ok);
+  r.verAplic = Texto(inf, "verAplic");
+  r.cOrgao = Inteiro(inf, "cOrgao");
+  r.cStat = Inteiro(inf, "cStat");
+  r.xMotivo = Texto(inf, "xMotivo");
+  r.chNFe = Texto(inf, "chNFe");
+  r.tpEvento = CodeToTpEventoNFe(Texto(inf, "tpEvento"), ok);
+  r.xEvento = Texto(inf, "xEvento");
+  r.nSeqEvento = Inteiro(inf, "nSeqEvento");
+  r.CNPJDest = Texto(inf, "CNPJDest");
+  if (r.CNPJDest.empty()) r.CNPJDest = Texto(inf, "CPFDest");
+  r.emailDest = Texto(inf, "emailDest");
+  r.cOrgaoAutor = Inteiro(inf, "cOrgaoAutor");
+  r.dhRegEvento = DataHora(inf, "dhRegEvento");
+  r.nProt = Texto(inf, "nProt");
+  for (const xmlNode* pendente : X::Filhos(inf, "chNFePend"))
+    r.chNFePend.New().ChavePend = X::Texto(pendente);
 }
 
 }  // namespace
@@ -101,27 +109,35 @@ void LerRetorno(TLeitor& l, TRetInfEvento& r) {
 bool TRetEventoNFe::LerXml() {
   bool resultado = false;
   try {
-    TLeitor& l = Leitor;
-    l.SetGrupo(l.Arquivo());
-    if (!l.rExtrai(1, "evento").empty()) {
-      LerEvento(l, InfEvento, signature);
+    TLeitorXml leitor;
+    if (!leitor.Carregar(Leitor.Arquivo())) return false;
+    if (const xmlNode* evento = X::Procurar(leitor.Raiz(), "evento")) {
+      LerEvento(evento, InfEvento, signature);
       resultado = true;
     }
-    std::string raiz = "retEnvEvento";
-    if (l.rExtrai(1, raiz).empty()) {
-      raiz = "retEvento";
-      if (l.rExtrai(1, raiz).empty()) return resultado;
+    // A batch reply holds one retEvento per event; a single retEvento (as in
+    // a processed event) has its status in its infEvento.
+    std::vector<const xmlNode*> infos;
+    const xmlNode* raiz = X::Procurar(leitor.Raiz(), "retEnvEvento");
+    const xmlNode* campos = raiz;
+    if (raiz) {
+      for (const xmlNode* ret : X::Filhos(raiz, "retEvento"))
+        if (const xmlNode* inf = X::Filho(ret, "infEvento")) infos.push_back(inf);
+    } else {
+      raiz = X::Procurar(leitor.Raiz(), "retEvento");
+      if (!raiz) return resultado;
+      campos = X::Filho(raiz, "infEvento");
+      if (campos) infos.push_back(campos);
     }
-    versao = l.rAtributo("versao", raiz);
-    idLote = l.rCampo(T::tcInt64, "idLote").AsInt64();
+    versao = X::Atributo(raiz, "versao");
+    idLote = X::Campo(raiz, T::tcInt64, "idLote").AsInt64();
     bool ok = false;
-    tpAmb = CodeToTipoAmbiente(Texto(l, "tpAmb"), ok);
-    verAplic = Texto(l, "verAplic");
-    cOrgao = Inteiro(l, "cOrgao");
-    cStat = Inteiro(l, "cStat");
-    xMotivo = Texto(l, "xMotivo");
-    for (int k = 1; !l.rExtrai(2, "infEvento", "", k).empty(); ++k)
-      LerRetorno(l, retEvento.New().RetInfEvento);
+    tpAmb = CodeToTipoAmbiente(Texto(campos, "tpAmb"), ok);
+    verAplic = Texto(campos, "verAplic");
+    cOrgao = Inteiro(campos, "cOrgao");
+    cStat = Inteiro(campos, "cStat");
+    xMotivo = Texto(campos, "xMotivo");
+    for (const xmlNode* inf : infos) LerRetorno(inf, retEvento.New().RetInfEvento);
     resultado = true;
   } catch (const std::exception&) {
     return false;

@@ -47,8 +47,11 @@ double TFbValue::AsFloat() const {
 }
 
 Currency TFbValue::AsCurrency() const {
-  if (tipo_ == TFbTipoValor::Inteiro && escala_ <= 0 && escala_ >= -4)
-    return Currency::FromRaw(inteiro_ * Potencia10(4 + escala_));
+  int64_t raw = 0;
+  // A figure too large for an amount goes the double's way, which clamps it.
+  if (tipo_ == TFbTipoValor::Inteiro && escala_ <= 0 && escala_ >= -4 &&
+      !__builtin_mul_overflow(inteiro_, Potencia10(4 + escala_), &raw))
+    return Currency::FromRaw(raw);
   return Currency(AsFloat());
 }
 

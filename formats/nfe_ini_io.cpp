@@ -147,8 +147,19 @@ int64_t TNFeIni::LerInt(std::string_view secao, Chaves chaves, int64_t def) cons
 }
 
 Currency TNFeIni::LerDec(std::string_view secao, Chaves chaves, double def) const {
-  // Four places, ties to the even neighbour.
   const double v = TextoParaRealComPadrao(Ler(secao, chaves), def);
+  if (!CabeEmCurrency(v)) {
+    // A figure beyond what an amount holds is refused, never cut to another.
+    std::string_view chave = *chaves.begin();
+    for (std::string_view c : chaves)
+      if (Presente(secao, c)) {
+        chave = c;
+        break;
+      }
+    throw EVEVuException("Valor fora do intervalo aceito em [" + std::string(secao) + "] " +
+                         std::string(chave) + "=" + Ler(secao, {chave}));
+  }
+  // Four places, ties to the even neighbour.
   return Currency::FromRaw(static_cast<int64_t>(std::nearbyint(v * 10000.0)));
 }
 

@@ -478,6 +478,32 @@ TEST(IniImportacao, ConversoesEstritasLevantamErroEGuardamOQueFoiLido) {
                EVEVuException);  // cMunFG absent: not an integer
 }
 
+// A figure beyond what an amount holds would be undefined as a 64-bit
+// integer: it is refused, naming where it stands, never cut to another.
+TEST(IniImportacao, ValorAlemDoQueUmMontanteGuardaLevantaErroComAChave) {
+  const struct {
+    const char* ini;
+    const char* chave;
+  } casos[] = {
+      {"[Total]\r\nvNF=1e30\r\n", "[Total] vNF=1e30"},
+      {"[Total]\r\nValorNota=-1e300\r\n", "[Total] ValorNota=-1e300"},
+      {"[Produto001]\r\ncProd=1\r\nvProd=922337203685478\r\n",
+       "[Produto001] vProd=922337203685478"},
+  };
+  for (const auto& c : casos) {
+    TNFe nfe;
+    try {
+      TNFeIni(nfe).LerArqIni(c.ini);
+      ADD_FAILURE() << c.ini;
+    } catch (const EVEVuException& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Valor fora do intervalo aceito em ") + c.chave);
+    }
+  }
+  TNFe nfe;
+  TNFeIni(nfe).LerArqIni("[Total]\r\nvNF=900000000000000\r\n");
+  EXPECT_EQ(nfe.Total.ICMSTot.vNF, Currency::FromRaw(9000000000000000000));
+}
+
 // Reading a text again into the same document gives the same document.
 TEST(IniImportacao, LerDuasVezesNaoDuplicaAsListas) {
   const nfe::testing::TFusoHorarioFixo fuso;

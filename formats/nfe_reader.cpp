@@ -93,10 +93,9 @@ std::string TNFeR::DecodificarUmaVez(std::string_view texto) {
 }
 
 Currency TNFeR::ParaCurrency(double valor) {
-  const double escalado = valor * 10000.0;
   // Beyond the type's range (or not a number) there is nothing to keep.
-  if (!std::isfinite(escalado) || std::fabs(escalado) > 9.2e18) return Currency();
-  return Currency::FromRaw(static_cast<int64_t>(std::nearbyint(escalado)));
+  if (!CabeEmCurrency(valor)) return Currency();
+  return Currency::FromRaw(static_cast<int64_t>(std::nearbyint(valor * 10000.0)));
 }
 
 // --- field reads --------------------------------------------------------------
@@ -271,7 +270,12 @@ int TNFeR::Int(std::string_view tag) { return Campo(T::tcInt, tag).AsInteger(); 
 double TNFeR::Dec(std::string_view tag, TpcnTipoCampo tipo) { return Campo(tipo, tag).AsFloat(); }
 
 Currency TNFeR::Cur(std::string_view tag, TpcnTipoCampo tipo) {
-  return ParaCurrency(Dec(tag, tipo));
+  const double valor = Dec(tag, tipo);
+  // A figure beyond what an amount holds is refused, never read as another.
+  if (!CabeEmCurrency(valor))
+    throw EVEVuException("Valor fora do intervalo aceito em <" + std::string(tag) +
+                         ">: " + Esp(tag));
+  return ParaCurrency(valor);
 }
 
 TDateTime TNFeR::Dat(std::string_view tag) { return Campo(T::tcDat, tag).AsDateTime(); }

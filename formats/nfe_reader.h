@@ -28,8 +28,9 @@ class TNFeR {
   // not yet decoded: each value is decoded once, after it is cut out), into
   // NFe. True when it gets to the end. Raises EVEVuException with
   // "Não encontrei o atributo: Id" or "Não encontrei o atributo: versao",
-  // for an item number that is not an integer, and for a malformed date or
-  // time; the model then holds what was read before.
+  // for an item number that is not an integer, for a malformed date or
+  // time, and for an amount beyond what Currency holds; the model then
+  // holds what was read before.
   bool LerXml();
 
   TLeitor Leitor;

@@ -88,6 +88,24 @@ TEST(TNFeREntradaRuim, UnknownCodesAndWrongNamespacesAreReadSilently) {
   EXPECT_EQ(n3.Ide.cUF, 0);
 }
 
+// A figure beyond what an amount holds is refused, never read as another.
+TEST(TNFeREntradaRuim, AmountsBeyondTheTypeAreRefusedByName) {
+  for (const char* valor : {"1e30", "-922337203685478"}) {
+    std::string xml = Completa();
+    xml.replace(xml.find("<vNF>171.37"), 11, std::string("<vNF>") + valor);
+    TNFe nfe;
+    TNFeR r(nfe);
+    r.Leitor.SetArquivo(xml);
+    try {
+      r.LerXml();
+      ADD_FAILURE() << valor;
+    } catch (const EVEVuException& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Valor fora do intervalo aceito em <vNF>: ") + valor);
+    }
+  }
+}
+
 TEST(TNFeREntradaRuim, FiveMegabyteTextsAreReadToTheEnd) {
   const std::string grande(5 * 1024 * 1024, 'x');
   const std::string base = Completa();

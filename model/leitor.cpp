@@ -326,7 +326,11 @@ TValorLido TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string
     rCampoPersonalizado(Tipo, tag, conteudo, resultado, tratado);
     if (tratado) return resultado;
   }
+  return ConverterCampo(Tipo, tag, conteudo, FloatIsIntString);
+}
 
+TValorLido TLeitor::ConverterCampo(TpcnTipoCampo Tipo, std::string_view tag,
+                                   const std::string& conteudo, bool FloatIsIntString) {
   using T = TpcnTipoCampo;
   switch (Tipo) {
     case T::tcStr:
@@ -356,7 +360,7 @@ TValorLido TLeitor::rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string
     case T::tcStrOrig:
     case T::tcNumStr:
     case T::tcDe1:
-      throw EVEVuException("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
+      throw EVEVuException("Tag <" + std::string(tag) + "> com conteúdo inválido. " + conteudo);
     default:
       break;
   }

@@ -80,6 +80,10 @@ class TLeitor {
   // matched without regard to case. tcBoolStr, tcStrOrig, tcNumStr and tcDe1
   // raise EVEVuException; a malformed date or time raises EVEVuException.
   TValorLido rCampo(TpcnTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = "");
+  // The conversion rCampo makes of a field's trimmed, still escaped content;
+  // tag (upper case) names the field in errors.
+  static TValorLido ConverterCampo(TpcnTipoCampo Tipo, std::string_view tag,
+                                   const std::string& conteudo, bool FloatIsIntString = false);
   // The CNPJ field of Grupo, or the CPF field when the CNPJ reads empty.
   std::string rCampoCNPJCPF(std::string_view TAGparada = "");
   // The decoded value of an attribute in Grupo (searched from Tag on when the

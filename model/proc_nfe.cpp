@@ -1,7 +1,7 @@
 #include "model/proc_nfe.h"
 
 #include "model/fiscal_text.h"
-#include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "model/time_zone.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
@@ -12,8 +12,6 @@ namespace nfe {
 
 namespace {
 
-const char* const kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
-
 // The file's bytes as they are (a UTF-8 signature dropped), so that what is
 // cut out of it keeps its encoding and entities.
 std::string CarregarTexto(const std::string& arquivo) {
@@ -22,20 +20,9 @@ std::string CarregarTexto(const std::string& arquivo) {
   return texto;
 }
 
-// The element re-cut from a source: its tags around the text between its
-// first opening and closing tag (empty when absent).
-std::string Recortar(std::string_view fonte, const std::string& tag) {
-  return "<" + tag + ">" + TextoEntreMarcas(fonte, "<" + tag + ">", "</" + tag + ">") + "</" + tag +
-         ">";
-}
-
 // Values from the object's own fields were decoded when read; they go back
 // into the protocol as entities so it stays well-formed.
 std::string Texto(std::string_view valor) { return ConverterEntidadesXml(valor, false); }
-
-std::string LerTexto(TLeitor& leitor, std::string_view tag) {
-  return leitor.rCampo(TpcnTipoCampo::tcStr, tag).AsString();
-}
 
 }  // namespace
 
@@ -93,23 +80,24 @@ std::string TProcNFe::ProtocoloDosCampos() {
          Texto(xMsg) + "</xMsg>" + "</infProt></protNFe>";
 }
 
-// The protNFe of this document's key out of a batch-result reply, unchanged.
+// The protNFe of this document's key out of a batch-result reply, as read.
 std::string TProcNFe::ProtocoloDoRetornoLote() {
   if (!ArquivoExiste(PathRetConsReciNFe)) {
     Gerador.wAlerta("XR06", "PROTOCOLO", "PROTOCOLO", "Arquivo não encontrado");
     return "";
   }
-  TLeitor leitor;
-  leitor.SetArquivo(CarregarTexto(PathRetConsReciNFe));
-  for (int i = 1;; ++i) {
-    const std::string grupo = leitor.rExtrai(1, "protNFe", "", i);
-    if (grupo.empty()) break;
-    // Another document's protocol is never taken, whatever nProt holds.
-    if (chNFe.empty() || LerTexto(leitor, "chNFe") != chNFe) continue;
-    nProt = LerTexto(leitor, "nProt");
-    if (!Trim(nProt).empty()) {
-      Gerador.ListaDeAlertas.clear();
-      return grupo;
+  TLeitorXml leitor;
+  if (leitor.Carregar(CarregarTexto(PathRetConsReciNFe))) {
+    const xmlNode* retorno = TLeitorXml::Procurar(leitor.Raiz(), "retConsReciNFe");
+    for (const xmlNode* prot : TLeitorXml::Filhos(retorno, "protNFe")) {
+      const xmlNode* inf = TLeitorXml::Filho(prot, "infProt");
+      // Another document's protocol is never taken, whatever nProt holds.
+      if (chNFe.empty() || TLeitorXml::Texto(inf, "chNFe") != chNFe) continue;
+      nProt = TLeitorXml::Texto(inf, "nProt");
+      if (!nProt.empty()) {
+        Gerador.ListaDeAlertas.clear();
+        return TLeitorXml::Escrever(prot);
+      }
     }
   }
   AlertarSemProtocoloProprio(Gerador);
@@ -122,23 +110,34 @@ std::string TProcNFe::ProtocoloDaConsulta() {
     Gerador.wAlerta("XR06", "SITUAÇÃO", "SITUAÇÃO", "Arquivo não encontrado");
     return "";
   }
-  const std::string t = CarregarTexto(PathRetConsSitNFe);
-  const std::string status = Trim(TextoEntreMarcas(t, "<cStat>", "</cStat>"));
+  TLeitorXml leitor;
+  const xmlNode* t = nullptr;
+  if (leitor.Carregar(CarregarTexto(PathRetConsSitNFe))) {
+    t = TLeitorXml::Procurar(leitor.Raiz(), "retConsSitNFe");
+    if (!t) t = leitor.Raiz();
+  }
+  // Fields of the reply are its first of the name; the time and number come
+  // from the authorisation, or from the cancellation of a cancelled one.
+  auto primeiro = [&](const char* tag) { return TLeitorXml::Procurar(t, tag); };
+  const std::string status = TLeitorXml::Texto(primeiro("cStat"));
   const bool cancelada = status == "101" || status == "151" || status == "155";
-  const std::string p = cancelada ? TextoEntreMarcas(t, "<infCanc", "</infCanc>")
-                                  : TextoEntreMarcas(t, "<infProt", "</infProt>");
-  const std::string protocolo = TextoEntreMarcas(p, "<nProt>", "</nProt>");
+  const xmlNode* p = primeiro(cancelada ? "infCanc" : "infProt");
+  const std::string protocolo = TLeitorXml::Texto(p, "nProt");
   // Only a real protocol, and only for this document's key.
-  if (chNFe.empty() || Trim(TextoEntreMarcas(t, "<chNFe>", "</chNFe>")) != chNFe ||
-      Trim(protocolo).empty()) {
+  if (chNFe.empty() || TLeitorXml::Texto(primeiro("chNFe")) != chNFe || protocolo.empty()) {
     AlertarSemProtocoloProprio(Gerador);
     return "";
   }
-  return "<protNFe versao=\"" + Texto(Versao) + "\">" + "<infProt Id=\"ID" + protocolo + "\">" +
-         Recortar(t, "tpAmb") + Recortar(t, "verAplic") + Recortar(t, "chNFe") +
-         Recortar(p, "dhRecbto") + Recortar(p, "nProt") + Recortar(t, "digVal") +
-         Recortar(t, "cStat") + Recortar(t, "xMotivo") + Recortar(t, "cMsg") + Recortar(t, "xMsg") +
-         "</infProt></protNFe>";
+  auto recortar = [](const char* tag, const xmlNode* no) {
+    return "<" + std::string(tag) + ">" + EscaparMarcacao(TLeitorXml::Texto(no)) + "</" + tag + ">";
+  };
+  std::string prot =
+      "<protNFe versao=\"" + Texto(Versao) + "\">" + "<infProt Id=\"ID" + Texto(protocolo) + "\">";
+  for (const char* tag : {"tpAmb", "verAplic", "chNFe"}) prot += recortar(tag, primeiro(tag));
+  for (const char* tag : {"dhRecbto", "nProt"}) prot += recortar(tag, TLeitorXml::Filho(p, tag));
+  for (const char* tag : {"digVal", "cStat", "xMotivo", "cMsg", "xMsg"})
+    prot += recortar(tag, primeiro(tag));
+  return prot + "</infProt></protNFe>";
 }
 
 bool TProcNFe::GerarXML() {
@@ -174,22 +173,29 @@ bool TProcNFe::GerarXML() {
   const std::string elementoNFe = TextoEntreMarcas(XML_NFe, "<NFe xmlns", "</NFe>", true);
   if (Gerador.ListaDeAlertas.empty() && !XML_NFe.empty() && !XML_prot.empty()) {
     // Texts handed over are held to the same rule as reply files: only the
-    // protocol of this document's own key goes with it.
+    // protocol of this document's own key goes with it. It is read where it
+    // will stand, and what is read is what is written.
+    TLeitorXml leitor;
+    const xmlNode* prot = nullptr;
+    if (leitor.Carregar("<nfeProc xmlns=\"" + std::string(kNamespaceNFe) + "\">" + XML_prot +
+                        "</nfeProc>"))
+      prot = TLeitorXml::Filho(leitor.Raiz(), "protNFe");
+    const xmlNode* inf = TLeitorXml::Filho(prot, "infProt");
     const std::string chaveDoDocumento = Trim(TextoEntreMarcas(elementoNFe, "Id=\"NFe", "\""));
-    const std::string chaveDoProtocolo = Trim(TextoEntreMarcas(XML_prot, "<chNFe>", "</chNFe>"));
     if (elementoNFe.empty()) {
       Gerador.wAlerta("XR04", "NFE", "NFE", "Nenhum valor informado");
-    } else if (chaveDoDocumento.empty() || chaveDoProtocolo != chaveDoDocumento ||
+    } else if (chaveDoDocumento.empty() || TLeitorXml::Texto(inf, "chNFe") != chaveDoDocumento ||
                !DigestDoProtocoloConfere(
-                   TextoEntreMarcas(XML_prot, "<digVal>", "</digVal>"),
+                   TLeitorXml::Texto(inf, "digVal"),
                    TextoEntreMarcas(elementoNFe, "<DigestValue>", "</DigestValue>"))) {
       AlertarSemProtocoloProprio(Gerador);
     } else {
       Gerador.ArquivoFormatoXML.clear();
       Gerador.wGrupo("?xml version=\"1.0\" encoding=\"UTF-8\"?", "", false);
-      Gerador.wGrupo("nfeProc versao=\"" + Versao + "\" xmlns=\"" + kNamespaceNFe + "\"", "");
+      Gerador.wGrupo(
+          "nfeProc versao=\"" + Versao + "\" xmlns=\"" + std::string(kNamespaceNFe) + "\"", "");
       Gerador.wTexto(elementoNFe);
-      Gerador.wTexto(XML_prot);
+      Gerador.wTexto(TLeitorXml::Escrever(prot));
       Gerador.wGrupo("/nfeProc", "");
       return Gerador.ListaDeAlertas.empty();
     }

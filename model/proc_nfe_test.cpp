@@ -10,6 +10,7 @@
 
 #include "model/time_zone.h"
 #include "platform/date_time.h"
+#include "platform/text.h"
 
 namespace nfe {
 namespace {
@@ -116,6 +117,53 @@ TEST_F(TProcNFeTest, GivenTextsOfAnotherKeyOrDigestGiveNoDocument) {
         std::string::npos)
         << Alertas();
   }
+}
+
+// The protocol is read as XML where it will stand, and what was read is what
+// the document carries: a comment, a prefix or another letter case neither
+// hides a digest nor lends one.
+TEST_F(TProcNFeTest, TheProtocolIsReadAndWrittenAsXml) {
+  const std::string proprio = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
+  const std::string alheio = "q2Zx5tVv3tW0pK1kqB4nLm7wJ8sR9aYcE6dF0gH1iJk=";
+  const std::string ns = "http://www.portalfiscal.inf.br/nfe";
+  const std::string base = ProtNFe(kChave, "135260000000001");
+  auto trocar = [&](const std::string& digVal) {
+    return StringReplace(base, "<digVal>" + proprio + "</digVal>", digVal);
+  };
+  const struct {
+    std::string protocolo;
+    std::string escrito;  // "" when no document may be built
+  } casos[] = {
+      {trocar("<!--<digVal>" + proprio + "</digVal>--><digVal>" + alheio + "</digVal>"), ""},
+      {trocar("<n:digVal xmlns:n=\"" + ns + "\">" + alheio + "</n:digVal>"), ""},
+      {trocar("<DIGVAL>" + proprio + "</DIGVAL><digVal>" + alheio + "</digVal>"), ""},
+      {trocar("<n:digVal>" + proprio + "</n:digVal>"), ""},  // not XML
+      // Another namespace's digVal is no digVal: none is there to go by.
+      {trocar("<x:digVal xmlns:x=\"urn:outro\">" + proprio + "</x:digVal>"),
+       trocar("<digVal xmlns=\"urn:outro\">" + proprio + "</digVal>")},
+      {trocar("<!--<digVal>" + alheio + "</digVal>--><?pi x?><n:digVal xmlns:n=\"" + ns + "\">" +
+              proprio + "</n:digVal>"),
+       trocar("<digVal xmlns=\"" + ns + "\">" + proprio + "</digVal>")},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.protocolo);
+    proc_.XML_NFe = kNFeAssinada;
+    proc_.XML_prot = c.protocolo;
+    proc_.Gerador.ArquivoFormatoXML = "previous";
+    EXPECT_EQ(proc_.GerarXML(), !c.escrito.empty()) << Alertas();
+    EXPECT_EQ(proc_.Gerador.ArquivoFormatoXML,
+              c.escrito.empty() ? "previous" : Documento(c.escrito));
+  }
+
+  // A batch reply's protocol of this key hidden in a comment is not taken.
+  TProcNFe lote;
+  lote.Versao = "4.00";
+  lote.PathNFe = Gravar("nfe.xml", kNFeAssinada);
+  lote.PathRetConsReciNFe =
+      Gravar("ret.xml", RetornoLote("<!--" + ProtNFe(kChave, "135260000000008") + "-->" + base));
+  EXPECT_TRUE(lote.GerarXML());
+  EXPECT_EQ(lote.nProt, "135260000000001");
+  EXPECT_EQ(lote.XML_prot, base);
 }
 
 TEST_F(TProcNFeTest, TakesOnlyTheProtocolOfItsOwnKeyFromABatchReply) {

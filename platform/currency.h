@@ -6,10 +6,16 @@
 
 namespace nfe {
 
+// True when value is a number whose amount in units of 1/10 000 fits the
+// type (about ±9.2e14): converting anything else to 64 bits is undefined.
+// Every conversion of outside text to an amount asks this first.
+bool CabeEmCurrency(double value);
+
 class Currency {
  public:
   constexpr Currency() = default;
-  // Rounds to four decimals, half away from zero.
+  // Rounds to four decimals, half away from zero; a value that does not fit
+  // (CabeEmCurrency) gives the nearest end, and an infinity or NaN gives 0.
   Currency(double value);  // NOLINT: implicit, so amounts take plain numbers
   constexpr Currency(int value) : raw_(static_cast<int64_t>(value) * 10000) {}
 

@@ -45,6 +45,9 @@ constexpr auto kIdadeMaximaOciosa = std::chrono::seconds(118);
 // Destinations remembered at once (each with its TLS sessions and at most
 // one idle connection); the one unused for longest is forgotten first.
 constexpr size_t kMaximoDestinos = 16;
+// The heads of one exchange together; libcurl's own limit is 300 KiB, and a
+// real authority's head is a few hundred bytes.
+constexpr size_t kLimiteCabecalhos = 256 * 1024;
 
 // Every certificate of the folder's files, PEM (one or many per file) or DER.
 bool CarregarPastaExtra(X509_STORE* store, const std::string& pasta, std::string& erro) {
@@ -435,6 +438,13 @@ size_t TCurlHandle::AoReceberCorpo(char* dados, size_t tam, size_t n, void* eu) 
 size_t TCurlHandle::AoReceberCabecalho(char* dados, size_t tam, size_t n, void* eu) {
   auto* h = static_cast<TCurlHandle*>(eu);
   std::string_view linha(dados, tam * n);
+  // Heads without end (or endless interim replies) are cut here, below
+  // libcurl's own limit, so the failure is known for what it is.
+  h->bytesCabecalho_ += linha.size();
+  if (h->bytesCabecalho_ > kLimiteCabecalhos) {
+    if (h->resultadoAtual_) h->resultadoAtual_->cabecalhoExcedido = true;
+    return 0;
+  }
   if (linha.substr(0, 5) == "HTTP/") {
     h->cabecalhos_.clear();  // only the last reply's headers are kept
     if (h->resultadoAtual_) {
@@ -489,6 +499,7 @@ TCurlResultado TCurlHandle::Executar(long conexaoMs, long inatividadeMs) {
   TCurlResultado r;
   CURL* e = easy_.get();
   cabecalhos_.clear();
+  bytesCabecalho_ = 0;
   corpo_.clear();
   erro_[0] = '\0';
   falhaConfianca_.clear();
@@ -615,6 +626,9 @@ TCurlResultado TCurlHandle::Executar(long conexaoMs, long inatividadeMs) {
   r.codigo = fim;
   if (fim == CURLE_OPERATION_TIMEDOUT) r.tempoEsgotado = true;
   if (fim == CURLE_FILESIZE_EXCEEDED) r.corpoExcedido = true;
+  // libcurl refuses a single header line beyond its limit as out of memory.
+  if (fim == CURLE_OUT_OF_MEMORY && r.statusRecebido && !r.cabecalhosCompletos)
+    r.cabecalhoExcedido = true;
   r.limiteCorpo = limiteCorpo_;
   if (r.corpoExcedido) corpo_.clear();
   curl_easy_getinfo(e, CURLINFO_SSL_VERIFYRESULT, &r.verificacao);

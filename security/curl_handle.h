@@ -57,6 +57,7 @@ struct TCurlResultado {
   bool cabecalhosCompletos = false;
   bool certificadoClienteEnviado = false;
   bool corpoExcedido = false;  // the reply's body outgrew the limit and was refused
+  bool cabecalhoExcedido = false;  // so did its header block (or one header line)
   size_t limiteCorpo = 0;      // that limit, in bytes
   std::string mensagem;        // libcurl's error text
 };
@@ -134,6 +135,7 @@ class TCurlHandle {
   long versaoTLS_ = 0;
   TConexao* conexaoAtual_ = nullptr;
   std::string cabecalhos_, corpo_;
+  size_t bytesCabecalho_ = 0;  // of every reply head of this exchange
   size_t limiteCorpo_ = kTamanhoMaximoRespostaPadrao;
   std::unique_ptr<X509, DeleterFromFn<X509_free>> certCliente_;
   std::unique_ptr<EVP_PKEY, DeleterFromFn<EVP_PKEY_free>> chaveCliente_;

@@ -55,7 +55,8 @@ class TRespostaCrua {
       ssize_t n = 0;
       while (pedido.find("\r\n\r\n") == std::string::npos && (n = read(c, b, sizeof b)) > 0)
         pedido.append(b, static_cast<size_t>(n));
-      if (write(c, resposta_.data(), resposta_.size()) < 0) pedido.clear();
+      // The client may hang up before the end: no SIGPIPE for that.
+      if (send(c, resposta_.data(), resposta_.size(), MSG_NOSIGNAL) < 0) pedido.clear();
       close(c);
     });
   }
@@ -650,6 +651,34 @@ TEST_F(HttpsTransportTest, EveryTransportRefusesAReplyLargerThanTheLimit) {
           << msg;
     }
   }
+}
+
+// A head without end, in many lines, in one line or in endless interim
+// replies, is refused as what it is, not as a connection reset.
+TEST_F(HttpsTransportTest, EveryTransportNamesAnOversizedHeaderForWhatItIs) {
+  std::string linhas = "HTTP/1.1 200 OK\r\n";
+  for (int i = 0; i < 6000; ++i)
+    linhas += "X-Linha-" + std::to_string(i) + ": " + std::string(50, 'a') + "\r\n";
+  std::string continuas;
+  for (int i = 0; i < 12000; ++i) continuas += "HTTP/1.1 100 Continue\r\n\r\n";
+  const std::string casos[] = {
+      linhas + "\r\n",
+      "HTTP/1.1 200 OK\r\nX-Longa: " + std::string(200000, 'a') + "\r\n\r\n",
+      continuas,
+  };
+  for (TSSLHttpLib lib : {TSSLHttpLib::httpWinHttp, TSSLHttpLib::httpWinINet,
+                          TSSLHttpLib::httpOpenSSL, TSSLHttpLib::httpIndy})
+    for (const std::string& resposta : casos) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(lib)) + " " + resposta.substr(0, 40));
+      TRespostaCrua servidor(resposta);
+      auto ssl = Facade(lib);
+      const std::string msg = Falha(*ssl, servidor.Url());
+      EXPECT_NE(msg.find("Erro: 12152 - Resposta do servidor recusada: cabeçalhos HTTP grandes "
+                         "demais"),
+                std::string::npos)
+          << msg;
+      EXPECT_EQ(ssl->InternalErrorCode(), 12152);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transportes, HttpsTransportTest,

@@ -706,6 +706,9 @@ void ClassificarFalhaCurl(const TCurlResultado& r,
     return DefinirUltimoErro(C::RespostaInvalida,
                              "Resposta do servidor recusada: maior que o limite de " +
                                  std::to_string(r.limiteCorpo) + " bytes");
+  if (r.cabecalhoExcedido)
+    return DefinirUltimoErro(C::RespostaInvalida,
+                             "Resposta do servidor recusada: cabeçalhos HTTP grandes demais");
   switch (r.codigo) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

@@ -15,5 +15,5 @@ ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNFE_SANITIZE=ON \
       -DNFE_BUILD_BENCH=OFF -DNFE_BUILD_GUI=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900
