@@ -289,6 +289,25 @@ TEST_F(AgendadorTest, ARowAnotherTillTookIsPassedByWithoutAnErrorLine) {
   EXPECT_EQ(janela.entregas[2].id, 1);
 }
 
+TEST_F(AgendadorTest, TheSwitchesOfTheFormerSendThreadsAreCallableAndDoNothing) {
+  programa.Nota(1, 0, 0);
+  agendador.ComInternet = true;
+  agendador.ForcarParadaThreadEnvio();
+  agendador.Desliga_ThreadCheckNovaNFCe();
+  agendador.Desliga_threadSalvarStatus();
+  agendador.Liga_threadSalvarStatus();
+  EXPECT_FALSE(agendador.Liga_ThreadQuelvane(1, 1));
+  agendador.Create(false, 1, 1);
+  agendador.TimerOnEnviaNovaNFCe();
+  EXPECT_FALSE(agendador.ExecutarComandoExterno());
+  EXPECT_EQ(agendador.threadCheckNovaNFCe, nullptr);
+  EXPECT_EQ(agendador.threadSalvarStatus, nullptr);
+  EXPECT_TRUE(janela.log.empty());
+  EXPECT_TRUE(janela.entregas.empty());
+  EXPECT_EQ(janela.iniciou + janela.parou, 0);
+  EXPECT_EQ(Valor("STATUS_ENVIO", 1), 0);
+}
+
 TEST_F(AgendadorTest, ThreeTicksWithoutInternetMoveTheOldestNewInvoiceToContingency) {
   programa.Nota(11, 0, 0);
   programa.Nota(12, 0, 0);
