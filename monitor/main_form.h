@@ -370,10 +370,6 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   bool bandejaPendente_ = false;
   bool encerrandoPorSinal_ = false;
   std::string ultimaFalhaCertificado_;  // told once until it changes
-  // The issuer of the next sale to send, for the certificate check.
-  std::string CnpjEmitentePendente();
-  int idEmitenteLido_ = 0;
-  std::string cnpjEmitente_;
   // Sending was asked for while the configuration test could not reach the
   // authority: the ticks run without internet until it passes.
   bool aguardandoConexao_ = false;
