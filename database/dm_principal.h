@@ -59,12 +59,6 @@ inline constexpr char SecaoConfiguracaoPadrao[] = "Quelvane400";
 // The version database with the upgrade scripts, beside the principal one.
 inline constexpr char ArquivoVersao[] = "VERSAO_MORVANTO.FDB";
 
-// An invoice the production test made for itself.
-struct TNotaTesteProducao {
-  int ID = 0;
-  int NUMERO_NF = 0;
-};
-
 // Icon of a message box of the schema upgrade.
 enum class TIconeMensagem { Aviso, Erro };
 
@@ -253,14 +247,6 @@ class TDMPrincipal {
   int ExcluirStatus();
   bool LimparTodasTabelas();
   bool executaExcluiNFCsEmHomologacao();
-  // The production test's invoices: copies of the newest sale that has an
-  // issuer, items, a payment and totals, in homologation, numbered after every
-  // number of its series (COD_NF = NUMERO_NF), out of every queue
-  // (STATUS_ENVIO 1) until the test's steps move them. All or none; with none,
-  // `falta` says what is missing.
-  std::vector<TNotaTesteProducao> CriarNFCeTesteProducao(int quantidade, std::string& falta);
-  // Removes the invoice with its detail rows and history.
-  bool ExcluirNFCe(int ID);
 
   // --- schema upgrade --------------------------------------------------------
   // Applies the version database's scripts above NFCE_CONFIGURACAO.VERSAO.

@@ -298,53 +298,6 @@ TEST_F(DMPrincipalTest, BatchHeartbeatAndHousekeeping) {
   EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_ITEM"), 1);
 }
 
-TEST_F(DMPrincipalTest, TheProductionTestsInvoicesAreCopiesOutOfEveryQueueAndGoWhole) {
-  std::string falta;
-  EXPECT_TRUE(dm.CriarNFCeTesteProducao(3, falta).empty());
-  EXPECT_NE(falta.find("Nenhuma venda"), std::string::npos) << falta;
-
-  Nota({.Id = 7, .StatusNfce = 10, .StatusEnvio = 3, .TipoAmbiente = 0, .Itens = 2});
-  banco.Executar(
-      "update NFCE set NUMERO_NF = 41, CHAVE_NFCE = '3526', ULTIMA_MSGERRO = 'x' "
-      "where ID = 7");
-  const auto notas = dm.CriarNFCeTesteProducao(3, falta);
-  ASSERT_EQ(notas.size(), 3u) << falta;
-  for (size_t k = 0; k < notas.size(); ++k) {
-    SCOPED_TRACE(k);
-    const int id = notas[k].ID;
-    EXPECT_GT(id, 7);
-    EXPECT_EQ(notas[k].NUMERO_NF, 42 + static_cast<int>(k));
-    EXPECT_EQ(Valor("COD_NF", id), notas[k].NUMERO_NF);
-    EXPECT_EQ(Valor("STATUS_ENVIO", id), 1);
-    EXPECT_EQ(Valor("STATUS_NFCE", id), 0);
-    EXPECT_EQ(Valor("TIPO_AMBIENTE", id), 1);
-    EXPECT_TRUE(banco.EhNulo("select CHAVE_NFCE from NFCE where ID = " + std::to_string(id)));
-    EXPECT_TRUE(banco.EhNulo("select ULTIMA_MSGERRO from NFCE where ID = " + std::to_string(id)));
-    const std::string w = " where ID_NFCE = " + std::to_string(id);
-    for (const char* t : {"NFCE_EMITENTE", "NFCE_PAGAMENTO", "NFCE_TOTAL", "NFCE_DESTINATARIO"})
-      EXPECT_EQ(banco.Inteiro(std::string("select count(*) from ") + t + w),
-                banco.Inteiro(std::string("select count(*) from ") + t + " where ID_NFCE = 7"))
-          << t;
-    EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_ITEM" + w), 2);
-    EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_ITEM_IMPOSTO where ID_ITEM in (select ID "
-                            "from NFCE_ITEM" +
-                            w + ")"),
-              2);
-  }
-  // Out of every queue: no tick picks them.
-  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(0), 0);
-  // The sale they were copied from is as it was.
-  EXPECT_EQ(Valor("STATUS_NFCE", 7) * 100 + Valor("NUMERO_NF", 7), 1041);
-  EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_ITEM where ID_NFCE = 7"), 2);
-
-  for (const TNotaTesteProducao& n : notas) EXPECT_TRUE(dm.ExcluirNFCe(n.ID));
-  EXPECT_EQ(banco.Inteiro("select count(*) from NFCE"), 1);
-  for (const char* t : {"NFCE_ITEM", "NFCE_EMITENTE", "NFCE_PAGAMENTO", "NFCE_TOTAL"})
-    EXPECT_EQ(banco.Inteiro(std::string("select count(*) from ") + t + " where ID_NFCE <> 7"), 0)
-        << t;
-  EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_ITEM_IMPOSTO"), 2);
-}
-
 TEST_F(DMPrincipalTest, ListFilterAndRefreshKeepTheCurrentRow) {
   // Issued a second before midnight: the day filter must not depend on when
   // the test runs.
