@@ -46,10 +46,14 @@ struct TReservaNFCe {
   // stays, so the row is looked at again only after the wait.
   bool Consulta = false;
   // The STATUS_ENVIO the row is given back with: 0 back to the queue, 3 for
-  // an invoice waiting for its substitute, 1 (unstamped) for one of the
-  // production test's invoices, which stay out of every queue.
+  // an invoice waiting for its substitute.
   int STATUS_ENVIO_LIVRE = 0;
 };
+
+// History line of a claim given back to the queue after its monitor stopped
+// before anything was sent.
+inline constexpr char HistoricoReservaSemEnvio[] =
+    "Processamento interrompido antes de qualquer envio: a NFCe volta para a fila.";
 
 // Fixed names of the database files besides the principal "MORVANTO".
 inline constexpr char ArquivoPrincipalPadrao[] = "Banco/MORVANTO.FDB";
@@ -145,9 +149,8 @@ class TDMPrincipal {
   // --- claims ---------------------------------------------------------------
   // Takes row ID to send it: STATUS_ENVIO 0 -> 1 and the claim's time stamped
   // in HORARIO_ULTIMA_CONSULTA_NFCE, only while the row is STATUS_NFCE (any
-  // STATUS_NFCE when negative) with STATUS_ENVIO 0; with a negative
-  // STATUS_NFCE also a production test's invoice held out of the queue. False
-  // when another writer was first; a row this monitor already holds is kept.
+  // STATUS_NFCE when negative) with STATUS_ENVIO 0. False when another writer
+  // was first; a row this monitor already holds is kept.
   bool ReservarNFCe(int ID, int STATUS_NFCE);
   // Takes row ID for the follow-up while it is STATUS_NFCE/STATUS_ENVIO and
   // its last stamp is older than the follow-up's wait: stamped now, and set
@@ -161,12 +164,17 @@ class TDMPrincipal {
   // 3 for an invoice waiting for its substitute). AguardarEspera stamps it
   // now, so that it is taken again only after the follow-up's wait.
   bool LiberarNFCe(int ID, bool AguardarEspera);
-  // The oldest row left in STATUS_ENVIO 1 or 2 longer than the follow-up's
-  // wait; 0 none, -1 on error.
-  int RetornaProximoID_ReservaAbandonada();
+  // The oldest row left in STATUS_ENVIO 1 or 2 (only 1, nothing sent, with
+  // SemEnvio) longer than the follow-up's wait; 0 none, -1 on error.
+  int RetornaProximoID_ReservaAbandonada(bool SemEnvio = false);
   // Takes that row for the follow-up (stamped now, its state kept); false
   // when it is no longer abandoned.
   bool AssumirReservaAbandonada(int ID);
+  // Gives an abandoned claim at STATUS_ENVIO 1 (nothing had left the till)
+  // back to the queue in its own state, with a history line saying so; no
+  // call to the authority is needed for it. False when it is no longer
+  // abandoned at 1.
+  bool DevolverReservaAbandonadaSemEnvio(int ID);
   // Keeps the claim of a live monitor younger than the wait.
   void RenovarReserva();
   void EncerrarReserva() { reserva_.reset(); }

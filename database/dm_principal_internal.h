@@ -39,13 +39,13 @@ inline constexpr const char* kCarimboVencido =
     "coalesce(DATEDIFF(MINUTE FROM CAST(HORARIO_ULTIMA_CONSULTA_NFCE AS TIMESTAMP) TO "
     "CAST('NOW' AS TIMESTAMP)),10) >= 10";
 
-// A monitor's claim (STATUS_ENVIO 1 or 2, always stamped) older than the
-// wait. A row held at 1 without a stamp is the production test's, out of
-// every queue, and no claim.
+// A claim (STATUS_ENVIO 1 or 2) older than the wait: a live monitor stamps
+// its claim when it takes the row and again at every call to the authority,
+// so only a monitor that stopped leaves one this old. A row at 1 or 2 that
+// was never stamped was left so by someone else and counts as old as well.
 inline constexpr const char* kReservaAbandonada =
-    "STATUS_ENVIO in (1, 2) and HORARIO_ULTIMA_CONSULTA_NFCE is not null and "
-    "DATEDIFF(MINUTE FROM CAST(HORARIO_ULTIMA_CONSULTA_NFCE AS TIMESTAMP) TO "
-    "CAST('NOW' AS TIMESTAMP)) >= 10";
+    "STATUS_ENVIO in (1, 2) and coalesce(DATEDIFF(MINUTE FROM "
+    "CAST(HORARIO_ULTIMA_CONSULTA_NFCE AS TIMESTAMP) TO CAST('NOW' AS TIMESTAMP)), 10) >= 10";
 
 // One step on a query: the query is closed before and after it, on every way
 // out. With a transaction, the step is committed (retaining) when it succeeds

@@ -73,10 +73,10 @@ int TDMPrincipal::RetornaProximoID_NFCeEnviar(int tipo) {
   });
 }
 
-int TDMPrincipal::RetornaProximoID_ReservaAbandonada() {
+int TDMPrincipal::RetornaProximoID_ReservaAbandonada(bool SemEnvio) {
   return dm::ResultadoDoPasso(cur_aux, nullptr, -1, [&] {
     cur_aux.SetSQL(std::string("select first 1 ID from NFCE where ") + dm::kReservaAbandonada +
-                   " order by ID");
+                   (SemEnvio ? " and STATUS_ENVIO = 1" : "") + " order by ID");
     cur_aux.Open();
     return cur_aux.IsEmpty() ? 0 : cur_aux.FieldByName("ID").AsInteger();
   });

@@ -415,17 +415,31 @@ TEST_F(DMPrincipalTest, AClaimLeftByAStoppedTillIsTakenOverOnlyAfterTheWait) {
   EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO || '/' || NUMERO_PROTOCOLO", 5),
             "13/4/135260000000009");
 
-  // The production test holds its own invoices at 1 without a stamp: no
-  // claim to take over, but its steps take them as they are, and give them
-  // back out of the queue.
-  Nota({.Id = 6, .StatusEnvio = 1});
+  // A claim at 1 (nothing had left) goes back to the queue without a call to
+  // the authority, an invoice waiting for its substitute back to rest at 3;
+  // a row at 1 nobody stamped counts as left as well. A claim at 2 stays for
+  // the follow-up, and a live one is nobody's to give back.
+  Nota({.Id = 6, .StatusNfce = 5, .StatusEnvio = 1});
+  Nota({.Id = 7, .StatusNfce = 14, .StatusEnvio = 1});
+  banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp) "
+      "where ID = 7");
+  Nota({.Id = 8, .StatusNfce = 5});
+  ASSERT_TRUE(outra.ReservarNFCe(8, 5));
   dm.ChecarEnvioNFCe(0);
-  EXPECT_FALSE(dm.TiposNfce.RESERVA_ABANDONADA);
-  EXPECT_FALSE(dm.ReservarNFCe(6, 0));
-  ASSERT_TRUE(dm.ReservarNFCe(6, -1));
-  EXPECT_TRUE(dm.LiberarNFCe(6, true));
-  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 6), "0/1");
-  EXPECT_TRUE(banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = 6"));
+  EXPECT_TRUE(dm.TiposNfce.RESERVA_ABANDONADA);
+  EXPECT_EQ(dm.RetornaProximoID_ReservaAbandonada(true), 6);
+  EXPECT_TRUE(dm.DevolverReservaAbandonadaSemEnvio(6));
+  EXPECT_TRUE(dm.DevolverReservaAbandonadaSemEnvio(7));
+  EXPECT_FALSE(dm.DevolverReservaAbandonadaSemEnvio(5));
+  EXPECT_FALSE(dm.DevolverReservaAbandonadaSemEnvio(8));
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 6), "5/0");
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 7), "14/3");
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 8), "5/1");
+  EXPECT_EQ(banco.Texto("select DESCRICAO from NFCE_HISTORICO where ID_NFCE = 6"),
+            HistoricoReservaSemEnvio);
+  EXPECT_EQ(dm.RetornaProximoID_ReservaAbandonada(true), 0);
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(5), 6);
 }
 
 // --- BancoDados.ini ---------------------------------------------------------

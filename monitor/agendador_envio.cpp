@@ -236,6 +236,13 @@ void TAgendadorEnvio::CheckNovaNFCeTimer() {
 bool TAgendadorEnvio::TratarTipo(const TTipoPendente& pendente, int& id) {
   const int tipo = pendente.tipo;
   if (tipo == 5) {
+    // A claim a stopped monitor left before anything was sent (an invoice
+    // issued offline, say) needs no question to the authority: it goes back
+    // to the queue with or without internet.
+    if (dm_->TiposNfce.RESERVA_ABANDONADA) {
+      id = dm_->RetornaProximoID_ReservaAbandonada(true);
+      if (id > 0 && dm_->DevolverReservaAbandonadaSemEnvio(id)) return true;
+    }
     std::string msg;
     if (!(janela_.CheckStatusServicoSEFAZ(msg) && ComInternet)) return true;
     id = RetornaIDProximaNFCeEnviar(tipo);

@@ -289,6 +289,25 @@ TEST_F(AgendadorTest, ARowAnotherTillTookIsPassedByWithoutAnErrorLine) {
   EXPECT_EQ(janela.entregas[2].id, 1);
 }
 
+TEST_F(AgendadorTest, AnOfflineClaimAStoppedMonitorLeftGoesBackToTheQueueWithoutInternet) {
+  // Claimed for offline issue by a monitor that stopped while offline.
+  programa.Nota(5, 1, 5);
+  programa.banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp)");
+  agendador.ComInternet = false;
+  janela.statusServico = false;
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(Valor("STATUS_NFCE", 5) * 10 + Valor("STATUS_ENVIO", 5), 50);
+  EXPECT_EQ(programa.banco.Texto("select DESCRICAO from NFCE_HISTORICO where ID_NFCE = 5"),
+            HistoricoReservaSemEnvio);
+  EXPECT_TRUE(janela.entregas.empty());
+  // The next tick issues it offline.
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 1u);
+  EXPECT_EQ(janela.entregas[0].procedimento, "executeOffLine");
+  EXPECT_EQ(janela.entregas[0].id, 5);
+}
+
 TEST_F(AgendadorTest, TheSwitchesOfTheFormerSendThreadsAreCallableAndDoNothing) {
   programa.Nota(1, 0, 0);
   agendador.ComInternet = true;
