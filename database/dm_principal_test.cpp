@@ -442,6 +442,41 @@ TEST_F(DMPrincipalTest, AClaimLeftByAStoppedTillIsTakenOverOnlyAfterTheWait) {
   EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(5), 6);
 }
 
+TEST_F(DMPrincipalTest, ARequestOnARowAtRestIsTakenOnTheNextTickAndOnALiveClaimAfterTheWait) {
+  TDMPrincipal outra(exe);  // another till
+  outra.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
+  outra.DataModuleCreate();
+  // The follow-up found rows 1 and 2 authorised and left them at rest with
+  // its stamp: the substitution waits ten minutes for it.
+  for (int id : {1, 2}) {
+    Nota({.Id = id, .StatusNfce = 13, .StatusEnvio = 4});
+    ASSERT_TRUE(dm.ReservarNFCeConsulta(id, 13, 4, 4));
+    ASSERT_TRUE(dm.GravaRetornoSEFAZ_OK("", "13526000000000" + std::to_string(id),
+                                        std::string(44, '3'), "qr", id, 14, 3, "", "", true));
+    dm.EncerrarReserva();
+  }
+  EXPECT_FALSE(banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = 1"));
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(14), 0);
+  // The point of sale asks for a cancellation of one and the voiding of the
+  // other: both are taken at once.
+  banco.Executar("update NFCE set STATUS_NFCE = 3, STATUS_ENVIO = 0 where ID = 1");
+  banco.Executar("update NFCE set STATUS_NFCE = 4, STATUS_ENVIO = 0 where ID = 2");
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 1);
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(4), 2);
+  EXPECT_TRUE(dm.ReservarNFCe(1, 3));
+
+  // A cancellation written over another till's claim of a new sale waits
+  // until that till has finished (its outcome clears the stamp) or the
+  // claim is older than the wait.
+  Nota({.Id = 3});
+  ASSERT_TRUE(outra.ReservarNFCe(3, 0));
+  banco.Executar("update NFCE set STATUS_NFCE = 3, STATUS_ENVIO = 0 where ID = 3");
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 0);
+  EXPECT_TRUE(outra.GravaRetornoSEFAZ_OK("", "135260000000003", std::string(44, '4'), "qr", 3, 10,
+                                         3, "", "", false));
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 3);
+}
+
 // --- BancoDados.ini ---------------------------------------------------------
 
 TEST(BancoDadosIni, RightsWiderThanTheOwnersAreNarrowedWithALogLine) {
