@@ -96,8 +96,9 @@ void TAgendadorEnvio::ExecutarComando(int comando) {
     case cmdPararEnvio:
       ENVIAR_NFCE = false;
       // While stopped the word stays 1, so the stop is read again after a
-      // tick that was running when it arrived.
-      if (janela_.EnvioAtivo()) {
+      // tick that was running when it arrived. A tick switches sending on
+      // again at its end, so a stop read within one is also left for then.
+      if (janela_.EnvioAtivo() && !VerificandoNFCe) {
         janela_.finalizaProcessoEnvio();
         dm_->GravarComandoExecutar(0);
       }

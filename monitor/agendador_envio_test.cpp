@@ -390,6 +390,28 @@ TEST_F(AgendadorTest, AFailingHandOffLeavesSendingStoppedWithTheStep) {
   EXPECT_EQ(janela.entregas.size(), 1u);
 }
 
+TEST_F(AgendadorTest, AStopReadWithinATickHoldsOnceTheTickEnds) {
+  janela.ativo = true;
+  agendador.ENVIAR_NFCE = true;
+  agendador.ComInternet = true;
+  // The point of sale's stop arrives while an idle tick runs, after the tick
+  // has switched sending on again.
+  bool lido = false;
+  janela.aoAtualizarLed = [&] {
+    if (lido || !janela.ativo || !agendador.VerificandoNFCe) return;
+    lido = true;
+    Comando(1);
+    agendador.TimerComandoTimer();
+  };
+  agendador.TimerCheckNovaNFCeTimer();
+  ASSERT_TRUE(lido);
+  EXPECT_EQ(PalavraDeComando(), 1);  // read again after the tick
+  janela.aoAtualizarLed = nullptr;
+  agendador.TimerComandoTimer();
+  EXPECT_FALSE(janela.ativo);
+  EXPECT_EQ(PalavraDeComando(), 0);
+}
+
 TEST_F(AgendadorTest, CommandWord) {
   // 1 while stopped: nothing more, the word stays 1 to be read again.
   Comando(1);
