@@ -220,6 +220,28 @@ TEST_F(InicioTest, ACertificateProblemIsToldOnScreenInTheLogAndOnTheWaitingSale)
   EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
 }
 
+TEST_F(InicioTest, TheProductionTestKeepsSendingStoppedThroughItsSettingsReRead) {
+  // Settings that start sending by themselves, as a shop's do.
+  cfg.AUTO_INICIAR = true;
+  GravarConfiguracao();
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
+  auto j = Janela(&programa.dm);
+  j->Tag = 1;
+  j->FAmbienteVar = 1;
+  programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = 98");
+  bool enviando = true;
+  std::string aviso;
+  DefinirRespondedorDialogos([&](const TDialogo& d) {
+    enviando = j->TimerCheckNovaNFCe->isActive();
+    aviso = d.Texto;
+    return false;
+  });
+  j->TimerComandoTimer();
+  EXPECT_EQ(aviso,
+            "Teste de produção não iniciado:\r\n\r\nNenhuma NFC-e de teste na lista do período.");
+  EXPECT_FALSE(enviando);
+}
+
 TEST_F(InicioTest, GateFailureWritesThePanelAndLeavesSendingStopped) {
   cfg.UF = "";
   GravarConfiguracao();
