@@ -1,5 +1,8 @@
 #include "monitor/teste_producao.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "database/dm_principal.h"
 #include "model/document_codes.h"
 #include "monitor/envio_nfce.h"
@@ -133,9 +136,13 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
   TFbQuery& lista = dm_.qryNFCeLista;
   std::optional<TNotaTeste> passo1, passo3, passo4;
   if (falta.empty() && lista.Active() && !lista.IsEmpty()) {
-    // The last row and two back: the first of the point of sale's three.
-    lista.First();
-    for (int i = 0; i < lista.RecordCount() - 3; ++i) lista.Next();
+    // The third row from the end in number order, the first of the point of
+    // sale's three, whichever way the window orders its list.
+    std::vector<int> numeros;
+    for (lista.First(); !lista.Eof(); lista.Next())
+      numeros.push_back(lista.FieldByName("NUMERO_NF").AsInteger());
+    std::sort(numeros.begin(), numeros.end());
+    lista.Locate("NUMERO_NF", numeros[numeros.size() < 3 ? 0 : numeros.size() - 3]);
     passo1 = NotaDaLista();
     passo3 = LocalizarCodNF(passo1->NUMERO_NF + 1);
     if (passo3) passo4 = LocalizarCodNF(passo3->NUMERO_NF + 1);

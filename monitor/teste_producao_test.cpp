@@ -80,7 +80,8 @@ class TesteProducaoTest : public teste::EnvioComAutoridadeTest {
     teste.MostrarAviso = [this](const std::string& titulo, const std::string& texto) {
       janela.acoes.push_back(titulo + ": " + texto);
     };
-    teste.FiltrarTodasNFCe = [this] { programa.dm.AtualizaFiltroListagem(0, 0, "", ""); };
+    // The list newest first, as a shop may order it.
+    teste.FiltrarTodasNFCe = [this] { programa.dm.AtualizaFiltroListagem(0, 1, "", ""); };
     teste.PreparaNFCeParaEnvio = [this](int id, int status) {
       programa.dm.SetarManualNFCeParaEnvio(id, status);
     };
