@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "client/vevu_mail.h"
+#include "security/integrador.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -16,7 +17,17 @@ namespace fs = std::filesystem;
 
 TVEVuDFe::TVEVuDFe() : FSSL(std::make_unique<TDFeSSL>()) {}
 
-TVEVuDFe::~TVEVuDFe() { MAIL(nullptr); }
+TVEVuDFe::~TVEVuDFe() {
+  MAIL(nullptr);
+  Integrador(nullptr);
+}
+
+void TVEVuDFe::Integrador(TVEVuIntegrador* AValue) {
+  if (AValue == FIntegrador) return;
+  if (FIntegrador) FIntegrador->Desligar(this);
+  FIntegrador = AValue;
+  if (FIntegrador) FIntegrador->Ligar(this, [this] { FIntegrador = nullptr; });
+}
 
 void TVEVuDFe::MAIL(TVEVuMail* AValue) {
   if (AValue == FMAIL) return;

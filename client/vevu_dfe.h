@@ -44,9 +44,9 @@ class TVEVuDFe : public TDonoConfiguracoes {
   void MAIL(TVEVuMail* AValue);
 
   // The fiscal integrator through which the calls go instead of HTTPS; not
-  // owned, nullptr for none. Unlink it before it is destroyed.
+  // owned, nullptr for none. It unlinks itself when it goes.
   TVEVuIntegrador* Integrador() const { return FIntegrador; }
-  void Integrador(TVEVuIntegrador* v) { FIntegrador = v; }
+  void Integrador(TVEVuIntegrador* AValue);
 
   TVEVuDFeOnTransmit OnTransmit;
   TVEVuDFeOnTransmitError OnTransmitError;

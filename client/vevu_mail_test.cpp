@@ -14,6 +14,7 @@
 #include "formats/testing/nfe_fixtures_full.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
+#include "security/integrador.h"
 
 namespace nfe {
 namespace {
@@ -160,6 +161,26 @@ TEST(VEVuMailTest, AMailComponentThatGoesLeavesNoLinkBehind) {
   }
   EXPECT_EQ(primeiro.MAIL(), nullptr);
   EXPECT_EQ(segundo.MAIL(), nullptr);
+}
+
+TEST(VEVuMailTest, AFiscalIntegratorThatGoesLeavesNoLinkBehindEither) {
+  TVEVuNFe primeiro, segundo;
+  {
+    TVEVuIntegrador integrador;
+    primeiro.Integrador(&integrador);
+    segundo.Integrador(&integrador);
+    {
+      TVEVuIntegrador outro;
+      segundo.Integrador(&outro);
+      segundo.Integrador(&integrador);  // linked back before the other one goes
+    }
+    EXPECT_EQ(segundo.Integrador(), &integrador);
+    auto terceiro = std::make_unique<TVEVuNFe>();
+    terceiro->Integrador(&integrador);
+    terceiro.reset();  // a component that goes first is forgotten by the integrator
+  }
+  EXPECT_EQ(primeiro.Integrador(), nullptr);
+  EXPECT_EQ(segundo.Integrador(), nullptr);
 }
 
 TEST(VEVuMailTest, TextWithoutTags) {

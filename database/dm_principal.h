@@ -46,10 +46,14 @@ struct TReservaNFCe {
   // stays, so the row is looked at again only after the wait.
   bool Consulta = false;
   // The STATUS_ENVIO the row is given back with: 0 back to the queue, 3 for
-  // an invoice waiting for its substitute, 1 (unstamped) for one of the
-  // production test's invoices, which stay out of every queue.
+  // an invoice waiting for its substitute.
   int STATUS_ENVIO_LIVRE = 0;
 };
+
+// History line of a claim given back to the queue after its monitor stopped
+// before anything was sent.
+inline constexpr char HistoricoReservaSemEnvio[] =
+    "Processamento interrompido antes de qualquer envio: a NFCe volta para a fila.";
 
 // Fixed names of the database files besides the principal "MORVANTO".
 inline constexpr char ArquivoPrincipalPadrao[] = "Banco/MORVANTO.FDB";
@@ -58,12 +62,6 @@ inline constexpr char NomeBancoDadosPadrao[] = "NFCE_MONITOR";
 inline constexpr char SecaoConfiguracaoPadrao[] = "Quelvane400";
 // The version database with the upgrade scripts, beside the principal one.
 inline constexpr char ArquivoVersao[] = "VERSAO_MORVANTO.FDB";
-
-// An invoice the production test made for itself.
-struct TNotaTesteProducao {
-  int ID = 0;
-  int NUMERO_NF = 0;
-};
 
 // Icon of a message box of the schema upgrade.
 enum class TIconeMensagem { Aviso, Erro };
@@ -153,9 +151,8 @@ class TDMPrincipal {
   // --- claims ---------------------------------------------------------------
   // Takes row ID to send it: STATUS_ENVIO 0 -> 1 and the claim's time stamped
   // in HORARIO_ULTIMA_CONSULTA_NFCE, only while the row is STATUS_NFCE (any
-  // STATUS_NFCE when negative) with STATUS_ENVIO 0; with a negative
-  // STATUS_NFCE also a production test's invoice held out of the queue. False
-  // when another writer was first; a row this monitor already holds is kept.
+  // STATUS_NFCE when negative) with STATUS_ENVIO 0. False when another writer
+  // was first; a row this monitor already holds is kept.
   bool ReservarNFCe(int ID, int STATUS_NFCE);
   // Takes row ID for the follow-up while it is STATUS_NFCE/STATUS_ENVIO and
   // its last stamp is older than the follow-up's wait: stamped now, and set
@@ -169,12 +166,17 @@ class TDMPrincipal {
   // 3 for an invoice waiting for its substitute). AguardarEspera stamps it
   // now, so that it is taken again only after the follow-up's wait.
   bool LiberarNFCe(int ID, bool AguardarEspera);
-  // The oldest row left in STATUS_ENVIO 1 or 2 longer than the follow-up's
-  // wait; 0 none, -1 on error.
-  int RetornaProximoID_ReservaAbandonada();
+  // The oldest row left in STATUS_ENVIO 1 or 2 (only 1, nothing sent, with
+  // SemEnvio) longer than the follow-up's wait; 0 none, -1 on error.
+  int RetornaProximoID_ReservaAbandonada(bool SemEnvio = false);
   // Takes that row for the follow-up (stamped now, its state kept); false
   // when it is no longer abandoned.
   bool AssumirReservaAbandonada(int ID);
+  // Gives an abandoned claim at STATUS_ENVIO 1 (nothing had left the till)
+  // back to the queue in its own state, with a history line saying so; no
+  // call to the authority is needed for it. False when it is no longer
+  // abandoned at 1.
+  bool DevolverReservaAbandonadaSemEnvio(int ID);
   // Keeps the claim of a live monitor younger than the wait.
   void RenovarReserva();
   void EncerrarReserva() { reserva_.reset(); }
@@ -255,14 +257,6 @@ class TDMPrincipal {
   int ExcluirStatus();
   bool LimparTodasTabelas();
   bool executaExcluiNFCsEmHomologacao();
-  // The production test's invoices: copies of the newest sale that has an
-  // issuer, items, a payment and totals, in homologation, numbered after every
-  // number of its series (COD_NF = NUMERO_NF), out of every queue
-  // (STATUS_ENVIO 1) until the test's steps move them. All or none; with none,
-  // `falta` says what is missing.
-  std::vector<TNotaTesteProducao> CriarNFCeTesteProducao(int quantidade, std::string& falta);
-  // Removes the invoice with its detail rows and history.
-  bool ExcluirNFCe(int ID);
 
   // --- schema upgrade --------------------------------------------------------
   // Applies the version database's scripts above NFCE_CONFIGURACAO.VERSAO.

@@ -20,14 +20,14 @@ inline constexpr const char* kColunasNFCeAteMsgErro =
     "TRANSPORTE_MODFRETE, STATUS_ENVIO, STATUS_NFCE, CHAVE_NFCE, XML_SEFAZ_OK, XML_ORIGINAL, "
     "ULTIMA_MSGERRO";
 // The invoice list: the columns the window shows in its grid and detail pane,
-// and no others. The stored documents (the XML columns) are read one invoice
+// and COD_NF, by which the production test finds its next row; no others. The stored documents (the XML columns) are read one invoice
 // at a time when the window shows them: with them, each refresh read every
 // document of the period again and each listed row held them all.
 inline constexpr const char* kSelectListaNFCe =
     "select ID, DATA_EMISSAO, NUMERO_NF, STATUS_ENVIO, STATUS_NFCE, CHAVE_NFCE, SERIE_DF, "
     "VERSAO_DF, LOTE_NF, TIPO_AMBIENTE, NUMERO_RECIBO, NUMERO_PROTOCOLO, "
     "HORARIO_ULTIMA_CONSULTA_NFCE, CANCELAMENTO_PROTOCOLO, CANCELAMENTO_DATAHORA, "
-    "CONTINGENCIA_DATA, CONTINGENCIA_MOTIVO, ULTIMA_MSGERRO, FINALIDADE_NFE from NFCE";
+    "CONTINGENCIA_DATA, CONTINGENCIA_MOTIVO, ULTIMA_MSGERRO, FINALIDADE_NFE, COD_NF from NFCE";
 inline constexpr const char* kColunasNFCeResto =
     ", FINALIZADA, ULTIMO_STATUS_SEFAZ, CANCELAMENTO_MOTIVO, INUTILIZACAO_MOTIVO, "
     "INUTILIZACAO_DATA, QRCODE_NORMAL, QRCODE_CONTINGENCIA, ID_VENDA_PDV";
@@ -39,13 +39,13 @@ inline constexpr const char* kCarimboVencido =
     "coalesce(DATEDIFF(MINUTE FROM CAST(HORARIO_ULTIMA_CONSULTA_NFCE AS TIMESTAMP) TO "
     "CAST('NOW' AS TIMESTAMP)),10) >= 10";
 
-// A monitor's claim (STATUS_ENVIO 1 or 2, always stamped) older than the
-// wait. A row held at 1 without a stamp is the production test's, out of
-// every queue, and no claim.
+// A claim (STATUS_ENVIO 1 or 2) older than the wait: a live monitor stamps
+// its claim when it takes the row and again at every call to the authority,
+// so only a monitor that stopped leaves one this old. A row at 1 or 2 that
+// was never stamped was left so by someone else and counts as old as well.
 inline constexpr const char* kReservaAbandonada =
-    "STATUS_ENVIO in (1, 2) and HORARIO_ULTIMA_CONSULTA_NFCE is not null and "
-    "DATEDIFF(MINUTE FROM CAST(HORARIO_ULTIMA_CONSULTA_NFCE AS TIMESTAMP) TO "
-    "CAST('NOW' AS TIMESTAMP)) >= 10";
+    "STATUS_ENVIO in (1, 2) and coalesce(DATEDIFF(MINUTE FROM "
+    "CAST(HORARIO_ULTIMA_CONSULTA_NFCE AS TIMESTAMP) TO CAST('NOW' AS TIMESTAMP)), 10) >= 10";
 
 // One step on a query: the query is closed before and after it, on every way
 // out. With a transaction, the step is committed (retaining) when it succeeds

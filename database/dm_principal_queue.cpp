@@ -61,11 +61,17 @@ int TDMPrincipal::RetornaProximoID_NFCeEnviar(int tipo) {
                      (tipo == 13 ? "AND (STATUS_ENVIO = 4) " : "AND (STATUS_ENVIO = 3) ") +
                      "AND (" + dm::kCarimboVencido + ") order by id asc");
     } else {
-      // A row stamped within the wait is still in another till's hands: the
-      // point of sale may have written its request over that till's claim.
+      // A row stamped within the wait may still be in another till's hands
+      // (the point of sale may have written its request over that till's
+      // claim), or was given back to wait (a file that could not be
+      // written). A cancellation or a voiding the point of sale asks for on
+      // a row the monitor had finished with (FINALIZADA set) is taken on the
+      // next tick, whatever stamp the row's last follow-up left on it.
       cur_aux.SetSQL(std::string("select first 1 ID from nfce where (STATUS_NFCE = :TIPO) AND "
-                                 "(STATUS_ENVIO = 0) AND (") +
-                     dm::kCarimboVencido + ") order by id asc");
+                                 "(STATUS_ENVIO = 0) AND ((") +
+                     dm::kCarimboVencido + ")" +
+                     (tipo == 3 || tipo == 4 ? " or coalesce(FINALIZADA, 0) <> 0" : "") +
+                     ") order by id asc");
     }
     cur_aux.ParamByName("TIPO").SetInt64(tipo);
     cur_aux.Open();
@@ -73,10 +79,10 @@ int TDMPrincipal::RetornaProximoID_NFCeEnviar(int tipo) {
   });
 }
 
-int TDMPrincipal::RetornaProximoID_ReservaAbandonada() {
+int TDMPrincipal::RetornaProximoID_ReservaAbandonada(bool SemEnvio) {
   return dm::ResultadoDoPasso(cur_aux, nullptr, -1, [&] {
     cur_aux.SetSQL(std::string("select first 1 ID from NFCE where ") + dm::kReservaAbandonada +
-                   " order by ID");
+                   (SemEnvio ? " and STATUS_ENVIO = 1" : "") + " order by ID");
     cur_aux.Open();
     return cur_aux.IsEmpty() ? 0 : cur_aux.FieldByName("ID").AsInteger();
   });

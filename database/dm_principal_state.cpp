@@ -239,7 +239,6 @@ bool TDMPrincipal::ReservarNFCe(int ID, int STATUS_NFCE) {
       (reserva_->STATUS_ENVIO == 1 || reserva_->STATUS_ENVIO == 2))
     return true;
   // A conflict with another till's write of the row is a claim lost too.
-  bool guardada = false;
   const int nfce = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, -1, [&] {
     cur_aux.SetSQL(std::string("update NFCE set STATUS_ENVIO = 1, HORARIO_ULTIMA_CONSULTA_NFCE = "
                                "CAST('NOW' AS TIMESTAMP) where ID = :IDNF and STATUS_ENVIO = 0") +
@@ -247,17 +246,6 @@ bool TDMPrincipal::ReservarNFCe(int ID, int STATUS_NFCE) {
     cur_aux.ParamByName("IDNF").SetInt64(ID);
     if (STATUS_NFCE >= 0) cur_aux.ParamByName("NFCE").SetInt64(STATUS_NFCE);
     cur_aux.ExecSQL();
-    if (cur_aux.RowsAffected() == 0 && STATUS_NFCE < 0) {
-      // The production test's own invoice, held unstamped out of the queue:
-      // taken as it is, and left unstamped, so it never counts as abandoned.
-      cur_aux.Close();
-      cur_aux.SetSQL(
-          "update NFCE set STATUS_ENVIO = 1 where ID = :IDNF and STATUS_ENVIO = 1 and "
-          "HORARIO_ULTIMA_CONSULTA_NFCE is null");
-      cur_aux.ParamByName("IDNF").SetInt64(ID);
-      cur_aux.ExecSQL();
-      guardada = cur_aux.RowsAffected() > 0;
-    }
     if (cur_aux.RowsAffected() == 0) return -1;
     if (STATUS_NFCE >= 0) return STATUS_NFCE;
     cur_aux.Close();
@@ -267,7 +255,7 @@ bool TDMPrincipal::ReservarNFCe(int ID, int STATUS_NFCE) {
     return cur_aux.FieldByName("STATUS_NFCE").AsInteger();
   });
   if (nfce < 0) return false;
-  reserva_ = TReservaNFCe{ID, nfce, 1, false, guardada ? 1 : 0};
+  reserva_ = TReservaNFCe{ID, nfce, 1, false, 0};
   RecarregarNotaAberta(ID);
   return true;
 }
@@ -321,6 +309,21 @@ bool TDMPrincipal::AssumirReservaAbandonada(int ID) {
   return true;
 }
 
+bool TDMPrincipal::DevolverReservaAbandonadaSemEnvio(int ID) {
+  const bool devolveu = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, false, [&] {
+    // An invoice waiting for its substitute rests at 3, every other row goes
+    // back to the queue.
+    cur_aux.SetSQL(std::string("update NFCE set STATUS_ENVIO = iif(STATUS_NFCE = 14, 3, 0), "
+                               "HORARIO_ULTIMA_CONSULTA_NFCE = null where ID = :IDNF and ") +
+                   dm::kReservaAbandonada + " and STATUS_ENVIO = 1");
+    cur_aux.ParamByName("IDNF").SetInt64(ID);
+    cur_aux.ExecSQL();
+    return cur_aux.RowsAffected() > 0;
+  });
+  if (devolveu) GravaHistorico(ID, HistoricoReservaSemEnvio, 2, {}, {});
+  return devolveu;
+}
+
 bool TDMPrincipal::GravaAguardandoRetorno(int ID, const std::string& ChaveNFCe,
                                           const std::string& Xml_original) {
   if (!reserva_ || reserva_->ID != ID) return false;
@@ -338,12 +341,10 @@ bool TDMPrincipal::GravaAguardandoRetorno(int ID, const std::string& ChaveNFCe,
 bool TDMPrincipal::LiberarNFCe(int ID, bool AguardarEspera) {
   if (!reserva_ || reserva_->ID != ID) return false;
   const int envio = reserva_->STATUS_ENVIO_LIVRE;
-  // The follow-up's own stamp stays: the row is looked at after the wait. A
-  // production test's invoice goes back unstamped, out of the queue.
-  const char* carimbo = envio == 1             ? "null"
-                        : AguardarEspera       ? "CAST('NOW' AS TIMESTAMP)"
-                        : reserva_->Consulta   ? "HORARIO_ULTIMA_CONSULTA_NFCE"
-                                               : "null";
+  // The follow-up's own stamp stays: the row is looked at after the wait.
+  const char* carimbo = AguardarEspera       ? "CAST('NOW' AS TIMESTAMP)"
+                        : reserva_->Consulta ? "HORARIO_ULTIMA_CONSULTA_NFCE"
+                                             : "null";
   const bool liberou = dm::ResultadoDoPasso(cur_aux, &IB_Transaction1, false, [&] {
     cur_aux.SetSQL(std::string("update NFCE set STATUS_ENVIO = :ENVIO, "
                                "HORARIO_ULTIMA_CONSULTA_NFCE = ") +

@@ -298,53 +298,6 @@ TEST_F(DMPrincipalTest, BatchHeartbeatAndHousekeeping) {
   EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_ITEM"), 1);
 }
 
-TEST_F(DMPrincipalTest, TheProductionTestsInvoicesAreCopiesOutOfEveryQueueAndGoWhole) {
-  std::string falta;
-  EXPECT_TRUE(dm.CriarNFCeTesteProducao(3, falta).empty());
-  EXPECT_NE(falta.find("Nenhuma venda"), std::string::npos) << falta;
-
-  Nota({.Id = 7, .StatusNfce = 10, .StatusEnvio = 3, .TipoAmbiente = 0, .Itens = 2});
-  banco.Executar(
-      "update NFCE set NUMERO_NF = 41, CHAVE_NFCE = '3526', ULTIMA_MSGERRO = 'x' "
-      "where ID = 7");
-  const auto notas = dm.CriarNFCeTesteProducao(3, falta);
-  ASSERT_EQ(notas.size(), 3u) << falta;
-  for (size_t k = 0; k < notas.size(); ++k) {
-    SCOPED_TRACE(k);
-    const int id = notas[k].ID;
-    EXPECT_GT(id, 7);
-    EXPECT_EQ(notas[k].NUMERO_NF, 42 + static_cast<int>(k));
-    EXPECT_EQ(Valor("COD_NF", id), notas[k].NUMERO_NF);
-    EXPECT_EQ(Valor("STATUS_ENVIO", id), 1);
-    EXPECT_EQ(Valor("STATUS_NFCE", id), 0);
-    EXPECT_EQ(Valor("TIPO_AMBIENTE", id), 1);
-    EXPECT_TRUE(banco.EhNulo("select CHAVE_NFCE from NFCE where ID = " + std::to_string(id)));
-    EXPECT_TRUE(banco.EhNulo("select ULTIMA_MSGERRO from NFCE where ID = " + std::to_string(id)));
-    const std::string w = " where ID_NFCE = " + std::to_string(id);
-    for (const char* t : {"NFCE_EMITENTE", "NFCE_PAGAMENTO", "NFCE_TOTAL", "NFCE_DESTINATARIO"})
-      EXPECT_EQ(banco.Inteiro(std::string("select count(*) from ") + t + w),
-                banco.Inteiro(std::string("select count(*) from ") + t + " where ID_NFCE = 7"))
-          << t;
-    EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_ITEM" + w), 2);
-    EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_ITEM_IMPOSTO where ID_ITEM in (select ID "
-                            "from NFCE_ITEM" +
-                            w + ")"),
-              2);
-  }
-  // Out of every queue: no tick picks them.
-  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(0), 0);
-  // The sale they were copied from is as it was.
-  EXPECT_EQ(Valor("STATUS_NFCE", 7) * 100 + Valor("NUMERO_NF", 7), 1041);
-  EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_ITEM where ID_NFCE = 7"), 2);
-
-  for (const TNotaTesteProducao& n : notas) EXPECT_TRUE(dm.ExcluirNFCe(n.ID));
-  EXPECT_EQ(banco.Inteiro("select count(*) from NFCE"), 1);
-  for (const char* t : {"NFCE_ITEM", "NFCE_EMITENTE", "NFCE_PAGAMENTO", "NFCE_TOTAL"})
-    EXPECT_EQ(banco.Inteiro(std::string("select count(*) from ") + t + " where ID_NFCE <> 7"), 0)
-        << t;
-  EXPECT_EQ(banco.Inteiro("select count(*) from NFCE_ITEM_IMPOSTO"), 2);
-}
-
 TEST_F(DMPrincipalTest, ListFilterAndRefreshKeepTheCurrentRow) {
   // Issued a second before midnight: the day filter must not depend on when
   // the test runs.
@@ -462,17 +415,66 @@ TEST_F(DMPrincipalTest, AClaimLeftByAStoppedTillIsTakenOverOnlyAfterTheWait) {
   EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO || '/' || NUMERO_PROTOCOLO", 5),
             "13/4/135260000000009");
 
-  // The production test holds its own invoices at 1 without a stamp: no
-  // claim to take over, but its steps take them as they are, and give them
-  // back out of the queue.
-  Nota({.Id = 6, .StatusEnvio = 1});
+  // A claim at 1 (nothing had left) goes back to the queue without a call to
+  // the authority, an invoice waiting for its substitute back to rest at 3;
+  // a row at 1 nobody stamped counts as left as well. A claim at 2 stays for
+  // the follow-up, and a live one is nobody's to give back.
+  Nota({.Id = 6, .StatusNfce = 5, .StatusEnvio = 1});
+  Nota({.Id = 7, .StatusNfce = 14, .StatusEnvio = 1});
+  banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp) "
+      "where ID = 7");
+  Nota({.Id = 8, .StatusNfce = 5});
+  ASSERT_TRUE(outra.ReservarNFCe(8, 5));
   dm.ChecarEnvioNFCe(0);
-  EXPECT_FALSE(dm.TiposNfce.RESERVA_ABANDONADA);
-  EXPECT_FALSE(dm.ReservarNFCe(6, 0));
-  ASSERT_TRUE(dm.ReservarNFCe(6, -1));
-  EXPECT_TRUE(dm.LiberarNFCe(6, true));
-  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 6), "0/1");
-  EXPECT_TRUE(banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = 6"));
+  EXPECT_TRUE(dm.TiposNfce.RESERVA_ABANDONADA);
+  EXPECT_EQ(dm.RetornaProximoID_ReservaAbandonada(true), 6);
+  EXPECT_TRUE(dm.DevolverReservaAbandonadaSemEnvio(6));
+  EXPECT_TRUE(dm.DevolverReservaAbandonadaSemEnvio(7));
+  EXPECT_FALSE(dm.DevolverReservaAbandonadaSemEnvio(5));
+  EXPECT_FALSE(dm.DevolverReservaAbandonadaSemEnvio(8));
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 6), "5/0");
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 7), "14/3");
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 8), "5/1");
+  EXPECT_EQ(banco.Texto("select DESCRICAO from NFCE_HISTORICO where ID_NFCE = 6"),
+            HistoricoReservaSemEnvio);
+  EXPECT_EQ(dm.RetornaProximoID_ReservaAbandonada(true), 0);
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(5), 6);
+}
+
+TEST_F(DMPrincipalTest, ARequestOnARowAtRestIsTakenOnTheNextTickAndOnALiveClaimAfterTheWait) {
+  TDMPrincipal outra(exe);  // another till
+  outra.EncerrarProcesso = [](int) { throw std::logic_error("process ended"); };
+  outra.DataModuleCreate();
+  // The follow-up found rows 1 and 2 authorised and left them at rest with
+  // its stamp: the substitution waits ten minutes for it.
+  for (int id : {1, 2}) {
+    Nota({.Id = id, .StatusNfce = 13, .StatusEnvio = 4});
+    ASSERT_TRUE(dm.ReservarNFCeConsulta(id, 13, 4, 4));
+    ASSERT_TRUE(dm.GravaRetornoSEFAZ_OK("", "13526000000000" + std::to_string(id),
+                                        std::string(44, '3'), "qr", id, 14, 3, "", "", true));
+    dm.EncerrarReserva();
+  }
+  EXPECT_FALSE(banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = 1"));
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(14), 0);
+  // The point of sale asks for a cancellation of one and the voiding of the
+  // other: both are taken at once.
+  banco.Executar("update NFCE set STATUS_NFCE = 3, STATUS_ENVIO = 0 where ID = 1");
+  banco.Executar("update NFCE set STATUS_NFCE = 4, STATUS_ENVIO = 0 where ID = 2");
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 1);
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(4), 2);
+  EXPECT_TRUE(dm.ReservarNFCe(1, 3));
+
+  // A cancellation written over another till's claim of a new sale waits
+  // until that till has finished (its outcome clears the stamp) or the
+  // claim is older than the wait.
+  Nota({.Id = 3});
+  ASSERT_TRUE(outra.ReservarNFCe(3, 0));
+  banco.Executar("update NFCE set STATUS_NFCE = 3, STATUS_ENVIO = 0 where ID = 3");
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 0);
+  EXPECT_TRUE(outra.GravaRetornoSEFAZ_OK("", "135260000000003", std::string(44, '4'), "qr", 3, 10,
+                                         3, "", "", false));
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 3);
 }
 
 // --- BancoDados.ini ---------------------------------------------------------

@@ -96,8 +96,9 @@ void TAgendadorEnvio::ExecutarComando(int comando) {
     case cmdPararEnvio:
       ENVIAR_NFCE = false;
       // While stopped the word stays 1, so the stop is read again after a
-      // tick that was running when it arrived.
-      if (janela_.EnvioAtivo()) {
+      // tick that was running when it arrived. A tick switches sending on
+      // again at its end, so a stop read within one is also left for then.
+      if (janela_.EnvioAtivo() && !VerificandoNFCe) {
         janela_.finalizaProcessoEnvio();
         dm_->GravarComandoExecutar(0);
       }
@@ -236,6 +237,13 @@ void TAgendadorEnvio::CheckNovaNFCeTimer() {
 bool TAgendadorEnvio::TratarTipo(const TTipoPendente& pendente, int& id) {
   const int tipo = pendente.tipo;
   if (tipo == 5) {
+    // A claim a stopped monitor left before anything was sent (an invoice
+    // issued offline, say) needs no question to the authority: it goes back
+    // to the queue with or without internet.
+    if (dm_->TiposNfce.RESERVA_ABANDONADA) {
+      id = dm_->RetornaProximoID_ReservaAbandonada(true);
+      if (id > 0 && dm_->DevolverReservaAbandonadaSemEnvio(id)) return true;
+    }
     std::string msg;
     if (!(janela_.CheckStatusServicoSEFAZ(msg) && ComInternet)) return true;
     id = RetornaIDProximaNFCeEnviar(tipo);

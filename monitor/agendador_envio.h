@@ -13,6 +13,8 @@
 namespace nfe {
 
 class TDMPrincipal;
+class TSalvarStatusExecucaoThread;
+class TVerificaNovaNFCeInThread;
 struct TTipoPendente;
 
 // Command word codes of COMANDO_EXECUTAR.
@@ -117,6 +119,20 @@ class TAgendadorEnvio {
   void LigaChecagemNovaNFCe();
   void Desliga_ThreadQuelvane();
   bool AlterarStatusNFCeContingencia(int ID, int Status, const std::string& Motivo);
+
+  // Sending and the heartbeat ran on threads of their own before the ticks
+  // took them over: their switches stay callable and do nothing, and the
+  // threads are never made.
+  void ForcarParadaThreadEnvio() {}
+  void Desliga_ThreadCheckNovaNFCe() {}
+  void Desliga_threadSalvarStatus() {}
+  void Liga_threadSalvarStatus() {}
+  bool Liga_ThreadQuelvane(int /*ID*/, int /*LOTE*/) { return false; }
+  void Create(bool /*CreateSuspended*/, int /*ID_NFCE*/, int /*LOTE*/) {}
+  void TimerOnEnviaNovaNFCe() {}
+  bool ExecutarComandoExterno() { return false; }
+  TVerificaNovaNFCeInThread* threadCheckNovaNFCe = nullptr;
+  TSalvarStatusExecucaoThread* threadSalvarStatus = nullptr;
 
  private:
   void ExecutarComando(int comando);

@@ -289,6 +289,44 @@ TEST_F(AgendadorTest, ARowAnotherTillTookIsPassedByWithoutAnErrorLine) {
   EXPECT_EQ(janela.entregas[2].id, 1);
 }
 
+TEST_F(AgendadorTest, AnOfflineClaimAStoppedMonitorLeftGoesBackToTheQueueWithoutInternet) {
+  // Claimed for offline issue by a monitor that stopped while offline.
+  programa.Nota(5, 1, 5);
+  programa.banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp)");
+  agendador.ComInternet = false;
+  janela.statusServico = false;
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(Valor("STATUS_NFCE", 5) * 10 + Valor("STATUS_ENVIO", 5), 50);
+  EXPECT_EQ(programa.banco.Texto("select DESCRICAO from NFCE_HISTORICO where ID_NFCE = 5"),
+            HistoricoReservaSemEnvio);
+  EXPECT_TRUE(janela.entregas.empty());
+  // The next tick issues it offline.
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 1u);
+  EXPECT_EQ(janela.entregas[0].procedimento, "executeOffLine");
+  EXPECT_EQ(janela.entregas[0].id, 5);
+}
+
+TEST_F(AgendadorTest, TheSwitchesOfTheFormerSendThreadsAreCallableAndDoNothing) {
+  programa.Nota(1, 0, 0);
+  agendador.ComInternet = true;
+  agendador.ForcarParadaThreadEnvio();
+  agendador.Desliga_ThreadCheckNovaNFCe();
+  agendador.Desliga_threadSalvarStatus();
+  agendador.Liga_threadSalvarStatus();
+  EXPECT_FALSE(agendador.Liga_ThreadQuelvane(1, 1));
+  agendador.Create(false, 1, 1);
+  agendador.TimerOnEnviaNovaNFCe();
+  EXPECT_FALSE(agendador.ExecutarComandoExterno());
+  EXPECT_EQ(agendador.threadCheckNovaNFCe, nullptr);
+  EXPECT_EQ(agendador.threadSalvarStatus, nullptr);
+  EXPECT_TRUE(janela.log.empty());
+  EXPECT_TRUE(janela.entregas.empty());
+  EXPECT_EQ(janela.iniciou + janela.parou, 0);
+  EXPECT_EQ(Valor("STATUS_ENVIO", 1), 0);
+}
+
 TEST_F(AgendadorTest, ThreeTicksWithoutInternetMoveTheOldestNewInvoiceToContingency) {
   programa.Nota(11, 0, 0);
   programa.Nota(12, 0, 0);
@@ -350,6 +388,28 @@ TEST_F(AgendadorTest, AFailingHandOffLeavesSendingStoppedWithTheStep) {
   janela.aoEntregar = nullptr;
   agendador.TimerCheckNovaNFCeTimer();
   EXPECT_EQ(janela.entregas.size(), 1u);
+}
+
+TEST_F(AgendadorTest, AStopReadWithinATickHoldsOnceTheTickEnds) {
+  janela.ativo = true;
+  agendador.ENVIAR_NFCE = true;
+  agendador.ComInternet = true;
+  // The point of sale's stop arrives while an idle tick runs, after the tick
+  // has switched sending on again.
+  bool lido = false;
+  janela.aoAtualizarLed = [&] {
+    if (lido || !janela.ativo || !agendador.VerificandoNFCe) return;
+    lido = true;
+    Comando(1);
+    agendador.TimerComandoTimer();
+  };
+  agendador.TimerCheckNovaNFCeTimer();
+  ASSERT_TRUE(lido);
+  EXPECT_EQ(PalavraDeComando(), 1);  // read again after the tick
+  janela.aoAtualizarLed = nullptr;
+  agendador.TimerComandoTimer();
+  EXPECT_FALSE(janela.ativo);
+  EXPECT_EQ(PalavraDeComando(), 0);
 }
 
 TEST_F(AgendadorTest, CommandWord) {

@@ -71,6 +71,7 @@ int TOperacoesNFCe::executeOffLine(int NOVO_ID, int LOTE, TpcnTipoEmissao /*Tipo
                                  NOVO_ID, 5, 4, "", "");
       return 1;
     }
+    if (e.RecusarEmitenteDeOutroCertificado()) return 1;
   } catch (const EVEVuException& erro) {
     FalhaOffLine("-1", "", "Falha no Preenchimento do VEVu", "ERRO no Preenchimento do VEVu",
                  erro.what(), 5, 4);

@@ -3,6 +3,7 @@
 #include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
 #include "model/document_codes.h"
+#include "monitor/teste_configuracao.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 
@@ -292,6 +293,8 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
       EnviandoNFCe = false;
       return;
     }
+    // A stored offline invoice was checked when it was issued.
+    if (TipoEmissao != TpcnTipoEmissao::teOffLine && RecusarEmitenteDeOutroCertificado()) return;
   } catch (const std::exception& e) {
     Log("--< ERRO no Preenchimento do VEVu >--");
     Log(std::string(">> ERRO OCORRIDO -> ") + e.what());
@@ -380,6 +383,18 @@ void TEnvioNFCe::RecusarNota(const std::string& codigo, const std::string& texto
   dm_.GravaRetornoSEFAZ_ERRO(codigo, texto, PROX_ID_NFCE, 1, 4, "", "");
   componente_.NotasFiscais().Clear();
   EnviandoNFCe = false;
+}
+
+bool TEnvioNFCe::RecusarEmitenteDeOutroCertificado() {
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  if (notas.Count() == 0) return false;
+  const std::string falha =
+      FalhaEmitenteDoCertificado(componente_, notas[0].NFe().Emit.CNPJCPF);
+  if (falha.empty()) return false;
+  Log("*** ERRO -> " + falha);
+  Historico(falha, 2, LogEmMemoria(), {});
+  RecusarNota("-1", falha);
+  return true;
 }
 
 void TEnvioNFCe::DevolverAFila(const std::string& texto) {

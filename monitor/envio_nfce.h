@@ -134,6 +134,10 @@ class TEnvioNFCe {
   void PreenchimentoRecusado(const std::string& sufixo);
   // Ends the row in the error state a shop re-queues after correcting it.
   void RecusarNota(const std::string& codigo, const std::string& texto);
+  // A filled sale of another company than the certificate's is refused
+  // alone, before it is signed (STATUS_NFCE 1, STATUS_ENVIO 4): true when it
+  // was.
+  bool RecusarEmitenteDeOutroCertificado();
   // A file could not be written before anything left: the row goes back to
   // the queue with the reason in its history.
   void DevolverAFila(const std::string& texto);

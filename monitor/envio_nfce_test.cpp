@@ -352,6 +352,12 @@ TEST_F(EnvioNFCeTest, ARowThatCannotBecomeAValidDocumentIsRefusedBeforeSigning) 
        "Valor inválido em NFCE_EMITENTE.END_CEP (ID %d): '01302-AB'"},
       {"no items", "delete from NFCE_ITEM where ID_NFCE = %d",
        "Nenhum produto informado na NFCe. (NFCE_ITEM.ID_NFCE = %d: nenhuma linha)"},
+      // The certificate signs for its own company only: another issuer's
+      // sale is refused alone, and sending goes on.
+      {"issuer of another company", "update NFCE_EMITENTE set CNPJ = '99888777000100' where ID = %d",
+       "Certificado digital de outro CNPJ: o certificado é do CNPJ " +
+           nfe::testing::CertificadosDeTeste().cnpj +
+           " e as NFC-e a enviar são do emitente 99888777000100."},
   };
   auto comId = [](std::string t, int64_t id) {
     for (size_t p; (p = t.find("%d")) != std::string::npos;) t.replace(p, 2, std::to_string(id));

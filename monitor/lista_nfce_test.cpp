@@ -92,8 +92,10 @@ TEST_F(ModeloListaTest, ShowsTheRowsOfARealDatabaseWithTheirTextsAndColours) {
 
   // The dataset is left on its first row for the detail lists.
   EXPECT_EQ(programa.dm.qryNFCeLista.FieldByName("ID").AsInt64(), 9);
-  // It carries the columns the window shows and no others.
-  EXPECT_EQ(programa.dm.qryNFCeLista.FieldCount(), static_cast<int>(TCampoLista::Quantidade));
+  // It carries the columns the window shows, and COD_NF, by which the
+  // production test finds its rows, and no others.
+  EXPECT_EQ(programa.dm.qryNFCeLista.FieldCount(), static_cast<int>(TCampoLista::Quantidade) + 1);
+  EXPECT_NE(programa.dm.qryNFCeLista.FindField("COD_NF"), nullptr);
   for (int c = 0; c < static_cast<int>(TCampoLista::Quantidade); ++c) {
     const char* nome = NomeCampoLista(static_cast<TCampoLista>(c));
     EXPECT_NE(programa.dm.qryNFCeLista.FindField(nome), nullptr) << nome;

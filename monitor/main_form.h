@@ -259,6 +259,16 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   // The responsible technician's editor, with sending paused meanwhile.
   void btnFrmCadRespTecClick();
   void Label9Click();  // closes the invoice being processed
+  // Older names of the window's actions, each the action itself.
+  void btn1Click() { VisualizarXML(); }
+  void btnStartTimer1Click() { iniciaProcessoEnvio(); }
+  void btnPauseTimer2Click() { finalizaProcessoEnvio(); }
+  void ImpressaoLogOffClick() { ImpressaoConexaoClick(); }
+  // Handlers of pages and buttons the window no longer has: they do nothing.
+  void PageControlChange() {}
+  void btnConfiguracaoConsultaErro1Click() {}
+  void btnConfiguracaoButton51Click() {}
+  void btnConfiguracaoValidaInformacoesClick() {}
   // Restores (when minimised) or brings to the front the program's window of
   // that title; false when there is none.
   bool WinActivate(const std::string& AWinTitle);
@@ -373,10 +383,6 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   bool paradaNoTick_ = false;
   bool encerrandoPorSinal_ = false;
   std::string ultimaFalhaCertificado_;  // told once until it changes
-  // The issuer of the next sale to send, for the certificate check.
-  std::string CnpjEmitentePendente();
-  int idEmitenteLido_ = 0;
-  std::string cnpjEmitente_;
   // Sending was asked for while the configuration test could not reach the
   // authority: the ticks run without internet until it passes.
   bool aguardandoConexao_ = false;

@@ -279,7 +279,7 @@ TEST_F(MainFormAcoesTest, XmlViewerShowsTheIndentedXmlAndLeavesNoFile) {
     static_cast<QDialog*>(w)->accept();
   });
   Selecionar(*janela, 1);
-  janela->VisualizarXML();
+  janela->btn1Click();  // the viewer under its older name
   // Indented, with every name, prefix and declaration where the document has
   // it: only the blanks between the elements differ.
   EXPECT_TRUE(
@@ -551,6 +551,32 @@ TEST_F(MainFormAcoesTest, OffersWithoutAControlOfTheirOwn) {
                            "nfe::TfrmCadRespTec parado"}));
     EXPECT_EQ(janela.inicios, enviando ? 1 : 0);
   }
+
+  // The older names of "Ativar", "Parar" and "Configurar banco" are those
+  // actions; the handlers of pages and buttons the window no longer has do
+  // nothing.
+  janela.inicios = 0;
+  janela.btnStartTimer->setEnabled(false);  // sending
+  janela.btnPauseTimer2Click();
+  EXPECT_TRUE(janela.btnStartTimer->isEnabled());
+  janela.btnStartTimer1Click();
+  EXPECT_EQ(janela.inicios, 1);
+  respostas.Sim = false;
+  respostas.Textos();
+  janela.ImpressaoLogOffClick();
+  EXPECT_EQ(respostas.Textos(),
+            std::vector<std::string>{
+                "Após visualizar a tela de Conexão o programa deverá ser reiniciado.\r\n\r\n"
+                "Deseja continuar ?"});
+  QWidget* pagina = janela.pcPrincipal->currentWidget();
+  janela.PageControlChange();
+  janela.btnConfiguracaoConsultaErro1Click();
+  janela.btnConfiguracaoButton51Click();
+  janela.btnConfiguracaoValidaInformacoesClick();
+  EXPECT_EQ(janela.pcPrincipal->currentWidget(), pagina);
+  EXPECT_TRUE(respostas.Textos().empty());
+  EXPECT_EQ(janela.inicios, 1);
+  EXPECT_TRUE(janela.btnStartTimer->isEnabled());
 
   QWidget outra;
   outra.setWindowTitle("Morvanto - Teste");

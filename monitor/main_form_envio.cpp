@@ -36,7 +36,12 @@ void TMainForm::CriarEnvio() {
     show();
     repaint();
   };
-  t.RelerConfiguracao = [this] { btnSalvarConfigClick(); };
+  t.RelerConfiguracao = [this] {
+    btnSalvarConfigClick();
+    // The re-read settings switch sending on again when they start it by
+    // themselves: the send ticks would take the test's rows as sales.
+    finalizaProcessoEnvio();
+  };
   t.MostrarAviso = [this](const std::string& titulo, const std::string& texto) {
     MostrarAviso(this, texto, titulo);
   };

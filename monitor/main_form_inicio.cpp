@@ -253,24 +253,8 @@ void TMainForm::VerificarAtualizacoesVersao() {
 
 // --- the send switch --------------------------------------------------------------
 
-std::string TMainForm::CnpjEmitentePendente() {
-  if (!dm_ || !dm_->ib_Conexao1.Connected()) return "";
-  // A send tick has just read the pending work: without a new sale there is
-  // no issuer to compare, and the idle ticks look for none.
-  if (VerificandoNFCe && !dm_->TiposNfce.ENVIAR) return "";
-  const int id = dm_->RetornaProximoID_NFCeEnviar(0);
-  if (id <= 0) return "";
-  // The issuer of a sale does not change: read once per sale.
-  if (id != idEmitenteLido_) {
-    cnpjEmitente_ = dm_->RetornaCPFCNPJ_Emitente(id);
-    idEmitenteLido_ = id;
-  }
-  return cnpjEmitente_;
-}
-
 bool TMainForm::configuracaoInicial() {
-  const std::string falha =
-      FalhaConfiguracaoInicial(FestadoSelecionado, *VEVuNFCe1, CnpjEmitentePendente());
+  const std::string falha = FalhaConfiguracaoInicial(FestadoSelecionado, *VEVuNFCe1);
   if (falha.empty()) {
     ultimaFalhaCertificado_.clear();
     return true;

@@ -211,32 +211,36 @@ TEST_F(InicioTest, ACertificateProblemIsToldOnScreenInTheLogAndOnTheWaitingSale)
             1);
   EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
 
-  // The certificate of another company: the sale waits, it is not marked
-  // as failed.
+  // With the right password sending starts, whatever the issuer of the
+  // waiting sale: another company's sale is refused alone when its turn
+  // comes, and stops nothing else.
   cfg.Senha = TBytesSeguros(CertificadosDeTeste().senha);
   GravarConfiguracao();
   j->LerConfiguracao();
   j->iniciaProcessoEnvio();
-  const std::string outro = "Certificado digital de outro CNPJ: o certificado é do CNPJ " +
-                            CertificadosDeTeste().cnpj +
-                            " e as NFC-e a enviar são do emitente 99888777000166.";
-  EXPECT_EQ(Painel(*j), outro);
-  EXPECT_EQ(j->LogTela->text().toStdString(), TextoLinhaStatus(outro));
-  EXPECT_TRUE(j->tsHistorico.Linhas().back().ends_with(outro));
-  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 5"), 2);
-  EXPECT_EQ(
-      programa.banco.Inteiro("select STATUS_ENVIO * 100 + STATUS_NFCE from NFCE where ID = 5"), 0);
-  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+  EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
+}
 
-  // Within a send tick, the tick's own reading of the pending work tells
-  // that a sale waits: its issuer is still compared.
-  ASSERT_TRUE(programa.dm.ChecarEnvioNFCe(0));
-  j->painelErro->clear();
-  j->VerificandoNFCe = true;
-  j->iniciaProcessoEnvio();
-  j->VerificandoNFCe = false;
-  EXPECT_EQ(Painel(*j), outro);
-  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+TEST_F(InicioTest, TheProductionTestKeepsSendingStoppedThroughItsSettingsReRead) {
+  // Settings that start sending by themselves, as a shop's do.
+  cfg.AUTO_INICIAR = true;
+  GravarConfiguracao();
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
+  auto j = Janela(&programa.dm);
+  j->Tag = 1;
+  j->FAmbienteVar = 1;
+  programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = 98");
+  bool enviando = true;
+  std::string aviso;
+  DefinirRespondedorDialogos([&](const TDialogo& d) {
+    enviando = j->TimerCheckNovaNFCe->isActive();
+    aviso = d.Texto;
+    return false;
+  });
+  j->TimerComandoTimer();
+  EXPECT_EQ(aviso,
+            "Teste de produção não iniciado:\r\n\r\nNenhuma NFC-e de teste na lista do período.");
+  EXPECT_FALSE(enviando);
 }
 
 TEST_F(InicioTest, GateFailureWritesThePanelAndLeavesSendingStopped) {

@@ -365,10 +365,9 @@ bool TOperacoesNFCe::RetomarReservaAbandonada(int ID) {
   }
   // Nothing left while the claim was at 1; a voiding request is sent again
   // (the authority answers an already voided number as such).
-  e.Historico(r.STATUS_ENVIO == 1
-                  ? "Processamento interrompido antes de qualquer envio: a NFCe volta para a fila."
-                  : "Processamento interrompido sem resposta da SEFAZ: o pedido será enviado "
-                    "novamente.",
+  e.Historico(r.STATUS_ENVIO == 1 ? HistoricoReservaSemEnvio
+                                  : "Processamento interrompido sem resposta da SEFAZ: o pedido "
+                                    "será enviado novamente.",
               2, {}, {});
   dm_.LiberarNFCe(ID, false);
   return false;

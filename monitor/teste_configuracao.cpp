@@ -85,7 +85,7 @@ TDateTime InicioValidade(TVEVuNFe& componente) {
 
 }  // namespace
 
-std::string FalhaCertificado(TVEVuNFe& componente, const std::string& cnpjEmitente) {
+std::string FalhaCertificado(TVEVuNFe& componente) {
   TDFeSSL& ssl = componente.SSL();
   TDateTime vencimento = 0;
   try {
@@ -113,11 +113,21 @@ std::string FalhaCertificado(TVEVuNFe& componente, const std::string& cnpjEmiten
   if (const TDateTime inicio = InicioValidade(componente); inicio > Now())
     return ErroValidade("válido somente a partir de " + FormatDateTime("dd/mm/yyyy hh:nn", inicio) +
                         ".");
+  return "";
+}
+
+std::string FalhaEmitenteDoCertificado(TVEVuNFe& componente, const std::string& cnpjEmitente) {
   // A company signs with its own certificate: the CNPJ root must match.
   const std::string emitente = SoDigitos(cnpjEmitente);
-  const std::string certificado = SoDigitos(ssl.CertCNPJ());
-  if (emitente.size() == 14 && certificado.size() == 14 &&
-      emitente.substr(0, 8) != certificado.substr(0, 8))
+  if (emitente.size() != 14) return "";
+  std::string certificado;
+  try {
+    certificado = SoDigitos(componente.SSL().CertCNPJ());
+  } catch (const std::exception&) {
+    // A certificate that cannot be read is the gate's to tell.
+    return "";
+  }
+  if (certificado.size() == 14 && emitente.substr(0, 8) != certificado.substr(0, 8))
     return kOutroCnpj + std::string("o certificado é do CNPJ ") + certificado +
            " e as NFC-e a enviar são do emitente " + emitente + ".";
   return "";
@@ -125,15 +135,13 @@ std::string FalhaCertificado(TVEVuNFe& componente, const std::string& cnpjEmiten
 
 bool EhFalhaCertificado(const std::string& falha) {
   return falha.starts_with(std::string(kErroLeitura, sizeof kErroLeitura - 2)) ||
-         falha.starts_with(std::string(kErroValidade, sizeof kErroValidade - 2)) ||
-         falha.starts_with(kOutroCnpj);
+         falha.starts_with(std::string(kErroValidade, sizeof kErroValidade - 2));
 }
 
-std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente,
-                                     const std::string& cnpjEmitente) {
+std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente) {
   const TConfiguracoesNFe& c = componente.Configuracoes();
   if (uf.empty()) return "Necessário preencher o campo UF da Empresa Emitente (Webservice).";
-  if (std::string falha = FalhaCertificado(componente, cnpjEmitente); !falha.empty()) return falha;
+  if (std::string falha = FalhaCertificado(componente); !falha.empty()) return falha;
   if (Trim(c.Geral().CSC()).empty())
     return "Necessário preencher o campo código de seguraça do contribuinte(token).";
   if (Trim(c.Geral().IdCSC()).empty())

@@ -14,17 +14,19 @@ using TConsultaRecibo = std::function<void(const std::string& recibo)>;
 
 // Why the configured certificate cannot sign, each cause in its own words:
 // none configured, its file or serial number not found, not a PFX file, a
-// wrong password, expired (its last day still passes), not valid yet, or of
-// another company than cnpjEmitente (the issuer of the sales waiting; ''
-// when none waits). '' when it can.
-std::string FalhaCertificado(TVEVuNFe& componente, const std::string& cnpjEmitente = "");
+// wrong password, expired (its last day still passes) or not valid yet. ''
+// when it can.
+std::string FalhaCertificado(TVEVuNFe& componente);
+// Why the certificate may not sign a sale of the issuer cnpjEmitente: it is
+// another company's (another CNPJ root). '' when it may, or when the issuer
+// is no CNPJ.
+std::string FalhaEmitenteDoCertificado(TVEVuNFe& componente, const std::string& cnpjEmitente);
 // Whether a text of FalhaConfiguracaoInicial is about the certificate.
 bool EhFalhaCertificado(const std::string& falha);
 
 // The first failing check, in the order the operator fixes them: UF,
 // certificate (FalhaCertificado), CSC, CSC identifier. '' when none fails.
-std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente,
-                                     const std::string& cnpjEmitente = "");
+std::string FalhaConfiguracaoInicial(const std::string& uf, TVEVuNFe& componente);
 
 // The status service, then the receipt query of a random receipt: only an
 // exception counts as a failure, not what the authority answers. The

@@ -1,9 +1,13 @@
 #include "monitor/teste_producao.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "database/dm_principal.h"
 #include "model/document_codes.h"
 #include "monitor/envio_nfce.h"
 #include "monitor/operacoes_nfce.h"
+#include "platform/text.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -12,6 +16,7 @@ namespace {
 
 const char kTracos[] = "-------------------------------------------------------------";
 const char kSemInternet[] = "< E R R O > Computador Sem Conexão Com Internet";
+const char kNaoLocalizada[] = "< E R R O > Não Localizado a proxima NFCe para teste.";
 
 std::string DetalheContingencia(int resultado) {
   switch (resultado) {
@@ -51,6 +56,40 @@ void TTesteProducao::Aguarde(const std::string& texto, int milissegundos) {
   if (Esperar) Esperar(milissegundos);
 }
 
+TTesteProducao::TNotaTeste TTesteProducao::NotaDaLista() {
+  TFbQuery& lista = dm_.qryNFCeLista;
+  auto inteiro = [&](const char* campo) {
+    const TFbField& f = lista.FieldByName(campo);
+    return f.IsNull() ? 0 : f.AsInteger();
+  };
+  return {inteiro("ID"),
+          inteiro("NUMERO_NF"),
+          inteiro("TIPO_AMBIENTE"),
+          inteiro("STATUS_NFCE"),
+          inteiro("STATUS_ENVIO"),
+          Trim(lista.FieldByName("CHAVE_NFCE").AsString()),
+          Trim(lista.FieldByName("NUMERO_PROTOCOLO").AsString())};
+}
+
+std::optional<TTesteProducao::TNotaTeste> TTesteProducao::LocalizarCodNF(int codNF) {
+  TFbQuery& lista = dm_.qryNFCeLista;
+  if (!lista.Active() || !lista.Locate("COD_NF", codNF)) return std::nullopt;
+  return NotaDaLista();
+}
+
+std::string TTesteProducao::MotivoRecusaNota(const TNotaTeste& nota) {
+  if (nota.TIPO_AMBIENTE != 1)
+    return "não é de homologação (TIPO_AMBIENTE " + std::to_string(nota.TIPO_AMBIENTE) + ").";
+  if (!nota.NUMERO_PROTOCOLO.empty())
+    return "já tem protocolo na SEFAZ (" + nota.NUMERO_PROTOCOLO + ").";
+  if (!nota.CHAVE_NFCE.empty()) return "já tem chave de acesso (" + nota.CHAVE_NFCE + ").";
+  if (nota.STATUS_NFCE != 0 || nota.STATUS_ENVIO != 0)
+    return "não está aguardando envio como NFC-e nova (STATUS_NFCE " +
+           std::to_string(nota.STATUS_NFCE) + ", STATUS_ENVIO " +
+           std::to_string(nota.STATUS_ENVIO) + ").";
+  return "";
+}
+
 int TTesteProducao::LoteDe(int id) {
   int lote = dm_.RetornaLoteAtual(id);
   if (lote < 1) lote = dm_.NovoLote(id);
@@ -87,22 +126,47 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
     return;
   }
 
-  // 5: the test's own invoices; the shop's sales are never touched. What
-  // the test cannot run without is said, and the test stops with no verdict.
+  // 5: the point of sale's test rows. Each row a step would use is checked
+  // before the first step: a row that is not a test invoice waiting to be
+  // sent (a sale of the shop, one sent already) stops the test with no
+  // verdict, and nothing is sent.
   Log(">> 3) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
   std::string falta = FalhaConfiguracao ? FalhaConfiguracao() : std::string();
-  if (falta.empty()) {
-    criadas_ = dm_.CriarNFCeTesteProducao(3, falta);
-    if (criadas_.size() != 3) criadas_.clear();
+  if (FiltrarTodasNFCe) FiltrarTodasNFCe();
+  TFbQuery& lista = dm_.qryNFCeLista;
+  std::optional<TNotaTeste> passo1, passo3, passo4;
+  if (falta.empty() && lista.Active() && !lista.IsEmpty()) {
+    // The third row from the end in number order, the first of the point of
+    // sale's three, whichever way the window orders its list.
+    std::vector<int> numeros;
+    for (lista.First(); !lista.Eof(); lista.Next())
+      numeros.push_back(lista.FieldByName("NUMERO_NF").AsInteger());
+    std::sort(numeros.begin(), numeros.end());
+    lista.Locate("NUMERO_NF", numeros[numeros.size() < 3 ? 0 : numeros.size() - 3]);
+    passo1 = NotaDaLista();
+    passo3 = LocalizarCodNF(passo1->NUMERO_NF + 1);
+    if (passo3) passo4 = LocalizarCodNF(passo3->NUMERO_NF + 1);
+    lista.Locate("ID", passo1->ID);
+  } else if (falta.empty()) {
+    falta = "Nenhuma NFC-e de teste na lista do período.";
   }
-  if (!falta.empty() || criadas_.empty()) {
-    if (falta.empty()) falta = "Não foi possível criar as NFC-e de teste.";
+  const std::pair<const char*, const std::optional<TNotaTeste>*> usadas[] = {
+      {"1 e 2 (envio e cancelamento)", &passo1},
+      {"3 (contingência)", &passo3},
+      {"4 (inutilização)", &passo4}};
+  for (const auto& [passos, nota] : usadas) {
+    if (!*nota) continue;
+    if (const std::string motivo = MotivoRecusaNota(**nota); !motivo.empty())
+      falta += (falta.empty() ? "" : "\r\n") + std::string("NFC-e número ") +
+               std::to_string((*nota)->NUMERO_NF) + " (ID = " + std::to_string((*nota)->ID) +
+               "), passo " + passos + ": " + motivo;
+  }
+  if (!falta.empty()) {
     Log("Teste de produção não iniciado: " + falta);
     if (MostrarAviso) MostrarAviso("ATENÇÃO", "Teste de produção não iniciado:\r\n\r\n" + falta);
     return;
   }
-  if (FiltrarTodasNFCe) FiltrarTodasNFCe();
-  int id = criadas_[0].ID, numero = criadas_[0].NUMERO_NF;
+  const int id = passo1->ID, numero = passo1->NUMERO_NF;
   if (MostrarAbaLog) MostrarAbaLog();
   auto aposPasso = [&] {
     BannerSucesso();
@@ -144,7 +208,8 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
   if (SemInternet()) return FinalizaTesteComErro(6, kSemInternet);
   Banner("************ INICIANDO CONTINGENCIA NFC-e - TESTE ***********");
   Log(">> 3) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
-  const int idContingencia = criadas_[1].ID, numeroContingencia = criadas_[1].NUMERO_NF;
+  if (!passo3) return FinalizaTesteComErro(7, kNaoLocalizada);
+  const int idContingencia = passo3->ID, numeroContingencia = passo3->NUMERO_NF;
   if (AlterarStatusNFCeContingencia)
     AlterarStatusNFCeContingencia(idContingencia, 5, "Computador Sem Conexão Com Internet");
   else
@@ -168,7 +233,8 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
   if (SemInternet()) return FinalizaTesteComErro(11, kSemInternet);
   Banner("************ INICIANDO INUTILIZAÇÃO NFC-e - TESTE ***********");
   Log(">> 4) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
-  const int idInutilizar = criadas_[2].ID, numeroInutilizar = criadas_[2].NUMERO_NF;
+  if (!passo4) return FinalizaTesteComErro(12, kNaoLocalizada);
+  const int idInutilizar = passo4->ID, numeroInutilizar = passo4->NUMERO_NF;
   if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(idInutilizar) > 0)
     return FinalizaTesteComErro(13,
                                 "< E R R O > Ocorreu uma falha na busca da NFC-e para "
@@ -223,15 +289,12 @@ void TTesteProducao::FinalizaTesteComSucesso(int /*ID_TESTE*/, int /*NUM_NF_TEST
   if (dm_.GravarTesteProducao(1) > 0)
     Aguarde(" *** ERRO *** Ocorreu uma falha ao tentar gravar o Status do TESTE no Banco de Dados.",
             5000);
-  // The test's own invoices are removed; the shop's stay as they are.
+  // The homologation invoices go, by the shared database's own procedure.
   Aguarde(
       "Alguns arquivos de NFC-e em homologação foram criados para testes.\r\nAguarde alguns "
       "instantes até que as tabelas estejam limpas...",
       1500);
-  bool removidas = true;
-  for (const TNotaTesteProducao& n : criadas_) removidas = dm_.ExcluirNFCe(n.ID) && removidas;
-  criadas_.clear();
-  if (removidas)
+  if (dm_.LimparTodasTabelas())
     Aguarde("Arquivos de Testes (Homologação) excluídos com Sucesso !!!!", 1500);
   else
     Aguarde("*** ERRO ***\r\nOCORREU UMA FALHA AO TENTAR LIMPAR OS ARQUIVOS DE TESTES. !!!!", 3500);

@@ -1,17 +1,18 @@
 #pragma once
 // The production test a shop runs in homologation before it is switched to
 // production: a new invoice sent, cancelled, one issued offline and sent, and
-// one number voided, on three consecutive invoices the test makes for itself
-// from a sale of the shop and removes after a pass.
-// The verdict goes to NFCE_CONFIGURACAO.TESTE_PRODUCAO: 1 passed, 2 failed.
+// one number voided, on the test invoices the point of sale prepared (the
+// third row from the end of the list of the period, then the rows whose
+// COD_NF follows the number before). Homologation invoices are purged after a
+// pass. The verdict goes to NFCE_CONFIGURACAO.TESTE_PRODUCAO: 1 passed, 2
+// failed.
 #include <functional>
+#include <optional>
 #include <string>
-#include <vector>
-
-#include "database/dm_principal.h"
 
 namespace nfe {
 
+class TDMPrincipal;
 class TEnvioNFCe;
 class TOperacoesNFCe;
 
@@ -46,6 +47,24 @@ class TTesteProducao {
   void FinalizaTesteComSucesso(int ID_TESTE, int NUM_NF_TESTE);
 
  private:
+  // A row of the list the test runs on, as it was when the test began.
+  struct TNotaTeste {
+    int ID = 0;
+    int NUMERO_NF = 0;
+    int TIPO_AMBIENTE = 0;
+    int STATUS_NFCE = 0;
+    int STATUS_ENVIO = 0;
+    std::string CHAVE_NFCE;
+    std::string NUMERO_PROTOCOLO;
+  };
+  // The list's current row.
+  TNotaTeste NotaDaLista();
+  // The row of that COD_NF in the list.
+  std::optional<TNotaTeste> LocalizarCodNF(int codNF);
+  // Why the row is not a test invoice the test may send: it is not in
+  // homologation, it was sent (a protocol or a key), or it is not waiting
+  // as new. '' when it may be used.
+  static std::string MotivoRecusaNota(const TNotaTeste& nota);
   void Log(const std::string& txt);
   void Banner(const std::string& titulo);
   void BannerSucesso();
@@ -56,7 +75,6 @@ class TTesteProducao {
   TEnvioNFCe& envio_;
   TOperacoesNFCe& operacoes_;
   TDMPrincipal& dm_;
-  std::vector<TNotaTesteProducao> criadas_;  // the test's own invoices
 };
 
 }  // namespace nfe

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "monitor/testing/dialogos_teste.h"
 #include "monitor/testing/envio_teste.h"
 #include "monitor/testing/venda_teste.h"
+#include "platform/date_time.h"
+#include "platform/testing/relogio_fixo.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -77,7 +80,8 @@ class TesteProducaoTest : public teste::EnvioComAutoridadeTest {
     teste.MostrarAviso = [this](const std::string& titulo, const std::string& texto) {
       janela.acoes.push_back(titulo + ": " + texto);
     };
-    teste.FiltrarTodasNFCe = [this] { programa.dm.AtualizaFiltroListagem(0, 0, "", ""); };
+    // The list newest first, as a shop may order it.
+    teste.FiltrarTodasNFCe = [this] { programa.dm.AtualizaFiltroListagem(0, 1, "", ""); };
     teste.PreparaNFCeParaEnvio = [this](int id, int status) {
       programa.dm.SetarManualNFCeParaEnvio(id, status);
     };
@@ -93,49 +97,17 @@ class TesteProducaoTest : public teste::EnvioComAutoridadeTest {
     teste.IntervaloStatusON = 2000;
     UiHooks().MostrarAguarde = [this](const std::string& t) { aguarde.push_back(t); };
     agendador.ComInternet = true;
-    // The shop's own sales, which the test must never touch: one authorised,
-    // one waiting to be sent, one in production.
-    for (int id = 1; id <= 3; ++id) teste::InserirVenda(programa.banco, {.id = id});
-    programa.banco.Executar(
-        "update NFCE set STATUS_ENVIO = 3, STATUS_NFCE = 10, CHAVE_NFCE = "
-        "'35260311222333000181650010000000011000000019', NUMERO_PROTOCOLO = '135260000000001' "
-        "where ID = 1");
-    programa.banco.Executar("update NFCE set TIPO_AMBIENTE = 0 where ID = 3");
-    vendas = VendasDaLoja();
-  }
-  // Every column of the shop's sales and how many detail and history rows
-  // each has.
-  std::string VendasDaLoja() {
-    std::string r;
-    for (int id = 1; id <= 3; ++id) {
-      const std::string w = " where ID_NFCE = " + std::to_string(id);
-      r += programa.banco.Texto(
-               "select ID || '|' || STATUS_ENVIO || '|' || STATUS_NFCE || '|' || NUMERO_NF || '|' "
-               "|| COD_NF || '|' || LOTE_NF || '|' || TIPO_AMBIENTE || '|' || "
-               "coalesce(CHAVE_NFCE, '') || '|' || coalesce(NUMERO_PROTOCOLO, '') || '|' || "
-               "coalesce(ULTIMA_MSGERRO, '') from NFCE where ID = " +
-               std::to_string(id)) +
-           "|" + std::to_string(programa.banco.Inteiro("select count(*) from NFCE_ITEM" + w)) +
-           "|" + std::to_string(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO" + w)) +
-           "\n";
-    }
-    return r;
-  }
-  // The test's own invoices, in the order of its steps.
-  std::vector<int64_t> NotasDoTeste() {
-    std::vector<int64_t> ids;
-    for (int64_t id = programa.banco.Inteiro("select min(ID) from NFCE where ID > 3");
-         id > 3 && ids.size() < 100;
-         id = programa.banco.Inteiro("select coalesce(min(ID), 0) from NFCE where ID > " +
-                                     std::to_string(id)))
-      ids.push_back(id);
-    return ids;
   }
   void TearDown() override {
     UiHooks().MostrarAguarde = nullptr;
     EnvioComAutoridadeTest::TearDown();
   }
 
+  // The point of sale's three test invoices, numbers (and COD_NF) base + 1
+  // to base + 3, in homologation and waiting to be sent.
+  void PrepararNotasDeTeste(int base) {
+    for (int id = base + 1; id <= base + 3; ++id) teste::InserirVenda(programa.banco, {.id = id});
+  }
   // Command 98 as the point of sale writes it, read by one command tick.
   void Comando98() {
     programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = 98");
@@ -146,6 +118,10 @@ class TesteProducaoTest : public teste::EnvioComAutoridadeTest {
     return static_cast<int>(programa.banco.Inteiro("select TESTE_PRODUCAO from NFCE_CONFIGURACAO"));
   }
   int64_t Notas() { return programa.banco.Inteiro("select count(*) from NFCE"); }
+  std::string Estado(int64_t id) {
+    return std::to_string(Coluna(id, "STATUS_NFCE")) + "/" +
+           std::to_string(Coluna(id, "STATUS_ENVIO"));
+  }
   size_t Pedidos(const std::string& servico) {
     const auto& x = autoridade.Exchanges();
     return static_cast<size_t>(
@@ -162,13 +138,27 @@ class TesteProducaoTest : public teste::EnvioComAutoridadeTest {
   std::vector<std::string> log, aguarde;
   std::vector<int> esperas;
   std::function<void()> aoEsperar;
-  std::string vendas;  // the shop's sales before the test
 };
 
-TEST_F(TesteProducaoTest, TheWholeCyclePassesOnItsOwnInvoicesAndRemovesThem) {
-  std::vector<int64_t> criadas;
+TEST_F(TesteProducaoTest, TheWholeCyclePassesOnThePointOfSalesRowsAndPurgesThem) {
+  // The till's clock, not the database server's, dates what the test writes.
+  const TDateTime agora = IncSecond(std::trunc(Now() * 86400) / 86400, -90);
+  testing::TRelogioFixo relogio(agora);
+  // A sale of the shop in production, before the test invoices.
+  teste::InserirVenda(programa.banco, {.id = 1, .tipoAmbiente = 0});
+  programa.banco.Executar(
+      "update NFCE set STATUS_ENVIO = 3, STATUS_NFCE = 10, CHAVE_NFCE = "
+      "'35260311222333000181650010000000011000000019', NUMERO_PROTOCOLO = '135260000000001' "
+      "where ID = 1");
+  PrepararNotasDeTeste(1);
+  // Each row as the step before the pause left it.
+  std::vector<std::string> estados;
+  std::string dataContingencia;
   aoEsperar = [&] {
-    if (criadas.empty()) criadas = NotasDoTeste();
+    if (estados.size() < 3) estados.push_back(Estado(2) + " " + Estado(3) + " " + Estado(4));
+    if (estados.size() == 3 && dataContingencia.empty())
+      dataContingencia =
+          programa.banco.Texto("select CONTINGENCIA_DATA from NFCE where ID = 3").substr(0, 19);
   };
   Comando98();
 
@@ -182,52 +172,110 @@ TEST_F(TesteProducaoTest, TheWholeCyclePassesOnItsOwnInvoicesAndRemovesThem) {
                              "************ INICIANDO INUTILIZAÇÃO NFC-e - TESTE ***********",
                              "< TESTE PARA INÍCIO DE PRODUÇÃO REALIZADOS COM SUCESSO !!! >"})
     EXPECT_TRUE(Registrou(banner)) << banner;
-  EXPECT_FALSE(Registrou(" > Código do Erro: 3"));
-  // Three invoices of its own, numbered after the shop's, in homologation.
-  ASSERT_EQ(criadas.size(), 3u);
-  EXPECT_GT(criadas[0], 3);
+  // The third row from the end sent and cancelled, the next one issued
+  // offline and sent, the last one voided.
+  EXPECT_EQ(estados, (std::vector<std::string>{"10/3 0/0 0/0", "11/3 0/0 0/0", "11/3 10/3 0/0"}));
+  // The offline invoice carries its contingency's time and reason.
+  EXPECT_EQ(dataContingencia, FormatDateTime("dd/mm/yyyy hh:nn:ss", agora));
+  const auto& x = autoridade.Exchanges();
+  const auto offline = std::find_if(x.begin(), x.end(), [](const auto& e) {
+    return e.service == "NFeAutorizacao4" &&
+           e.request.find("<tpEmis>9</tpEmis>") != std::string::npos;
+  });
+  ASSERT_NE(offline, x.end());
+  EXPECT_NE(offline->request.find("<dhCont>" + FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", agora)),
+            std::string::npos);
+  EXPECT_NE(offline->request.find("<xJust>Computador Sem Conexao Com Internet</xJust>"),
+            std::string::npos);
   // The configured interval after each of the first three steps.
   EXPECT_EQ(std::count(esperas.begin(), esperas.end(), 2000), 3);
-  // Its own invoices removed; the shop's sales as they were, never sent.
+  // The homologation invoices purged by the shared database's own procedure;
+  // the shop's sale kept as it was and never sent.
   EXPECT_EQ(aguarde.back(), "Arquivos de Testes (Homologação) excluídos com Sucesso !!!!");
-  EXPECT_TRUE(NotasDoTeste().empty());
-  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_ITEM where ID_NFCE > 3"), 0);
-  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE > 3"), 0);
-  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_ITEM_IMPOSTO where ID_ITEM not in "
-                                   "(select ID from NFCE_ITEM)"),
-            0);
-  EXPECT_EQ(VendasDaLoja(), vendas);
-  for (const auto& x : autoridade.Exchanges())
-    EXPECT_EQ(x.request.find("35260311222333000181650010000000011000000019"), std::string::npos);
+  EXPECT_EQ(Notas(), 1);
+  EXPECT_EQ(Estado(1), "10/3");
+  for (const auto& e : x)
+    EXPECT_EQ(e.request.find("35260311222333000181650010000000011000000019"), std::string::npos);
   EXPECT_EQ(janela.acoes, (std::vector<std::string>{"expande", "rele configuracao"}));
   EXPECT_EQ(agendador.TESTE_PRODUCAO, 0);
 }
 
+TEST_F(TesteProducaoTest, RowsThatAreNotUnsentTestInvoicesStopItWithoutAVerdict) {
+  struct Caso {
+    const char* nome;
+    std::string alteracao;  // on the rows 11 to 13 the point of sale prepared
+    std::string aviso;      // after "Teste de produção não iniciado:\r\n\r\n"
+  };
+  const std::vector<Caso> casos = {
+      {"a sale in production",
+       "update NFCE set TIPO_AMBIENTE = 0 where ID = 11",
+       "NFC-e número 11 (ID = 11), passo 1 e 2 (envio e cancelamento): não é de homologação "
+       "(TIPO_AMBIENTE 0)."},
+      {"an authorised sale",
+       "update NFCE set STATUS_ENVIO = 3, STATUS_NFCE = 10, NUMERO_PROTOCOLO = '135260000000012' "
+       "where ID = 12",
+       "NFC-e número 12 (ID = 12), passo 3 (contingência): já tem protocolo na SEFAZ "
+       "(135260000000012)."},
+      {"a sale sent without reply",
+       "update NFCE set CHAVE_NFCE = '3526' where ID = 13",
+       "NFC-e número 13 (ID = 13), passo 4 (inutilização): já tem chave de acesso (3526)."},
+      {"a cancellation asked for",
+       "update NFCE set STATUS_NFCE = 3 where ID in (11, 13)",
+       "NFC-e número 11 (ID = 11), passo 1 e 2 (envio e cancelamento): não está aguardando envio "
+       "como NFC-e nova (STATUS_NFCE 3, STATUS_ENVIO 0).\r\nNFC-e número 13 (ID = 13), passo 4 "
+       "(inutilização): não está aguardando envio como NFC-e nova (STATUS_NFCE 3, STATUS_ENVIO "
+       "0)."},
+      {"no row at all", "delete from NFCE", "Nenhuma NFC-e de teste na lista do período."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    programa.banco.Executar("delete from NFCE_HISTORICO");
+    for (const char* t : {"NFCE_ITEM_IMPOSTO", "NFCE_ITEM", "NFCE_EMITENTE", "NFCE_DESTINATARIO",
+                          "NFCE_PAGAMENTO", "NFCE_TOTAL", "NFCE"})
+      programa.banco.Executar(std::string("delete from ") + t);
+    PrepararNotasDeTeste(10);
+    programa.banco.Executar(c.alteracao);
+    const char* estados =
+        "select coalesce(sum(ID * 10000 + STATUS_NFCE * 100 + STATUS_ENVIO), 0) from NFCE";
+    const int64_t antes = programa.banco.Inteiro(estados);
+
+    Comando98();
+    EXPECT_EQ(janela.acoes.back(), "ATENÇÃO: Teste de produção não iniciado:\r\n\r\n" + c.aviso);
+    EXPECT_EQ(Veredito(), 0);
+    EXPECT_TRUE(autoridade.Exchanges().empty());
+    EXPECT_EQ(programa.banco.Inteiro(estados), antes);
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO"), 0);
+  }
+
+  // The settings lack something: the test says what and stops as well.
+  PrepararNotasDeTeste(20);
+  teste.FalhaConfiguracao = [] {
+    return std::string("Erro ao ler certificado: senha do certificado digital incorreta.");
+  };
+  Comando98();
+  EXPECT_EQ(janela.acoes.back(),
+            "ATENÇÃO: Teste de produção não iniciado:\r\n\r\nErro ao ler certificado: senha do "
+            "certificado digital incorreta.");
+  EXPECT_EQ(Veredito(), 0);
+  EXPECT_TRUE(autoridade.Exchanges().empty());
+}
+
 TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) {
+  int base = 0;  // ID and number before the first test row of a case
   struct Caso {
     const char* nome;
     std::function<void()> preparar;
     int codigo;
     std::string motivo;  // its beginning
-    // The test's invoice (1 to 3) and its STATUS_NFCE/STATUS_ENVIO afterwards.
+    // Test row (1 to 3) and its STATUS_NFCE/STATUS_ENVIO afterwards.
     std::vector<std::pair<int, std::string>> estados;
-  };
-  // The second of the test's invoices loses its issuer during the pause
-  // after step 1.
-  const auto semEmitente = [this] {
-    aoEsperar = [this] {
-      const std::vector<int64_t> ids = NotasDoTeste();
-      programa.banco.Executar("delete from NFCE_EMITENTE where ID_NFCE = " +
-                              std::to_string(ids.at(ids.size() - 2)));
-      aoEsperar = nullptr;
-    };
   };
   const std::vector<Caso> casos = {
       {"no internet before step 1",
        [this] { agendador.ComInternet = false; },
        2,
        "< E R R O > Computador Sem Conexão Com Internet",
-       {{1, "0/1"}}},
+       {{1, "0/0"}}},
       {"authorisation denied",
        [this] { autoridade.SetFault("NFeAutorizacao4", TFaultKind::Denied110); },
        3,
@@ -245,11 +293,30 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
        5,
        "< E R R O > Ocorreu uma falha no Cancelamento NORMAL da NFC-e (Passo 2)",
        {{1, "3/2"}}},
+      {"no row after step 1's number",
+       [&] {
+         programa.banco.Executar("update NFCE set COD_NF = 999 where ID = " +
+                                 std::to_string(base + 2));
+       },
+       7,
+       "< E R R O > Não Localizado a proxima NFCe para teste.",
+       {{1, "11/3"}, {2, "0/0"}}},
       {"offline invoice that cannot be filled",
-       semEmitente,
+       [&] {
+         programa.banco.Executar("delete from NFCE_EMITENTE where ID_NFCE = " +
+                                 std::to_string(base + 2));
+       },
        10,
        "< E R R O > Ocorreu uma falha no Envio em CONTINGENCIA da NFC-e (Passo 3)\r\n",
        {{1, "11/3"}, {2, "1/4"}}},
+      {"no row after step 3's number",
+       [&] {
+         programa.banco.Executar("update NFCE set COD_NF = 999 where ID = " +
+                                 std::to_string(base + 3));
+       },
+       12,
+       "< E R R O > Não Localizado a proxima NFCe para teste.",
+       {{2, "10/3"}, {3, "0/0"}}},
       {"voiding faulted",
        [this] { autoridade.SetFault("NFeInutilizacao4", TFaultKind::Http500SoapFault); },
        14,
@@ -258,10 +325,11 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    // Each case starts with no verdict; the invoices of earlier cases stay,
-    // so each case numbers its own after them.
+    // Each case starts from the point of sale's fresh rows and no verdict,
+    // with fresh numbers: the authority remembers the ones it has seen.
     programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_PRODUCAO = 0");
-    const size_t antes = NotasDoTeste().size();
+    base += 10;
+    PrepararNotasDeTeste(base);
     autoridade.ClearFaults();
     agendador.ComInternet = true;
     aoEsperar = nullptr;
@@ -276,45 +344,12 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
     });
     ASSERT_NE(motivo, log.end());
     EXPECT_EQ(motivo->substr(19, c.motivo.size()), c.motivo);
-    const std::vector<int64_t> ids = NotasDoTeste();
-    ASSERT_EQ(ids.size(), antes + 3);
-    for (const auto& [nota, estado] : c.estados) {
-      const int64_t id = ids[antes + static_cast<size_t>(nota) - 1];
-      EXPECT_EQ(std::to_string(Coluna(id, "STATUS_NFCE")) + "/" +
-                    std::to_string(Coluna(id, "STATUS_ENVIO")),
-                estado)
-          << nota;
-    }
-    // Later steps are not attempted, and the shop's sales are untouched.
+    for (const auto& [linha, estado] : c.estados) EXPECT_EQ(Estado(base + linha), estado) << linha;
+    // Later steps are not attempted, and nothing is purged.
     EXPECT_FALSE(Registrou("< TESTE PARA INÍCIO DE PRODUÇÃO REALIZADOS COM SUCESSO !!! >"));
-    EXPECT_EQ(VendasDaLoja(), vendas);
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE where ID > " + std::to_string(base)),
+              3);
   }
-}
-
-TEST_F(TesteProducaoTest, WhatTheTestNeedsIsNamedAndNothingIsSentWithoutIt) {
-  // The settings lack something: the test says what and stops.
-  teste.FalhaConfiguracao = [] {
-    return std::string("Erro ao ler certificado: senha do certificado digital incorreta.");
-  };
-  Comando98();
-  EXPECT_EQ(janela.acoes.back(),
-            "ATENÇÃO: Teste de produção não iniciado:\r\n\r\nErro ao ler certificado: senha do "
-            "certificado digital incorreta.");
-  EXPECT_EQ(Veredito(), 0);
-  EXPECT_TRUE(NotasDoTeste().empty());
-
-  // No sale to make its invoices from.
-  teste.FalhaConfiguracao = nullptr;
-  for (const char* t : {"NFCE_ITEM_IMPOSTO", "NFCE_ITEM"})
-    programa.banco.Executar(std::string("delete from ") + t);
-  Comando98();
-  EXPECT_EQ(janela.acoes.back(),
-            "ATENÇÃO: Teste de produção não iniciado:\r\n\r\nNenhuma venda com emitente, itens, "
-            "pagamento e totais no banco de dados para servir de modelo às NFC-e de teste. "
-            "Registre uma venda no caixa e repita o teste.");
-  EXPECT_EQ(Veredito(), 0);
-  EXPECT_TRUE(NotasDoTeste().empty());
-  EXPECT_TRUE(autoridade.Exchanges().empty());
 }
 
 TEST_F(TesteProducaoTest, AStoredVerdictOrProductionSendsNothing) {

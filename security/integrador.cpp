@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -263,6 +264,21 @@ TVEVuIntegrador::TVEVuIntegrador()
   // One generator for every command: keep its alert path from growing.
   FGerador.FecharGruposComAtributos = true;
   Clear();
+}
+
+TVEVuIntegrador::~TVEVuIntegrador() {
+  // The components must not keep a link to an integrator that is gone.
+  const auto ligados = std::move(FLigados);
+  for (const auto& [componente, aoSair] : ligados) aoSair();
+}
+
+void TVEVuIntegrador::Ligar(const void* Componente, std::function<void()> AoSair) {
+  Desligar(Componente);
+  FLigados.emplace_back(Componente, std::move(AoSair));
+}
+
+void TVEVuIntegrador::Desligar(const void* Componente) {
+  std::erase_if(FLigados, [&](const auto& l) { return l.first == Componente; });
 }
 
 void TVEVuIntegrador::Clear() {

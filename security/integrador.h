@@ -92,8 +92,15 @@ class TComandoIntegrador {
 class TVEVuIntegrador {
  public:
   TVEVuIntegrador();
+  // Every component still linked to it is unlinked first.
+  ~TVEVuIntegrador();
   TVEVuIntegrador(const TVEVuIntegrador&) = delete;
   TVEVuIntegrador& operator=(const TVEVuIntegrador&) = delete;
+
+  // A component that calls through this integrator links itself here with
+  // what clears its link, run when the integrator goes; Desligar ends it.
+  void Ligar(const void* Componente, std::function<void()> AoSair);
+  void Desligar(const void* Componente);
 
   // Log file; empty: none. Lines go to OnGravarLog first.
   std::string ArqLOG;
@@ -156,6 +163,7 @@ class TVEVuIntegrador {
   TMetodo FMetodo;
   std::vector<std::string> FParametros;
   std::vector<std::string> FRespostas;
+  std::vector<std::pair<const void*, std::function<void()>>> FLigados;
 };
 
 }  // namespace nfe
