@@ -473,6 +473,16 @@ TEST_F(DMPrincipalTest, AClaimLeftByAStoppedTillIsTakenOverOnlyAfterTheWait) {
   EXPECT_TRUE(dm.LiberarNFCe(6, true));
   EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 6), "0/1");
   EXPECT_TRUE(banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = 6"));
+
+  // The follow-up takes a row only in the state it looks for, however old
+  // its stamp: not a production test's invoice held at 1, nor one whose
+  // follow-up has ended.
+  Nota({.Id = 7, .StatusNfce = 13, .StatusEnvio = 1});
+  Nota({.Id = 8, .StatusNfce = 14, .StatusEnvio = 4});
+  EXPECT_FALSE(dm.ReservarNFCeConsulta(7, 13, 4, 4));
+  EXPECT_FALSE(dm.ReservarNFCeConsulta(8, 14, 3, 1));
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 7), "13/1");
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 8), "14/4");
 }
 
 // --- BancoDados.ini ---------------------------------------------------------
