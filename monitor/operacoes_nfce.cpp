@@ -472,8 +472,12 @@ TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::AcertarPelaChave(int ID, int ST
     e.Historico("Cancelamento da NFCe confirmado pela consulta à SEFAZ.", cStat, e.LogEmMemoria(),
                 strtotstr(consulta.RetWS()));
   } else if (cStat == 100 || cStat == 150) {
-    if (!protocolo.empty() || GuardarAutorizacaoConsultada(ID, STATUS_NFCE, STATUS_ENVIO, xml)) {
+    if (!protocolo.empty()) {
       acerto = TAcertoPelaChave::Autorizada;
+    } else if (GuardarAutorizacaoConsultada(ID, STATUS_NFCE, STATUS_ENVIO, xml)) {
+      acerto = TAcertoPelaChave::Autorizada;
+      e.Historico("Autorização da NFCe confirmada pela consulta à SEFAZ.", cStat, e.LogEmMemoria(),
+                  strtotstr(consulta.RetWS()));
     } else {
       dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat),
                                  AutorizacaoDeOutroDocumento(consulta.Protocolo()), ID, STATUS_NFCE,

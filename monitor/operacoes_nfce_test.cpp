@@ -238,6 +238,10 @@ TEST_F(OperacoesNFCeTest, ACancellationOfASaleWithoutItsAnswerIsSettledByTheKeyF
   EXPECT_NE(programa.banco.Bytes("select XML_ORIGINAL from NFCE where ID = 1").find("<nfeProc"),
             std::string::npos);
   EXPECT_NE(Texto(1, "QRCODE_NORMAL").find(chave), std::string::npos);
+  const std::vector<std::string> historico = Historico(1);
+  EXPECT_NE(std::find(historico.begin(), historico.end(),
+                      "Autorização da NFCe confirmada pela consulta à SEFAZ.|100"),
+            historico.end());
   ASSERT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 1u);
   EXPECT_NE(Pedidos("NFeRecepcaoEvento4")[0].find("<nProt>" + *protocolos.begin() + "</nProt>"),
             std::string::npos);
