@@ -193,6 +193,8 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
       case TAcertoPelaChave::Registrado:
         e.EnviandoNFCe = false;
         return 2;
+      case TAcertoPelaChave::SemChave:
+        break;  // nothing to ask about: the event goes as it stands
       case TAcertoPelaChave::Autorizada:
         protocolo = componente_.WebServices().Consulta().Protocolo();
         // The authorised document, as the query completed it.
@@ -448,13 +450,19 @@ TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::AcertarPelaChave(int ID, int ST
   notas.Clear();
   TNFeConsulta& consulta = componente_.WebServices().Consulta();
   consulta.Clear();
-  try {
-    // With the document loaded the query ties the authorisation to it.
-    if (!xml.empty()) {
+  // With the document loaded the query ties the authorisation to it; an
+  // unreadable one leaves the key alone to ask about.
+  if (!xml.empty()) {
+    try {
       NotaFiscal& nota = notas.Add();
       nota.LerXML(xml);
       if (chave.empty()) chave = ChaveDaNota(nota);
+    } catch (const std::exception&) {
+      notas.Clear();
     }
+  }
+  if (chave.empty()) return TAcertoPelaChave::SemChave;
+  try {
     consulta.NFeChave(chave);
     consulta.Executar();
   } catch (const std::exception& erro) {

@@ -97,6 +97,7 @@ class TOperacoesNFCe {
   void ConsultarEventoInterrompido(int ID, int STATUS_NFCE);
   // What the query by the key settled of a sale the row is to cancel.
   enum class TAcertoPelaChave {
+    SemChave,     // no key to ask about: nothing written
     SemResposta,  // the authority was not reached: nothing written
     Autorizada,   // authorised and not cancelled: the row holds its authorisation
     Registrado,   // cancelled, unknown to the authority or refused: written to the row
