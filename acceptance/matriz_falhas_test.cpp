@@ -712,7 +712,11 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
                            "'deadlock' or LOG_EVENTO containing 'deadlock' or DESCRICAO "
                            "containing 'conflict' or LOG_EVENTO containing 'conflict'"),
             0);
-  EXPECT_EQ(banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 10"), kVendasDaLoja);
+  // Authorised on sending, or (a send that timed out on a loaded machine)
+  // found authorised by the follow-up.
+  EXPECT_EQ(banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 10 or "
+                           "(STATUS_NFCE = 14 and STATUS_ENVIO = 3)"),
+            kVendasDaLoja);
   TPercurso percurso;
   ConferirComAutoridade(*banco, Registro(), kVendasDaLoja,
                         std::to_string(monitores) + "_monitores_" + std::to_string(kVendasDaLoja) +
