@@ -126,6 +126,8 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& reg
                             nota->second.nProt + ")");
       if (digest.empty() || digest != nota->second.digVal)
         problemas.push_back(venda + "documento guardado não é o que o autorizador registrou");
+      if (banco.Texto("select coalesce(QRCODE_NORMAL, QRCODE_CONTINGENCIA, '')" + onde).empty())
+        problemas.push_back(venda + "autorizada sem o QR code");
     };
     const bool pedido = cancelar.count(id) > 0;
     if ((estado == 10 || (estado == 14 && envio == 3)) && !pedido) {
@@ -137,11 +139,15 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& reg
         if (cancelamento) problemas.push_back(venda + "cancelada no autorizador, não na linha");
       }
     } else if (estado == 11) {
-      if (!autorizada || !cancelamento)
+      if (!autorizada || !cancelamento) {
         problemas.push_back(venda + "cancelada sem o cancelamento do autorizador");
-      else if (banco.Texto("select coalesce(CANCELAMENTO_PROTOCOLO, '')" + onde) !=
-               cancelamento->nProt)
-        problemas.push_back(venda + "protocolo do cancelamento não é o do autorizador");
+      } else {
+        if (banco.Texto("select coalesce(CANCELAMENTO_PROTOCOLO, '')" + onde) !=
+            cancelamento->nProt)
+          problemas.push_back(venda + "protocolo do cancelamento não é o do autorizador");
+        // The cancelled sale keeps the document it was authorised with.
+        documentoConfere();
+      }
     } else if (estado == 12) {
       if (usosDoNumero.count(numero))
         problemas.push_back(venda + "inutilizada mas emitida no autorizador");
@@ -189,6 +195,11 @@ enum class TInterferencia {
   DiscoCheioAposRecibo,       // ... once the batch was answered with a receipt
   DiscoCheioAposAutorizacao,  // ... once the authorisation was read
   CancelamentoDuranteEnvio,   // the point of sale asks to cancel while it is sent
+  DiscoCheioNaInutilizacao,   // the XML folder unusable when the first voiding starts
+  // Sale 1's stored offline document reached the authority once before,
+  // and neither the answer nor any write of it reached the row (a database
+  // restored from a backup, say): sending it again is answered 204.
+  ContingenciaJaRecebida,
 };
 
 struct TCasoFalha {
@@ -280,9 +291,13 @@ TEST_P(MatrizFalhasTest, EverySaleIsSettledOnceAndTheRowAgreesWithTheAuthority) 
   if (caso.inicio == TInicio::Cancelamento) {
     DirigirTicks(agendador, programa.dm, programa.banco, percurso);
     for (int id = 1; id <= kVendas; ++id) {
-      ASSERT_EQ(
-          programa.banco.Inteiro("select STATUS_NFCE from NFCE where ID = " + std::to_string(id)),
-          10);
+      // Authorised on sending, or (a reply that came too late under load)
+      // found authorised by the follow-up.
+      const std::string onde = " from NFCE where ID = " + std::to_string(id);
+      const int64_t estado = programa.banco.Inteiro("select STATUS_NFCE" + onde);
+      ASSERT_TRUE(estado == 10 ||
+                  (estado == 14 && programa.banco.Inteiro("select STATUS_ENVIO" + onde) == 3))
+          << estado;
       programa.dm.SetarManualNFCeParaEnvio(id, 3);
       cancelar.insert(id);
     }
@@ -311,6 +326,33 @@ TEST_P(MatrizFalhasTest, EverySaleIsSettledOnceAndTheRowAgreesWithTheAuthority) 
         cancelar.insert(1);
       };
       break;
+    case TInterferencia::DiscoCheioNaInutilizacao:
+      // Kept past the first tick: the voiding comes after the follow-up.
+      componente.OnStatusChange = [this, feito = false](TVEVuDFe&) mutable {
+        if (!feito && componente.Status() == TStatusVEVuNFe::stNFeInutilizacao) {
+          DiscoCheio();
+          feito = true;
+        }
+        envio.VEVuNFCe1rStatusChange();
+      };
+      break;
+    case TInterferencia::ContingenciaJaRecebida: {
+      ASSERT_EQ(operacoes.executeOffLine(1, 1, TpcnTipoEmissao::teOffLine), 0);
+      programa.dm.FecharTabelas();
+      programa.dm.EncerrarReserva();
+      const auto gerarLog = componente.OnGerarLog;
+      const auto mudarStatus = componente.OnStatusChange;
+      componente.OnGerarLog = {};
+      componente.OnStatusChange = {};
+      componente.NotasFiscais().Clear();
+      componente.NotasFiscais().Add().LerXML(
+          programa.banco.Bytes("select CONTINGENCIA_XML from NFCE where ID = 1"));
+      ASSERT_TRUE(componente.Enviar("1", false, true, false));
+      componente.NotasFiscais().Clear();
+      componente.OnGerarLog = gerarLog;
+      componente.OnStatusChange = mudarStatus;
+      break;
+    }
     case TInterferencia::Nenhuma:
       break;
   }
@@ -327,7 +369,8 @@ TEST_P(MatrizFalhasTest, EverySaleIsSettledOnceAndTheRowAgreesWithTheAuthority) 
                         caso.falhaConhecida);
   // A send that failed on the disk before anything left says so in its
   // history and is not an error of the sale.
-  if (caso.interferencia == TInterferencia::DiscoCheioAntesDoEnvio) {
+  if (caso.interferencia == TInterferencia::DiscoCheioAntesDoEnvio ||
+      caso.interferencia == TInterferencia::DiscoCheioNaInutilizacao) {
     EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 1 and "
                                      "DESCRICAO starting with 'Falha ao gravar arquivo'"),
               1);
@@ -388,6 +431,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"NFeAutorizacao4", K::AuthorisedReplyLost}},
                    TInicio::Venda,
                    TInterferencia::CancelamentoDuranteEnvio},
+        TCasoFalha{"cancelamento_durante_envio_nunca_recebida",
+                   {{"NFeAutorizacao4", K::Http500SoapFault}},
+                   TInicio::Venda,
+                   TInterferencia::CancelamentoDuranteEnvio},
         // The follow-up's own query faults.
         TCasoFalha{
             "consulta_atraso",
@@ -408,6 +455,10 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoFalha{
             "inutilizacao_http_500",
             {{"NFeAutorizacao4", K::Http500SoapFault}, {"NFeInutilizacao4", K::Http500SoapFault}}},
+        TCasoFalha{"inutilizacao_disco_cheio",
+                   {{"NFeAutorizacao4", K::Http500SoapFault}},
+                   TInicio::Venda,
+                   TInterferencia::DiscoCheioNaInutilizacao},
         // Offline contingency: the later transmission of the stored invoice.
         TCasoFalha{"contingencia_sem_falha", {}, TInicio::Contingencia},
         TCasoFalha{"contingencia_atraso", {{"NFeAutorizacao4", K::Delay}}, TInicio::Contingencia},
@@ -431,6 +482,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoFalha{"contingencia_consulta_da_chave_falha",
                    {{"NFeConsultaProtocolo4", K::Http500SoapFault}},
                    TInicio::Contingencia},
+        // Sent again without the key query's word: the duplicate (204) says
+        // it is authorised, which the follow-up then records.
+        TCasoFalha{"contingencia_ja_recebida_204",
+                   {{"NFeConsultaProtocolo4", K::Http500SoapFault}},
+                   TInicio::Contingencia,
+                   TInterferencia::ContingenciaJaRecebida},
         // Cancellation of authorised sales.
         TCasoFalha{"cancelamento_sem_falha", {}, TInicio::Cancelamento},
         TCasoFalha{
@@ -655,7 +712,11 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
                            "'deadlock' or LOG_EVENTO containing 'deadlock' or DESCRICAO "
                            "containing 'conflict' or LOG_EVENTO containing 'conflict'"),
             0);
-  EXPECT_EQ(banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 10"), kVendasDaLoja);
+  // Authorised on sending, or (a send that timed out on a loaded machine)
+  // found authorised by the follow-up.
+  EXPECT_EQ(banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 10 or "
+                           "(STATUS_NFCE = 14 and STATUS_ENVIO = 3)"),
+            kVendasDaLoja);
   TPercurso percurso;
   ConferirComAutoridade(*banco, Registro(), kVendasDaLoja,
                         std::to_string(monitores) + "_monitores_" + std::to_string(kVendasDaLoja) +

@@ -440,6 +440,16 @@ TEST_F(DMPrincipalTest, AClaimLeftByAStoppedTillIsTakenOverOnlyAfterTheWait) {
             HistoricoReservaSemEnvio);
   EXPECT_EQ(dm.RetornaProximoID_ReservaAbandonada(true), 0);
   EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(5), 6);
+
+  // The follow-up takes a row only in the state it looks for, however old
+  // its stamp: not one another till holds at 1, nor one whose follow-up has
+  // ended.
+  Nota({.Id = 9, .StatusNfce = 13, .StatusEnvio = 1});
+  Nota({.Id = 10, .StatusNfce = 14, .StatusEnvio = 4});
+  EXPECT_FALSE(dm.ReservarNFCeConsulta(9, 13, 4, 4));
+  EXPECT_FALSE(dm.ReservarNFCeConsulta(10, 14, 3, 1));
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 9), "13/1");
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 10), "14/4");
 }
 
 TEST_F(DMPrincipalTest, ARequestOnARowAtRestIsTakenOnTheNextTickAndOnALiveClaimAfterTheWait) {

@@ -250,6 +250,9 @@ void TOperacoesNFCe::TransmitirContingenciaOffLine(int ID, int LOTE) {
   TEnvioNFCe& e = envio_;
   const int id = ID;
   const int lote = LOTE;
+  // The key query's log lines must not read the last send's authorisation
+  // into this invoice's history.
+  EsquecerEnvioAnterior();
   e.PROX_ID_NFCE = id;
   if (!e.AssumirNota()) return;
 
@@ -262,18 +265,15 @@ void TOperacoesNFCe::TransmitirContingenciaOffLine(int ID, int LOTE) {
   }
   // 4: already authorised, but only this very document's authorisation counts.
   const std::string xml = dm_.RetornaXMLParaEnvioOffLine(id);
-  if (r.cStat == 100 && DigestConfere(r.digVal, xml)) {
-    dm_.GravaRetornoSEFAZ_OK_Contingencia(r.Protocolo, 100, 10, 3, xml);
-    e.Historico("NFCe AUTORIZADA pelo SEFAZ", 100, e.LogEmMemoria(), {});
+  const bool autorizada = r.cStat == 100 || r.cStat == 150;
+  if (autorizada && DigestConfere(r.digVal, xml)) {
+    dm_.GravaRetornoSEFAZ_OK_Contingencia(r.Protocolo, r.cStat, 10, 3, xml);
+    e.Historico("NFCe AUTORIZADA pelo SEFAZ", r.cStat, e.LogEmMemoria(), {});
     e.EnviandoNFCe = false;
     return;
   }
   // 5: any other answer, or an authorisation of another version.
-  const std::string motivo =
-      r.cStat == 100 ? "Autorização da SEFAZ (protocolo " + r.Protocolo +
-                           ") refere-se a outro documento: o DigestValue não confere com o XML "
-                           "armazenado."
-                     : r.XMotivo;
+  const std::string motivo = autorizada ? AutorizacaoDeOutroDocumento(r.Protocolo) : r.XMotivo;
   e.LogMemo(
       ">>> Ocorreu um ERRO no envio da NFC-e em Contingência OFFLINE <<<\r\n"
       "Código Status SEFAz: " +

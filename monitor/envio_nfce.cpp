@@ -471,13 +471,15 @@ std::string TEnvioNFCe::MotivoDaNota() {
 
 bool TEnvioNFCe::RespostaFinalDaAutoridade() {
   // The invoice's own answer, except a duplicate: 204 says this very key is
-  // already authorised, which only its query can confirm.
+  // already authorised, which only its query can confirm. A synchronous
+  // batch of one carries a refusal as the batch's code, the invoice unfilled.
   TNotasFiscais& notas = componente_.NotasFiscais();
   const int daNota = notas.Count() > 0 ? notas[0].NFe().procNFe.cStat : 0;
-  if (daNota != 0) return daNota != 204;
+  const int doLote = componente_.WebServices().Enviar().cStat();
+  if (daNota == 204 || doLote == 204) return false;
+  if (daNota != 0) return true;
   // Or the batch refused as a whole; a receipt (103), a batch in processing
   // (105) or a processed batch without this invoice's answer say nothing yet.
-  const int doLote = componente_.WebServices().Enviar().cStat();
   return doLote != 0 && doLote != 103 && doLote != 104 && doLote != 105;
 }
 

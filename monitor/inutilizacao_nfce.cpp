@@ -176,12 +176,19 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
     dm_.GravaInutilizacaoOK(NOVO_ID, s.cStat(), s.dhRecbto(), s.xMotivo(), s.Protocolo());
     e.fStatusEnvio = 5;
   } catch (const EVEVuException& erro) {
+    if (!s.Transmitido() && EhFalhaDeGravacao(erro.what())) {
+      // The request's file could not be written and nothing left: the
+      // number waits in the queue and is tried again after the wait.
+      e.DevolverAFila(erro.what());
+      return fim(4);
+    }
     resultado = 4;
     DumpInutilizacao(
         t("####################  ERRO RETORNO INUTILIZACAO  ###################",
           "####################  ERRO RETORNO INUTILIZACAO (TESTE)  ###################"));
-    if (NumeroJaInutilizado(s.cStat())) {
-      // Voided by an earlier request whose answer was lost.
+    if (s.cStat() == 102 || NumeroJaInutilizado(s.cStat())) {
+      // Voided, though its file could not be written afterwards; or voided
+      // by an earlier request whose answer was lost.
       dm_.GravaInutilizacaoOK(NOVO_ID, s.cStat(), s.dhRecbto(), s.xMotivo(), s.Protocolo());
       e.fStatusEnvio = 5;
       resultado = 0;

@@ -11,6 +11,7 @@
 
 #include "database/fb_query.h"
 #include "platform/date_time.h"
+#include "platform/text.h"
 
 namespace nfe {
 
@@ -95,7 +96,7 @@ std::string TextoFinalidadeNFe(int valor) {
                                {4, "Devolução/Retorno"}});
 }
 
-TEstiloLinha EstiloLinha(int statusEnvio, int statusNfce) {
+TEstiloLinha EstiloLinha(int statusEnvio, int statusNfce, bool semDocumento) {
   constexpr uint32_t verde = 0x008000, vermelho = 0xFF0000, laranja = 0xFFC68C, prata = 0xC0C0C0,
                      verdeAzulado = 0x008080, preto = 0x000000;
   TEstiloLinha e;
@@ -140,7 +141,11 @@ TEstiloLinha EstiloLinha(int statusEnvio, int statusNfce) {
           e.Fonte = prata;
           break;
         case 12:
-          e.Fonte = verdeAzulado;
+          // A voiding asked for a number never used is a success; a sale
+          // voided because the authority never received it is a failure
+          // the shop must see: the point of sale issues it anew.
+          e.Fonte = semDocumento ? vermelho : verdeAzulado;
+          e.Negrito = semDocumento;
           break;
         case 13:
           e.Fonte = vermelho;
@@ -225,8 +230,10 @@ std::string TModeloListaNFCe::Texto(int linha, int coluna) const {
 }
 
 TEstiloLinha TModeloListaNFCe::Estilo(int linha) const {
+  // Only a number the monitor made a document for carries a key.
   return EstiloLinha(Valor(linha, TCampoLista::STATUS_ENVIO).AsInteger(),
-                     Valor(linha, TCampoLista::STATUS_NFCE).AsInteger());
+                     Valor(linha, TCampoLista::STATUS_NFCE).AsInteger(),
+                     !Trim(Valor(linha, TCampoLista::CHAVE_NFCE).AsString()).empty());
 }
 
 int TModeloListaNFCe::LinhaDoId(int64_t id) const {

@@ -27,7 +27,9 @@ struct TEstiloLinha {
   bool Italico = false;
   bool operator==(const TEstiloLinha&) const = default;
 };
-TEstiloLinha EstiloLinha(int statusEnvio, int statusNfce);
+// semDocumento: a voided number that had been a sale (a document was made
+// for it), which leaves the sale without one.
+TEstiloLinha EstiloLinha(int statusEnvio, int statusNfce, bool semDocumento = false);
 
 // Columns of the list kept per row: the grid's and the detail pane's.
 enum class TCampoLista {

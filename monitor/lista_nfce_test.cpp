@@ -29,6 +29,7 @@ TEST(ListaNFCeTextosTest, RowStyleFollowsBothStates) {
     uint32_t fonte;
     bool negrito, italico;
     int fundo;
+    bool semDocumento = false;
   };
   const Caso casos[] = {
       {0, 0, 0x008000, false, true, semFundo},   {0, 3, 0xFF0000, false, false, semFundo},
@@ -40,6 +41,8 @@ TEST(ListaNFCeTextosTest, RowStyleFollowsBothStates) {
       {3, 14, 0x000000, false, false, semFundo}, {3, 15, 0x008080, false, false, semFundo},
       {4, 0, 0xFF0000, true, false, semFundo},   {4, 15, 0xFF0000, true, false, semFundo},
       {7, 0, 0x000000, false, false, semFundo},
+      // A voided number that had been a sale: the sale has no document.
+      {3, 12, 0xFF0000, true, false, semFundo, true},
   };
   for (const Caso& c : casos) {
     TEstiloLinha esperado;
@@ -48,7 +51,7 @@ TEST(ListaNFCeTextosTest, RowStyleFollowsBothStates) {
     esperado.Italico = c.italico;
     esperado.FundoBotao = c.fundo == botao;
     if (c.fundo >= 0) esperado.Fundo = static_cast<uint32_t>(c.fundo);
-    EXPECT_EQ(EstiloLinha(c.envio, c.nfce), esperado) << c.envio << "/" << c.nfce;
+    EXPECT_EQ(EstiloLinha(c.envio, c.nfce, c.semDocumento), esperado) << c.envio << "/" << c.nfce;
   }
 }
 
@@ -100,6 +103,21 @@ TEST_F(ModeloListaTest, ShowsTheRowsOfARealDatabaseWithTheirTextsAndColours) {
     const char* nome = NomeCampoLista(static_cast<TCampoLista>(c));
     EXPECT_NE(programa.dm.qryNFCeLista.FindField(nome), nullptr) << nome;
   }
+}
+
+TEST_F(ModeloListaTest, AVoidedSaleShowsAsAFailureAndAVoidingOfAnUnusedNumberAsASuccess) {
+  programa.Nota(1, 3, 12);  // voided once the authority said it never received the sale
+  programa.Nota(2, 3, 12);
+  programa.banco.Executar("update NFCE set CHAVE_NFCE = null where ID = 2");  // never used
+  ASSERT_TRUE(programa.dm.AtualizaFiltroListagem(0, 1, "", ""));
+  modelo.Carregar(programa.dm.qryNFCeLista);
+  const auto cor = [&](int id) {
+    return modelo.data(modelo.index(modelo.LinhaDoId(id), 3), Qt::ForegroundRole)
+        .value<QBrush>()
+        .color();
+  };
+  EXPECT_EQ(cor(1), QColor(0xFF, 0x00, 0x00));
+  EXPECT_EQ(cor(2), QColor(0x00, 0x80, 0x80));
 }
 
 TEST_F(ModeloListaTest, FilterAndOrderComeFromTheDataModule) {

@@ -14,6 +14,8 @@ namespace {
 
 const char kJustificativaSubstituicao[] =
     "Nota cancelada por substituicao, pois na hora do envio nao foi possivel consultar a mesma.";
+const char kMotivoCancelamento[] =
+    "Cliente cancelou a venda, não desejando mais levar o(s) produto(s).";
 const char kJustificativaTeste[] =
     "Cliente cancelou a venda, não desejando mais levar o(s) produto(s). (TESTE)";
 const char kFimDoBloco[] =
@@ -127,9 +129,11 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
   TNotasFiscais& notas = componente_.NotasFiscais();
   notas.Clear();
   std::string xml;
+  std::string protocolo;  // the sale's authorisation, when the row has it
   int tipoEmissao = 1;
   if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(NOVO_ID) == 0) {
     tipoEmissao = dm_.qryNFCe.FieldByName("TIPO_EMISSAO").AsInteger();
+    protocolo = Trim(dm_.qryNFCe.FieldByName("NUMERO_PROTOCOLO").AsString());
     xml = dm_.RetornaXMLParaCancelamento(NOVO_ID, tipoEmissao);
   }
 
@@ -173,6 +177,33 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
     return recusar(m, m, 3, "243", "Rejeição: XML mal formado/Inexistente no Banco de Dados.");
   }
 
+  // A sale whose send got no answer before the point of sale asked for its
+  // cancellation is settled by its key first: an authorised sale keeps its
+  // authorisation and is then cancelled; one the authority never received
+  // has its number voided instead.
+  if (!teste && protocolo.empty()) {
+    switch (AcertarPelaChave(NOVO_ID, 3, 1)) {
+      case TAcertoPelaChave::SemResposta:
+        e.Historico(
+            "Situação da NFCe na SEFAZ não confirmada: o cancelamento será enviado após a espera.",
+            2, e.LogEmMemoria(), {});
+        dm_.LiberarNFCe(NOVO_ID, true);
+        e.EnviandoNFCe = false;
+        return 5;
+      case TAcertoPelaChave::Registrado:
+        e.EnviandoNFCe = false;
+        return 2;
+      case TAcertoPelaChave::SemChave:
+        break;  // nothing to ask about: the event goes as it stands
+      case TAcertoPelaChave::Autorizada:
+        protocolo = componente_.WebServices().Consulta().Protocolo();
+        // The authorised document, as the query completed it.
+        if (notas.Count() > 0 && notas[0].NFe().procNFe.nProt == protocolo)
+          xml = notas[0].XMLOriginal();
+        break;
+    }
+  }
+
   // 4-7: the event.
   const TDateTime momento = Now();
   TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
@@ -188,6 +219,7 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
     inf.dhEvento = momento;
     inf.tpEvento = TpcnTpEvento::teCancelamento;
     inf.detEvento.xJust = Motivo;
+    inf.detEvento.nProt = protocolo;
     // Before the event leaves, the row says an answer is awaited.
     if (!dm_.GravaAguardandoRetorno(NOVO_ID, "", "")) {
       e.EnviandoNFCe = false;
@@ -292,7 +324,6 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
   consulta.Clear();
   std::string xmlOriginal;
   std::string chave;
-  std::string qrCode;
   // 4: the query.
   try {
     if (e.ProcessarMensagens) e.ProcessarMensagens();
@@ -301,7 +332,6 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
     NotaFiscal& nota = notas.Add();
     nota.LerXML(xml);
     xmlOriginal = nota.XMLOriginal();
-    qrCode = nota.NFe().infNFeSupl.qrCode;
     chave = ChaveDaNota(nota);
     consulta.NFeChave(chave);
     consulta.Executar();
@@ -326,19 +356,16 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
 
   // 6: by the answer.
   const int cStat = consulta.cStat();
-  if (cStat == 100 && !DigestConfere(consulta.protNFe().digVal, xmlOriginal)) {
-    // The authority authorised another version of this invoice (re-signed
-    // after a lost reply): that protocol is not this document's.
-    dm_.GravaRetornoSEFAZ_ERRO(
-        "100",
-        "Autorização da SEFAZ (protocolo " + consulta.Protocolo() +
-            ") refere-se a outro documento: o DigestValue não confere com o XML armazenado.",
-        id, 14, 4, consulta.RetornoWS(), "");
-    e.Historico("NFCe autorizada pela SEFAZ com DigestValue diferente do XML armazenado.", 2,
-                e.LogEmMemoria(), strtotstr(consulta.RetornoWS()));
-  } else if (cStat == 100) {
-    dm_.GravaRetornoSEFAZ_OK("", consulta.Protocolo(), consulta.NFeChave(), qrCode, id, 14, 3,
-                             consulta.RetornoWS(), xmlOriginal, true);
+  if (cStat == 100 || cStat == 150) {
+    if (!GuardarAutorizacaoConsultada(id, 14, 3, xmlOriginal)) {
+      // The authority authorised another version of this invoice (re-signed
+      // after a lost reply): that protocol is not this document's.
+      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat),
+                                 AutorizacaoDeOutroDocumento(consulta.Protocolo()), id, 14, 4,
+                                 consulta.RetornoWS(), "");
+      e.Historico("NFCe autorizada pela SEFAZ com DigestValue diferente do XML armazenado.", 2,
+                  e.LogEmMemoria(), strtotstr(consulta.RetornoWS()));
+    }
   } else if (cStat == 217) {
     dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), id, 4, 0, consulta.RetornoWS(), xmlOriginal);
   } else if (cStat != 0) {
@@ -374,46 +401,111 @@ bool TOperacoesNFCe::RetomarReservaAbandonada(int ID) {
 }
 
 void TOperacoesNFCe::ConsultarEventoInterrompido(int ID, int STATUS_NFCE) {
+  // Unanswered, the row stays with this claim and is looked at again after
+  // the wait.
+  if (AcertarPelaChave(ID, STATUS_NFCE, 2) != TAcertoPelaChave::Autorizada) return;
+  // Authorised and not cancelled: the event never registered; the request
+  // stands and is sent again.
+  envio_.Historico("Cancelamento não registrado na SEFAZ: o pedido será enviado novamente.",
+                   componente_.WebServices().Consulta().cStat(), envio_.LogEmMemoria(),
+                   strtotstr(componente_.WebServices().Consulta().RetWS()));
+  dm_.LiberarNFCe(ID, false);
+}
+
+std::string TOperacoesNFCe::AutorizacaoDeOutroDocumento(const std::string& protocolo) {
+  return "Autorização da SEFAZ (protocolo " + protocolo +
+         ") refere-se a outro documento: o DigestValue não confere com o XML armazenado.";
+}
+
+bool TOperacoesNFCe::GuardarAutorizacaoConsultada(int ID, int STATUS_NFCE, int STATUS_ENVIO,
+                                                  const std::string& xml) {
+  TNFeConsulta& consulta = componente_.WebServices().Consulta();
+  if (!DigestConfere(consulta.protNFe().digVal, xml)) return false;
+  // The query put the authorisation into the loaded invoice: the row keeps
+  // the authorised document, as a send that got its answer does.
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  const bool carregada = notas.Count() > 0 && notas[0].NFe().procNFe.nProt == consulta.Protocolo();
+  dm_.GravaRetornoSEFAZ_OK("", consulta.Protocolo(), consulta.NFeChave(),
+                           notas.Count() > 0 ? notas[0].NFe().infNFeSupl.qrCode : "", ID,
+                           STATUS_NFCE, STATUS_ENVIO, consulta.RetornoWS(),
+                           carregada ? notas[0].XMLOriginal() : xml, true);
+  return true;
+}
+
+TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::AcertarPelaChave(int ID, int STATUS_NFCE,
+                                                                  int STATUS_ENVIO) {
   TEnvioNFCe& e = envio_;
   const bool substituicao = STATUS_NFCE == 14;
-  std::string chave;
-  if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(ID) == 0)
-    chave = dm_.qryNFCe.FieldByName("CHAVE_NFCE").AsString();
+  std::string chave, protocolo, xml;
+  int tipoEmissao = 1;
+  if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(ID) == 0) {
+    TFbQuery& q = dm_.qryNFCe;
+    chave = Trim(q.FieldByName("CHAVE_NFCE").AsString());
+    protocolo = Trim(q.FieldByName("NUMERO_PROTOCOLO").AsString());
+    tipoEmissao = q.FieldByName("TIPO_EMISSAO").AsInteger();
+    xml = dm_.RetornaXMLParaCancelamento(ID, tipoEmissao);
+  }
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  notas.Clear();
   TNFeConsulta& consulta = componente_.WebServices().Consulta();
   consulta.Clear();
+  // With the document loaded the query ties the authorisation to it; an
+  // unreadable one leaves the key alone to ask about.
+  if (!xml.empty()) {
+    try {
+      NotaFiscal& nota = notas.Add();
+      nota.LerXML(xml);
+      if (chave.empty()) chave = ChaveDaNota(nota);
+    } catch (const std::exception&) {
+      notas.Clear();
+    }
+  }
+  if (chave.empty()) return TAcertoPelaChave::SemChave;
   try {
     consulta.NFeChave(chave);
     consulta.Executar();
   } catch (const std::exception& erro) {
-    // Still unknown: looked at again after the wait.
     e.Log("<<< ERRO NA CONSULTA DO CANCELAMENTO DA NFCe (ID = " + std::to_string(ID) + ") >>> ");
     e.Log(std::string("ERRO: ") + erro.what());
-    if (consulta.cStat() == 0) return;
   }
   const int cStat = consulta.cStat();
-  const std::string motivo =
-      substituicao ? kJustificativaSubstituicao
-                   : "Cliente cancelou a venda, não desejando mais levar o(s) produto(s).";
+  if (cStat == 0) return TAcertoPelaChave::SemResposta;
+  TAcertoPelaChave acerto = TAcertoPelaChave::Registrado;
   if (TVEVuNFe::CstatCancelada(cStat)) {
     dm_.GravaCancelamentoOK(ID, 1, 3, substituicao ? 15 : 11, 5, cStat, consulta.DhCancelamento(),
-                            consulta.ProtocoloCancelamento(), motivo, consulta.RetornoWS(),
-                            consulta.RetWS());
+                            consulta.ProtocoloCancelamento(),
+                            substituicao ? kJustificativaSubstituicao : kMotivoCancelamento,
+                            consulta.RetornoWS(), consulta.RetWS());
     e.Historico("Cancelamento da NFCe confirmado pela consulta à SEFAZ.", cStat, e.LogEmMemoria(),
                 strtotstr(consulta.RetWS()));
   } else if (cStat == 100 || cStat == 150) {
-    // Authorised and not cancelled: the event never registered; the
-    // request stands and is sent again.
-    e.Historico("Cancelamento não registrado na SEFAZ: o pedido será enviado novamente.", cStat,
-                e.LogEmMemoria(), strtotstr(consulta.RetWS()));
-    dm_.LiberarNFCe(ID, false);
-  } else if (cStat == 217 && !substituicao) {
-    // The authority does not know the invoice: its number is voided.
+    if (!protocolo.empty()) {
+      acerto = TAcertoPelaChave::Autorizada;
+    } else if (GuardarAutorizacaoConsultada(ID, STATUS_NFCE, STATUS_ENVIO, xml)) {
+      acerto = TAcertoPelaChave::Autorizada;
+      e.Historico("Autorização da NFCe confirmada pela consulta à SEFAZ.", cStat, e.LogEmMemoria(),
+                  strtotstr(consulta.RetWS()));
+    } else {
+      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat),
+                                 AutorizacaoDeOutroDocumento(consulta.Protocolo()), ID, STATUS_NFCE,
+                                 4, consulta.RetornoWS(), "");
+      e.Historico("NFCe autorizada pela SEFAZ com DigestValue diferente do XML armazenado.", 2,
+                  e.LogEmMemoria(), strtotstr(consulta.RetornoWS()));
+    }
+  } else if (cStat == 217 && !substituicao && tipoEmissao != 9) {
+    // The authority never received the sale: its number is voided, as the
+    // follow-up does, and the point of sale issues the sale anew.
     dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), ID, 4, 0, consulta.RetornoWS(), "");
+    e.Historico("NFCe não consta na base de dados da SEFAZ: o número será inutilizado.", 217,
+                e.LogEmMemoria(), strtotstr(consulta.RetWS()));
   } else {
+    // An offline invoice the authority has not received is not voided: it
+    // must be transmitted before it can be cancelled.
     dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), consulta.Msg(), ID, STATUS_NFCE, 4,
                                consulta.RetornoWS(), "");
   }
   dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
+  return acerto;
 }
 
 void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {

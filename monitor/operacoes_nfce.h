@@ -95,6 +95,27 @@ class TOperacoesNFCe {
   // A cancellation (STATUS_NFCE 3) or cancellation by substitution (14)
   // whose event left without an answer: settled by the invoice's query.
   void ConsultarEventoInterrompido(int ID, int STATUS_NFCE);
+  // What the query by the key settled of a sale the row is to cancel.
+  enum class TAcertoPelaChave {
+    SemChave,     // no key to ask about: nothing written
+    SemResposta,  // the authority was not reached: nothing written
+    Autorizada,   // authorised and not cancelled: the row holds its authorisation
+    Registrado,   // cancelled, unknown to the authority or refused: written to the row
+  };
+  // Asks the authority about the sale of row ID (held by this monitor in
+  // STATUS_NFCE/STATUS_ENVIO) by its key. An authorisation the row lacks is
+  // stored in it, the states kept; a registered cancellation, a key the
+  // authority does not know (the number is then voided) and any other answer
+  // are written to the row.
+  TAcertoPelaChave AcertarPelaChave(int ID, int STATUS_NFCE, int STATUS_ENVIO);
+  // Stores in row ID, with these states, the authorisation the last key
+  // query found for the document xml: protocol, key, the authorised document
+  // and its QR code. False, nothing written, when the authority authorised
+  // another document under the key.
+  bool GuardarAutorizacaoConsultada(int ID, int STATUS_NFCE, int STATUS_ENVIO,
+                                    const std::string& xml);
+  // Why an authorisation found by the key is not this document's.
+  static std::string AutorizacaoDeOutroDocumento(const std::string& protocolo);
   // True when the request left and the authority gave no answer of its own.
   static bool SemRespostaDaAutoridade(const TDFeWebService& servico, int cStat);
   bool SemRespostaDaAutoridade(TNFeEnvEvento& ev);

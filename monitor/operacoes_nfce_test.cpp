@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,60 @@ TEST_F(OperacoesNFCeTest, ACancellationWhoseAnswerWasLostIsConfirmedByTheQuery) 
   programa.dm.FecharTabelas();
   EXPECT_EQ(Estados(1), "11/3/101");
   EXPECT_EQ(Texto(1, "CANCELAMENTO_PROTOCOLO").size(), 15u);
+  EXPECT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 1u);
+}
+
+TEST_F(OperacoesNFCeTest, ACancellationOfASaleWithoutItsAnswerIsSettledByTheKeyFirst) {
+  // Authorised, but the reply was lost; the point of sale then asks to cancel.
+  autoridade.SetFault("NFeAutorizacao4", TFaultKind::AuthorisedReplyLost);
+  teste::InserirVenda(programa.banco, {.id = 1});
+  envio.Execute(1, 1, TpcnTipoEmissao::teNormal);
+  programa.dm.FecharTabelas();
+  autoridade.ClearFaults();
+  ASSERT_EQ(Estados(1).substr(0, 4), "13/4");
+  Estado(1, 3, 0);
+
+  // The authority unreachable: nothing is sent, the request waits.
+  autoridade.Stop();
+  operacoes.executeCancelamento(1, 9, kMotivo);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1).substr(0, 4), "3/0/");
+  EXPECT_EQ(programa.dm.RetornaProximoID_NFCeEnviar(3), 0);
+  autoridade.Start();
+  PassarEspera();
+  ASSERT_EQ(programa.dm.RetornaProximoID_NFCeEnviar(3), 1);
+
+  // Found authorised: the authorisation is kept, then the sale cancelled
+  // under that protocol.
+  operacoes.executeCancelamento(1, 9, kMotivo);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1), "11/3/135");
+  const std::string chave = Texto(1, "CHAVE_NFCE");
+  const std::set<std::string> protocolos = teste::ProtocolosDaAutoridade(autoridade, chave);
+  ASSERT_EQ(protocolos.size(), 1u);
+  EXPECT_EQ(Texto(1, "NUMERO_PROTOCOLO"), *protocolos.begin());
+  EXPECT_NE(programa.banco.Bytes("select XML_ORIGINAL from NFCE where ID = 1").find("<nfeProc"),
+            std::string::npos);
+  EXPECT_NE(Texto(1, "QRCODE_NORMAL").find(chave), std::string::npos);
+  const std::vector<std::string> historico = Historico(1);
+  EXPECT_NE(std::find(historico.begin(), historico.end(),
+                      "Autorização da NFCe confirmada pela consulta à SEFAZ.|100"),
+            historico.end());
+  ASSERT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 1u);
+  EXPECT_NE(Pedidos("NFeRecepcaoEvento4")[0].find("<nProt>" + *protocolos.begin() + "</nProt>"),
+            std::string::npos);
+
+  // An offline invoice the authority never received must be transmitted
+  // before it can be cancelled: its number is not voided.
+  teste::InserirVenda(programa.banco, {.id = 2});
+  ASSERT_TRUE(
+      programa.dm.AlterarStatusNFCeContingencia(2, 5, "Computador sem conexão com internet"));
+  ASSERT_EQ(operacoes.executeOffLine(2, 2, TpcnTipoEmissao::teOffLine), 0);
+  programa.dm.EncerrarReserva();
+  Estado(2, 3, 0);
+  operacoes.executeCancelamento(2, 9, kMotivo);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(2), "3/4/217");
   EXPECT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 1u);
 }
 
