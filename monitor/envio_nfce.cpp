@@ -1,5 +1,6 @@
 #include "monitor/envio_nfce.h"
 
+#include "client/dfe_web_service.h"
 #include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
 #include "model/document_codes.h"
@@ -11,6 +12,9 @@ namespace nfe {
 namespace {
 
 const char kFalhaStatus[] = "FALHA: Consulta Status serviço WebService: Inativo ou Inoperante.";
+// Goes into the document as the reason of its contingency.
+const char kMotivoRecusaPorAtraso[] =
+    "SEFAZ recusou a emissão normal da venda por atraso (704): emitida em contingência off-line";
 
 // The NFC-e's key: the document's Id without its "NFe" prefix.
 std::string ChaveDaNota(NotaFiscal& nota) {
@@ -159,7 +163,9 @@ bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
   TNFeStatusServico& status = componente_.WebServices().StatusServico();
   try {
     Log(">> Verificando Status de Serviço do WEBSERVICE ...");
-    if (status.Executar()) {
+    const bool ativo = status.Executar();
+    RegistrarConexao(status);
+    if (ativo) {
       popUp(0);
       Msg = " < Conexão com webservice da Sefaz OK! >";
       Log(Msg);
@@ -175,6 +181,7 @@ bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
   } catch (const std::exception& e) {
     popUp(1);
     const std::string texto = e.what();
+    RegistrarConexao(status, texto);
     Log("-------------------------------------------------");
     Log("ERRO OCORRIDO: " + texto);
     Log("-------------------------------------------------");
@@ -199,6 +206,31 @@ bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
   }
 }
 
+void TEnvioNFCe::RegistrarConexao(const TDFeWebService& servico, const std::string& erro) {
+  if (servico.Transmitido()) {
+    AutoridadeInalcancavel = false;
+    MotivoSemConexao.clear();
+  } else if (servico.SemConexao()) {
+    AutoridadeInalcancavel = true;
+    MotivoSemConexao = erro;
+  }
+}
+
+bool TEnvioNFCe::SondarAutoridade() {
+  TNFeStatusServico& status = componente_.WebServices().StatusServico();
+  Log(">> Verificando se a conexão com a SEFAZ voltou ...");
+  std::string erro;
+  try {
+    status.Executar();
+  } catch (const std::exception& e) {
+    erro = e.what();
+  }
+  RegistrarConexao(status, erro);
+  Log(AutoridadeInalcancavel ? " < Ainda sem conexão com a SEFAZ > " + erro
+                             : " < Conexão com a SEFAZ restabelecida >");
+  return !AutoridadeInalcancavel;
+}
+
 bool TEnvioNFCe::AssumirNota() {
   // The scheduler has taken the row already; called on its own (the
   // production test, support tools), the procedure takes it here.
@@ -212,6 +244,7 @@ bool TEnvioNFCe::AssumirNota() {
 void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   PROX_ID_NFCE = NOVO_ID;
   LOTE_NFCE = LOTE;
+  MotivoOffLine.clear();
   if (fTipoNFCe >= 0 && PROX_ID_NFCE > 0 && !AssumirNota()) return;
 
   // 1-2: a fresh log and the start of the report.
@@ -327,6 +360,7 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
     envio.Lote(lote);
     envio.Sincrono(false);
     const bool ok = componente_.Enviar(lote, true, true, false);
+    RegistrarConexao(envio);
     if (!ok) throw EVEVuException(envio.Msg());
     RegistrarRespostaDaNota(false);
   } catch (const std::exception& e) {
@@ -380,6 +414,40 @@ void TEnvioNFCe::RecusarNota(const std::string& codigo, const std::string& texto
   dm_.GravaRetornoSEFAZ_ERRO(codigo, texto, PROX_ID_NFCE, 1, 4, "", "");
   componente_.NotasFiscais().Clear();
   EnviandoNFCe = false;
+}
+
+void TEnvioNFCe::DevolverAFilaSemConexao(const std::string& texto) {
+  // The authority never got the request: it is no sale sent without reply,
+  // and its number is not left to the follow-up. It is tried again on the
+  // next tick, and once the authority has stayed out of reach long enough
+  // the sale is issued offline.
+  Log("--< Sem conexão com a SEFAZ: nada foi enviado >--");
+  Log(">> ERRO OCORRIDO -> " + texto);
+  Historico("Sem conexão com a SEFAZ; nada foi enviado e a NFCe volta para a fila.", 2,
+            {"ERRO OCORRIDO -> " + texto}, LogEmMemoria());
+  dm_.LiberarNFCe(PROX_ID_NFCE, false);
+  componente_.NotasFiscais().Clear();
+  EnviandoNFCe = false;
+}
+
+bool TEnvioNFCe::EmitirOffLinePorAtraso(int cStat, const std::string& motivo) {
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  if (cStat != 704 || notas.Count() == 0 || notas[0].NFe().Ide.tpEmis != TpcnTipoEmissao::teNormal)
+    return false;
+  // Refused, the number is not used: the same sale, with its own time, is
+  // issued offline, where no such limit applies.
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  Log("--< SEFAZ recusou a NFCe por emissão atrasada: será emitida em contingência off-line >--");
+  Historico(
+      "Emissão atrasada recusada pela SEFAZ (704): a NFCe será emitida em contingência "
+      "off-line.",
+      cStat, {"ERRO -> " + motivo}, {envio.RetornoWS()});
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
+  if (!dm_.AlterarStatusNFCeContingencia(PROX_ID_NFCE, 5, kMotivoRecusaPorAtraso)) return false;
+  MotivoOffLine = kMotivoRecusaPorAtraso;
+  notas.Clear();
+  EnviandoNFCe = false;
+  return true;
 }
 
 void TEnvioNFCe::DevolverAFila(const std::string& texto) {
@@ -481,6 +549,7 @@ int TEnvioNFCe::RegistrarRespostaDaNota(bool teste) {
   }
   // The production test reports every other answer as its step's failure.
   if (teste) throw EVEVuException(std::to_string(cStat) + " - " + motivo);
+  if (EmitirOffLinePorAtraso(cStat, motivo)) return 5;
   NotaFiscal& nota = componente_.NotasFiscais()[0];
   Historico("< ERRO NO ENVIO DA NFCe >", cStat, {"ERRO -> " + motivo}, {envio.RetornoWS()});
   RegistrarDenegacao();
@@ -561,10 +630,16 @@ void TEnvioNFCe::FalhaNoEnvio(const std::string& texto, bool teste) {
   // authorisation already read must never be taken for a failure.
   const bool autorizada =
       temNota && (notas[0].NFe().procNFe.cStat == 100 || notas[0].NFe().procNFe.cStat == 150);
+  RegistrarConexao(envio, texto);
   if (envio.Transmitido() && (autorizada || !RespostaFinalDaAutoridade())) {
     EntregarAoAcompanhamento(mensagem);
   } else if (!envio.Transmitido() && EhFalhaDeGravacao(texto)) {
     DevolverAFila(texto);
+    return;
+  } else if (!envio.Transmitido() && envio.SemConexao() && !teste) {
+    DevolverAFilaSemConexao(texto);
+    return;
+  } else if (!teste && EmitirOffLinePorAtraso(CodigoDaNota(), MotivoDaNota())) {
     return;
   } else {
     const int cStat = CodigoDaNota();
