@@ -26,7 +26,6 @@
 #include "database/testing/firebird_server.h"
 #include "monitor/agendador_envio.h"
 #include "monitor/operacoes_nfce.h"
-#include "monitor/processo.h"
 #include "monitor/testing/envio_teste.h"
 #include "monitor/testing/janela_dos_procedimentos.h"
 #include "monitor/testing/venda_teste.h"
@@ -659,6 +658,24 @@ class MatrizServidorTest : public testing::AutoridadeTest {
     dm.reset();
   }
   TAuthorityState Registro() { return RegistroDaAutoridade(autoridade.Options().stateFile); }
+  // One send tick of a monitor in a process of its own, which `preparar`
+  // sets up (to die at some step); true when it was killed (SIGKILL).
+  bool TickNumProcessoMorto(const std::function<void()>& preparar) {
+    const pid_t filho = fork();
+    if (filho < 0) return false;
+    if (filho == 0) {
+      Iniciar();
+      preparar();
+      try {
+        agendador->CheckNovaNFCeTimer();
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    int estadoFilho = 0;
+    return waitpid(filho, &estadoFilho, 0) == filho && WIFSIGNALED(estadoFilho) &&
+           WTERMSIG(estadoFilho) == SIGKILL;
+  }
 
   teste::TPastaTemporaria estado;  // the stand-in's record, read by the end check
   teste::TPastaTemporaria programa;
@@ -714,30 +731,19 @@ class MatrizMorteTest : public MatrizServidorTest, public ::testing::WithParamIn
 TEST_P(MatrizMorteTest, AMonitorKilledInTheMiddleOfASendLosesNothingAfterARestart) {
   const int passo = GetParam();
   for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(*banco, {.id = id});
-  const pid_t filho = fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    // The monitor's process: dies at its step, or ends after the tick.
-    Iniciar();
-    int passos = 0;
-    const auto contar = [&] {
-      if (++passos == passo) raise(SIGKILL);
-    };
+  // The monitor's process: dies at its step, or ends after the tick.
+  int passos = 0;
+  const auto contar = [&] {
+    if (++passos == passo) raise(SIGKILL);
+  };
+  const bool morto = TickNumProcessoMorto([&] {
     envio->OnStatusEnvio = [&](const TStatusEnvioNFCe&) { contar(); };
     aoMudarStatus = contar;
     componente.OnGerarLog = [&](const std::string& l, bool& tratado) {
       contar();
       envio->VEVuNFCe1rGerarLog(l, tratado);
     };
-    try {
-      agendador->CheckNovaNFCeTimer();
-    } catch (...) {
-    }
-    _exit(0);
-  }
-  int estadoFilho = 0;
-  ASSERT_EQ(waitpid(filho, &estadoFilho, 0), filho);
-  const bool morto = WIFSIGNALED(estadoFilho) && WTERMSIG(estadoFilho) == SIGKILL;
+  });
 
   TPercurso percurso;
   percurso.ticks = 1;
@@ -772,30 +778,19 @@ TEST_P(MatrizReservaDeixadaTest, AClaimLeftByAKilledMonitorIsSettledAfterTheEmis
   TDateTime agora = Now();
   testing::TRelogioFixo relogio(agora);
   for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(*banco, {.id = id});
-  const pid_t filho = fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    Iniciar();
+  ASSERT_TRUE(TickNumProcessoMorto([&] {
     const auto morrer = [] { raise(SIGKILL); };
     if (caso.statusEnvio == 1)
-      envio->OnStatusEnvio = [&](const TStatusEnvioNFCe&) { morrer(); };
+      envio->OnStatusEnvio = [=](const TStatusEnvioNFCe&) { morrer(); };
     else if (!caso.requisicaoSaiu)
-      aoMudarStatus = [&] {
+      aoMudarStatus = [=, this] {
         if (componente.Status() == TStatusVEVuNFe::stNFeRecepcao) morrer();
       };
     else
-      componente.OnGerarLog = [&](const std::string& l, bool&) {
+      componente.OnGerarLog = [=](const std::string& l, bool&) {
         if (l.find("Status Código: 100") != std::string::npos) morrer();
       };
-    try {
-      agendador->CheckNovaNFCeTimer();
-    } catch (...) {
-    }
-    _exit(0);
-  }
-  int estadoFilho = 0;
-  ASSERT_EQ(waitpid(filho, &estadoFilho, 0), filho);
-  ASSERT_TRUE(WIFSIGNALED(estadoFilho) && WTERMSIG(estadoFilho) == SIGKILL);
+  }));
   ASSERT_EQ(banco->Inteiro("select STATUS_ENVIO from NFCE where ID = 1"), caso.statusEnvio);
 
   // Six minutes later another start takes the work up.
@@ -937,17 +932,6 @@ class MatrizDialogoConexaoTest : public ::testing::TestWithParam<TDialogoSemBanc
       monitor.waitForFinished();
     }
   }
-  bool LockLivre() {
-    const char* anterior = getenv("XDG_RUNTIME_DIR");
-    const std::string guardado = anterior ? anterior : "";
-    setenv("XDG_RUNTIME_DIR", (pasta.Caminho() + "run").c_str(), 1);
-    const bool livre = TInstanciaUnica().Adquirida();
-    if (anterior)
-      setenv("XDG_RUNTIME_DIR", guardado.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    return livre;
-  }
 
   teste::TPastaTemporaria pasta;
   testing::TPortaFechada fechada;
@@ -996,7 +980,7 @@ TEST_P(MatrizDialogoConexaoTest, ASignalInTheConnectionDialogEndsTheProgram) {
   ASSERT_TRUE(terminou) << "still running 10 s after the signal";
   EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit) << monitor.readAll().toStdString();
   EXPECT_EQ(monitor.exitCode(), 0);
-  EXPECT_TRUE(LockLivre());
+  EXPECT_TRUE(teste::LockLivre(pasta.Caminho() + "run"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

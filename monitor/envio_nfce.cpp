@@ -416,20 +416,6 @@ void TEnvioNFCe::RecusarNota(const std::string& codigo, const std::string& texto
   EnviandoNFCe = false;
 }
 
-void TEnvioNFCe::DevolverAFilaSemConexao(const std::string& texto) {
-  // The authority never got the request: it is no sale sent without reply,
-  // and its number is not left to the follow-up. It is tried again on the
-  // next tick, and once the authority has stayed out of reach long enough
-  // the sale is issued offline.
-  Log("--< Sem conexão com a SEFAZ: nada foi enviado >--");
-  Log(">> ERRO OCORRIDO -> " + texto);
-  Historico("Sem conexão com a SEFAZ; nada foi enviado e a NFCe volta para a fila.", 2,
-            {"ERRO OCORRIDO -> " + texto}, LogEmMemoria());
-  dm_.LiberarNFCe(PROX_ID_NFCE, false);
-  componente_.NotasFiscais().Clear();
-  EnviandoNFCe = false;
-}
-
 bool TEnvioNFCe::EmitirOffLinePorAtraso(int cStat, const std::string& motivo) {
   TNotasFiscais& notas = componente_.NotasFiscais();
   if (cStat != 704 || notas.Count() == 0 || notas[0].NFe().Ide.tpEmis != TpcnTipoEmissao::teNormal)
@@ -450,14 +436,19 @@ bool TEnvioNFCe::EmitirOffLinePorAtraso(int cStat, const std::string& motivo) {
   return true;
 }
 
-void TEnvioNFCe::DevolverAFila(const std::string& texto) {
-  // Nothing has left: the sale waits in the queue, unchanged, and is tried
-  // again once the follow-up's wait has passed (space may be back by then).
-  Log("--< ERRO ao gravar os arquivos da NFCe: nada foi enviado >--");
+void TEnvioNFCe::DevolverAFila(const std::string& texto, bool semConexao) {
+  // Nothing has left. A file that could not be written: the sale waits in
+  // the queue, unchanged, until the follow-up's wait has passed (space may
+  // be back by then). The authority out of reach: it is no sale sent without
+  // reply, nor its number the follow-up's; it is tried again on the next
+  // tick, and issued offline once the authority has stayed away long enough.
+  Log(semConexao ? "--< Sem conexão com a SEFAZ: nada foi enviado >--"
+                 : "--< ERRO ao gravar os arquivos da NFCe: nada foi enviado >--");
   Log(">> ERRO OCORRIDO -> " + texto);
-  Historico("Falha ao gravar arquivo; nada foi enviado e a NFCe volta para a fila.", 2,
-            {"ERRO OCORRIDO -> " + texto}, LogEmMemoria());
-  dm_.LiberarNFCe(PROX_ID_NFCE, true);
+  Historico(std::string(semConexao ? "Sem conexão com a SEFAZ" : "Falha ao gravar arquivo") +
+                "; nada foi enviado e a NFCe volta para a fila.",
+            2, {"ERRO OCORRIDO -> " + texto}, LogEmMemoria());
+  dm_.LiberarNFCe(PROX_ID_NFCE, !semConexao);
   componente_.NotasFiscais().Clear();
   EnviandoNFCe = false;
 }
@@ -637,7 +628,7 @@ void TEnvioNFCe::FalhaNoEnvio(const std::string& texto, bool teste) {
     DevolverAFila(texto);
     return;
   } else if (!envio.Transmitido() && envio.SemConexao() && !teste) {
-    DevolverAFilaSemConexao(texto);
+    DevolverAFila(texto, true);
     return;
   } else if (!teste && EmitirOffLinePorAtraso(CodigoDaNota(), MotivoDaNota())) {
     return;

@@ -152,12 +152,10 @@ class TEnvioNFCe {
   void PreenchimentoRecusado(const std::string& sufixo);
   // Ends the row in the error state a shop re-queues after correcting it.
   void RecusarNota(const std::string& codigo, const std::string& texto);
-  // A file could not be written before anything left: the row goes back to
-  // the queue with the reason in its history.
-  void DevolverAFila(const std::string& texto);
-  // Nothing left because the authority could not be reached: the row goes
-  // back to the queue at once, with the reason in its history.
-  void DevolverAFilaSemConexao(const std::string& texto);
+  // A file could not be written, or (semConexao) the authority could not be
+  // reached, before anything left: the row goes back to the queue with the
+  // reason in its history, after the wait or (semConexao) at once.
+  void DevolverAFila(const std::string& texto, bool semConexao = false);
   // The authority refused a normal emission as too old (704): the sale is
   // handed to offline contingency with its own time; true when it was.
   bool EmitirOffLinePorAtraso(int cStat, const std::string& motivo);
