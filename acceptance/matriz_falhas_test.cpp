@@ -4,10 +4,16 @@
 // settled, and then each row is held against what the authority recorded.
 // Each case prints its line of the matrix.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -24,8 +30,11 @@
 #include "monitor/testing/janela_dos_procedimentos.h"
 #include "monitor/testing/venda_teste.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
+#include "platform/testing/relogio_fixo.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
+#include "security/testing/porta_loopback.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_state.h"
 
@@ -508,6 +517,146 @@ INSTANTIATE_TEST_SUITE_P(
             "cancelamento_lixo", {{"NFeRecepcaoEvento4", K::NonXmlResult}}, TInicio::Cancelamento}),
     [](const ::testing::TestParamInfo<TCasoFalha>& i) { return std::string(i.param.nome); });
 
+// --- the authority out of reach, sales that waited --------------------------------
+
+// A sale's row holds a document the authority authorised (on sending or by
+// the follow-up), under whatever form of emission; none was voided.
+void ConferirTodasComDocumento(teste::TBancoTeste& banco, int vendas) {
+  for (int id = 1; id <= vendas; ++id) {
+    const std::string onde = " from NFCE where ID = " + std::to_string(id);
+    const int estado = static_cast<int>(banco.Inteiro("select STATUS_NFCE" + onde));
+    const int envio = static_cast<int>(banco.Inteiro("select STATUS_ENVIO" + onde));
+    EXPECT_TRUE(envio == 3 && (estado == 10 || estado == 14))
+        << "venda " << id << ": " << estado << "/" << envio << " "
+        << banco.Texto("select coalesce(ULTIMA_MSGERRO, '')" + onde);
+  }
+}
+
+// The send tick of one monitor on the program's clock, which moves two
+// seconds a tick as the window's timer and heartbeats make it.
+class MatrizSemAutoridadeTest : public MatrizFalhasTest {
+ protected:
+  static constexpr double kSegundo = 1.0 / 86400;
+
+  void Avancar(int segundos) {
+    agora += segundos * kSegundo;
+    relogio.Fixar(agora);
+  }
+  // Ticks until every sale is settled, at most `limite` of them.
+  void TicksAteOFim(TPercurso& percurso, int limite) {
+    while (percurso.ticks < limite && !TodasFinais(programa.banco)) {
+      const int antes = percurso.ticks;
+      DirigirTicks(agendador, programa.dm, programa.banco, percurso, [this] { Avancar(2); });
+      if (percurso.ticks == antes) break;
+    }
+  }
+  int Offline() {
+    return static_cast<int>(
+        programa.banco.Inteiro("select count(*) from NFCE where TIPO_EMISSAO = 9"));
+  }
+
+  // For a minute (of the program's clock) the authority cannot be reached
+  // while the point of sale writes a sale every ten seconds; then it is back.
+  // The probe of the internet finds the network all along.
+  void UmMinutoSemAutoridade(const std::string& nome, const std::function<void()>& falhar,
+                             const std::function<void()>& voltar) {
+    int vendas = 3;
+    for (int id = 1; id <= vendas; ++id) teste::InserirVenda(programa.banco, {.id = id});
+    falhar();
+    TPercurso percurso;
+    for (int segundo = 0; segundo < 60; segundo += 2) {
+      if (segundo % 10 == 0) teste::InserirVenda(programa.banco, {.id = ++vendas});
+      const int antes = percurso.ticks;
+      // One tick, whatever is pending.
+      try {
+        agendador.CheckNovaNFCeTimer();
+      } catch (const std::exception&) {
+        ++percurso.falhasDeTick;
+      }
+      programa.dm.FecharTabelas();
+      percurso.venda1.push_back(programa.banco.Texto("select STATUS_NFCE from NFCE where ID = 1"));
+      percurso.ticks = antes + 1;
+      Avancar(2);
+    }
+    // Nothing reached the authority, and no sale waits for a reply it never got.
+    EXPECT_EQ(autoridade.CallCount("NFeAutorizacao4"), 0);
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE where STATUS_NFCE = 13"), 0);
+    const int offlineNaFalha = Offline();
+    EXPECT_GT(offlineNaFalha, 0) << "no sale was issued offline while the authority was away";
+    voltar();
+    TicksAteOFim(percurso, 200);
+    ConferirComAutoridade(programa.banco, RegistroDaAutoridade(autoridade.Options().stateFile),
+                          vendas, nome + " (" + std::to_string(offlineNaFalha) + " off-line)",
+                          percurso, mensagens.size());
+    ConferirTodasComDocumento(programa.banco, vendas);
+    // Each sale sent back to the queue says why in its history.
+    EXPECT_GT(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where DESCRICAO "
+                                     "starting with 'Sem conexão com a SEFAZ'"),
+              0);
+  }
+
+  TDateTime agora = Now();
+  testing::TRelogioFixo relogio{agora};
+};
+
+TEST_F(MatrizSemAutoridadeTest, AnAuthorityRefusingConnectionsForAMinuteVoidsNoSale) {
+  UmMinutoSemAutoridade(
+      "autoridade_recusa_conexoes", [this] { autoridade.Stop(); }, [this] { autoridade.Start(); });
+}
+
+TEST_F(MatrizSemAutoridadeTest, AnAuthoritySilentInTheHandshakeForAMinuteVoidsNoSale) {
+  UmMinutoSemAutoridade(
+      "autoridade_muda_no_handshake",
+      [this] {
+        autoridade.Stop();
+        autoridade.Options().silentHandshake = true;
+        autoridade.Start();
+      },
+      [this] {
+        autoridade.Stop();
+        autoridade.Options().silentHandshake = false;
+        autoridade.Start();
+      });
+}
+
+TEST_F(MatrizSemAutoridadeTest, AnUntrustedAuthorityCertificateForAMinuteVoidsNoSale) {
+  UmMinutoSemAutoridade(
+      "certificado_nao_confiavel",
+      [this] {
+        autoridade.Stop();
+        autoridade.Options().certificate = authority::TServerCertificate::UnknownCa;
+        autoridade.Start();
+      },
+      [this] {
+        autoridade.Stop();
+        autoridade.Options().certificate = authority::TServerCertificate::Trusted;
+        autoridade.Start();
+      });
+}
+
+// 200 sales released at once to one monitor: those whose turn comes after
+// the window of a normal emission are issued offline, none ends refused.
+TEST_F(MatrizSemAutoridadeTest, TwoHundredSalesAtOnceAllEndWithADocument) {
+  constexpr int kVendasDeUmaVez = 200;
+  for (int id = 1; id <= kVendasDeUmaVez; ++id) teste::InserirVenda(programa.banco, {.id = id});
+  TPercurso percurso;
+  TicksAteOFim(percurso, 3 * kVendasDeUmaVez);
+  percurso.venda1.resize(std::min<size_t>(percurso.venda1.size(), 5));  // the line stays short
+  const int offline = Offline();
+  ConferirComAutoridade(programa.banco, RegistroDaAutoridade(autoridade.Options().stateFile),
+                        kVendasDeUmaVez,
+                        "200_vendas_de_uma_vez (" + std::to_string(offline) + " off-line)",
+                        percurso, mensagens.size());
+  ConferirTodasComDocumento(programa.banco, kVendasDeUmaVez);
+  EXPECT_GT(offline, 0);
+  EXPECT_LT(offline, kVendasDeUmaVez);
+  int recusadasPorAtraso = 0;
+  for (const auto& x : autoridade.Exchanges())
+    if (x.cStat == "704" || x.reply.find("<cStat>704</cStat>") != std::string::npos)
+      ++recusadasPorAtraso;
+  EXPECT_EQ(recusadasPorAtraso, 0);
+}
+
 // --- the database server stopped, the monitor killed, several tills ---------------
 
 // The monitor on a shop's Firebird server over TCP. Its parts are made anew
@@ -566,6 +715,24 @@ class MatrizServidorTest : public testing::AutoridadeTest {
     dm.reset();
   }
   TAuthorityState Registro() { return RegistroDaAutoridade(autoridade.Options().stateFile); }
+  // One send tick of a monitor in a process of its own, which `preparar`
+  // sets up (to die at some step); true when it was killed (SIGKILL).
+  bool TickNumProcessoMorto(const std::function<void()>& preparar) {
+    const pid_t filho = fork();
+    if (filho < 0) return false;
+    if (filho == 0) {
+      Iniciar();
+      preparar();
+      try {
+        agendador->CheckNovaNFCeTimer();
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    int estadoFilho = 0;
+    return waitpid(filho, &estadoFilho, 0) == filho && WIFSIGNALED(estadoFilho) &&
+           WTERMSIG(estadoFilho) == SIGKILL;
+  }
 
   teste::TPastaTemporaria estado;  // the stand-in's record, read by the end check
   teste::TPastaTemporaria programa;
@@ -621,30 +788,19 @@ class MatrizMorteTest : public MatrizServidorTest, public ::testing::WithParamIn
 TEST_P(MatrizMorteTest, AMonitorKilledInTheMiddleOfASendLosesNothingAfterARestart) {
   const int passo = GetParam();
   for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(*banco, {.id = id});
-  const pid_t filho = fork();
-  ASSERT_GE(filho, 0);
-  if (filho == 0) {
-    // The monitor's process: dies at its step, or ends after the tick.
-    Iniciar();
-    int passos = 0;
-    const auto contar = [&] {
-      if (++passos == passo) raise(SIGKILL);
-    };
+  // The monitor's process: dies at its step, or ends after the tick.
+  int passos = 0;
+  const auto contar = [&] {
+    if (++passos == passo) raise(SIGKILL);
+  };
+  const bool morto = TickNumProcessoMorto([&] {
     envio->OnStatusEnvio = [&](const TStatusEnvioNFCe&) { contar(); };
     aoMudarStatus = contar;
     componente.OnGerarLog = [&](const std::string& l, bool& tratado) {
       contar();
       envio->VEVuNFCe1rGerarLog(l, tratado);
     };
-    try {
-      agendador->CheckNovaNFCeTimer();
-    } catch (...) {
-    }
-    _exit(0);
-  }
-  int estadoFilho = 0;
-  ASSERT_EQ(waitpid(filho, &estadoFilho, 0), filho);
-  const bool morto = WIFSIGNALED(estadoFilho) && WTERMSIG(estadoFilho) == SIGKILL;
+  });
 
   TPercurso percurso;
   percurso.ticks = 1;
@@ -657,6 +813,76 @@ TEST_P(MatrizMorteTest, AMonitorKilledInTheMiddleOfASendLosesNothingAfterARestar
 }
 
 INSTANTIATE_TEST_SUITE_P(Passos, MatrizMorteTest, ::testing::Range(1, 8));
+
+// A monitor killed while it held the first sale, taken up by the next start
+// more than five minutes later: a claim at 1 (nothing left) goes back to the
+// queue and, past the window of a normal emission, is issued offline; a
+// claim at 2 is asked about by its key first, whether the request reached
+// the authority or not.
+struct TReservaDeixada {
+  const char* nome;
+  int statusEnvio;      // the claim the killed monitor left
+  bool requisicaoSaiu;  // its request reached the authority
+};
+
+void PrintTo(const TReservaDeixada& r, std::ostream* saida) { *saida << r.nome; }
+
+class MatrizReservaDeixadaTest : public MatrizServidorTest,
+                                 public ::testing::WithParamInterface<TReservaDeixada> {};
+
+TEST_P(MatrizReservaDeixadaTest, AClaimLeftByAKilledMonitorIsSettledAfterTheEmissionWindow) {
+  const TReservaDeixada& caso = GetParam();
+  TDateTime agora = Now();
+  testing::TRelogioFixo relogio(agora);
+  for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(*banco, {.id = id});
+  ASSERT_TRUE(TickNumProcessoMorto([&] {
+    const auto morrer = [] { raise(SIGKILL); };
+    if (caso.statusEnvio == 1)
+      envio->OnStatusEnvio = [=](const TStatusEnvioNFCe&) { morrer(); };
+    else if (!caso.requisicaoSaiu)
+      aoMudarStatus = [=, this] {
+        if (componente.Status() == TStatusVEVuNFe::stNFeRecepcao) morrer();
+      };
+    else
+      componente.OnGerarLog = [=](const std::string& l, bool&) {
+        if (l.find("Status Código: 100") != std::string::npos) morrer();
+      };
+  }));
+  ASSERT_EQ(banco->Inteiro("select STATUS_ENVIO from NFCE where ID = 1"), caso.statusEnvio);
+
+  // Six minutes later another start takes the work up.
+  agora += 6.0 / (24 * 60);
+  relogio.Fixar(agora);
+  TPercurso percurso;
+  percurso.ticks = 1;
+  Iniciar();
+  for (int lote = 0; lote < 4 && !TodasFinais(*banco); ++lote)
+    DirigirTicks(*agendador, *dm, *banco, percurso, [&] {
+      agora += 2.0 / 86400;
+      relogio.Fixar(agora);
+    });
+  ConferirComAutoridade(*banco, Registro(), kVendas, caso.nome, percurso, mensagens.size());
+  // The sales nobody had sent, the one held at 1 among them, have their
+  // document, issued offline; the one held at 2 was settled by its key.
+  for (int id = caso.statusEnvio == 1 ? 1 : 2; id <= kVendas; ++id) {
+    const std::string onde = " from NFCE where ID = " + std::to_string(id);
+    EXPECT_EQ(banco->Inteiro("select STATUS_NFCE" + onde), 10) << id;
+    EXPECT_EQ(banco->Inteiro("select TIPO_EMISSAO" + onde), 9) << id;
+  }
+  if (caso.statusEnvio == 2) {
+    EXPECT_EQ(banco->Inteiro("select STATUS_NFCE from NFCE where ID = 1"),
+              caso.requisicaoSaiu ? 14 : 12);
+  }
+  for (const auto& x : autoridade.Exchanges())
+    EXPECT_EQ(x.reply.find("<cStat>704</cStat>"), std::string::npos) << "a sale refused as late";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reservas, MatrizReservaDeixadaTest,
+    ::testing::Values(TReservaDeixada{"reserva_1_apos_6_minutos", 1, false},
+                      TReservaDeixada{"reserva_2_sem_envio_apos_6_minutos", 2, false},
+                      TReservaDeixada{"reserva_2_autorizada_apos_6_minutos", 2, true}),
+    [](const ::testing::TestParamInfo<TReservaDeixada>& i) { return std::string(i.param.nome); });
 
 // Several tills run the monitor against one server database and work the
 // point of sale's sales together, each monitor in a process of its own.
@@ -725,6 +951,107 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
 }
 
 INSTANTIATE_TEST_SUITE_P(Monitores, MatrizVariosMonitoresTest, ::testing::Values(2, 3));
+
+// --- the program itself, ended in its connection dialog ---------------------------
+#ifdef NFE_MONITOR_EXE
+
+// The real program started without its database (the embedded file missing,
+// or the server not answering): the connection dialog opens, and SIGTERM
+// from the session ends the program within ten seconds, its lock released.
+struct TDialogoSemBanco {
+  const char* nome;
+  bool servidor;  // the server not answering, else the embedded file missing
+  int sinal;
+};
+
+void PrintTo(const TDialogoSemBanco& d, std::ostream* saida) { *saida << d.nome; }
+
+class MatrizDialogoConexaoTest : public ::testing::TestWithParam<TDialogoSemBanco> {
+ protected:
+  void SetUp() override {
+    exe = pasta.Caminho() + "Quelvane";
+    fs::copy_file(NFE_MONITOR_EXE, exe);
+    ::mkdir((pasta.Caminho() + "run").c_str(), 0700);
+    TMemIniFile ini;
+    if (GetParam().servidor) {
+      ini.WriteInteger("Quelvane", "Servidor", 1);
+      ini.WriteString("Quelvane", "NomeServidor", "127.0.0.1/" + std::to_string(fechada.porta));
+      ini.WriteString("Quelvane", "Arquivo", "/var/lib/firebird/3.0/data/MORVANTO.FDB");
+    } else {
+      ini.WriteInteger("Quelvane", "Servidor", 0);
+      ini.WriteString("Quelvane", "Arquivo", pasta.Caminho() + "Banco/NAO_EXISTE.FDB");
+    }
+    ini.WriteString("Quelvane", "Usuario", "SYSDBA");
+    GravarEmArquivo(pasta.Caminho() + "BancoDados.ini", ini.GetText());
+    // The dialog reads the lists of servers and databases as it opens.
+    GravarEmArquivo(pasta.Caminho() + "Servidores.lst", "127.0.0.1\n");
+    GravarEmArquivo(pasta.Caminho() + "Bancos.lst", pasta.Caminho() + "Banco/MORVANTO.FDB\n");
+  }
+  void TearDown() override {
+    if (monitor.state() != QProcess::NotRunning) {
+      monitor.kill();
+      monitor.waitForFinished();
+    }
+  }
+
+  teste::TPastaTemporaria pasta;
+  testing::TPortaFechada fechada;
+  std::string exe;
+  QProcess monitor;
+};
+
+TEST_P(MatrizDialogoConexaoTest, ASignalInTheConnectionDialogEndsTheProgram) {
+  // Told when a file of the program's folder is opened.
+  const int avisos = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(avisos, 0);
+  ASSERT_GE(inotify_add_watch(avisos, pasta.Caminho().c_str(), IN_OPEN), 0);
+  QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+  amb.insert("QT_QPA_PLATFORM", "offscreen");
+  amb.insert("XDG_RUNTIME_DIR", QString::fromStdString(pasta.Caminho() + "run"));
+  monitor.setProcessEnvironment(amb);
+  monitor.setProcessChannelMode(QProcess::MergedChannels);
+  monitor.start(QString::fromStdString(exe), {});
+  ASSERT_TRUE(monitor.waitForStarted());
+
+  // Until the dialog reads its lists (or the program ends, or a minute).
+  bool aberto = false;
+  QElapsedTimer espera;
+  espera.start();
+  while (!aberto && espera.elapsed() < 60000 && monitor.state() == QProcess::Running) {
+    pollfd p{avisos, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t n = read(avisos, buffer, sizeof buffer);
+    for (ssize_t i = 0; i < n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buffer + i);
+      if (ev->len && std::string(ev->name) == "Servidores.lst") aberto = true;
+      i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  }
+  close(avisos);
+  ASSERT_TRUE(aberto) << monitor.readAll().toStdString();
+
+  QElapsedTimer relogio;
+  relogio.start();
+  ::kill(static_cast<pid_t>(monitor.processId()), GetParam().sinal);
+  const bool terminou = monitor.waitForFinished(10000);
+  const qint64 ms = relogio.elapsed();
+  std::cout << "MATRIZ | " << GetParam().nome << " | " << (terminou ? "ok" : "FALHOU") << " | "
+            << ms << " ms" << std::endl;
+  ASSERT_TRUE(terminou) << "still running 10 s after the signal";
+  EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit) << monitor.readAll().toStdString();
+  EXPECT_EQ(monitor.exitCode(), 0);
+  EXPECT_TRUE(teste::LockLivre(pasta.Caminho() + "run"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogo, MatrizDialogoConexaoTest,
+    ::testing::Values(TDialogoSemBanco{"sigterm_no_dialogo_embutido_sem_arquivo", false, SIGTERM},
+                      TDialogoSemBanco{"sigterm_no_dialogo_servidor_inalcancavel", true, SIGTERM},
+                      TDialogoSemBanco{"sigint_no_dialogo_servidor_inalcancavel", true, SIGINT},
+                      TDialogoSemBanco{"sighup_no_dialogo_embutido_sem_arquivo", false, SIGHUP}),
+    [](const ::testing::TestParamInfo<TDialogoSemBanco>& i) { return std::string(i.param.nome); });
+#endif
 
 }  // namespace
 }  // namespace nfe

@@ -53,6 +53,7 @@ void TDFeWebService::AplicarOpcoesGerador(TGerador& Gerador) {
 
 void TDFeWebService::Clear() {
   FPTransmitido = false;
+  FPSemConexao = false;
   FPDadosMsg.clear();
   FPRetornoWS.clear();
   FPRetWS.clear();
@@ -202,7 +203,6 @@ void TDFeWebService::TransmitirEnvelope() {
 
   const int maximoRetentativas = FPConfiguracoes->WebServices().MaximoRetentativas();
   int retentativas = 0;
-  FPTransmitido = true;
   for (bool retentar = true; retentar;) {
     retentar = false;
     bool tratado = false;
@@ -210,12 +210,17 @@ void TDFeWebService::TransmitirEnvelope() {
     FPRetornoWS.clear();
     int httpResultCode = 0;
     int internalErrorCode = 0;
+    FPSemConexao = false;
     try {
       if (FPDFeOwner->OnTransmit) {
+        // What a handler or the integrator does with the request is not
+        // known here: it may have reached the authority.
+        FPTransmitido = true;
         FPDFeOwner->OnTransmit(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType, FPRetornoWS,
                                httpResultCode, internalErrorCode);
         if (internalErrorCode != 0) throw RUROdUZiZarivadev("Erro ao Transmitir");
       } else if (UsaIntegrador()) {
+        FPTransmitido = true;
         TVEVuIntegrador& integrador = *FPDFeOwner->Integrador();
         integrador.Parametro("dados", CodificarBase64(Utf8ParaAnsi(FPEnvelopeSoap)));
         integrador.Enviar(true);
@@ -249,8 +254,16 @@ void TDFeWebService::TransmitirEnvelope() {
 
 void TDFeWebService::Transmitir() {
   TDFeSSL& ssl = FPDFeOwner->SSL();
-  FPRetornoWS = ssl.Enviar(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType, FPAuthorizationHeader,
-                           FPValidateReturnCode);
+  try {
+    FPRetornoWS = ssl.Enviar(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType, FPAuthorizationHeader,
+                             FPValidateReturnCode);
+  } catch (...) {
+    // An earlier attempt of this call may have gone out already.
+    FPTransmitido = FPTransmitido || ssl.RequisicaoEnviada();
+    FPSemConexao = !FPTransmitido && ssl.SemConexao();
+    throw;
+  }
+  FPTransmitido = true;
 }
 
 bool TDFeWebService::TratarResposta() {

@@ -61,9 +61,13 @@ class TDFeWebService {
   const std::string& MimeType() const { return FPMimeType; }
   const std::string& AuthorizationHeader() const { return FPAuthorizationHeader; }
   bool ValidateReturnCode() const { return FPValidateReturnCode; }
-  // True once this call's request may have left for the server; a failure
-  // before that point sent nothing.
+  // True once this call's request may have reached the server: it went out
+  // on an established connection. A failure before that point sent nothing.
   bool Transmitido() const { return FPTransmitido; }
+  // True when the call failed before anything was sent because the server
+  // could not be reached (no connection, a TLS handshake that failed or was
+  // refused); a local failure, such as an expired certificate, is not.
+  bool SemConexao() const { return FPSemConexao; }
 
  protected:
   virtual void FazerLog(const std::string& Msg, bool Exibir);
@@ -145,6 +149,7 @@ class TDFeWebService {
 
   TDateTime FInicioChamada = 0;
   bool FPTransmitido = false;
+  bool FPSemConexao = false;
 };
 
 class TNFeWebService : public TDFeWebService {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "database/dm_principal.h"
+#include "monitor/envio_nfce.h"
 #include "platform/date_time.h"
 #include "platform/ui_hooks.h"
 
@@ -13,6 +14,17 @@ namespace nfe {
 namespace {
 
 constexpr const char* kSemInternetMotivo = "Computador sem conexão com internet";
+// Reasons that go into the document of a sale issued offline although the
+// internet is there.
+constexpr const char* kSemAutoridadeMotivo = "Sem conexão com o servidor da SEFAZ";
+constexpr const char* kEmissaoAtrasadaMotivo =
+    "Venda aguardou além do prazo da SEFAZ para emissão normal: emitida em contingência off-line";
+// The authority refuses a normal NFC-e emitted more than five minutes before
+// it arrives (704); a minute is kept for the send itself and for a clock
+// behind the authority's.
+constexpr TDateTime kPrazoEmissaoNormal = 4.0 / (24 * 60);
+// While the authority stays out of reach, how often it is asked again.
+constexpr TDateTime kIntervaloSondagem = 1.0 / (24 * 60);
 constexpr const char* kTituloErro = " <<<< E R R O >>>>";
 constexpr const char* kSemInternetTexto = "Computador Sem Conexão Com Internet";
 constexpr const char* kTracos = "--------------------------------------------";
@@ -212,10 +224,10 @@ void TAgendadorEnvio::CheckNovaNFCeTimer() {
 
     passo = "ForaFunção";
     janela_.SetMostrarLog(mostrarLog);
-    if (ComInternet)
-      ctdCheckInternetAtiva = 0;
-    else
+    if (!ComInternet)
       janela_.ShowPopUp(kTituloErro, kSemInternetTexto, 1, 1);
+    else if (!AutoridadeInalcancavel())
+      ctdCheckInternetAtiva = 0;
     dm_->ChecarEnvioNFCe(0);
     janela_.AtualizaLed();
     SalvarStatusExecucao();
@@ -274,8 +286,20 @@ bool TAgendadorEnvio::TratarTipo(const TTipoPendente& pendente, int& id) {
     }
     return true;
   }
-  janela_.ShowPopUp("", "", 0, 0);
-  ctdCheckInternetAtiva = 0;
+  // The internet is there but the authority has stayed out of reach for as
+  // many ticks as the rule allows: the same as without internet, except
+  // that each new sale is issued offline at once.
+  const bool semAutoridade =
+      tipo != 1 && ctdCheckInternetAtiva >= NumRepetChecInternet && AutoridadeSegueInalcancavel();
+  if (semAutoridade) {
+    ctdCheckInternetAtiva = NumRepetChecInternet;
+    janela_.ShowLogTela("--------------------------------");
+    janela_.ShowLogTela(" ERRO >>>>  SEM CONEXÃO COM A SEFAZ");
+    if (tipo != 0) return true;
+  } else {
+    // The count starts again at the end of a tick that found the authority.
+    janela_.ShowPopUp("", "", 0, 0);
+  }
   // The oldest row of the kind that this monitor manages to take; a row
   // another till took first is simply passed by.
   for (int disputas = 0;; ++disputas) {
@@ -291,18 +315,36 @@ bool TAgendadorEnvio::TratarTipo(const TTipoPendente& pendente, int& id) {
     lote = dm_->RetornaLoteAtual(id);
     if (tipo != 4 && lote < 1) lote = dm_->NovoLote(id);
   }
+  if (semAutoridade) {
+    EnviandoNFCe = true;
+    EmitirOffLine(id, lote, kSemAutoridadeMotivo);
+    EnviandoNFCe = false;
+    return true;
+  }
   EntregarNota(pendente, id, lote);
   return true;
 }
 
 void TAgendadorEnvio::EntregarNota(const TTipoPendente& pendente, int id, int lote) {
   janela_.ShowPopUp("", "", 0, 0);
+  EnviandoNFCe = true;
+  // A sale that waited past the window of a normal emission (a queue, a
+  // claim given back, a retry after a fault) is issued offline with its own
+  // time, instead of being refused by the authority.
+  if (pendente.tipo == 0 && EmissaoForaDoPrazoNormal(id)) {
+    EmitirOffLine(id, lote, kEmissaoAtrasadaMotivo);
+    EnviandoNFCe = false;
+    return;
+  }
   janela_.SetarTipoNFCeParaEnvio(pendente.tipo);
   janela_.ShowLogTela(pendente.linhaLog + NumeroNFAberta());
-  EnviandoNFCe = true;
   switch (pendente.tipo) {
     case 0:
       janela_.Execute(id, lote, TpcnTipoEmissao::teNormal);
+      // Refused as too old after all (the authority's clock ahead of ours):
+      // the send has put it into contingency.
+      if (TEnvioNFCe* envio = janela_.ProcedimentoEnvio(); envio && !envio->MotivoOffLine.empty())
+        EmitirOffLine(id, lote, "");
       break;
     case 1:
       janela_.executeOffLine(id, lote, TpcnTipoEmissao::teOffLine);
@@ -321,6 +363,40 @@ void TAgendadorEnvio::EntregarNota(const TTipoPendente& pendente, int id, int lo
       break;
   }
   EnviandoNFCe = false;
+}
+
+bool TAgendadorEnvio::AutoridadeInalcancavel() {
+  const TEnvioNFCe* envio = janela_.ProcedimentoEnvio();
+  return envio && envio->AutoridadeInalcancavel;
+}
+
+bool TAgendadorEnvio::AutoridadeSegueInalcancavel() {
+  if (!AutoridadeInalcancavel()) return false;
+  const TDateTime agora = Now();
+  if (ultimaSondagem_ != 0 && agora >= ultimaSondagem_ &&
+      agora - ultimaSondagem_ < kIntervaloSondagem)
+    return true;
+  ultimaSondagem_ = agora;
+  return !janela_.ProcedimentoEnvio()->SondarAutoridade();
+}
+
+bool TAgendadorEnvio::EmissaoForaDoPrazoNormal(int id) {
+  TFbQuery& q = dm_->qryNFCe;
+  const bool aberta = q.Active() && !q.Eof() && q.FieldByName("ID").AsInt64() == id;
+  if (!aberta && dm_->AbrirTabelaParaEnvioContingenciaOffLine(id) != 0) return false;
+  const TDateTime emissao = q.FieldByName("DATA_EMISSAO").AsDateTime();
+  // The send opens the row itself, and tells a new sale by its being closed.
+  if (!aberta) q.Close();
+  return emissao > 0 && Now() - emissao > kPrazoEmissaoNormal;
+}
+
+void TAgendadorEnvio::EmitirOffLine(int id, int lote, const std::string& motivo) {
+  // The row, taken by this monitor, goes back to the queue in contingency
+  // and is taken again at once by the offline procedure.
+  if (!motivo.empty() && !AlterarStatusNFCeContingencia(id, 5, motivo)) return;
+  janela_.SetarTipoNFCeParaEnvio(1);
+  janela_.ShowLogTela("Criando NFCe CONTINGENCIA OffLine: " + NumeroNFAberta());
+  janela_.executeOffLine(id, lote, TpcnTipoEmissao::teOffLine);
 }
 
 bool TAgendadorEnvio::ExisteNotaAberta() const {

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "model/document_codes.h"
+#include "platform/date_time.h"
 
 namespace nfe {
 
 class TDMPrincipal;
 class TSalvarStatusExecucaoThread;
 class TVerificaNovaNFCeInThread;
+class TEnvioNFCe;
 struct TTipoPendente;
 
 // Command word codes of COMANDO_EXECUTAR.
@@ -79,6 +81,9 @@ class TJanelaEnvio {
   virtual void FecharAplicacao() = 0;
   // Rows of the list were changed or removed by a command.
   virtual void ListaAlterada() {}
+  // The send procedure, which knows whether the authority could be reached
+  // by the last calls; none: it always could.
+  virtual TEnvioNFCe* ProcedimentoEnvio() { return nullptr; }
 };
 
 class TAgendadorEnvio {
@@ -145,6 +150,18 @@ class TAgendadorEnvio {
   bool ExisteNotaAberta() const;
   std::string NumeroNFAberta() const;
   void AvisoSemInternet();
+  // The last calls found the authority out of reach although the internet
+  // is there.
+  bool AutoridadeInalcancavel();
+  // The same, asking the authority again once its probe interval has passed.
+  bool AutoridadeSegueInalcancavel();
+  // Row ID was emitted longer ago than a normal emission allows.
+  bool EmissaoForaDoPrazoNormal(int id);
+  // Issues the new sale ID in offline contingency at once: with a reason,
+  // the row first goes to contingency with it.
+  void EmitirOffLine(int id, int lote, const std::string& motivo);
+
+  TDateTime ultimaSondagem_ = 0;
 
   TDMPrincipal* dm_;
   TJanelaEnvio& janela_;

@@ -18,6 +18,7 @@
 #include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/testing/relogio_fixo.h"
+#include "platform/text.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -368,6 +369,31 @@ TEST_F(AgendadorTest, ThreeTicksWithoutInternetMoveTheOldestNewInvoiceToContinge
   EXPECT_EQ(agendador.ctdCheckInternetAtiva, 0);
 }
 
+// The authority refuses a normal emission more than five minutes old: a sale
+// whose turn comes that late is issued offline with its own time, the
+// reason in its row; a fresh one is sent as usual.
+TEST_F(AgendadorTest, ASaleWhoseTurnComesPastTheNormalWindowIsIssuedOffline) {
+  agendador.ComInternet = true;
+  programa.Nota(21, 0, 0);
+  programa.Nota(22, 0, 0);
+  janela.aoEntregar = [&](const TJanelaTeste::TEntrega& e) { Marcar(e.id, 10, 3); };
+  esperado += 3 * 60 * 1000;  // three minutes: still in time
+  agendador.CheckNovaNFCeTimer();
+  esperado += 2 * 60 * 1000;  // five minutes for the second one
+  relogio.Fixar(inicio + esperado / 86'400'000.0);
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 2u);
+  EXPECT_EQ(janela.entregas[0].procedimento, "Execute");
+  EXPECT_EQ(janela.entregas[0].id, 21);
+  EXPECT_EQ(janela.entregas[1].procedimento, "executeOffLine");
+  EXPECT_EQ(janela.entregas[1].id, 22);
+  EXPECT_EQ(janela.tipoNFCe, 1);
+  EXPECT_EQ(Valor("TIPO_EMISSAO", 22), 9);
+  EXPECT_EQ(programa.banco.Texto("select CONTINGENCIA_MOTIVO from NFCE where ID = 22"),
+            "Venda aguardou além do prazo da SEFAZ para emissão normal: emitida em contingência "
+            "off-line");
+}
+
 TEST_F(AgendadorTest, AFailingHandOffLeavesSendingStoppedWithTheStep) {
   programa.Nota(7, 0, 0);
   agendador.ComInternet = true;
@@ -608,6 +634,7 @@ class TickComAutoridadeTest : public teste::EnvioComAutoridadeTest {
       TJanelaTeste::Execute(id, lote, t);
       envio->Execute(id, lote, t);
     }
+    TEnvioNFCe* ProcedimentoEnvio() override { return envio; }
   };
 
   TJanelaComEnvio janela;
@@ -625,9 +652,9 @@ TEST_F(TickComAutoridadeTest, ANewSaleIsAuthorisedByOneTickAndAnUnansweredOneIsF
   EXPECT_EQ(Coluna(2, "STATUS_NFCE"), 0);
   EXPECT_GT(Coluna(1, "LOTE_NF"), 0);
 
-  // The authority cannot be reached: the invoice may have been authorised,
-  // so it waits for a query instead of being sent again.
-  autoridade.Stop();
+  // The answer is lost: the invoice may have been authorised, so it waits
+  // for a query instead of being sent again.
+  autoridade.SetFault("NFeAutorizacao4", {authority::TFaultKind::AuthorisedReplyLost});
   agendador.CheckNovaNFCeTimer();
   EXPECT_EQ(Coluna(2, "STATUS_ENVIO"), 4);
   EXPECT_EQ(Coluna(2, "STATUS_NFCE"), 13);
@@ -636,6 +663,61 @@ TEST_F(TickComAutoridadeTest, ANewSaleIsAuthorisedByOneTickAndAnUnansweredOneIsF
   EXPECT_EQ(janela.entregas[2].procedimento, "ConsultarEnviadaSemRetorno");
   EXPECT_EQ(janela.entregas[2].id, 2);
   EXPECT_TRUE(janela.ativo);
+}
+
+// The authority cannot be reached although the internet probe finds the
+// network: nothing left, so the sale goes back to the queue and is tried
+// again; once the rule's count of ticks has passed it is issued offline, and
+// a minute later the authority is asked again.
+TEST_F(TickComAutoridadeTest, AnAuthorityOutOfReachGetsTheSaleBackToTheQueueThenIssuedOffline) {
+  janela.envio = &envio;
+  TDateTime agora = Now();
+  testing::TRelogioFixo relogio(agora);
+  agendador.NumRepetChecInternet = 3;
+  teste::InserirVenda(programa.banco, {.id = 1});
+  janela.aoEntregar = [&](const TJanelaTeste::TEntrega& e) {
+    if (e.procedimento == "executeOffLine")
+      programa.banco.Executar("update NFCE set STATUS_NFCE = 6, STATUS_ENVIO = 0 where ID = " +
+                              std::to_string(e.id));
+  };
+  autoridade.Stop();
+  for (int tick = 1; tick <= 2; ++tick) {
+    agendador.CheckNovaNFCeTimer();
+    EXPECT_EQ(Coluna(1, "STATUS_NFCE"), 0);
+    EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 0);
+    EXPECT_TRUE(envio.AutoridadeInalcancavel);
+    EXPECT_EQ(agendador.ctdCheckInternetAtiva, tick);
+  }
+  const std::vector<std::string> h = Historico(1);
+  EXPECT_EQ(std::count(h.begin(), h.end(),
+                       "Sem conexão com a SEFAZ; nada foi enviado e a NFCe volta para a fila.|2"),
+            2)
+      << JoinLines(h);
+  EXPECT_TRUE(NoLog("12029 - "));
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 3u);
+  EXPECT_EQ(janela.entregas[2].procedimento, "executeOffLine");
+  EXPECT_EQ(janela.entregas[2].id, 1);
+  EXPECT_EQ(Texto(1, "CONTINGENCIA_MOTIVO"), "Sem conexão com o servidor da SEFAZ");
+  EXPECT_EQ(Coluna(1, "TIPO_EMISSAO"), 9);
+  EXPECT_TRUE(janela.Registrou(" ERRO >>>>  SEM CONEXÃO COM A SEFAZ"));
+
+  // Back, but not asked yet: the stored invoice waits, a new sale goes offline.
+  autoridade.Start();
+  teste::InserirVenda(programa.banco, {.id = 2});
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 4u);
+  EXPECT_EQ(janela.entregas[3].procedimento, "executeOffLine");
+  // A minute later it is asked, answers, and sending goes on as before.
+  agora += 61.0 / 86400;
+  relogio.Fixar(agora);
+  teste::InserirVenda(programa.banco, {.id = 3});
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_FALSE(envio.AutoridadeInalcancavel);
+  ASSERT_EQ(janela.entregas.size(), 5u);
+  EXPECT_EQ(janela.entregas[4].procedimento, "Execute");
+  EXPECT_EQ(Coluna(3, "STATUS_NFCE"), 10);
+  EXPECT_EQ(agendador.ctdCheckInternetAtiva, 0);
 }
 
 // The shop's server dies while the monitor runs: the heartbeat's failure

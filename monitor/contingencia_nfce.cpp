@@ -217,7 +217,13 @@ TRetornoConsulta TOperacoesNFCe::ConsultaChaveContingencia(int IDNFCe) {
     TNFeConsulta& c = componente_.WebServices().Consulta();
     c.Clear();
     c.NFeChave(chave);
-    c.Executar();
+    try {
+      c.Executar();
+    } catch (const EVEVuException& erro) {
+      envio_.RegistrarConexao(c, erro.what());
+      throw;
+    }
+    envio_.RegistrarConexao(c);
     TProcNFe& p = c.protNFe();
     TRetCancNFe& canc = c.retCancNFe();
     envio_.Log(

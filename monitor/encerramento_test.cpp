@@ -15,7 +15,6 @@
 #include <set>
 
 #include "monitor/configuracao_monitor.h"
-#include "monitor/processo.h"
 #include "monitor/testing/envio_teste.h"
 #include "monitor/testing/venda_teste.h"
 #include "platform/xml_text.h"
@@ -100,17 +99,7 @@ class EncerramentoTest : public nfe::testing::AutoridadeTest {
     }
     return ms;
   }
-  bool LockLivre() {
-    const char* anterior = getenv("XDG_RUNTIME_DIR");
-    const std::string guardado = anterior ? anterior : "";
-    setenv("XDG_RUNTIME_DIR", (pasta + "run").c_str(), 1);
-    const bool livre = TInstanciaUnica().Adquirida();
-    if (anterior)
-      setenv("XDG_RUNTIME_DIR", guardado.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    return livre;
-  }
+  bool LockLivre() { return teste::LockLivre(pasta + "run"); }
   // The access keys the stand-in authorised.
   size_t Autorizadas() const {
     std::set<std::string> chaves;

@@ -1,5 +1,6 @@
 #include "monitor/envio_nfce.h"
 
+#include "client/dfe_web_service.h"
 #include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
 #include "model/document_codes.h"
@@ -12,6 +13,9 @@ namespace nfe {
 namespace {
 
 const char kFalhaStatus[] = "FALHA: Consulta Status serviço WebService: Inativo ou Inoperante.";
+// Goes into the document as the reason of its contingency.
+const char kMotivoRecusaPorAtraso[] =
+    "SEFAZ recusou a emissão normal da venda por atraso (704): emitida em contingência off-line";
 
 // The NFC-e's key: the document's Id without its "NFe" prefix.
 std::string ChaveDaNota(NotaFiscal& nota) {
@@ -160,7 +164,9 @@ bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
   TNFeStatusServico& status = componente_.WebServices().StatusServico();
   try {
     Log(">> Verificando Status de Serviço do WEBSERVICE ...");
-    if (status.Executar()) {
+    const bool ativo = status.Executar();
+    RegistrarConexao(status);
+    if (ativo) {
       popUp(0);
       Msg = " < Conexão com webservice da Sefaz OK! >";
       Log(Msg);
@@ -176,6 +182,7 @@ bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
   } catch (const std::exception& e) {
     popUp(1);
     const std::string texto = e.what();
+    RegistrarConexao(status, texto);
     Log("-------------------------------------------------");
     Log("ERRO OCORRIDO: " + texto);
     Log("-------------------------------------------------");
@@ -200,6 +207,31 @@ bool TEnvioNFCe::CheckStatusServicoSEFAZ(std::string& Msg) {
   }
 }
 
+void TEnvioNFCe::RegistrarConexao(const TDFeWebService& servico, const std::string& erro) {
+  if (servico.Transmitido()) {
+    AutoridadeInalcancavel = false;
+    MotivoSemConexao.clear();
+  } else if (servico.SemConexao()) {
+    AutoridadeInalcancavel = true;
+    MotivoSemConexao = erro;
+  }
+}
+
+bool TEnvioNFCe::SondarAutoridade() {
+  TNFeStatusServico& status = componente_.WebServices().StatusServico();
+  Log(">> Verificando se a conexão com a SEFAZ voltou ...");
+  std::string erro;
+  try {
+    status.Executar();
+  } catch (const std::exception& e) {
+    erro = e.what();
+  }
+  RegistrarConexao(status, erro);
+  Log(AutoridadeInalcancavel ? " < Ainda sem conexão com a SEFAZ > " + erro
+                             : " < Conexão com a SEFAZ restabelecida >");
+  return !AutoridadeInalcancavel;
+}
+
 bool TEnvioNFCe::AssumirNota() {
   // The scheduler has taken the row already; called on its own (the
   // production test, support tools), the procedure takes it here.
@@ -213,6 +245,7 @@ bool TEnvioNFCe::AssumirNota() {
 void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
   PROX_ID_NFCE = NOVO_ID;
   LOTE_NFCE = LOTE;
+  MotivoOffLine.clear();
   if (fTipoNFCe >= 0 && PROX_ID_NFCE > 0 && !AssumirNota()) return;
 
   // 1-2: a fresh log and the start of the report.
@@ -330,6 +363,7 @@ void TEnvioNFCe::Execute(int NOVO_ID, int LOTE, TpcnTipoEmissao TipoEmissao) {
     envio.Lote(lote);
     envio.Sincrono(false);
     const bool ok = componente_.Enviar(lote, true, true, false);
+    RegistrarConexao(envio);
     if (!ok) throw EVEVuException(envio.Msg());
     RegistrarRespostaDaNota(false);
   } catch (const std::exception& e) {
@@ -397,14 +431,39 @@ bool TEnvioNFCe::RecusarEmitenteDeOutroCertificado() {
   return true;
 }
 
-void TEnvioNFCe::DevolverAFila(const std::string& texto) {
-  // Nothing has left: the sale waits in the queue, unchanged, and is tried
-  // again once the follow-up's wait has passed (space may be back by then).
-  Log("--< ERRO ao gravar os arquivos da NFCe: nada foi enviado >--");
+bool TEnvioNFCe::EmitirOffLinePorAtraso(int cStat, const std::string& motivo) {
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  if (cStat != 704 || notas.Count() == 0 || notas[0].NFe().Ide.tpEmis != TpcnTipoEmissao::teNormal)
+    return false;
+  // Refused, the number is not used: the same sale, with its own time, is
+  // issued offline, where no such limit applies.
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  Log("--< SEFAZ recusou a NFCe por emissão atrasada: será emitida em contingência off-line >--");
+  Historico(
+      "Emissão atrasada recusada pela SEFAZ (704): a NFCe será emitida em contingência "
+      "off-line.",
+      cStat, {"ERRO -> " + motivo}, {envio.RetornoWS()});
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
+  if (!dm_.AlterarStatusNFCeContingencia(PROX_ID_NFCE, 5, kMotivoRecusaPorAtraso)) return false;
+  MotivoOffLine = kMotivoRecusaPorAtraso;
+  notas.Clear();
+  EnviandoNFCe = false;
+  return true;
+}
+
+void TEnvioNFCe::DevolverAFila(const std::string& texto, bool semConexao) {
+  // Nothing has left. A file that could not be written: the sale waits in
+  // the queue, unchanged, until the follow-up's wait has passed (space may
+  // be back by then). The authority out of reach: it is no sale sent without
+  // reply, nor its number the follow-up's; it is tried again on the next
+  // tick, and issued offline once the authority has stayed away long enough.
+  Log(semConexao ? "--< Sem conexão com a SEFAZ: nada foi enviado >--"
+                 : "--< ERRO ao gravar os arquivos da NFCe: nada foi enviado >--");
   Log(">> ERRO OCORRIDO -> " + texto);
-  Historico("Falha ao gravar arquivo; nada foi enviado e a NFCe volta para a fila.", 2,
-            {"ERRO OCORRIDO -> " + texto}, LogEmMemoria());
-  dm_.LiberarNFCe(PROX_ID_NFCE, true);
+  Historico(std::string(semConexao ? "Sem conexão com a SEFAZ" : "Falha ao gravar arquivo") +
+                "; nada foi enviado e a NFCe volta para a fila.",
+            2, {"ERRO OCORRIDO -> " + texto}, LogEmMemoria());
+  dm_.LiberarNFCe(PROX_ID_NFCE, !semConexao);
   componente_.NotasFiscais().Clear();
   EnviandoNFCe = false;
 }
@@ -498,6 +557,7 @@ int TEnvioNFCe::RegistrarRespostaDaNota(bool teste) {
   }
   // The production test reports every other answer as its step's failure.
   if (teste) throw EVEVuException(std::to_string(cStat) + " - " + motivo);
+  if (EmitirOffLinePorAtraso(cStat, motivo)) return 5;
   NotaFiscal& nota = componente_.NotasFiscais()[0];
   Historico("< ERRO NO ENVIO DA NFCe >", cStat, {"ERRO -> " + motivo}, {envio.RetornoWS()});
   RegistrarDenegacao();
@@ -578,10 +638,16 @@ void TEnvioNFCe::FalhaNoEnvio(const std::string& texto, bool teste) {
   // authorisation already read must never be taken for a failure.
   const bool autorizada =
       temNota && (notas[0].NFe().procNFe.cStat == 100 || notas[0].NFe().procNFe.cStat == 150);
+  RegistrarConexao(envio, texto);
   if (envio.Transmitido() && (autorizada || !RespostaFinalDaAutoridade())) {
     EntregarAoAcompanhamento(mensagem);
   } else if (!envio.Transmitido() && EhFalhaDeGravacao(texto)) {
     DevolverAFila(texto);
+    return;
+  } else if (!envio.Transmitido() && envio.SemConexao() && !teste) {
+    DevolverAFila(texto, true);
+    return;
+  } else if (!teste && EmitirOffLinePorAtraso(CodigoDaNota(), MotivoDaNota())) {
     return;
   } else {
     const int cStat = CodigoDaNota();

@@ -15,6 +15,7 @@
 
 namespace nfe {
 
+class TDFeWebService;
 class TDMPrincipal;
 class TVEVuNFe;
 
@@ -80,6 +81,23 @@ class TEnvioNFCe {
   std::string fMsgERRO;
   std::string MsgErroPreenchimentoVEVu;
   bool EnviandoNFCe = false;
+  // Set by Execute when the sale is to be issued in offline contingency
+  // instead, with the reason: the authority refused it as emitted too long
+  // ago for a normal emission. Empty otherwise.
+  std::string MotivoOffLine;
+
+  // --- the authority as the last calls found it ----------------------------
+  // True while calls fail before anything leaves because no connection to
+  // the authority can be made (refused, no name, a TLS handshake that fails
+  // or is refused); the first call that goes out clears it.
+  bool AutoridadeInalcancavel = false;
+  std::string MotivoSemConexao;  // the failure that set it
+  // Records what a finished call found (called after every call to the
+  // authority, answered or not).
+  void RegistrarConexao(const TDFeWebService& servico, const std::string& erro = "");
+  // Asks the status service whether the authority can be reached again,
+  // whatever the settings say of checking it before each send.
+  bool SondarAutoridade();
 
   // --- what the window does (unset: log lines go to the rolling log only,
   // everything else is skipped) ----------------------------------------------
@@ -138,9 +156,13 @@ class TEnvioNFCe {
   // alone, before it is signed (STATUS_NFCE 1, STATUS_ENVIO 4): true when it
   // was.
   bool RecusarEmitenteDeOutroCertificado();
-  // A file could not be written before anything left: the row goes back to
-  // the queue with the reason in its history.
-  void DevolverAFila(const std::string& texto);
+  // A file could not be written, or (semConexao) the authority could not be
+  // reached, before anything left: the row goes back to the queue with the
+  // reason in its history, after the wait or (semConexao) at once.
+  void DevolverAFila(const std::string& texto, bool semConexao = false);
+  // The authority refused a normal emission as too old (704): the sale is
+  // handed to offline contingency with its own time; true when it was.
+  bool EmitirOffLinePorAtraso(int cStat, const std::string& motivo);
   // Signs and validates the generated invoice and records, before the batch
   // leaves, that an answer is awaited for its key; false (the row handled)
   // when it is not to be sent.

@@ -214,6 +214,8 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
   };
   const std::string falhaStatus =
       "FALHA: Consulta Status serviço WebService: Inativo ou Inoperante.";
+  const std::string semConexao =
+      "Sem conexão com a SEFAZ; nada foi enviado e a NFCe volta para a fila.|2";
   const std::vector<Caso> casos = {
       {"authorised", nullptr, TpcnTipoEmissao::teNormal, 3, 10, "*",
        "NFCe Autorizada com SUCESSO!!!|100", true},
@@ -240,8 +242,22 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
        },
        TpcnTipoEmissao::teNormal, 4, 1, "(-1) ERRO no Preenchimento do VEVu -> ",
        "Falha no Preenchimento do VEVu.|2", false},
+      // Nothing reached the authority: back to the queue, never to the follow-up.
       {"connection failed (12029)", [this](int64_t) { autoridade.Stop(); },
-       TpcnTipoEmissao::teNormal, 4, 13, "(0) ", "< ERRO NO ENVIO DA NFCe >|-1", true},
+       TpcnTipoEmissao::teNormal, 0, 0, "*", semConexao, true},
+      {"untrusted authority (12045)",
+       [this](int64_t) {
+         autoridade.Stop();
+         autoridade.Options().certificate = authority::TServerCertificate::UnknownCa;
+         autoridade.Start();
+       },
+       TpcnTipoEmissao::teNormal, 0, 0, "*", semConexao, true},
+      {"refused as emitted too long ago (704)",
+       [this](int64_t) { autoridade.Options().clock = [] { return IncMinute(Now(), 10); }; },
+       TpcnTipoEmissao::teNormal, 0, 5, "*",
+       "Emissão atrasada recusada pela SEFAZ (704): a NFCe será emitida em contingência "
+       "off-line.|704",
+       true},
       {"time-out (12002)",
        [this](int64_t) {
          componente.Configuracoes().WebServices().TimeOut(300);
@@ -262,9 +278,14 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
     InserirVenda(programa.banco, {.id = id});
     programa.banco.Executar("update NFCE set ULTIMA_MSGERRO = 'anterior' where ID = " +
                             std::to_string(id));
+    if (autoridade.Options().certificate != authority::TServerCertificate::Trusted) {
+      autoridade.Stop();
+      autoridade.Options().certificate = authority::TServerCertificate::Trusted;
+    }
     if (!autoridade.Running()) autoridade.Start();
     autoridade.ClearFaults();
     autoridade.Options().tpAmb = 2;
+    autoridade.Options().clock = {};
     componente.Configuracoes().WebServices().TimeOut(2000);
     envio.FChecarServicoWebService = false;
     if (c.preparar) c.preparar(id);
@@ -304,15 +325,21 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
     }
     if (c.nfce == 5) {
       EXPECT_EQ(Coluna(id, "TIPO_EMISSAO"), 9);
-      EXPECT_EQ(Texto(id, "CONTINGENCIA_MOTIVO"), falhaStatus);
+      EXPECT_EQ(Texto(id, "CONTINGENCIA_MOTIVO"),
+                c.historia == falhaStatus + "|2"
+                    ? falhaStatus
+                    : "SEFAZ recusou a emissão normal da venda por atraso (704): emitida em "
+                      "contingência off-line");
+      EXPECT_EQ(envio.MotivoOffLine.empty(), c.historia == falhaStatus + "|2");
     }
+    EXPECT_EQ(envio.AutoridadeInalcancavel, c.historia == semConexao);
     if (c.nfce == 13) {
       // Which of the transport's texts the row carries.
       EXPECT_TRUE(EhFalhaDeTransporte(erro)) << erro;
       EXPECT_TRUE(NoLog("<<< ERRO NO ENVIO DA NFCe (NFCe No. " + std::to_string(id) + ")"));
     }
     if (std::string(c.nome) == "connection failed (12029)") {
-      EXPECT_NE(erro.find("12029 - "), std::string::npos) << erro;
+      EXPECT_TRUE(NoLog("12029 - "));
     }
     if (std::string(c.nome) == "time-out (12002)") {
       EXPECT_NE(erro.find("12002 - "), std::string::npos) << erro;
@@ -426,10 +453,10 @@ TEST_F(EnvioNFCeTest, AFileThatCannotBeWrittenBeforeTheBatchLeavesKeepsTheSalePe
   EXPECT_EQ(nomes, std::set<std::string>{Texto(1, "CHAVE_NFCE") + "-nfe.xml"});
 }
 
-// A sale that waited in the queue past the authority's window is refused
-// as the authority refuses it, with its text; the operator's re-queue gives
-// it a new emission time, and then it goes through.
-TEST_F(EnvioNFCeTest, ASaleThatWaitedPastTheAuthoritysWindowGoesThroughWhenRequeued) {
+// A sale sent past the authority's window is refused as late (704) and
+// handed to offline contingency with its own time, not left in error; a
+// re-queue by the operator gives it a new time, and then it goes through.
+TEST_F(EnvioNFCeTest, ASaleThatWaitedPastTheAuthoritysWindowGoesOfflineOrThroughWhenRequeued) {
   const int64_t id = 300;
   InserirVenda(programa.banco, {.id = id});
   programa.banco.Executar("update NFCE set DATA_EMISSAO = '" +
@@ -438,15 +465,11 @@ TEST_F(EnvioNFCeTest, ASaleThatWaitedPastTheAuthoritysWindowGoesThroughWhenReque
 
   envio.Execute(static_cast<int>(id), 7, TpcnTipoEmissao::teNormal);
   programa.dm.FecharTabelas();
-  EXPECT_EQ(Coluna(id, "STATUS_ENVIO"), 4);
-  EXPECT_EQ(Coluna(id, "STATUS_NFCE"), 1);
-  const std::string erro = Texto(id, "ULTIMA_MSGERRO");
-  EXPECT_TRUE(StartsText("(704) ", erro)) << erro;
-  EXPECT_NE(erro.find(authority::MotivoDoStatus(704)), std::string::npos) << erro;
+  EXPECT_EQ(Coluna(id, "STATUS_ENVIO"), 0);
+  EXPECT_EQ(Coluna(id, "STATUS_NFCE"), 5);
   EXPECT_EQ(Coluna(id, "ULTIMO_STATUS_SEFAZ"), 704);
-  const std::vector<std::string> h = Historico(id);
-  EXPECT_NE(std::find(h.begin(), h.end(), "< ERRO NO ENVIO DA NFCe >|704"), h.end())
-      << JoinLines(h);
+  EXPECT_FALSE(envio.MotivoOffLine.empty());
+  EXPECT_EQ(Texto(id, "CONTINGENCIA_MOTIVO"), envio.MotivoOffLine);
   EXPECT_EQ(Texto(id, "NUMERO_PROTOCOLO"), "");
 
   programa.dm.SetarManualNFCeParaEnvio(static_cast<int>(id), 0);
@@ -463,9 +486,9 @@ TEST_F(EnvioNFCeTest, ASaleThatWaitedPastTheAuthoritysWindowGoesThroughWhenReque
 }
 
 TEST(EhFalhaDeTransporteTest, KnowsTheTransportTexts) {
-  for (const char* s : {"12007 - O nome do servidor não pode ser resolvido", "x 12002 - TimeOut",
-                        "12029 - Conexão com o Servidor falhou", "Erro HTTP: 500",
-                        "erro nao catalogado"})
+  for (const char* s :
+       {"12007 - O nome do servidor não pode ser resolvido", "x 12002 - TimeOut",
+        "12029 - Conexão com o Servidor falhou", "Erro HTTP: 500", "erro nao catalogado"})
     EXPECT_TRUE(EhFalhaDeTransporte(s)) << s;
   for (const char* s : {"Rejeição: Duplicidade", "12029", "HTTP 500", ""})
     EXPECT_FALSE(EhFalhaDeTransporte(s)) << s;

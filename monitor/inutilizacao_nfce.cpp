@@ -172,6 +172,7 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
   try {
     componente_.NotasFiscais().Clear();
     componente_.WebServices().Inutiliza(cnpj, justificativa, ano, modelo, serie, numero, numero);
+    e.RegistrarConexao(s);
     DumpInutilizacao("####################  RETORNO INUTILIZACAO OK  ###################");
     dm_.GravaInutilizacaoOK(NOVO_ID, s.cStat(), s.dhRecbto(), s.xMotivo(), s.Protocolo());
     e.fStatusEnvio = 5;
@@ -183,6 +184,7 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
       return fim(4);
     }
     resultado = 4;
+    e.RegistrarConexao(s, erro.what());
     DumpInutilizacao(
         t("####################  ERRO RETORNO INUTILIZACAO  ###################",
           "####################  ERRO RETORNO INUTILIZACAO (TESTE)  ###################"));
@@ -196,6 +198,12 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
       // The number may have been voided: the request is sent again after
       // the wait, and answered as voided if it was.
       dm_.GravaRetornoSEFAZ_ERRO("0", erro.what(), NOVO_ID, 4, 2, "", "");
+      e.fStatusEnvio = 6;
+    } else if (!teste && s.SemConexao()) {
+      // It never reached the authority: the request stays in the queue.
+      e.Historico("Sem conexão com a SEFAZ; nada foi enviado e a inutilização volta para a fila.",
+                  2, {std::string("ERRO OCORRIDO -> ") + erro.what()}, {});
+      dm_.LiberarNFCe(NOVO_ID, false);
       e.fStatusEnvio = 6;
     } else {
       dm_.GravaInutilizacaoERRO(NOVO_ID, s.cStat(), s.dhRecbto(),

@@ -202,6 +202,7 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void IniciarProcessoTesteParaProducao() override;
   void FecharAplicacao() override;
   void ListaAlterada() override { procedimentoExecutado_ = true; }
+  TEnvioNFCe* ProcedimentoEnvio() override { return Envio.get(); }
   // A termination signal from the session: closes as command 99 does.
   // Nobody is at the screen to answer, so from here on every question is
   // answered No and every notice only logged, and the modal windows open now

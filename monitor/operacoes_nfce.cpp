@@ -226,6 +226,7 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
       return 5;
     }
     componente_.EnviarEvento(LOTE);
+    e.RegistrarConexao(ev);
 
     // 8: the event's own answer.
     const TRetInfEvento r = RetornoDoEvento();
@@ -281,10 +282,14 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
         t("ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ",
           "ERRO na Assinatura com o Certificado da NFCe pelo VEVu - (TESTE)  -> ") +
         erro.what();
+    e.RegistrarConexao(ev, erro.what());
     if (SemRespostaDaAutoridade(ev)) {
       // The event may have been registered: the follow-up asks by the key
       // once the wait has passed; the request is never dropped as failed.
       dm_.GravaRetornoSEFAZ_ERRO("-3", texto, NOVO_ID, 3, 2, "", "");
+    } else if (!teste && ev.SemConexao()) {
+      // It never reached the authority: the request stays in the queue.
+      dm_.LiberarNFCe(NOVO_ID, false);
     } else {
       dm_.GravaRetornoSEFAZ_ERRO("-3", texto, NOVO_ID, 3, 4, "", "");
     }
@@ -335,10 +340,12 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
     chave = ChaveDaNota(nota);
     consulta.NFeChave(chave);
     consulta.Executar();
+    e.RegistrarConexao(consulta);
     if (e.ProcessarMensagens) e.ProcessarMensagens();
   } catch (const std::exception& erro) {
     // 5: a lost exchange leaves the row for another look in ten minutes.
     const std::string texto = erro.what();
+    e.RegistrarConexao(consulta, texto);
     e.Log("<<< ERRO NO ENVIO DA NFCe (NFCe No. " + std::to_string(e.NumeroNF()) + ") >>> ");
     e.Log("Erro de Validação: " + (notas.Count() > 0 ? notas[0].ErroValidacao() : ""));
     e.Log("ERRO: " + texto + "\r\n" + e.MsgErroPreenchimentoVEVu);
@@ -562,10 +569,17 @@ void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
   if (!dm_.GravaAguardandoRetorno(id, "", "")) return;
   try {
     componente_.EnviarEvento(numeroLote);
+    e.RegistrarConexao(ev);
   } catch (const EVEVuException& erro) {
+    e.RegistrarConexao(ev, erro.what());
     if (SemRespostaDaAutoridade(ev)) {
       // The event may have been registered: the follow-up asks by the key.
       dm_.GravaRetornoSEFAZ_ERRO("0", erro.what(), id, 14, 2, "", "");
+      return;
+    }
+    if (ev.SemConexao()) {
+      // It never reached the authority: looked at again after the wait.
+      dm_.LiberarNFCe(id, false);
       return;
     }
     // Refused as a batch: looked at again after the wait.

@@ -164,10 +164,19 @@ TEST_F(OperacoesNFCeTest, CancellationRefusesWhatCannotBeSentAndRecordsAFailedEx
   EXPECT_EQ(Coluna(2, "STATUS_ENVIO"), 4);
   EXPECT_TRUE(Pedidos("NFeRecepcaoEvento4").empty());
 
-  // The event's answer lost: the request is neither dropped nor recorded as
-  // refused; the follow-up asks by the key once the wait has passed.
+  // The authority out of reach: nothing left, the request stays in the queue.
   Estado(1, 3, 0);
   autoridade.Stop();
+  operacoes.executeCancelamento(1, 9, kMotivo);
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(1).substr(0, 4), "3/0/");
+  EXPECT_EQ(Historico(1).back(), "Falha ao carregar XML e criar Evento de Cancelamento da NFCe.|2");
+  EXPECT_TRUE(envio.AutoridadeInalcancavel);
+  autoridade.Start();
+
+  // The event's answer lost: the request is neither dropped nor recorded as
+  // refused; the follow-up asks by the key once the wait has passed.
+  autoridade.SetFault("NFeRecepcaoEvento4", TFaultKind::CloseBeforeAnswer);
   operacoes.executeCancelamento(1, 9, kMotivo);
   programa.dm.FecharTabelas();
   EXPECT_EQ(Coluna(1, "STATUS_ENVIO"), 2);
@@ -175,10 +184,11 @@ TEST_F(OperacoesNFCeTest, CancellationRefusesWhatCannotBeSentAndRecordsAFailedEx
   EXPECT_TRUE(Comeca("(-3) ERRO na Assinatura com o Certificado da NFCe pelo VEVu -> ",
                      Texto(1, "ULTIMA_MSGERRO")));
   EXPECT_EQ(Historico(1).back(), "Falha ao carregar XML e criar Evento de Cancelamento da NFCe.|2");
-  EXPECT_EQ(reinicios, 3);
+  EXPECT_FALSE(envio.AutoridadeInalcancavel);
+  EXPECT_EQ(reinicios, 4);
 
   // Still authorised and not cancelled: the request is queued again.
-  autoridade.Start();
+  autoridade.ClearFaults();
   PassarEspera();
   operacoes.ConsultarEnviadaSemRetorno(1);
   programa.dm.FecharTabelas();
@@ -309,16 +319,35 @@ TEST_F(OperacoesNFCeTest, VoidsASingleNumberOrRecordsWhyNot) {
     ++id;
   }
 
+  // The authority out of reach: nothing left, the request stays in the
+  // queue and goes on the next tick.
+  teste::InserirVenda(programa.banco, {.id = 11});
+  Estado(11, 4, 0);
+  autoridade.Stop();
+  operacoes.executeInutilizacao(11, "Falha no envio da NFCe para Servidor SEFAZ.");
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(11), "4/0/0");
+  const std::vector<std::string> h = Historico(11);
+  EXPECT_NE(std::find(h.begin(), h.end(),
+                      "Sem conexão com a SEFAZ; nada foi enviado e a inutilização volta para a "
+                      "fila.|2"),
+            h.end())
+      << JoinLines(h);
+  autoridade.Start();
+  operacoes.executeInutilizacao(11, "Falha no envio da NFCe para Servidor SEFAZ.");
+  programa.dm.FecharTabelas();
+  EXPECT_EQ(Estados(11), "12/3/102");
+
   // A lost exchange leaves no earlier answer in the row, and the row to the
   // follow-up: the request is sent again after the wait.
   teste::InserirVenda(programa.banco, {.id = 9});
   Estado(9, 4, 0);
-  autoridade.Stop();
+  autoridade.SetFault("NFeInutilizacao4", TFaultKind::CloseBeforeAnswer);
   operacoes.executeInutilizacao(9, "Falha no envio da NFCe para Servidor SEFAZ.");
   programa.dm.FecharTabelas();
   EXPECT_EQ(Estados(9), "4/2/0");
   EXPECT_FALSE(Texto(9, "ULTIMA_MSGERRO").empty());
-  autoridade.Start();
+  autoridade.ClearFaults();
   PassarEspera();
   operacoes.ConsultarEnviadaSemRetorno(9);
   EXPECT_EQ(Estados(9), "4/0/0");

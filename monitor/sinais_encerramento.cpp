@@ -52,11 +52,16 @@ TSinaisEncerramento::TSinaisEncerramento(std::function<void(int sinal)> aoRecebe
   }
   notificador_ = new QSocketNotifier(tubo[0], QSocketNotifier::Read, this);
   connect(notificador_, &QSocketNotifier::activated, this, [this] { Ler(); });
+  for (size_t i = 0; i < kSinais.size(); ++i) sigaction(kSinais[i], nullptr, &anteriores[i]);
+  Retomar();
+}
+
+void TSinaisEncerramento::Retomar() {
   struct sigaction acao {};
   acao.sa_handler = AoSinal;
   sigemptyset(&acao.sa_mask);
   acao.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < kSinais.size(); ++i) sigaction(kSinais[i], &acao, &anteriores[i]);
+  for (int sinal : kSinais) sigaction(sinal, &acao, nullptr);
 }
 
 TSinaisEncerramento::~TSinaisEncerramento() {

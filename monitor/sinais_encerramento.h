@@ -12,7 +12,7 @@ namespace nfe {
 class TSinaisEncerramento : public QObject {
  public:
   // Takes SIGTERM, SIGINT and SIGHUP over from whoever had them (the embedded
-  // database engine sets its own when it loads: install after it has).
+  // database engine sets its own when it loads: Retomar after it has).
   // aoReceber runs in the event loop, once per signal received. With
   // prazoSegundos > 0, the first signal also starts that deadline, counted by
   // the system whatever the program is doing: when it runs out the process
@@ -21,6 +21,10 @@ class TSinaisEncerramento : public QObject {
                                QObject* pai = nullptr);
   // Gives the signals back to their previous handlers.
   ~TSinaisEncerramento() override;
+  // Takes the signals back from a library that set its own handlers after
+  // these were installed (the embedded database engine does when it loads,
+  // on the first connection attempt).
+  void Retomar();
   TSinaisEncerramento(const TSinaisEncerramento&) = delete;
   TSinaisEncerramento& operator=(const TSinaisEncerramento&) = delete;
 

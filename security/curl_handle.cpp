@@ -635,7 +635,12 @@ TCurlResultado TCurlHandle::Executar(long conexaoMs, long inatividadeMs) {
   curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &r.erroSO);
   curl_off_t pronto = 0;
   curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &pronto);
-  r.requisicaoIniciada = r.requisicaoIniciada || pronto > 0 || RequisicaoSaiu();
+  // On a new connection the request goes out only once it is established
+  // (through the proxy's tunnel, past the TLS handshake); the bytes counted
+  // before are the proxy's CONNECT. On a kept one, any byte counts.
+  long novas = 0;
+  curl_easy_getinfo(e, CURLINFO_NUM_CONNECTS, &novas);
+  r.requisicaoIniciada = r.requisicaoIniciada || pronto > 0 || (novas == 0 && RequisicaoSaiu());
   if (r.reenvioRecusado)
     r.mensagem = "conexão encerrada pelo servidor sem resposta; a requisição não é reenviada";
   else if (!falhaConfianca_.empty())

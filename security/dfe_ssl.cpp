@@ -365,13 +365,23 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL,
                             const std::string& ASoapAction, std::string AMimeType,
                             const std::string& AAuthorizationHeader, bool AValidateReturnCode) {
   std::string resultado;
+  FRequisicaoEnviada = false;
+  FSemConexao = false;
   if (FUseCertificateHTTP) CarregarCertificadoSeNecessario();
   if (AMimeType.empty()) AMimeType = "application/soap+xml; charset=utf-8";
 
   if (!FTimeOutPorThread) {
     std::lock_guard<std::mutex> lock(*FHttpSendCriticalSection);
-    return FSSLHttpClass->Enviar(ConteudoXML, AURL, ASoapAction, AMimeType, AAuthorizationHeader,
-                                 AValidateReturnCode);
+    try {
+      resultado = FSSLHttpClass->Enviar(ConteudoXML, AURL, ASoapAction, AMimeType,
+                                        AAuthorizationHeader, AValidateReturnCode);
+    } catch (...) {
+      FRequisicaoEnviada = FSSLHttpClass->RequisicaoEnviada();
+      FSemConexao = FSSLHttpClass->SemConexao();
+      throw;
+    }
+    FRequisicaoEnviada = true;
+    return resultado;
   }
 
   if (ConteudoXML.empty() || AURL.empty())
@@ -412,9 +422,13 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL,
   }
   if (terminado) {
     envio.join();
+    FRequisicaoEnviada = erro.empty() || transporte->RequisicaoEnviada();
+    FSemConexao = !erro.empty() && transporte->SemConexao();
   } else {
+    // Given up while the exchange still runs: its request may be out.
     transporte->Abortar();
     envio.detach();
+    FRequisicaoEnviada = true;
   }
   if (!erro.empty()) throw RUROdUZiZarivadev("Erro na thread de envio: " + erro);
   if (resultado.empty())

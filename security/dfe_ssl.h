@@ -137,6 +137,12 @@ class TDFeSSL {
   std::string HTTPPost(const std::string& ADataToSend, const std::string& AURL);
   int HTTPResultCode() const { return FSSLHttpClass->HTTPResultCode(); }
   int InternalErrorCode() const { return FSSLHttpClass->InternalErrorCode(); }
+  // After Enviar: whether its request may have reached the server (always
+  // when it returned a reply), and, when it failed before any did, whether
+  // that was for want of a connection to the server (a local failure, such
+  // as an unreadable certificate, is not).
+  bool RequisicaoEnviada() const { return FRequisicaoEnviada; }
+  bool SemConexao() const { return FSemConexao; }
 
   // --- hashing
   std::string CalcHash(std::istream* AStream, TSSLDgst Digest,
@@ -186,6 +192,8 @@ class TDFeSSL {
   int FTimeOut = 5000;
   bool FTimeOutPorThread = false;
   bool FUseCertificateHTTP = true;
+  bool FRequisicaoEnviada = false;
+  bool FSemConexao = false;
   TSSLDgst FSSLDgst = TSSLDgst::dgstSHA1;
   // Shared with a send thread that may outlive the facade after a time-out.
   std::shared_ptr<std::mutex> FHttpSendCriticalSection = std::make_shared<std::mutex>();

@@ -32,6 +32,7 @@ void THTTPReqResp::Execute(const std::string& Request, std::string& Response) {
   ultimoErro = 0;
   Response.clear();
   FStatus = 0;
+  FHTTP.RequisicaoEnviada = false;
   TPedidoHTTP pedido;
   pedido.Cabecalhos.push_back("Content-Type: text/xml; charset=utf-8");
   if (!SoapAction.empty()) pedido.Cabecalhos.push_back("SOAPAction: \"" + SoapAction + "\"");
@@ -120,6 +121,7 @@ void TDFeHttpIndy::Execute() {
   auto codigos = [&] {
     FpInternalErrorCode = UltimoErroReqResp();
     FpHTTPResultCode = FDataResp.empty() ? 0 : req->StatusHttp();
+    FpRequisicaoEnviada = req->RequisicaoEnviada();
   };
   FUltimoErro.clear();
   try {

@@ -42,6 +42,8 @@ class THTTPReqResp {
   // an aborted request object is on its way out.
   void Abortar() { FHTTP.CloseSocket(true); }
   int StatusHttp() const { return FStatus; }
+  // Whether the last request may have reached the server.
+  bool RequisicaoEnviada() const { return FHTTP.RequisicaoEnviada; }
 
  private:
   THTTPSend FHTTP;

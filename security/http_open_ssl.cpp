@@ -79,6 +79,7 @@ void TDFeHttpOpenSSL::Execute() {
   const bool ok = FHTTP.HTTPMethod(Method, URL);
   FpHTTPResultCode = FHTTP.ResultCode;
   FpInternalErrorCode = FHTTP.LastError;
+  FpRequisicaoEnviada = FHTTP.RequisicaoEnviada;
   if (!ok)
     GerarErroOpenSSL("Erro Interno: " + std::to_string(FpInternalErrorCode) +
                      "\r\nErro HTTP: " + std::to_string(FpHTTPResultCode) + "\r\nURL: " + URL +

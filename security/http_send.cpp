@@ -93,6 +93,7 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL) {
   ResultCode = 0;
   LastError = 0;
   LastErrorDesc.clear();
+  RequisicaoEnviada = false;
   auto falhar = [this](int codigo, const std::string& detalhe = "") {
     LastError = codigo;
     LastErrorDesc = TextoErroWinInet(codigo, detalhe);
@@ -156,6 +157,7 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL) {
   }
   const long tempo = Timeout > 0 ? Timeout : 0;
   const TCurlResultado r = h.Executar(tempo, tempo);
+  RequisicaoEnviada = RequisicaoPodeTerChegado(r);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ativo_ = nullptr;

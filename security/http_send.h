@@ -42,6 +42,9 @@ class THTTPSend {
   // The socket layer's last failure: a Windows internet error code and its text.
   int LastError = 0;
   std::string LastErrorDesc;
+  // Whether the last exchange's request may have reached the server; false
+  // when it failed before (no connection, a refused handshake).
+  bool RequisicaoEnviada = false;
   // TLS: the client certificate as PFX bytes and their password, the lowest
   // and highest version offered, further trusted certificates.
   std::string PFX;

@@ -47,10 +47,12 @@ void TDFeHttpWinHttp::Execute() {
   } catch (...) {
     FpHTTPResultCode = FWinHTTPReqResp->HttpResultCode();
     FpInternalErrorCode = FWinHTTPReqResp->InternalErrorCode();
+    FpRequisicaoEnviada = FWinHTTPReqResp->RequisicaoEnviada();
     throw;
   }
   FpHTTPResultCode = FWinHTTPReqResp->HttpResultCode();
   FpInternalErrorCode = FWinHTTPReqResp->InternalErrorCode();
+  FpRequisicaoEnviada = true;
   FHeaderResp.Clear();
   for (const std::string& linha : FWinHTTPReqResp->HeaderResp().Lines()) FHeaderResp.AddText(linha);
 }

@@ -123,7 +123,12 @@ class TProxyDeTeste {
       std::lock_guard<std::mutex> l(m_);
       pedidos_.push_back(cabeca);
     }
-    if (cabeca.rfind("CONNECT 127.0.0.1:", 0) != 0) return;
+    if (cabeca.rfind("CONNECT 127.0.0.1:", 0) != 0) {
+      // Anywhere else is refused, as a shop's proxy refuses what it does not allow.
+      const std::string recusa = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+      if (write(c, recusa.data(), recusa.size()) < 0) return;
+      return;
+    }
     const int porta = std::stoi(cabeca.substr(18));
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -378,6 +383,94 @@ TEST_P(HttpsTransportTest, TheServerRefusesAMissingOrForeignClientCertificate) {
   EXPECT_TRUE(s.Exchanges().empty());
 }
 
+// Only a request that went out on an established connection may have
+// reached the authority; a failure before that sent nothing, and says
+// whether the server could not be reached or the cause was local.
+TEST_P(HttpsTransportTest, ARequestCountsAsSentOnlyOnceItWentOutOnAnEstablishedConnection) {
+  TPortaFechada fechada;
+  TProxyDeTeste proxy;
+  TAuthorityOptions silencioso;
+  silencioso.silentHandshake = true;
+  TAuthorityOptions outraCa;
+  outraCa.certificate = TServerCertificate::UnknownCa;
+  const struct {
+    const char* nome;
+    TAuthorityOptions opcoes;
+    TFaultKind falha;
+    std::function<void(TDFeSSL&, std::string&)> preparar;  // may change the address
+    bool enviada;
+    bool semConexao;
+  } casos[] = {
+      {"porta fechada",
+       {},
+       TFaultKind::None,
+       [&](TDFeSSL&, std::string& url) { url = fechada.Url(); },
+       false,
+       true},
+      {"nome não resolvido",
+       {},
+       TFaultKind::None,
+       [](TDFeSSL&, std::string& url) { url = "https://" + std::string(70, 'a') + ".teste/ws"; },
+       false,
+       true},
+      {"handshake sem resposta", silencioso, TFaultKind::None, {}, false, true},
+      {"certificado do servidor não confiável", outraCa, TFaultKind::None, {}, false, true},
+      {"certificado do cliente recusado",
+       {},
+       TFaultKind::None,
+       [&](TDFeSSL& ssl, std::string&) { ssl.ArquivoPFX(pki.clienteOutraCa.pfx); },
+       false,
+       true},
+      {"proxy recusa",
+       {},
+       TFaultKind::None,
+       [&](TDFeSSL& ssl, std::string& url) {
+         ssl.ProxyHost("127.0.0.1");
+         ssl.ProxyPort(std::to_string(proxy.Porta()));
+         url = "https://192.0.2.1/ws";
+       },
+       false,
+       true},
+      {"protocolo recusado aqui",
+       {},
+       TFaultKind::None,
+       [](TDFeSSL& ssl, std::string&) { ssl.SSLType(TSSLType::LT_TLSv1); },
+       false,
+       false},
+      {"resposta atrasada", {}, TFaultKind::Delay, {}, true, false},
+      {"conexão fechada sem resposta", {}, TFaultKind::CloseBeforeAnswer, {}, true, false},
+      {"resposta cortada", {}, TFaultKind::DropMidReply, {}, true, false},
+      {"http 500", {}, TFaultKind::Http500SoapFault, {}, true, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    AuthorityServer s(c.opcoes);
+    s.Start();
+    if (c.falha != TFaultKind::None) s.SetFault(kStatus, {c.falha});
+    auto ssl = Facade(GetParam());
+    ssl->TimeOut(c.falha == TFaultKind::Delay || c.opcoes.silentHandshake ? 300 : 30000);
+    std::string url = s.ServiceUrl(kStatus);
+    if (c.preparar) c.preparar(*ssl, url);
+    if (std::string(c.nome) == "protocolo recusado aqui" && GetParam() == TSSLHttpLib::httpWinINet)
+      continue;  // WinINet takes no protocol choice
+    const std::string msg = Falha(*ssl, url);
+    EXPECT_NE(msg, "(sem falha)");
+    EXPECT_EQ(ssl->RequisicaoEnviada(), c.enviada) << msg;
+    EXPECT_EQ(ssl->SemConexao(), c.semConexao) << msg;
+    if (!c.enviada) {
+      EXPECT_EQ(s.CallCount(kStatus), 0) << msg;
+    }
+  }
+  // A reply clears what a failure said.
+  AuthorityServer s;
+  s.Start();
+  auto ssl = Facade(GetParam());
+  EXPECT_NE(Falha(*ssl, fechada.Url()), "(sem falha)");
+  EXPECT_EQ(CStat(*ssl, s.ServiceUrl(kStatus)), "107");
+  EXPECT_TRUE(ssl->RequisicaoEnviada());
+  EXPECT_FALSE(ssl->SemConexao());
+}
+
 TEST_P(HttpsTransportTest, RedirectionsAreFollowedAsANewExchange) {
   AuthorityServer s;
   s.Start();
@@ -502,6 +595,7 @@ TEST_P(HttpsTransportTest, ARequestIsNeverSentAgainAfterAKeptConnectionDied) {
   const std::string msg = Falha(*ssl, url);
   EXPECT_EQ(msg.rfind("Erro Interno: 12030\r\nErro HTTP: 0\r\n", 0), 0u) << msg;
   EXPECT_TRUE(ContaComoSemResposta(msg)) << msg;
+  EXPECT_TRUE(ssl->RequisicaoEnviada());
   EXPECT_EQ(s.CallCount(kStatus), 2);
   EXPECT_EQ(s.Exchanges().size(), 2u);
   EXPECT_EQ(s.ConnectionCounts().connections, 1);

@@ -1,6 +1,7 @@
 #include "security/ssl_http_class.h"
 
 #include "platform/exceptions.h"
+#include "security/win_req_resp.h"
 
 namespace nfe {
 
@@ -10,6 +11,11 @@ void TDFeSSLHttpClass::PrepararConexao() {
   FDataResp.clear();
   FpHTTPResultCode = 0;
   FpInternalErrorCode = 0;
+  FpRequisicaoEnviada = false;
+}
+
+bool TDFeSSLHttpClass::SemConexao() const {
+  return !FpRequisicaoEnviada && CodigoDeFalhaDeConexao(FpInternalErrorCode);
 }
 
 void TDFeSSLHttpClass::Execute() { PrepararConexao(); }

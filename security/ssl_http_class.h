@@ -35,6 +35,10 @@ class TDFeSSLHttpClass {
   std::string URL, Method, SoapAction, MimeType;
   int HTTPResultCode() const { return FpHTTPResultCode; }
   int InternalErrorCode() const { return FpInternalErrorCode; }
+  // After an exchange: whether its request may have reached the server, and,
+  // when none did, whether the server could not be reached at all.
+  bool RequisicaoEnviada() const { return FpRequisicaoEnviada; }
+  bool SemConexao() const;
 
  protected:
   std::string FDataResp, FDataReq;
@@ -42,6 +46,8 @@ class TDFeSSLHttpClass {
   TDFeSSL* FpDFeSSL;
   int FpHTTPResultCode = 0;
   int FpInternalErrorCode = 0;
+  // Until a transport says otherwise, an exchange may have reached the server.
+  bool FpRequisicaoEnviada = true;
 };
 
 }  // namespace nfe

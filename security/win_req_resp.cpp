@@ -459,6 +459,7 @@ void TVEVuWinReqResp::Execute(std::string& Resposta) {
   FUltimoErro = 0;
   FCodigoDetalhe = 0;
   FDetalheErro.clear();
+  FRequisicaoEnviada = false;
   auto terminar = [this] {
     {
       std::lock_guard<std::mutex> lock(FMutexHandles);
@@ -648,6 +649,7 @@ bool TVEVuCurlReqResp::SendData() {
     }
   }
   FResultado = FpRequest->Executar(FpSession->conexaoMs, FpSession->inatividadeMs);
+  RegistrarEnvio(RequisicaoPodeTerChegado(FResultado));
   if (FResultado.codigo != CURLE_OK) {
     Rastro("  Falha: " + FResultado.mensagem);
     RegistrarFalha(FResultado);
@@ -691,6 +693,36 @@ void TVEVuCurlReqResp::RegistrarFalha(const TCurlResultado& r) {
   ClassificarFalhaCurl(r, [this](int codigo, std::string detalhe) {
     DefinirUltimoErro(codigo, std::move(detalhe));
   });
+}
+
+bool RequisicaoPodeTerChegado(const TCurlResultado& r) {
+  if (r.codigo == CURLE_OK) return true;
+  // TLS 1.3 lets the client send its request before the server has checked
+  // the client's certificate; a refusal then comes as an alert, and the
+  // request was never taken.
+  if (r.alertaRecebido >= 0 && !r.statusRecebido && AlertaDeCertificadoCliente(r.alertaRecebido))
+    return false;
+  return r.requisicaoIniciada;
+}
+
+bool CodigoDeFalhaDeConexao(int codigoWinInet) {
+  namespace C = CodigoWinInet;
+  switch (codigoWinInet) {
+    case C::TimeOut:
+    case C::NomeNaoResolvido:
+    case C::ConexaoFalhou:
+    case C::ConexaoAbortada:
+    case C::ConexaoRedefinida:
+    case C::DataDoCertificadoInvalida:
+    case C::NomeDoCertificadoInvalido:
+    case C::CertificadoClienteExigido:
+    case C::AutoridadeDesconhecida:
+    case C::CanalSeguro:
+    case C::CertificadoDoServidor:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void ClassificarFalhaCurl(const TCurlResultado& r,

@@ -58,6 +58,14 @@ std::string TextoErroWinInet(int ACodigo, const std::string& detalhe = "");
 // through the given setter.
 void ClassificarFalhaCurl(const TCurlResultado& r,
                           const std::function<void(int, std::string)>& definir);
+// Whether a transfer's request may have reached the server: it went out on
+// an established connection that the server did not refuse in the TLS
+// handshake itself (a certificate alert before any reply).
+bool RequisicaoPodeTerChegado(const TCurlResultado& r);
+// True for the codes of an exchange that found no connection to the server:
+// a name not resolved, a connection refused or timed out, a TLS handshake
+// that failed or was refused, a proxy that would not open the way.
+bool CodigoDeFalhaDeConexao(int codigoWinInet);
 
 class TVEVuWinReqResp {
  public:
@@ -75,6 +83,9 @@ class TVEVuWinReqResp {
   // a previous one left open.
   void Abortar();
   virtual std::string GetWinInetError(int ACodigo);
+  // True once a request of the last Execute may have reached the server;
+  // false when it failed before any did (no connection, a refused handshake).
+  bool RequisicaoEnviada() const { return FRequisicaoEnviada; }
 
   TCertContext* CertContext = nullptr;
   std::string Charsets;
@@ -136,6 +147,10 @@ class TVEVuWinReqResp {
   // The failing step's code and, for codes that carry one, its detail.
   void DefinirUltimoErro(int codigo, std::string detalhe = "");
   int UltimoErro() const { return FUltimoErro; }
+  // An attempt's request went out, or may have.
+  void RegistrarEnvio(bool podeTerChegado) {
+    FRequisicaoEnviada = FRequisicaoEnviada || podeTerChegado;
+  }
 
   // The open "handles": session settings, connection target, request.
   struct TSessao {
@@ -181,6 +196,7 @@ class TVEVuWinReqResp {
   std::mutex FMutexHandles;
   bool FExecutando = false;
   std::atomic<bool> FAbortarPedido{false};
+  bool FRequisicaoEnviada = false;
 };
 
 // The request object over libcurl that both families share; they differ in

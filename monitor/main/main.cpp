@@ -72,6 +72,29 @@ int main(int argc, char** argv) {
   nfe::InstalarTraducoesQt(app);
   nfe::InstalarGanchosInterface();
 
+  // A session's logout or shutdown closes the program as command 99 does,
+  // at every moment: also while the database is being reached or the
+  // connection dialog is open, before there is a window. The first signal
+  // also starts the deadline after which the process ends whatever it is
+  // waiting for (a connection attempt cannot be interrupted).
+  nfe::TMainForm* principal = nullptr;
+  bool encerrarAntesDaJanela = false;
+  nfe::TSinaisEncerramento sinais(
+      [&principal, &encerrarAntesDaJanela](int sinal) {
+        if (principal) {
+          principal->EncerrarPorSinal(sinal);
+          return;
+        }
+        // Nobody is at the screen: no question is asked from here on, the
+        // dialogs open now close, and no window starts.
+        encerrarAntesDaJanela = true;
+        nfe::DefinirRespondedorDialogos([](const nfe::TDialogo&) { return false; });
+        for (QWidget* janela : QApplication::topLevelWidgets())
+          if (janela->isModal() && janela->isVisible()) janela->close();
+        QCoreApplication::exit(0);
+      },
+      kPrazoEncerramentoSegundos);
+
   nfe::InstalarAberturaSenhaSelada();
   const std::string exe = nfe::CaminhoDoPrograma();
   nfe::DMPrincipal = std::make_unique<nfe::TDMPrincipal>(exe);
@@ -81,11 +104,16 @@ int main(int argc, char** argv) {
   dm.PerguntarSimNao = [](const std::string& t) {
     return nfe::PerguntarSimNao(nullptr, QApplication::applicationDisplayName().toStdString(), t);
   };
-  dm.MostrarDialogoConexao = [&dm, exe] {
+  dm.MostrarDialogoConexao = [&dm, exe, &sinais, &encerrarAntesDaJanela] {
+    // The failed attempt has loaded the database engine, which sets its own
+    // handlers of these signals; the dialog's own test may load it again.
+    sinais.Retomar();
+    if (encerrarAntesDaJanela) return;
     nfe::TfrmConexao conexao(dm, exe);
     conexao.NomeBancoDadosPadrao = nfe::NomeBancoDadosPadrao;
     conexao.ErroConexao = dm.UltimoErroConexao;
     conexao.exec();
+    sinais.Retomar();
   };
   dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };
   // Lines written before the window exists reach its log once it does.
@@ -98,22 +126,12 @@ int main(int argc, char** argv) {
     // connection from the window.
     dm.MostrarErro(e.what());
   }
-
-  // A session's logout or shutdown closes the program as command 99 does.
-  // The embedded engine sets its own handlers when it loads, during the
-  // connect above: these replace them, so the database is detached in order.
-  nfe::TMainForm* principal = nullptr;
-  const nfe::TSinaisEncerramento sinais(
-      [&principal](int sinal) {
-        if (principal)
-          principal->EncerrarPorSinal(sinal);
-        else
-          QCoreApplication::exit(0);
-      },
-      kPrazoEncerramentoSegundos);
+  // The engine loaded during the connect above set its own handlers: these
+  // replace them, so the database is detached in order.
+  sinais.Retomar();
 
   int resultado = 0;
-  {
+  if (!encerrarAntesDaJanela) {
     nfe::TMainForm janela(&dm, exe);
     principal = &janela;
     for (const std::string& linha : logInicial) janela.ShowLogTela(linha);

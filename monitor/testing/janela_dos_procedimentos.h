@@ -85,6 +85,7 @@ class TJanelaDosProcedimentos : public TJanelaEnvio {
   void AbrirUltimaNFCeParaVisualizacao() override {}
   void IniciarProcessoTesteParaProducao() override {}
   void FecharAplicacao() override {}
+  TEnvioNFCe* ProcedimentoEnvio() override { return &envio_; }
 
  private:
   TEnvioNFCe& envio_;

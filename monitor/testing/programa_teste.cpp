@@ -1,9 +1,11 @@
 #include "monitor/testing/programa_teste.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "database/please_wait.h"
 #include "monitor/janela_aguarde.h"
+#include "monitor/processo.h"
 #include "platform/date_time.h"
 #include "platform/ui_hooks.h"
 
@@ -23,6 +25,18 @@ void TProgramaTeste::Nota(int64_t id, int statusEnvio, int statusNfce) {
                             "1000000019";
   banco.Executar("update NFCE set CHAVE_NFCE = '" + chave + "', ULTIMA_MSGERRO = 'Rejeição " +
                  std::to_string(id) + "' where ID = " + std::to_string(id));
+}
+
+bool LockLivre(const std::string& pastaRun) {
+  const char* anterior = getenv("XDG_RUNTIME_DIR");
+  const std::string guardado = anterior ? anterior : "";
+  setenv("XDG_RUNTIME_DIR", pastaRun.c_str(), 1);
+  const bool livre = TInstanciaUnica().Adquirida();
+  if (anterior)
+    setenv("XDG_RUNTIME_DIR", guardado.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
+  return livre;
 }
 
 void TTesteDaJanela::SetUp() { InstalarGanchosInterface(); }

@@ -22,6 +22,10 @@ class TProgramaTeste {
   TDMPrincipal dm{exe};
 };
 
+// True when no copy of the program holds the single-instance lock kept in
+// the folder pastaRun (the program's XDG_RUNTIME_DIR).
+bool LockLivre(const std::string& pastaRun);
+
 // A test of the window on such a program: the window's hooks installed, and
 // the clock, the please-wait window and the hooks put back afterwards.
 class TTesteDaJanela : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The tax-authority stand-in as a program of its own, for the demo:
 //   nfe_authority [--port N] [--state-file F] [--pki-dir D]
 //                 [--fault service:kind[:call]]... [--lenient code]...
+//                 [--certificate trusted|unknown-ca|wrong-host] [--silent-handshake]
 //                 [--prefix soap|soap12|env|S]
 //                 [--header] [--indent] [--no-declaration]
 // Prints the port it listens on, then serves until SIGINT or SIGTERM.
@@ -19,7 +20,8 @@ int Usage(const std::string& erro) {
   std::cerr << "nfe_authority: " << erro << "\n"
             << "uso: nfe_authority [--port N] [--state-file ARQ] [--pki-dir PASTA]\n"
             << "                   [--fault serviço:tipo[:chamada]]... [--lenient CÓDIGO]...\n"
-            << "                   [--prefix P]\n"
+            << "                   [--certificate trusted|unknown-ca|wrong-host]\n"
+            << "                   [--silent-handshake] [--prefix P]\n"
             << "                   [--header] [--indent] [--no-declaration]\n";
   return 2;
 }
@@ -50,6 +52,17 @@ int main(int argc, char** argv) {
       options.schemasDir = v;
     } else if (arg == "--prefix" && valor(v)) {
       options.form.prefix = v;
+    } else if (arg == "--certificate" && valor(v)) {
+      if (v == "trusted")
+        options.certificate = TServerCertificate::Trusted;
+      else if (v == "unknown-ca")
+        options.certificate = TServerCertificate::UnknownCa;
+      else if (v == "wrong-host")
+        options.certificate = TServerCertificate::WrongHost;
+      else
+        return Usage("certificado inválido: " + v);
+    } else if (arg == "--silent-handshake") {
+      options.silentHandshake = true;
     } else if (arg == "--header") {
       options.form.header = true;
     } else if (arg == "--indent") {

@@ -283,6 +283,13 @@ struct AuthorityServer::Impl {
 
   void Serve(Connection& c) {
     const int fd = c.fd;
+    if (options.silentHandshake) {
+      // Nothing is said: the client waits until it gives up (or Stop()).
+      char ignorado[4096];
+      while (!stopping && recv(fd, ignorado, sizeof ignorado, 0) > 0) {
+      }
+      return Forget(c);
+    }
     SslPtr ssl(SSL_new(ctx.get()));
     if (!ssl) return Forget(c);
     SSL_set_fd(ssl.get(), fd);

@@ -103,6 +103,9 @@ struct TConnectionCounts {
 struct TAuthorityOptions {
   int port = 0;  // 0: any free port
   TServerCertificate certificate = TServerCertificate::Trusted;
+  // Connections are accepted but the TLS handshake is never answered, as
+  // behind a firewall or an overloaded front end that takes them and stalls.
+  bool silentHandshake = false;
   bool requireClientCertificate = true;  // verified against the test CA
   // Folder of the test certificates; "" uses the per-user set of the tests.
   std::string pkiDir;
