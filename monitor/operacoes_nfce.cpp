@@ -185,7 +185,7 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
     switch (AcertarPelaChave(NOVO_ID, 3, 1)) {
       case TAcertoPelaChave::SemResposta:
         e.Historico(
-            "Situação da NFCe na SEFAZ não confirmada: o cancelamento será enviado após a espera.",
+            "Situação da NFCe na SEFAZ não confirmada: o cancelamento será tentado novamente.",
             2, e.LogEmMemoria(), {});
         dm_.LiberarNFCe(NOVO_ID, true);
         e.EnviandoNFCe = false;
@@ -196,8 +196,9 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
       case TAcertoPelaChave::SemChave:
         break;  // nothing to ask about: the event goes as it stands
       case TAcertoPelaChave::Autorizada:
-        protocolo = componente_.WebServices().Consulta().Protocolo();
-        // The authorised document, as the query completed it.
+        // Found by the query or got by transmitting the offline invoice.
+        protocolo = Trim(dm_.retornaNrProtocolo(NOVO_ID));
+        // The authorised document, as the query or the transmission completed it.
         if (notas.Count() > 0 && notas[0].NFe().procNFe.nProt == protocolo)
           xml = notas[0].XMLOriginal();
         break;
@@ -443,13 +444,14 @@ TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::AcertarPelaChave(int ID, int ST
                                                                   int STATUS_ENVIO) {
   TEnvioNFCe& e = envio_;
   const bool substituicao = STATUS_NFCE == 14;
-  std::string chave, protocolo, xml;
+  std::string chave, protocolo, xml, lote;
   int tipoEmissao = 1;
   if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(ID) == 0) {
     TFbQuery& q = dm_.qryNFCe;
     chave = Trim(q.FieldByName("CHAVE_NFCE").AsString());
     protocolo = Trim(q.FieldByName("NUMERO_PROTOCOLO").AsString());
     tipoEmissao = q.FieldByName("TIPO_EMISSAO").AsInteger();
+    lote = q.FieldByName("LOTE_NF").AsString();
     xml = dm_.RetornaXMLParaCancelamento(ID, tipoEmissao);
   }
   TNotasFiscais& notas = componente_.NotasFiscais();
@@ -505,14 +507,59 @@ TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::AcertarPelaChave(int ID, int ST
     dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), ID, 4, 0, consulta.RetornoWS(), "");
     e.Historico("NFCe não consta na base de dados da SEFAZ: o número será inutilizado.", 217,
                 e.LogEmMemoria(), strtotstr(consulta.RetWS()));
+  } else if (cStat == 217 && !substituicao && notas.Count() > 0) {
+    return TransmitirOffLineAntesDoEvento(ID, STATUS_NFCE, STATUS_ENVIO, lote);
   } else {
-    // An offline invoice the authority has not received is not voided: it
-    // must be transmitted before it can be cancelled.
     dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), consulta.Msg(), ID, STATUS_NFCE, 4,
                                consulta.RetornoWS(), "");
   }
   dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
   return acerto;
+}
+
+TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::TransmitirOffLineAntesDoEvento(
+    int ID, int STATUS_NFCE, int STATUS_ENVIO, const std::string& lote) {
+  TEnvioNFCe& e = envio_;
+  TNotasFiscais& notas = componente_.NotasFiscais();
+  TNFeRecepcao& envio = componente_.WebServices().Enviar();
+  e.Log("NFCe emitida em contingência off-line ainda não transmitida: transmitindo antes do "
+        "cancelamento.");
+  componente_.WebServices().LimparEnvio();
+  // Should the answer be lost, the row says a request may have left; the
+  // next attempt asks about the key before anything else.
+  if (!dm_.GravaAguardandoRetorno(ID, "", "")) return TAcertoPelaChave::SemResposta;
+  std::string erro;
+  try {
+    envio.Lote(lote);
+    envio.Sincrono(false);
+    if (!componente_.Enviar(lote, true, true, false)) erro = envio.Msg();
+  } catch (const std::exception& falha) {
+    erro = falha.what();
+  }
+  e.RegistrarConexao(envio, erro);
+  const int daNota = notas.Count() > 0 ? notas[0].NFe().procNFe.cStat : 0;
+  const int cStat = daNota != 0 ? daNota : envio.cStat();
+  if ((cStat == 100 || cStat == 150) && notas.Count() > 0) {
+    NotaFiscal& nota = notas[0];
+    dm_.GravaRetornoSEFAZ_OK(envio.Recibo(), nota.NFe().procNFe.nProt, ChaveDaNota(nota),
+                             nota.NFe().infNFeSupl.qrCode, ID, STATUS_NFCE, STATUS_ENVIO,
+                             envio.RetornoWS(), nota.XMLOriginal(), true);
+    e.Historico("NFCe emitida em contingência off-line AUTORIZADA pelo SEFAZ antes do "
+                "cancelamento.",
+                cStat, e.LogEmMemoria(), strtotstr(envio.RetWS()));
+    dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
+    return TAcertoPelaChave::Autorizada;
+  }
+  if (!erro.empty()) e.Log(">> ERRO OCORRIDO -> " + erro);
+  if (!e.RespostaFinalDaAutoridade()) return TAcertoPelaChave::SemResposta;
+  // Refused: the authority's reason stays on the row for the shop.
+  const std::string motivo = e.MotivoDaNota();
+  dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), motivo, ID, STATUS_NFCE, 4,
+                             envio.RetornoWS(), "");
+  e.Historico(">>> Ocorreu um ERRO no envio da NFC-e em Contingência OFFLINE <<<", cStat,
+              {"Motivo: -> " + motivo}, e.LogEmMemoria());
+  dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
+  return TAcertoPelaChave::Registrado;
 }
 
 void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {

@@ -108,6 +108,12 @@ class TOperacoesNFCe {
   // authority does not know (the number is then voided) and any other answer
   // are written to the row.
   TAcertoPelaChave AcertarPelaChave(int ID, int STATUS_NFCE, int STATUS_ENVIO);
+  // An offline invoice (loaded in the collection) that the authority has not
+  // received is transmitted before its event: the consumer holds it, so its
+  // number is not free to void. An authorisation is stored in row ID with
+  // the states kept.
+  TAcertoPelaChave TransmitirOffLineAntesDoEvento(int ID, int STATUS_NFCE, int STATUS_ENVIO,
+                                                  const std::string& lote);
   // Stores in row ID, with these states, the authorisation the last key
   // query found for the document xml: protocol, key, the authorised document
   // and its QR code. False, nothing written, when the authority authorised

@@ -226,14 +226,14 @@ TEST_F(OperacoesNFCeTest, ACancellationOfASaleWithoutItsAnswerIsSettledByTheKeyF
   ASSERT_EQ(Estados(1).substr(0, 4), "13/4");
   Estado(1, 3, 0);
 
-  // The authority unreachable: nothing is sent, the request waits.
+  // The authority unreachable: nothing is sent, and the request stands for
+  // the next tick (the tick stops trying once the authority stays away).
   autoridade.Stop();
   operacoes.executeCancelamento(1, 9, kMotivo);
   programa.dm.FecharTabelas();
   EXPECT_EQ(Estados(1).substr(0, 4), "3/0/");
-  EXPECT_EQ(programa.dm.RetornaProximoID_NFCeEnviar(3), 0);
+  EXPECT_TRUE(Pedidos("NFeRecepcaoEvento4").empty());
   autoridade.Start();
-  PassarEspera();
   ASSERT_EQ(programa.dm.RetornaProximoID_NFCeEnviar(3), 1);
 
   // Found authorised: the authorisation is kept, then the sale cancelled
@@ -256,18 +256,31 @@ TEST_F(OperacoesNFCeTest, ACancellationOfASaleWithoutItsAnswerIsSettledByTheKeyF
   EXPECT_NE(Pedidos("NFeRecepcaoEvento4")[0].find("<nProt>" + *protocolos.begin() + "</nProt>"),
             std::string::npos);
 
-  // An offline invoice the authority never received must be transmitted
-  // before it can be cancelled: its number is not voided.
+  // An offline invoice the authority never received is transmitted first
+  // (the consumer holds it: its number is not voided), then cancelled under
+  // the protocol it got.
   teste::InserirVenda(programa.banco, {.id = 2});
   ASSERT_TRUE(
       programa.dm.AlterarStatusNFCeContingencia(2, 5, "Computador sem conexão com internet"));
   ASSERT_EQ(operacoes.executeOffLine(2, 2, TpcnTipoEmissao::teOffLine), 0);
   programa.dm.EncerrarReserva();
+  const std::string offline = programa.banco.Bytes("select XML_ORIGINAL from NFCE where ID = 2");
   Estado(2, 3, 0);
   operacoes.executeCancelamento(2, 9, kMotivo);
   programa.dm.FecharTabelas();
-  EXPECT_EQ(Estados(2), "3/4/217");
-  EXPECT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 1u);
+  EXPECT_EQ(Estados(2), "11/3/135");
+  const std::string chaveOffLine = Texto(2, "CHAVE_NFCE");
+  const std::set<std::string> protocoloOffLine =
+      teste::ProtocolosDaAutoridade(autoridade, chaveOffLine);
+  ASSERT_EQ(protocoloOffLine.size(), 1u);
+  EXPECT_EQ(Texto(2, "NUMERO_PROTOCOLO"), *protocoloOffLine.begin());
+  EXPECT_EQ(Trim(ConteudoDaTag(programa.banco.Bytes("select XML_ORIGINAL from NFCE where ID = 2"),
+                               "DigestValue")),
+            Trim(ConteudoDaTag(offline, "DigestValue")));
+  ASSERT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 2u);
+  EXPECT_NE(Pedidos("NFeRecepcaoEvento4")[1].find("<nProt>" + *protocoloOffLine.begin() +
+                                                  "</nProt>"),
+            std::string::npos);
 }
 
 // --- voiding -------------------------------------------------------------------
