@@ -33,14 +33,22 @@ QPixmap IconeMarcado(int tamanho, TSituacaoBandeja situacao) {
   const bool pequeno = tamanho <= 32;
   const double s = tamanho / 256.0 * (pequeno ? 1.5 : 1.0);
   const double raio = 52 * s;
-  const QPointF centro = pequeno ? QPointF(tamanho - raio, tamanho - raio)
-                                 : QPointF(188 * s, 178 * s);
+  const QPointF centro =
+      pequeno ? QPointF(tamanho - raio, tamanho - raio) : QPointF(188 * s, 178 * s);
   QColor cor;
   switch (situacao) {
-    case TSituacaoBandeja::Enviando: cor = QColor("#2e9e44"); break;
-    case TSituacaoBandeja::Parado: cor = QColor("#7f8c8d"); break;
-    case TSituacaoBandeja::SemInternet: cor = QColor("#e67e22"); break;
-    case TSituacaoBandeja::Erro: cor = QColor("#c0392b"); break;
+    case TSituacaoBandeja::Enviando:
+      cor = QColor("#2e9e44");
+      break;
+    case TSituacaoBandeja::Parado:
+      cor = QColor("#7f8c8d");
+      break;
+    case TSituacaoBandeja::SemInternet:
+      cor = QColor("#e67e22");
+      break;
+    case TSituacaoBandeja::Erro:
+      cor = QColor("#c0392b");
+      break;
   }
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::white);
@@ -83,7 +91,7 @@ QPixmap IconeMarcado(int tamanho, TSituacaoBandeja situacao) {
 TSituacaoBandeja SituacaoBandeja(const TEstadoBandeja& estado) {
   // Without its database nothing is sent or recorded at all.
   if (!estado.ComBancoDeDados) return TSituacaoBandeja::Erro;
-  if (!estado.ComInternet) return TSituacaoBandeja::SemInternet;
+  if (!estado.ComInternet || !estado.MotivoSemConexao.empty()) return TSituacaoBandeja::SemInternet;
   if (!ErroDoPainel(estado.Erro).empty()) return TSituacaoBandeja::Erro;
   return estado.Enviando ? TSituacaoBandeja::Enviando : TSituacaoBandeja::Parado;
 }
@@ -158,15 +166,13 @@ void TBandeja::Atualizar(const TEstadoBandeja& estado) {
   std::string dica = QApplication::applicationDisplayName().toStdString();
   dica += estado.Enviando ? "\nEnvio das NFC-e: ativo" : "\nEnvio das NFC-e: parado";
   if (!estado.ComBancoDeDados) dica += "\nSem conexão com o banco de dados";
-  if (!estado.ComInternet) {
-    dica += "\nSem conexão com a internet";
-    if (!estado.MotivoSemConexao.empty()) dica += "\n" + estado.MotivoSemConexao;
-  }
+  if (!estado.ComInternet) dica += "\nSem conexão com a internet";
+  if (!estado.MotivoSemConexao.empty()) dica += "\n" + estado.MotivoSemConexao;
   if (!ultimoErro_.empty()) {
     std::string texto = PrimeirosCaracteres(ultimoErro_, kLimiteErroDica);
     if (texto.size() < ultimoErro_.size()) texto += "...";
-    dica += "\nÚltimo erro (" + FormatDateTime("dd/mm/yyyy hh:nn:ss", horaUltimoErro_) +
-            "): " + texto;
+    dica +=
+        "\nÚltimo erro (" + FormatDateTime("dd/mm/yyyy hh:nn:ss", horaUltimoErro_) + "): " + texto;
   }
   if (dica != dica_) {
     dica_ = dica;

@@ -23,8 +23,9 @@ struct TEstadoBandeja {
   std::string Erro;  // the error panel's text; blank when it shows none
   // False once the shared database's connection is lost (or never made).
   bool ComBancoDeDados = true;
-  // Why the authority is out of reach while the network is up; blank when
-  // the computer has no network or the authority answers.
+  // Why the authority is out of reach while the network is up (its address
+  // does not answer, or its TLS handshake fails); blank when the computer
+  // has no network or the authority answers.
   std::string MotivoSemConexao;
 };
 

@@ -42,8 +42,7 @@ TEST(BandejaTest, TheMostUrgentStateMarksTheIcon) {
       // Without its database nothing is sent or recorded at all.
       {{true, false, "", false, ""}, TSituacaoBandeja::Erro},
   };
-  for (const Caso& c : casos)
-    EXPECT_EQ(SituacaoBandeja(c.estado), c.situacao) << c.estado.Erro;
+  for (const Caso& c : casos) EXPECT_EQ(SituacaoBandeja(c.estado), c.situacao) << c.estado.Erro;
 
   // Each situation has an icon of its own.
   const auto imagem = [](TSituacaoBandeja s) { return IconeBandeja(s).pixmap(32).toImage(); };
@@ -97,9 +96,10 @@ TEST_F(BandejaJanelaTest, TooltipAndIconFollowTheWindowAndAClickBringsItBack) {
   ASSERT_FALSE(janela.painelErro->text().isEmpty());
   janela.AtualizaLed();
   EXPECT_EQ(janela.Bandeja->Situacao(), TSituacaoBandeja::SemInternet);
-  EXPECT_EQ(dica(), "Morvanto - 4.00\nEnvio das NFC-e: parado\nSem conexão com a internet\n"
-                    "Último erro (14/03/2026 09:30:00): " +
-                        janela.painelErro->text().toStdString());
+  EXPECT_EQ(dica(),
+            "Morvanto - 4.00\nEnvio das NFC-e: parado\nSem conexão com a internet\n"
+            "Último erro (14/03/2026 09:30:00): " +
+                janela.painelErro->text().toStdString());
   SetClock({});
 
   // One click on the icon brings the hidden window back.
@@ -188,6 +188,34 @@ TEST_F(BandejaJanelaTest, AnUnreachableAuthorityIsToldWithItsAddressAndHow) {
   verificar();
   EXPECT_TRUE(janela.ComInternet);
   EXPECT_EQ(janela.Bandeja->Dica().find("Rede conectada"), std::string::npos);
+
+  // The address takes connections but the authority's handshake fails: the
+  // probe cannot see it, the last call that could not leave tells it.
+  ASSERT_TRUE(janela.Envio);
+  janela.Envio->AutoridadeInalcancavel = true;
+  janela.Envio->MotivoSemConexao =
+      "Erro ao consultar o status do serviço\r\nErro Interno: 12045\r\nErro HTTP: 0\r\n"
+      "URL: https://nfce.fazenda.sp.gov.br/ws/NFeStatusServico4.asmx\r\n"
+      "Erro: 12045 - certificado do servidor não confiável: emitido por autoridade desconhecida";
+  janela.AtualizaLed();
+  const std::string tls =
+      "Rede conectada, mas a SEFAZ em nfce.fazenda.sp.gov.br não foi alcançada: 12045 - "
+      "certificado do servidor não confiável: emitido por autoridade desconhecida.";
+  EXPECT_TRUE(janela.ComInternet);
+  // The status line elides what does not fit; the tooltip and the log hold it whole.
+  EXPECT_TRUE(janela.LogTela->text().toStdString().starts_with(tls.substr(0, 80)))
+      << janela.LogTela->text().toStdString();
+  EXPECT_EQ(janela.Bandeja->Situacao(), TSituacaoBandeja::SemInternet);
+  EXPECT_TRUE(
+      janela.Bandeja->Dica().starts_with("Morvanto - 4.00\nEnvio das NFC-e: parado\n" + tls + "\n"))
+      << janela.Bandeja->Dica();
+  EXPECT_TRUE(linhas.back().ends_with(" : " + tls)) << linhas.back();
+  // Reached again: gone.
+  janela.Envio->AutoridadeInalcancavel = false;
+  janela.Envio->MotivoSemConexao.clear();
+  janela.AtualizaLed();
+  EXPECT_EQ(janela.Bandeja->Dica().find("Rede conectada"), std::string::npos);
+  EXPECT_NE(janela.Bandeja->Situacao(), TSituacaoBandeja::SemInternet);
   janela.Tag = 10;
 }
 

@@ -1,5 +1,7 @@
 #include "monitor/envio_nfce.h"
 
+#include <algorithm>
+
 #include "client/dfe_web_service.h"
 #include "client/vevu_nfe.h"
 #include "database/dm_principal.h"
@@ -85,6 +87,30 @@ bool EhFalhaDeGravacao(const std::string& mensagem) {
   for (const char* t : {"Erro ao gravar o arquivo", "Não foi possível criar a pasta"})
     if (mensagem.find(t) != std::string::npos) return true;
   return false;
+}
+
+std::string FalhaDeConexaoComAutoridade(const std::string& erro) {
+  std::string host, linha, primeira;
+  for (std::string l : SplitLines(erro)) {
+    l = Trim(l);
+    if (l.empty()) continue;
+    if (primeira.empty()) primeira = l;
+    if (host.empty() && l.starts_with("URL: ")) {
+      std::string url = l.substr(5);
+      if (const size_t esquema = url.find("://"); esquema != std::string::npos)
+        url = url.substr(esquema + 3);
+      host = url.substr(0, url.find_first_of("/:?"));
+    }
+    // The transport's line: five digits of its code, " - " and its text.
+    const size_t traco = l.find(" - ");
+    if (linha.empty() && traco != std::string::npos && traco >= 5 &&
+        std::all_of(l.begin() + traco - 5, l.begin() + traco,
+                    [](char c) { return c >= '0' && c <= '9'; }))
+      linha = l.substr(traco - 5);
+  }
+  if (primeira.empty()) return "";
+  return "a SEFAZ" + (host.empty() ? std::string() : " em " + host) +
+         " não foi alcançada: " + (linha.empty() ? primeira : linha);
 }
 
 TEnvioNFCe::TEnvioNFCe(TDMPrincipal& dm, TVEVuNFe& componente, TRegistroLog& historico)
@@ -422,8 +448,7 @@ void TEnvioNFCe::RecusarNota(const std::string& codigo, const std::string& texto
 bool TEnvioNFCe::RecusarEmitenteDeOutroCertificado() {
   TNotasFiscais& notas = componente_.NotasFiscais();
   if (notas.Count() == 0) return false;
-  const std::string falha =
-      FalhaEmitenteDoCertificado(componente_, notas[0].NFe().Emit.CNPJCPF);
+  const std::string falha = FalhaEmitenteDoCertificado(componente_, notas[0].NFe().Emit.CNPJCPF);
   if (falha.empty()) return false;
   Log("*** ERRO -> " + falha);
   Historico(falha, 2, LogEmMemoria(), {});

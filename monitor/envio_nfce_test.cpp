@@ -178,7 +178,8 @@ TEST_F(EnvioNFCeTest, ReportsTheBlockWhereFillingStopped) {
   EXPECT_EQ(envio.MsgErroPreenchimentoVEVu,
             "Leitura XML do Banco de dados Inválido.(ID = 17 | NFC-e = 17)\r\nEnvio Contingencia "
             "OffLine Cancelada.");
-  programa.banco.Executar("update NFCE set CONTINGENCIA_XML = '<NFe/>', STATUS_NFCE = 6 where ID = 17");
+  programa.banco.Executar(
+      "update NFCE set CONTINGENCIA_XML = '<NFe/>', STATUS_NFCE = 6 where ID = 17");
   EXPECT_EQ(envio.PreencheVEVu(17, TpcnTipoEmissao::teOffLine), 5);
 }
 
@@ -219,8 +220,8 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
   const std::vector<Caso> casos = {
       {"authorised", nullptr, TpcnTipoEmissao::teNormal, 3, 10, "*",
        "NFCe Autorizada com SUCESSO!!!|100", true},
-      {"rejected", [this](int64_t) { autoridade.Options().tpAmb = 1; },
-       TpcnTipoEmissao::teNormal, 4, 1, "(252) ", "< ERRO NO ENVIO DA NFCe >|252", true},
+      {"rejected", [this](int64_t) { autoridade.Options().tpAmb = 1; }, TpcnTipoEmissao::teNormal,
+       4, 1, "(252) ", "< ERRO NO ENVIO DA NFCe >|252", true},
       {"denied", falha("NFeAutorizacao4", TFaultKind::Denied110), TpcnTipoEmissao::teNormal, 4, 1,
        "(110) ", "< ERRO NO ENVIO DA NFCe >|110", true},
       {"status check failed, new invoice", statusFora, TpcnTipoEmissao::teNormal, 0, 5, "*",
@@ -229,16 +230,18 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
        [=, this](int64_t id) {
          statusFora(id);
          programa.banco.Executar("update NFCE set STATUS_NFCE = 6 where ID = " +
-                                   std::to_string(id));
+                                 std::to_string(id));
          programa.dm.AbrirTabelaParaEnvioContingenciaOffLine(static_cast<int>(id));
        },
        TpcnTipoEmissao::teOffLine, 0, 6, "(108/109) " + falhaStatus, falhaStatus + "|2", false},
       {"filling failed",
        [this](int64_t id) {
-         programa.banco.Executar("update NFCE_ITEM_IMPOSTO set ICMS_CSOSN = null, ICMS_CST = '45' "
-                                   "where ID_ITEM = " + std::to_string(id * 1000 + 1));
+         programa.banco.Executar(
+             "update NFCE_ITEM_IMPOSTO set ICMS_CSOSN = null, ICMS_CST = '45' "
+             "where ID_ITEM = " +
+             std::to_string(id * 1000 + 1));
          programa.banco.Executar("update NFCE_EMITENTE set CRT = 3 where ID = " +
-                                   std::to_string(id));
+                                 std::to_string(id));
        },
        TpcnTipoEmissao::teNormal, 4, 1, "(-1) ERRO no Preenchimento do VEVu -> ",
        "Falha no Preenchimento do VEVu.|2", false},
@@ -341,6 +344,13 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
     if (std::string(c.nome) == "connection failed (12029)") {
       EXPECT_TRUE(NoLog("12029 - "));
     }
+    if (std::string(c.nome) == "untrusted authority (12045)") {
+      // What the screens tell of it: the host and the transport's own line.
+      const std::string tela = FalhaDeConexaoComAutoridade(envio.MotivoSemConexao);
+      EXPECT_TRUE(tela.starts_with("a SEFAZ em 127.0.0.1 não foi alcançada: 12045 - certificado"))
+          << tela;
+      EXPECT_EQ(tela.find('\n'), std::string::npos) << tela;
+    }
     if (std::string(c.nome) == "time-out (12002)") {
       EXPECT_NE(erro.find("12002 - "), std::string::npos) << erro;
     }
@@ -381,7 +391,8 @@ TEST_F(EnvioNFCeTest, ARowThatCannotBecomeAValidDocumentIsRefusedBeforeSigning) 
        "Nenhum produto informado na NFCe. (NFCE_ITEM.ID_NFCE = %d: nenhuma linha)"},
       // The certificate signs for its own company only: another issuer's
       // sale is refused alone, and sending goes on.
-      {"issuer of another company", "update NFCE_EMITENTE set CNPJ = '99888777000100' where ID = %d",
+      {"issuer of another company",
+       "update NFCE_EMITENTE set CNPJ = '99888777000100' where ID = %d",
        "Certificado digital de outro CNPJ: o certificado é do CNPJ " +
            nfe::testing::CertificadosDeTeste().cnpj +
            " e as NFC-e a enviar são do emitente 99888777000100."},
@@ -508,8 +519,7 @@ TEST_F(EnvioNFCeTest, RefusesAnInvalidKindOrIdentifierWithoutSending) {
   EXPECT_EQ(reinicios, 2);
   ASSERT_FALSE(relatos.empty());
   EXPECT_EQ(relatos.back().StatusEnvio, 6);
-  EXPECT_EQ(relatos.back().txtStatusEnvio,
-            "ERRO: Código da NFCe Inválido.(ID = 0 | NFC-e = 0)");
+  EXPECT_EQ(relatos.back().txtStatusEnvio, "ERRO: Código da NFCe Inválido.(ID = 0 | NFC-e = 0)");
   EXPECT_TRUE(autoridade.Exchanges().empty());
 }
 
@@ -586,8 +596,8 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
 
     banco.Conexao.Connect();
     auto coluna = [&](const std::string& c) {
-      return banco.Texto("select coalesce(cast(" + c + " as varchar(60)), '') from NFCE where ID = " +
-                         std::to_string(id));
+      return banco.Texto("select coalesce(cast(" + c +
+                         " as varchar(60)), '') from NFCE where ID = " + std::to_string(id));
     };
     std::string estado = coluna("STATUS_NFCE") + "/" + coluna("STATUS_ENVIO");
     const std::string chave = coluna("CHAVE_NFCE");
@@ -609,7 +619,9 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
       TRegistroLog h;
       TEnvioNFCe outra(dm, componente, h);
       TOperacoesNFCe operacoes(outra, dm, componente);
-      componente.OnGerarLog = [&](const std::string& l, bool& t) { outra.VEVuNFCe1rGerarLog(l, t); };
+      componente.OnGerarLog = [&](const std::string& l, bool& t) {
+        outra.VEVuNFCe1rGerarLog(l, t);
+      };
       if (estado != "0/0") operacoes.ConsultarEnviadaSemRetorno(static_cast<int>(id));
       dm.FecharTabelas();
       if (dm.RetornaProximoID_NFCeEnviar(0) == id)
@@ -656,7 +668,8 @@ TEST_F(EnvioNFCeTest, KillingTheSenderAtEachStepNeverAuthorisesTwice) {
 TEST(RetCSTTest, ComparesTheTextExactly) {
   EXPECT_EQ(RetCST_ICMS("00"), TpcnCSTIcms::cst00);
   EXPECT_EQ(RetCST_ICMS("90"), TpcnCSTIcms::cst90);
-  for (const char* s : {"45", "02", "", " 00", "0"}) EXPECT_EQ(RetCST_ICMS(s), TpcnCSTIcms::cstVazio);
+  for (const char* s : {"45", "02", "", " 00", "0"})
+    EXPECT_EQ(RetCST_ICMS(s), TpcnCSTIcms::cstVazio);
   EXPECT_EQ(RetCST_PIS("01"), TpcnCstPis::pis01);
   EXPECT_EQ(RetCST_PIS("99"), TpcnCstPis::pis99);
   EXPECT_EQ(RetCST_PIS("xx"), TpcnCstPis::pis01);

@@ -436,16 +436,16 @@ void TMainForm::PosicionarNaTela(QSize cliente, bool centralizar) {
   }
   const QRect area = tela->availableGeometry();
   // The frame is known once the desktop has drawn it.
-  const QMargins moldura =
-      isVisible() && frameGeometry() != geometry()
-          ? QMargins(geometry().left() - frameGeometry().left(),
-                     geometry().top() - frameGeometry().top(),
-                     frameGeometry().right() - geometry().right(),
-                     frameGeometry().bottom() - geometry().bottom())
-          : kMolduraEstimada;
+  const QMargins moldura = isVisible() && frameGeometry() != geometry()
+                               ? QMargins(geometry().left() - frameGeometry().left(),
+                                          geometry().top() - frameGeometry().top(),
+                                          frameGeometry().right() - geometry().right(),
+                                          frameGeometry().bottom() - geometry().bottom())
+                               : kMolduraEstimada;
   const QSize externo = cliente.grownBy(moldura);
-  const QPoint canto = centralizar ? area.center() - QPoint(externo.width() / 2, externo.height() / 2)
-                                   : area.topLeft() + QPoint(5, 5);
+  const QPoint canto = centralizar
+                           ? area.center() - QPoint(externo.width() / 2, externo.height() / 2)
+                           : area.topLeft() + QPoint(5, 5);
   const QRect geometria = GeometriaNaTela(area, moldura, cliente, canto);
   resize(geometria.size());
   move(geometria.topLeft() - QPoint(moldura.left(), moldura.top()));
@@ -476,8 +476,8 @@ void TMainForm::ArranjarRodape(bool compacto) {
     LogTela->setMaximumHeight(QWIDGETSIZE_MAX);
     const QMargins externas = centralWidget()->layout()->contentsMargins();
     const QMargins internas = linha->contentsMargins();
-    const int largura = LarguraCompacta - externas.left() - externas.right() - internas.left() -
-                        internas.right();
+    const int largura =
+        LarguraCompacta - externas.left() - externas.right() - internas.left() - internas.right();
     LogTela->setMinimumHeight(alturaParaLargura(largura));
   } else {
     // A size of its own, whatever the text: a new status line, many a
@@ -699,10 +699,14 @@ void TMainForm::AtualizaLed() {
 
 void TMainForm::MostrarMotivoSemConexao() {
   // With the network up, "no internet" would send the technician to the
-  // wrong place: the address that does not answer, and how, is told.
-  const std::string detalhe = InternetCheck && !InternetCheck->Internet_ATIVA()
-                                  ? InternetCheck->MotivoSemConexao()
-                                  : std::string();
+  // wrong place: the address that does not answer, and how, is told. The
+  // probe only opens a connection; a handshake the authority refuses or
+  // leaves unanswered is known from the last call that could not leave.
+  std::string detalhe = InternetCheck && !InternetCheck->Internet_ATIVA()
+                            ? InternetCheck->MotivoSemConexao()
+                            : std::string();
+  if (detalhe.empty() && Envio && Envio->AutoridadeInalcancavel)
+    detalhe = FalhaDeConexaoComAutoridade(Envio->MotivoSemConexao);
   const std::string motivo =
       detalhe.empty() ? std::string() : "Rede conectada, mas " + detalhe + ".";
   if (motivo != motivoSemConexao_) {
@@ -711,7 +715,7 @@ void TMainForm::MostrarMotivoSemConexao() {
   }
   // Every line of a tick passes over the status line; where they stop, the
   // reason stands.
-  if (!motivo.empty() && !ComInternet) MostrarNaLinhaStatus(motivo);
+  if (!motivo.empty()) MostrarNaLinhaStatus(motivo);
 }
 
 void TMainForm::PintarLedAtivo(bool aceso) {

@@ -185,8 +185,8 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
     switch (AcertarPelaChave(NOVO_ID, 3, 1)) {
       case TAcertoPelaChave::SemResposta:
         e.Historico(
-            "Situação da NFCe na SEFAZ não confirmada: o cancelamento será tentado novamente.",
-            2, e.LogEmMemoria(), {});
+            "Situação da NFCe na SEFAZ não confirmada: o cancelamento será tentado novamente.", 2,
+            e.LogEmMemoria(), {});
         dm_.LiberarNFCe(NOVO_ID, true);
         e.EnviandoNFCe = false;
         return 5;
@@ -522,8 +522,9 @@ TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::TransmitirOffLineAntesDoEvento(
   TEnvioNFCe& e = envio_;
   TNotasFiscais& notas = componente_.NotasFiscais();
   TNFeRecepcao& envio = componente_.WebServices().Enviar();
-  e.Log("NFCe emitida em contingência off-line ainda não transmitida: transmitindo antes do "
-        "cancelamento.");
+  e.Log(
+      "NFCe emitida em contingência off-line ainda não transmitida: transmitindo antes do "
+      "cancelamento.");
   componente_.WebServices().LimparEnvio();
   // Should the answer be lost, the row says a request may have left; the
   // next attempt asks about the key before anything else.
@@ -544,9 +545,10 @@ TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::TransmitirOffLineAntesDoEvento(
     dm_.GravaRetornoSEFAZ_OK(envio.Recibo(), nota.NFe().procNFe.nProt, ChaveDaNota(nota),
                              nota.NFe().infNFeSupl.qrCode, ID, STATUS_NFCE, STATUS_ENVIO,
                              envio.RetornoWS(), nota.XMLOriginal(), true);
-    e.Historico("NFCe emitida em contingência off-line AUTORIZADA pelo SEFAZ antes do "
-                "cancelamento.",
-                cStat, e.LogEmMemoria(), strtotstr(envio.RetWS()));
+    e.Historico(
+        "NFCe emitida em contingência off-line AUTORIZADA pelo SEFAZ antes do "
+        "cancelamento.",
+        cStat, e.LogEmMemoria(), strtotstr(envio.RetWS()));
     dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
     return TAcertoPelaChave::Autorizada;
   }
@@ -554,8 +556,8 @@ TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::TransmitirOffLineAntesDoEvento(
   if (!e.RespostaFinalDaAutoridade()) return TAcertoPelaChave::SemResposta;
   // Refused: the authority's reason stays on the row for the shop.
   const std::string motivo = e.MotivoDaNota();
-  dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), motivo, ID, STATUS_NFCE, 4,
-                             envio.RetornoWS(), "");
+  dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), motivo, ID, STATUS_NFCE, 4, envio.RetornoWS(),
+                             "");
   e.Historico(">>> Ocorreu um ERRO no envio da NFC-e em Contingência OFFLINE <<<", cStat,
               {"Motivo: -> " + motivo}, e.LogEmMemoria());
   dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);

@@ -278,9 +278,9 @@ TEST_F(OperacoesNFCeTest, ACancellationOfASaleWithoutItsAnswerIsSettledByTheKeyF
                                "DigestValue")),
             Trim(ConteudoDaTag(offline, "DigestValue")));
   ASSERT_EQ(Pedidos("NFeRecepcaoEvento4").size(), 2u);
-  EXPECT_NE(Pedidos("NFeRecepcaoEvento4")[1].find("<nProt>" + *protocoloOffLine.begin() +
-                                                  "</nProt>"),
-            std::string::npos);
+  EXPECT_NE(
+      Pedidos("NFeRecepcaoEvento4")[1].find("<nProt>" + *protocoloOffLine.begin() + "</nProt>"),
+      std::string::npos);
 }
 
 // --- voiding -------------------------------------------------------------------
