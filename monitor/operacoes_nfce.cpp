@@ -365,15 +365,7 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
   // 6: by the answer.
   const int cStat = consulta.cStat();
   if (cStat == 100 || cStat == 150) {
-    if (!GuardarAutorizacaoConsultada(id, 14, 3, xmlOriginal)) {
-      // The authority authorised another version of this invoice (re-signed
-      // after a lost reply): that protocol is not this document's.
-      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat),
-                                 AutorizacaoDeOutroDocumento(consulta.Protocolo()), id, 14, 4,
-                                 consulta.RetornoWS(), "");
-      e.Historico("NFCe autorizada pela SEFAZ com DigestValue diferente do XML armazenado.", 2,
-                  e.LogEmMemoria(), strtotstr(consulta.RetornoWS()));
-    }
+    GuardarAutorizacaoConsultada(id, 14, 3, xmlOriginal);
   } else if (cStat == 217) {
     dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), id, 4, 0, consulta.RetornoWS(), xmlOriginal);
   } else if (cStat != 0) {
@@ -428,7 +420,16 @@ std::string TOperacoesNFCe::AutorizacaoDeOutroDocumento(const std::string& proto
 bool TOperacoesNFCe::GuardarAutorizacaoConsultada(int ID, int STATUS_NFCE, int STATUS_ENVIO,
                                                   const std::string& xml) {
   TNFeConsulta& consulta = componente_.WebServices().Consulta();
-  if (!DigestConfere(consulta.protNFe().digVal, xml)) return false;
+  if (!DigestConfere(consulta.protNFe().digVal, xml)) {
+    // The authority authorised another version of this invoice (re-signed
+    // after a lost reply): that protocol is not this document's.
+    dm_.GravaRetornoSEFAZ_ERRO(std::to_string(consulta.cStat()),
+                               AutorizacaoDeOutroDocumento(consulta.Protocolo()), ID, STATUS_NFCE,
+                               4, consulta.RetornoWS(), "");
+    envio_.Historico("NFCe autorizada pela SEFAZ com DigestValue diferente do XML armazenado.", 2,
+                     envio_.LogEmMemoria(), strtotstr(consulta.RetornoWS()));
+    return false;
+  }
   // The query put the authorisation into the loaded invoice: the row keeps
   // the authorised document, as a send that got its answer does.
   TNotasFiscais& notas = componente_.NotasFiscais();
@@ -494,12 +495,6 @@ TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::AcertarPelaChave(int ID, int ST
       acerto = TAcertoPelaChave::Autorizada;
       e.Historico("Autorização da NFCe confirmada pela consulta à SEFAZ.", cStat, e.LogEmMemoria(),
                   strtotstr(consulta.RetWS()));
-    } else {
-      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat),
-                                 AutorizacaoDeOutroDocumento(consulta.Protocolo()), ID, STATUS_NFCE,
-                                 4, consulta.RetornoWS(), "");
-      e.Historico("NFCe autorizada pela SEFAZ com DigestValue diferente do XML armazenado.", 2,
-                  e.LogEmMemoria(), strtotstr(consulta.RetornoWS()));
     }
   } else if (cStat == 217 && !substituicao && tipoEmissao != 9) {
     // The authority never received the sale: its number is voided, as the

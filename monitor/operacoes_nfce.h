@@ -116,8 +116,8 @@ class TOperacoesNFCe {
                                                   const std::string& lote);
   // Stores in row ID, with these states, the authorisation the last key
   // query found for the document xml: protocol, key, the authorised document
-  // and its QR code. False, nothing written, when the authority authorised
-  // another document under the key.
+  // and its QR code. False when the authority authorised another document
+  // under the key: the row then ends in error (STATUS_NFCE/4) saying so.
   bool GuardarAutorizacaoConsultada(int ID, int STATUS_NFCE, int STATUS_ENVIO,
                                     const std::string& xml);
   // Why an authorisation found by the key is not this document's.
