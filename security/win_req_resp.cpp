@@ -293,18 +293,21 @@ bool TVEVuWinReqResp::SetProxyUser() {
   return FpRequest != nullptr;
 }
 
-void TVEVuWinReqResp::CloseHandles() {}
+void TVEVuWinReqResp::CloseHandles() {
+  std::lock_guard<std::mutex> lock(FMutexHandles);
+  FecharHandles();
+}
 
 void TVEVuWinReqResp::Abortar() {
-  {
-    std::lock_guard<std::mutex> lock(FMutexHandles);
-    if (FExecutando) {
-      FAbortarPedido = true;
-      InterromperTransferencia();
-      return;
-    }
+  // One decision under the lock: an exchange that starts meanwhile either
+  // sees the abort or finds the handles already closed, never closed under it.
+  std::lock_guard<std::mutex> lock(FMutexHandles);
+  if (FExecutando) {
+    FAbortarPedido = true;
+    InterromperTransferencia();
+  } else {
+    FecharHandles();
   }
-  CloseHandles();
 }
 
 void TVEVuWinReqResp::UpdateErrorCodes() {
@@ -678,8 +681,7 @@ int TVEVuCurlReqResp::ReadData(char* ABuffer, int ASize) {
   return FResultado.codigo == CURLE_OK ? 0 : -1;
 }
 
-void TVEVuCurlReqResp::CloseHandles() {
-  std::lock_guard<std::mutex> lock(MutexHandles());
+void TVEVuCurlReqResp::FecharHandles() {
   FpRequest.reset();
   FpConnection.reset();
   FpSession.reset();

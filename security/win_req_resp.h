@@ -136,7 +136,10 @@ class TVEVuWinReqResp {
   virtual bool SetConnectionCertificate();
   virtual bool SetConnectionSecurityFlags();
   virtual bool SetProxyUser();
-  virtual void CloseHandles();
+  // Closes the open handles, under MutexHandles().
+  void CloseHandles();
+  // Closes them; called with MutexHandles() held.
+  virtual void FecharHandles() {}
   // Called under MutexHandles() while an exchange runs: makes it fail now.
   virtual void InterromperTransferencia() {}
 
@@ -220,7 +223,7 @@ class TVEVuCurlReqResp : public TVEVuWinReqResp {
   bool SetConnectionCertificate() override;
   bool SetConnectionSecurityFlags() override;
   bool SetProxyUser() override;
-  void CloseHandles() override;
+  void FecharHandles() override;
   void InterromperTransferencia() override;
 
  private:
