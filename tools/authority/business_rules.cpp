@@ -57,7 +57,14 @@ class TValor {
   }
   friend TValor operator+(TValor a, TValor b) { return a += b; }
   friend TValor operator-(TValor a, TValor b) { return a -= b; }
-  bool operator==(TValor o) const { return dentro_ && o.dentro_ && centavos_ == o.centavos_; }
+  bool operator==(TValor o) const { return Perto(o, 0); }
+  bool operator<(TValor o) const { return dentro_ && o.dentro_ && centavos_ < o.centavos_; }
+  bool Dentro() const { return dentro_; }
+  // No further apart than `centavos` either way.
+  bool Perto(TValor o, int64_t centavos) const {
+    const TValor diferenca = *this - o;
+    return diferenca.dentro_ && diferenca.centavos_ >= -centavos && diferenca.centavos_ <= centavos;
+  }
 
  private:
   int64_t centavos_ = 0;
@@ -271,21 +278,40 @@ int TRegrasDaAutoridade::Totais(xmlNode* infNFe) const {
   xmlNode* total = FilhoDe(infNFe, "total");
   xmlNode* t = FilhoDe(total, "ICMSTot");
   const TSomas s = SomarItens(infNFe);
+  const bool nfe = Campo(FilhoDe(infNFe, "ide"), "mod") == "55";
   auto total_ = [t](const char* nome) { return Valor(t, nome); };
+  // The poverty fund's totals and the returned IPI's may be a cent off the
+  // items' sum either way; those of tax substitution and of a return are
+  // checked on an NF-e only.
   const struct {
     const char* nome;
     TValor soma;
     int cStat;
+    bool aplica;
+    int64_t toleranciaCentavos;
   } kTotais[] = {
-      {"vBC", s.vBC, 531},       {"vICMS", s.vICMS, 532},         {"vICMSDeson", s.vICMSDeson, 795},
-      {"vFCP", s.vFCP, 861},     {"vBCST", s.vBCST, 533},         {"vST", s.vST, 534},
-      {"vFCPST", s.vFCPST, 862}, {"vFCPSTRet", s.vFCPSTRet, 859}, {"vProd", s.vProd, 564},
-      {"vFrete", s.vFrete, 535}, {"vSeg", s.vSeg, 536},           {"vDesc", s.vDesc, 537},
-      {"vII", s.vII, 601},       {"vIPI", s.vIPI, 538},           {"vIPIDevol", s.vIPIDevol, 863},
-      {"vPIS", s.vPIS, 602},     {"vCOFINS", s.vCOFINS, 603},     {"vOutro", s.vOutro, 604},
+      {"vBC", s.vBC, 531, true, 0},
+      {"vICMS", s.vICMS, 532, true, 0},
+      {"vICMSDeson", s.vICMSDeson, 795, true, 0},
+      {"vFCP", s.vFCP, 861, true, 1},
+      {"vBCST", s.vBCST, 533, true, 0},
+      {"vST", s.vST, 534, true, 0},
+      {"vFCPST", s.vFCPST, 862, nfe, 1},
+      {"vFCPSTRet", s.vFCPSTRet, 859, nfe, 1},
+      {"vProd", s.vProd, 564, true, 0},
+      {"vFrete", s.vFrete, 535, true, 0},
+      {"vSeg", s.vSeg, 536, true, 0},
+      {"vDesc", s.vDesc, 537, true, 0},
+      {"vII", s.vII, 601, true, 0},
+      {"vIPI", s.vIPI, 538, true, 0},
+      {"vIPIDevol", s.vIPIDevol, 863, nfe, 1},
+      {"vPIS", s.vPIS, 602, true, 0},
+      {"vCOFINS", s.vCOFINS, 603, true, 0},
+      {"vOutro", s.vOutro, 604, true, 0},
   };
   for (const auto& k : kTotais)
-    if (total_(k.nome) != k.soma && Quebra(k.cStat)) return k.cStat;
+    if (k.aplica && !total_(k.nome).Perto(k.soma, k.toleranciaCentavos) && Quebra(k.cStat))
+      return k.cStat;
 
   // The invoice's value from its parts.
   const TValor vNF = total_("vProd") - total_("vDesc") - s.vICMSDesonDeduzido + total_("vST") +
@@ -299,14 +325,27 @@ int TRegrasDaAutoridade::Totais(xmlNode* infNFe) const {
 }
 
 int TRegrasDaAutoridade::Pagamentos(xmlNode* infNFe) const {
-  if (Campo(FilhoDe(infNFe, "ide"), "mod") != "65") return 0;
-  // What the customer handed over, less the change, is what the sale costs.
+  xmlNode* ide = FilhoDe(infNFe, "ide");
+  const bool nfce = Campo(ide, "mod") == "65";
   xmlNode* pag = FilhoDe(infNFe, "pag");
   TValor pago;
   for (xmlNode* detPag : FilhosDe(pag, "detPag")) pago += Valor(detPag, "vPag");
-  pago -= Valor(pag, "vTroco");
-  if (pago != Valor(FilhoDe(FilhoDe(infNFe, "total"), "ICMSTot"), "vNF") && Quebra(767)) return 767;
-  return 0;
+  const TValor vNF = Valor(FilhoDe(FilhoDe(infNFe, "total"), "ICMSTot"), "vNF");
+  // Before layout 4.00 an NFC-e's payments added up to its value, and no
+  // change was written.
+  if (Numero(AtributoDe(infNFe, "versao")) < 4) return nfce && pago != vNF && Quebra(767) ? 767 : 0;
+  // Only a sale and its complement are paid for; a return or an adjustment
+  // says how in its own way.
+  const std::string finNFe = Campo(ide, "finNFe");
+  if (finNFe != "1" && finNFe != "2") return 0;
+  // An NFC-e is paid in full at the counter; what was handed over beyond
+  // the value comes back as change, and the change is exactly that. A sum
+  // out of range counts as paid short, or as more than the value.
+  const TValor vTroco = Valor(pag, "vTroco");
+  const bool somado = pago.Dentro() && vNF.Dentro();
+  if (nfce && (!somado || pago < vNF) && Quebra(865)) return 865;
+  if (vTroco == TValor()) return (!somado || vNF < pago) && Quebra(866) ? 866 : 0;
+  return pago - vTroco != vNF && Quebra(869) ? 869 : 0;
 }
 
 int TRegrasDaAutoridade::NFe(xmlNode* infNFe) const {

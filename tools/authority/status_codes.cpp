@@ -28,7 +28,7 @@ constexpr TStatusTexto kStatus[] = {
     {111, "Consulta cadastro com uma ocorrência"},
     {112, "Consulta cadastro com mais de uma ocorrência"},
     {113,
-     "SVC em processo de desativação SVC será  desabilitada para a SEFAZ-XX em dd/mm/aa às hh:mm "
+     "SVC em processo de desativação SVC será  desabilitada para a SEFAZ-XX em dd/mm/aa às hh:mm "
      "horas"},
     {114, "SVC-RS desabilitada pela SEFAZ de Origem"},
     {124, "EPEC Autorizado"},
@@ -69,7 +69,7 @@ constexpr TStatusTexto kStatus[] = {
     {224, "Rejeição: A faixa inicial é maior que a faixa final"},
     {225, "Rejeição: Falha no Schema XML do lote de NFe"},
     {226, "Rejeição: Código da UF do Emitente diverge da UF autorizadora"},
-    {227, "Rejeição: Erro na Chave de Acesso - Campo Id – falta a literal NFe"},
+    {227, "Rejeição: Erro na Chave de Acesso - Campo Id - falta a literal NFe"},
     {228, "Rejeição: Data de Emissão muito atrasada"},
     {229, "Rejeição: IE do emitente não informada"},
     {230, "Rejeição: IE do emitente não cadastrada"},
@@ -289,18 +289,18 @@ constexpr TStatusTexto kStatus[] = {
     {476, "Rejeição: Código da UF diverge da UF da primeira NF-e do Lote"},
     {477, "Rejeição: Código do órgão diverge do órgão do primeiro evento do Lote"},
     {478, "Rejeição: Local da entrega não informado para faturamento direto de veículos novos"},
-    {479, "Emissor em situação irregular perante o fisco"},
+    {479, "Emissor em situação irregular perante o fisco"},
     {480, "CNPJ da Chave de acesso da NF-e informada diverge do CNPJ do emitente"},
-    {481, "UF da Chave de acesso diverge do código da UF informada"},
-    {482, "AA da Chave de acesso inválida"},
-    {483, "MM da chave de acesso inválido"},
+    {481, "UF da Chave de acesso diverge do código da UF informada"},
+    {482, "AA da Chave de acesso inválida"},
+    {483, "MM da chave de acesso inválido"},
     {484,
      "Rejeição: Chave de Acesso com tipo de emissão diferente de 4 (posição 35 da Chave de "
      "Acesso)"},
     {485, "Rejeição: Duplicidade de numeração do EPEC (Modelo, CNPJ, Série e Número)"},
-    {486, "DPEC não localizada para o número de registro de DPEC informado"},
+    {486, "DPEC não localizada para o número de registro de DPEC informado"},
     {487, "Nenhuma DPEC localizada para a chave de acesso informada"},
-    {488, "Requisitante de Consulta não tem o mesmo CNPJ base do emissor da DPEC"},
+    {488, "Requisitante de Consulta não tem o mesmo CNPJ base do emissor da DPEC"},
     {489, "Rejeição: CNPJ informado inválido (DV ou zeros)"},
     {490, "Rejeição: CPF informado inválido (DV ou zeros)"},
     {491, "Rejeição: O tpEvento informado inválido"},
@@ -321,7 +321,8 @@ constexpr TStatusTexto kStatus[] = {
      "exterior"},
     {508, "Rejeição: CNPJ do destinatário com conteúdo nulo só é válido em operação com exterior"},
     {509,
-     "Rejeição: Informado código de município diferente de “9999999” para operação com o exterior"},
+     "Rejeição: Informado código de município diferente de \"9999999\" para operação com o "
+     "exterior"},
     {510,
      "Rejeição: Operação com Exterior e Código País destinatário é 1058 (Brasil) ou não informado"},
     {511,
@@ -330,8 +331,8 @@ constexpr TStatusTexto kStatus[] = {
     {513, "Rejeição: Código Município do Local de Retirada deve ser 9999999 para UF retirada = EX"},
     {514, "Rejeição: CNPJ do Local de Entrega inválido"},
     {515, "Rejeição: Código Município do Local de Entrega deve ser 9999999 para UF entrega = EX"},
-    {516, "Rejeição: Falha no schema XML – inexiste a tag raiz esperada para a mensagem"},
-    {517, "Rejeição: Falha no schema XML – inexiste atributo versao na tag raiz da mensagem"},
+    {516, "Rejeição: Falha no schema XML - inexiste a tag raiz esperada para a mensagem"},
+    {517, "Rejeição: Falha no schema XML - inexiste atributo versao na tag raiz da mensagem"},
     {518, "Rejeição: CFOP de entrada para NF-e de saída"},
     {519, "Rejeição: CFOP de saída para NF-e de entrada"},
     {520, "Rejeição: CFOP de Operação com Exterior e UF destinatário difere de EX"},
@@ -366,9 +367,9 @@ constexpr TStatusTexto kStatus[] = {
     {543, "Rejeição: CPF do Transportador inválido"},
     {544, "Rejeição: IE do Transportador inválida"},
     {545,
-     "Rejeição: Falha no schema XML – versão informada na versaoDados do SOAPHeader diverge da "
+     "Rejeição: Falha no schema XML - versão informada na versaoDados do SOAPHeader diverge da "
      "versão da mensagem"},
-    {546, "Rejeição: Erro na Chave de Acesso – Campo Id – falta a literal NFe"},
+    {546, "Rejeição: Erro na Chave de Acesso - Campo Id - falta a literal NFe"},
     {547, "Rejeição: Dígito Verificador da Chave de Acesso da NF-e Referenciada inválido"},
     {548, "Rejeição: CNPJ da NF referenciada inválido."},
     {549, "Rejeição: CNPJ da NF referenciada de produtor inválido."},
@@ -391,16 +392,16 @@ constexpr TStatusTexto kStatus[] = {
      "[chNFe:99999999999999999999999999999999999999999999]"},
     {563, "Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização"},
     {564, "Rejeição: Total do Produto / Serviço difere do somatório dos itens"},
-    {565, "Rejeição: Falha no schema XML – inexiste a tag raiz esperada para o lote de NF-e"},
+    {565, "Rejeição: Falha no schema XML - inexiste a tag raiz esperada para o lote de NF-e"},
     {567,
-     "Rejeição: Falha no schema XML – versão informada na versaoDados do SOAPHeader diverge da "
+     "Rejeição: Falha no schema XML - versão informada na versaoDados do SOAPHeader diverge da "
      "versão do lote de NF-e"},
-    {568, "Rejeição: Falha no schema XML – inexiste atributo versao na tag raiz do lote de NF-e"},
+    {568, "Rejeição: Falha no schema XML - inexiste atributo versao na tag raiz do lote de NF-e"},
     {569, "Rejeição: Data de entrada em contingência muito atrasada"},
     {570, "Rejeição: Tipo de Emissão 3, 6 ou 7 só é válido nas contingências SCAN/SVC"},
     {571, "Rejeição: O tpEmis informado diferente de 3 para contingência SCAN"},
     {572,
-     "Rejeição: Erro Atributo ID do evento não corresponde a concatenação dos campos (“ID” + "
+     "Rejeição: Erro Atributo ID do evento não corresponde a concatenação dos campos (\"ID\" + "
      "tpEvento + chNFe + nSeqEvento)"},
     {573, "Rejeição: Duplicidade de Evento"},
     {574, "Rejeição: O autor do evento diverge do emissor da NF-e"},
@@ -503,30 +504,15 @@ constexpr TStatusTexto kStatus[] = {
      "xxx]"},
     {690, "Rejeição: Pedido de Cancelamento para NF-e com CT-e"},
     {691, "Rejeição: Chave de Acesso da NF-e diverge da Chave de Acesso do EPEC"},
-    {692,
-     "692-Rejeição: Existe EPEC registrado para esta Série e Número [Chave EPEC: xxxxxxxxxxx]"},
+    {692, "Rejeição: Existe EPEC registrado para esta Série e Número [Chave EPEC: xxxxxxxxxxx]"},
     {693, "Alíquota de ICMS superior a definida para a operação interestadual [nItem:999]"},
-    {694,
-     "Peça orientação ao seu contador sobre a partilha de ICMS entre estados. No caso da operação "
-     "ser com consumidor final (= 1 Sim), a UF do destinatário ser outra que a UF do emitente, e o "
-     "tipo de contribuinte ser 9 - Não Contribuinte, que pode ou não possuir Inscrição Estadual no "
-     "Cadastro de Contribuintes do ICMS, as informações de partilha de ICMS devem ser informadas "
-     "no passo 3, como: pFCPUFDest, pICMSInter, pICMSInterPart, pICMSUFDest, vBCUFDest, "
-     "vFCPUFDest, vICMSUFDest e vICMSUFRemet. Não informado o grupo de ICMS para a UF de destino "
-     "[nItem:999]"},
-    {695, " Informado indevidamente o grupo de ICMS para a UF de destino [nItem:999]"},
-    {696,
-     "No passo 1, mude \"Consumidor Final\" para \"1 - Sim\"Operacao com nao contribuinte deve "
-     "indicar operacao com consumidor final"},
+    {694, "Rejeição: Não informado o grupo de ICMS para a UF de destino [nItem:999]"},
+    {695, "Rejeição: Informado indevidamente o grupo de ICMS para a UF de destino [nItem:999]"},
+    {696, "Rejeição: Operação com não contribuinte deve indicar operação com consumidor final"},
     {697, "Alíquota interestadual do ICMS com origem diferente do previsto [nItem:999]"},
     {698,
-     "Peça orientação ao seu contador sobre a partilha de ICMS entre estados. No caso da operação "
-     "ser com consumidor final (= 1 Sim), a UF do destinatário ser outra que a UF do emitente, e o "
-     "tipo de contribuinte ser 9 - Não Contribuinte, que pode ou não possuir Inscrição Estadual no "
-     "Cadastro de Contribuintes do ICMS, as informações de partilha de ICMS devem ser informadas "
-     "no passo 3, como: pFCPUFDest, pICMSInter, pICMSInterPart, pICMSUFDest, vBCUFDest, "
-     "vFCPUFDest, vICMSUFDest e vICMSUFRemet. Alíquota interestadual do ICMS incompatível com as "
-     "UF envolvidas na operação [nItem:999]"},
+     "Rejeição: Alíquota interestadual do ICMS incompatível com as UF envolvidas na operação "
+     "[nItem:999]"},
     {699,
      "Percentual do ICMS Interestadual para a UF de destino difere do previsto para o ano da Data "
      "de Emissão [nItem:999]"},
@@ -640,13 +626,20 @@ constexpr TStatusTexto kStatus[] = {
     {799, "Valor total do ICMS Interestadual da UF de destino difere do somatório dos itens"},
     {800, "Valor total do ICMS Interestadual da UF do remetente difere do somatório dos itens"},
     {805, "A SEFAZ do destinatário não permite Contribuinte Isento de Inscrição Estadual"},
-    {806,
-     "A partir de 01.10.2016 é obrigatória a informação do CEST, Código Especificador de "
-     "Substituição Tributária, um código composto por 6 algarimos. No painel editar o produto você "
-     "tem um botão \"Tabela CEST\" que exibe uma lista completa dos CESTs.Operação com ICMS-ST sem "
-     "informação do CEST"},
+    {806, "Rejeição: Operação com ICMS-ST sem informação do CEST"},
     {807, "NFC-e com grupo de ICMS para a UF do destinatário"},
     {817, "Unidade Tributavel incompativel com o NCM informado na operacao com Comercio Exterior"},
+    {859,
+     "Rejeição: Total do FCP retido anteriormente por Substituição Tributária difere do somatório "
+     "dos itens"},
+    {861, "Rejeição: Total do FCP difere do somatório dos itens"},
+    {862, "Rejeição: Total do FCP ST difere do somatório dos itens"},
+    {863, "Rejeição: Total do IPI devolvido difere do somatório dos itens"},
+    {865, "Rejeição: Total dos pagamentos menor que o total da nota"},
+    {866,
+     "Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total "
+     "da nota"},
+    {869, "Rejeição: Valor do troco incorreto"},
     {999,
      "Rejeição: Erro não catalogado (informar a mensagem de erro capturado no tratamento da "
      "exceção)"},
