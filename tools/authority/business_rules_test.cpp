@@ -64,9 +64,6 @@ class BusinessRulesTest : public ::testing::Test {
     w.GerarXml();
     return w.Gerador.ArquivoFormatoXML;
   }
-  static std::string Xml(bool nfce, const TAjuste& ajuste = {}, int itens = 1) {
-    return Xml(nfce ? TDoc::NFCe : TDoc::NFe, ajuste, itens);
-  }
 
   // What the rules answer, with the authority's clock at the invoice's
   // emission and `lenientes` switched off.
@@ -432,7 +429,7 @@ TEST_F(BusinessRulesTest, VoidingYearsRunFrom2006ToThisOne) {
 // their own, and they answer a broken total instead of a wrapped sum.
 TEST_F(BusinessRulesTest, AmountsBeyondAnyIntegerBreakTheTotalsInsteadOfWrappingRound) {
   auto itens = [](const std::string& vProd, const std::string& vNF) {
-    std::string x = Xml(true, {}, 2);
+    std::string x = Xml(kNFCe, {}, 2);
     for (int i = 0; i < 2; ++i) {
       const size_t prod = x.find("<prod>", i == 0 ? 0 : x.find("</prod>") + 1);
       const size_t fim = x.find("</prod>", prod);
@@ -460,7 +457,7 @@ TEST_F(BusinessRulesTest, AmountsBeyondAnyIntegerBreakTheTotalsInsteadOfWrapping
   EXPECT_EQ(Resposta(itens("90000000000000000.00", "180000000000000000.00")), 564);
   EXPECT_EQ(Resposta(itens("1e300", "2e300")), 564);
   // Totals that fit one by one and not added up into the invoice's value.
-  std::string x = Xml(true);
+  std::string x = Xml(kNFCe);
   Trocar(x, "<vFrete>0.00</vFrete>", "<vFrete>90000000000000000.00</vFrete>");
   Trocar(x, "<vOutro>0.00</vOutro>", "<vOutro>90000000000000000.00</vOutro>");
   EXPECT_EQ(Resposta(x, {535, 604}), 610);
