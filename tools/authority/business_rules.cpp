@@ -327,13 +327,16 @@ int TRegrasDaAutoridade::Totais(xmlNode* infNFe) const {
 int TRegrasDaAutoridade::Pagamentos(xmlNode* infNFe) const {
   xmlNode* ide = FilhoDe(infNFe, "ide");
   const bool nfce = Campo(ide, "mod") == "65";
-  xmlNode* pag = FilhoDe(infNFe, "pag");
-  TValor pago;
-  for (xmlNode* detPag : FilhosDe(pag, "detPag")) pago += Valor(detPag, "vPag");
   const TValor vNF = Valor(FilhoDe(FilhoDe(infNFe, "total"), "ICMSTot"), "vNF");
-  // Before layout 4.00 an NFC-e's payments added up to its value, and no
-  // change was written.
-  if (Numero(AtributoDe(infNFe, "versao")) < 4) return nfce && pago != vNF && Quebra(767) ? 767 : 0;
+  TValor pago;
+  // Before layout 4.00 each payment was a pag group of its own, they added
+  // up to an NFC-e's value, and no change was written.
+  if (Numero(AtributoDe(infNFe, "versao")) < 4) {
+    for (xmlNode* pag : FilhosDe(infNFe, "pag")) pago += Valor(pag, "vPag");
+    return nfce && pago != vNF && Quebra(767) ? 767 : 0;
+  }
+  xmlNode* pag = FilhoDe(infNFe, "pag");
+  for (xmlNode* detPag : FilhosDe(pag, "detPag")) pago += Valor(detPag, "vPag");
   // Only a sale and its complement are paid for; a return or an adjustment
   // says how in its own way.
   const std::string finNFe = Campo(ide, "finNFe");

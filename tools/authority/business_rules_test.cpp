@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "client/vevu_nfe.h"
 #include "formats/nfe_writer.h"
 #include "formats/testing/nfe_fixtures.h"
 #include "formats/testing/nfe_fixtures_full.h"
@@ -47,9 +48,7 @@ class BusinessRulesTest : public ::testing::Test {
   nfe::testing::TFusoHorarioFixo fuso_;
   nfe::testing::TZonaDeBrasilia zona_;
 
-  // The invoice as our writer writes it.
-  static std::string Xml(TDoc doc, const TAjuste& ajuste = {}, int itens = 1) {
-    TNFe nfe;
+  static void Preencher(TNFe& nfe, TDoc doc, const TAjuste& ajuste, int itens = 1) {
     if (doc == TDoc::NFCe)
       nfe::testing::PreencherNFCeConsumidorNaoIdentificado(nfe, itens);
     else if (doc == TDoc::NFCeDezItens)
@@ -60,6 +59,12 @@ class BusinessRulesTest : public ::testing::Test {
     nfe.Ide.dEmi = nfe::testing::DataEmissaoDeTeste();
     if (doc == TDoc::NFe) nfe.Ide.dSaiEnt = nfe.Ide.dEmi + 1.0 / 24;
     if (ajuste) ajuste(nfe);
+  }
+
+  // The invoice as our writer writes it.
+  static std::string Xml(TDoc doc, const TAjuste& ajuste = {}, int itens = 1) {
+    TNFe nfe;
+    Preencher(nfe, doc, ajuste, itens);
     TNFeW w(nfe);
     w.GerarXml();
     return w.Gerador.ArquivoFormatoXML;
@@ -103,6 +108,22 @@ class BusinessRulesTest : public ::testing::Test {
     return ConteudoDaTag(ConteudoDaTag(ret, "protNFe"), "cStat");
   }
 
+  // The codes of the client's own business rules for the same invoice.
+  static std::set<int> NoCliente(TDoc doc, const TAjuste& ajuste) {
+    TVEVuNFe componente;
+    TConfiguracoesNFe& c = componente.Configuracoes();
+    c.WebServices().UF("SP");
+    c.WebServices().Ambiente(TpcnTipoAmbiente::taHomologacao);
+    NotaFiscal& nota = componente.NotasFiscais().Add();
+    Preencher(nota.NFe(), doc, ajuste);
+    nota.GerarXML();
+    nota.ValidarRegrasdeNegocios();
+    std::set<int> codigos;
+    for (const std::string& linha : SplitLines(nota.ErroRegrasdeNegocios()))
+      codigos.insert(static_cast<int>(StrToIntDef(linha.substr(0, 3), 0)));
+    return codigos;
+  }
+
   struct TCaso {
     std::string motivo;
     TDoc doc;
@@ -124,6 +145,15 @@ class BusinessRulesTest : public ::testing::Test {
       EXPECT_NE(Resposta(xml, {c.cStat}), c.cStat) << c.motivo << " (leniente)";
       if (!c.soRegras) {
         EXPECT_EQ(PeloServico(xml), std::to_string(c.cStat)) << c.motivo;
+      }
+    }
+  }
+  // The client's own rules refuse, under the same code, every case the
+  // stand-in refuses.
+  static void ConferirNoCliente(const std::vector<TCaso>& casos) {
+    for (const TCaso& c : casos) {
+      if (c.cStat != 0) {
+        EXPECT_EQ(NoCliente(c.doc, c.ajuste).count(c.cStat), 1u) << c.motivo;
       }
     }
   }
@@ -350,6 +380,7 @@ TEST_F(BusinessRulesTest, PovertyFundAndReturnedIpiTotalsWithinACentOfTheItems) 
                          aplica && std::abs(centavos) > 1 ? cStat : 0});
       }
   Conferir(casos);
+  ConferirNoCliente(casos);
 }
 
 // From layout 4.00 an NFC-e is paid in full, what was handed over beyond
@@ -370,8 +401,13 @@ TEST_F(BusinessRulesTest, PaymentsAndChangeOfLayout400) {
     pago(menosUm, zero)(f);
     f.Ide.finNFe = TpcnFinalidadeNFe::fnDevolucao;
   };
-  auto layout310 = [](std::string& x) { Trocar(x, "versao=\"4.00\"", "versao=\"3.10\""); };
-  Conferir({
+  auto layout310 = [](TAjuste ajuste) {
+    return [=](TNFe& f) {
+      ajuste(f);
+      f.infNFe.SetVersao(3.10);
+    };
+  };
+  const std::vector<TCaso> casos = {
       {"NFC-e: falta um centavo", kNFCe, pago(menosUm, zero), {}, 865},
       {"NF-e: falta um centavo", kNFe, pago(menosUm, zero), {}, 0},
       {"NFC-e: pago a mais sem troco", kNFCe, pago(centavo, zero), {}, 866},
@@ -394,10 +430,12 @@ TEST_F(BusinessRulesTest, PaymentsAndChangeOfLayout400) {
        {},
        0},
       {"NF-e de devolução paga a menos", kNFe, devolucao, {}, 0},
-      {"NFC-e 3.10 pago a mais com troco", kNFCe, pago(dez, dez), layout310, 767, true},
-      {"NFC-e 3.10 pago o valor", kNFCe, pago(zero, zero), layout310, 0, true},
-      {"NF-e 3.10 pago a menos", kNFe, pago(menosUm, zero), layout310, 0, true},
-  });
+      {"NFC-e 3.10 pago a mais com troco", kNFCe, layout310(pago(dez, dez)), {}, 767, true},
+      {"NFC-e 3.10 pago o valor", kNFCe, layout310(pago(zero, zero)), {}, 0, true},
+      {"NF-e 3.10 pago a menos", kNFe, layout310(pago(menosUm, zero)), {}, 0, true},
+  };
+  Conferir(casos);
+  ConferirNoCliente(casos);
 }
 TEST_F(BusinessRulesTest, VoidingYearsRunFrom2006ToThisOne) {
   auto resposta = [](const std::string& ano, std::set<int> lenientes = {}) {
