@@ -1,4 +1,5 @@
-// The authorities' status codes and their texts.
+// The authorities' status codes and their texts, each one a reply's xMotivo
+// may carry: 1 to 255 Latin-1 characters, no blank at either end.
 #include <algorithm>
 #include <iterator>
 
