@@ -94,6 +94,17 @@ class InicioTest : public ::testing::Test {
   void GravarConfiguracao() {
     GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(programa.exe), cfg);
   }
+  // The services file with every address a send uses, not the status and
+  // receipt ones alone.
+  void GravarServicosDoEnvio() {
+    GravarEmArquivo(
+        programa.pasta.Caminho() + "servicos.ini",
+        JoinLines(teste::ServicosDoEnvio({"[NFCe_SP_H]", "NfeStatusServico_4.00=" +
+                                                             autoridade.ServiceUrl(
+                                                                 "NFeStatusServico4")},
+                                         autoridade)) +
+            "\r\n");
+  }
 
   // The window as the program creates it, talking to the stand-in, with no
   // pause and no probe beyond this machine.
@@ -248,12 +259,7 @@ TEST_F(InicioTest, TheProductionTestKeepsSendingStoppedThroughItsSettingsReRead)
 // them: the lamps lit for its new invoices and its cancellation go out with
 // the list emptied.
 TEST_F(InicioTest, AfterAPassingProductionTestTheLampsMatchTheEmptyList) {
-  GravarEmArquivo(
-      programa.pasta.Caminho() + "servicos.ini",
-      JoinLines(teste::ServicosDoEnvio(
-          {"[NFCe_SP_H]", "NfeStatusServico_4.00=" + autoridade.ServiceUrl("NFeStatusServico4")},
-          autoridade)) +
-          "\r\n");
+  GravarServicosDoEnvio();
   programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
   for (int id = 1; id <= 3; ++id) teste::InserirVenda(programa.banco, {.id = id});
   auto j = Janela(&programa.dm);
@@ -331,12 +337,7 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
 }
 
 TEST_F(InicioTest, StartedWithoutTheAuthorityTheSalesGoOfflineAndSendingResumesWhenItIsBack) {
-  GravarEmArquivo(
-      programa.pasta.Caminho() + "servicos.ini",
-      JoinLines(teste::ServicosDoEnvio(
-          {"[NFCe_SP_H]", "NfeStatusServico_4.00=" + autoridade.ServiceUrl("NFeStatusServico4")},
-          autoridade)) +
-          "\r\n");
+  GravarServicosDoEnvio();
   cfg.AUTO_INICIAR = true;
   GravarConfiguracao();
   teste::InserirVenda(programa.banco, {.id = 5});
