@@ -69,6 +69,18 @@ using TRegraItem = TRegra<TDetCollectionItem>;
 
 // --- helpers ----------------------------------------------------------------
 
+// Adds an amount of the document into a sum; a sum beyond what an amount
+// holds is refused, naming the tag summed and over what ("dos itens").
+void Somar(Currency& soma, Currency valor, const char* tag, const char* de, int nItem = 0) {
+  try {
+    soma += valor;
+  } catch (const EValorForaDoIntervalo&) {
+    throw EValorForaDoIntervalo(std::string("Valor fora do intervalo aceito na soma de <") + tag +
+                                "> " + de +
+                                (nItem ? " [nItem: " + std::to_string(nItem) + "]" : ""));
+  }
+}
+
 bool Vazio(std::string_view s) { return Trim(s).empty(); }
 size_t QtdDigitos(std::string_view s) { return SoDigitos(Trim(s)).size(); }
 template <class T, class... V>
@@ -482,7 +494,7 @@ const TRegraNota RegrasSomaParcelas[] = {
        const TCobr& cobr = c.NFe.Cobr;
        if (!c.V4 || !FaturaConferida(c) || cobr.Dup.Count() == 0) return false;
        Currency soma;
-       for (const TDupCollectionItem& d : cobr.Dup) soma += d.vDup;
+       for (const TDupCollectionItem& d : cobr.Dup) Somar(soma, d.vDup, "vDup", "das parcelas");
        if (cobr.Fat.vLiq > 0 && cobr.Fat.vLiq > soma) return true;
        return soma < cobr.Fat.vOrig - cobr.Fat.vDesc;
      }},
@@ -678,10 +690,15 @@ const TRegraItem RegrasGLP[] = {
 Currency TotalCalculado(const TContexto& c) {
   const TSomasItens& s = c.Somas;
   const Currency vServ = c.NFe.Total.ISSQNtot.vServ;
-  Currency v =
-      s.vProd + s.vFrete + s.vSeg + s.vOutro + s.vII + s.vIPI + vServ + s.vPISST + s.vCOFINSST;
-  if (!s.FaturamentoDireto) v += s.vICMSST + s.vFCPST + s.vIPIDevol;
-  return v - (s.vDesc + s.vICMSDeson);
+  try {
+    Currency v =
+        s.vProd + s.vFrete + s.vSeg + s.vOutro + s.vII + s.vIPI + vServ + s.vPISST + s.vCOFINSST;
+    if (!s.FaturamentoDireto) v += s.vICMSST + s.vFCPST + s.vIPIDevol;
+    return v - (s.vDesc + s.vICMSDeson);
+  } catch (const EValorForaDoIntervalo&) {
+    throw EValorForaDoIntervalo(
+        "Valor fora do intervalo aceito na soma dos valores que compõem o total da NF (<vNF>)");
+  }
 }
 
 const TRegraNota RegrasTotais[] = {
@@ -833,29 +850,34 @@ void SomarItem(const TContexto& c, const TDetCollectionItem& det, TSomasItens& s
   if (StartsText("3", p.CFOP)) s.Importacao = true;
   if (p.IndTot != TpcnIndicadorTotal::itSomaTotalNFe) return;
 
-  s.vTotTrib += imp.vTotTrib;
-  s.vBC += imp.ICMS.vBC;
-  s.vICMS += imp.ICMS.vICMS;
-  s.vICMSDeson += imp.ICMS.vICMSDeson;
-  s.vBCST += imp.ICMS.vBCST;
-  s.vICMSST += imp.ICMS.vICMSST;
-  s.vFCP += imp.ICMS.vFCP;
-  s.vFCPST += imp.ICMS.vFCPST;
-  s.vFCPSTRet += imp.ICMS.vFCPSTRet;
-  s.vFrete += p.vFrete;
-  s.vSeg += p.vSeg;
-  s.vDesc += p.vDesc;
-  s.vOutro += p.vOutro;
-  s.vII += imp.II.vII;
-  s.vIPI += imp.IPI.vIPI;
-  s.vIPIDevol += det.vIPIDevol;
+  const int n = p.nItem;
+  const auto somar = [n](Currency& soma, Currency valor, const char* tag) {
+    Somar(soma, valor, tag, "dos itens", n);
+  };
+  somar(s.vTotTrib, imp.vTotTrib, "vTotTrib");
+  somar(s.vBC, imp.ICMS.vBC, "vBC");
+  somar(s.vICMS, imp.ICMS.vICMS, "vICMS");
+  somar(s.vICMSDeson, imp.ICMS.vICMSDeson, "vICMSDeson");
+  somar(s.vBCST, imp.ICMS.vBCST, "vBCST");
+  somar(s.vICMSST, imp.ICMS.vICMSST, "vICMSST");
+  somar(s.vFCP, imp.ICMS.vFCP, "vFCP");
+  somar(s.vFCPST, imp.ICMS.vFCPST, "vFCPST");
+  somar(s.vFCPSTRet, imp.ICMS.vFCPSTRet, "vFCPSTRet");
+  somar(s.vFrete, p.vFrete, "vFrete");
+  somar(s.vSeg, p.vSeg, "vSeg");
+  somar(s.vDesc, p.vDesc, "vDesc");
+  somar(s.vOutro, p.vOutro, "vOutro");
+  somar(s.vII, imp.II.vII, "vII");
+  somar(s.vIPI, imp.IPI.vIPI, "vIPI");
+  somar(s.vIPIDevol, det.vIPIDevol, "vIPIDevol");
   const bool servico = ItemDeServico(det);
-  (servico ? s.vPISServico : s.vPIS) += imp.PIS.vPIS;
-  (servico ? s.vCOFINSServico : s.vCOFINS) += imp.COFINS.vCOFINS;
-  if (imp.PISST.indSomaPISST == TIndSomaPISST::ispPISSTCompoe) s.vPISST += imp.PISST.vPIS;
+  somar(servico ? s.vPISServico : s.vPIS, imp.PIS.vPIS, "vPIS");
+  somar(servico ? s.vCOFINSServico : s.vCOFINS, imp.COFINS.vCOFINS, "vCOFINS");
+  if (imp.PISST.indSomaPISST == TIndSomaPISST::ispPISSTCompoe)
+    somar(s.vPISST, imp.PISST.vPIS, "vPIS");
   if (imp.COFINSST.indSomaCOFINSST == TIndSomaCOFINSST::iscCOFINSSTCompoe)
-    s.vCOFINSST += imp.COFINSST.vCOFINS;
-  if (!servico || c.NFe.Ide.finNFe == TF::fnAjuste) s.vProd += p.vProd;
+    somar(s.vCOFINSST, imp.COFINSST.vCOFINS, "vCOFINS");
+  if (!servico || c.NFe.Ide.finNFe == TF::fnAjuste) somar(s.vProd, p.vProd, "vProd");
 }
 
 }  // namespace
@@ -874,39 +896,45 @@ std::vector<std::string> AplicarRegrasDeNegocio(const TNFe& NFe, const TConfigur
               {}};
   std::vector<std::string> linhas;
   TColetor coletor(linhas);
-
-  coletor.Aplicar(RegrasGerais, c);
-  if (Modelo65(c)) coletor.Aplicar(RegrasNFCe, c);
-  if (Modelo55(c)) {
-    coletor.Aplicar(RegrasNFe, c);
-    if (c.V4 && FaturaConferida(c)) {
-      c.VencimentoAnterior = DateOf(NFe.Ide.dEmi);
-      for (const TDupCollectionItem& dup : NFe.Cobr.Dup) {
-        coletor.Aplicar(RegrasParcela, c, dup);
-        c.VencimentoAnterior = dup.dVenc;
+  try {
+    coletor.Aplicar(RegrasGerais, c);
+    if (Modelo65(c)) coletor.Aplicar(RegrasNFCe, c);
+    if (Modelo55(c)) {
+      coletor.Aplicar(RegrasNFe, c);
+      if (c.V4 && FaturaConferida(c)) {
+        c.VencimentoAnterior = DateOf(NFe.Ide.dEmi);
+        for (const TDupCollectionItem& dup : NFe.Cobr.Dup) {
+          coletor.Aplicar(RegrasParcela, c, dup);
+          c.VencimentoAnterior = dup.dVenc;
+        }
       }
+      coletor.Aplicar(RegrasSomaParcelas, c);
     }
-    coletor.Aplicar(RegrasSomaParcelas, c);
-  }
-  for (const TautXMLCollectionItem& aut : NFe.autXML) coletor.Aplicar(RegrasAutXML, c, aut);
+    for (const TautXMLCollectionItem& aut : NFe.autXML) coletor.Aplicar(RegrasAutXML, c, aut);
 
-  for (const TDetCollectionItem& det : NFe.Det) {
-    coletor.AplicarNoItem(RegrasItem, c, det, det);
-    if (c.V4) {
-      coletor.AplicarNoItem(RegrasItemV4, c, det, det);
-      for (const TRastroCollectionItem& r : det.Prod.rastro)
-        coletor.AplicarNoItem(RegrasRastro, c, det, det, r);
-      for (const TmedCollectionItem& m : det.Prod.med)
-        coletor.AplicarNoItem(RegrasMedicamento, c, det, det, m);
-      coletor.AplicarNoItem(RegrasGLP, c, det, det);
+    for (const TDetCollectionItem& det : NFe.Det) {
+      coletor.AplicarNoItem(RegrasItem, c, det, det);
+      if (c.V4) {
+        coletor.AplicarNoItem(RegrasItemV4, c, det, det);
+        for (const TRastroCollectionItem& r : det.Prod.rastro)
+          coletor.AplicarNoItem(RegrasRastro, c, det, det, r);
+        for (const TmedCollectionItem& m : det.Prod.med)
+          coletor.AplicarNoItem(RegrasMedicamento, c, det, det, m);
+        coletor.AplicarNoItem(RegrasGLP, c, det, det);
+      }
+      SomarItem(c, det, c.Somas);
     }
-    SomarItem(c, det, c.Somas);
-  }
-  coletor.Aplicar(RegrasTotais, c);
+    coletor.Aplicar(RegrasTotais, c);
 
-  for (const TpagCollectionItem& p : NFe.pag) c.SomaPagamentos += p.vPag;
-  coletor.Aplicar(RegrasPagamento, c);
-  for (const TpagCollectionItem& p : NFe.pag) coletor.Aplicar(RegrasFormaPagamento, c, p);
+    for (const TpagCollectionItem& p : NFe.pag)
+      Somar(c.SomaPagamentos, p.vPag, "vPag", "dos pagamentos");
+    coletor.Aplicar(RegrasPagamento, c);
+    for (const TpagCollectionItem& p : NFe.pag) coletor.Aplicar(RegrasFormaPagamento, c, p);
+  } catch (const EValorForaDoIntervalo& e) {
+    // A sum no amount holds: the rules after it would compare against
+    // nothing, so the document is refused with what could not be summed.
+    linhas.push_back(e.what());
+  }
   return linhas;
 }
 

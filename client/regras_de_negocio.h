@@ -21,7 +21,10 @@ bool ChaveConfereComCampos(const TNFe& NFe);
 
 // Runs every rule on the document; each rule that applies adds one line
 // ("code-text", item rules with "[nItem: N]") in the order the rules run.
-// `DataHoraRecebimento` is the moment the authority would receive it.
+// `DataHoraRecebimento` is the moment the authority would receive it. A sum
+// of amounts that no amount holds (items, instalments, payments) ends the
+// checks with a last line "Valor fora do intervalo aceito na soma de <tag>
+// ...", so the document is refused.
 std::vector<std::string> AplicarRegrasDeNegocio(const TNFe& NFe, const TConfiguracoesNFe& Conf,
                                                 TDateTime DataHoraRecebimento);
 

@@ -487,6 +487,77 @@ TEST_F(RegrasDeNegocioTest, UnsetVersionCountsAsTwoAndSkipsLaterRules) {
   EXPECT_FALSE(Contem(codigos, 869));
 }
 
+// A sum that no amount holds would wrap round into another amount: the
+// document is refused, naming what could not be summed, and the rules that
+// would compare against the sum are not run.
+TEST_F(RegrasDeNegocioTest, SumsBeyondWhatAnAmountHoldsRefuseTheDocument) {
+  const Currency maiorVProd(9999999999999.99);  // the largest vProd the schema allows
+  const Currency metade(500000000000000.0);     // two of them overflow
+  const struct {
+    const char* nome;
+    Preencher base;
+    Quebra quebrar;
+    std::string linha;
+  } casos[] = {
+      {"93 items at the largest vProd", PreencherNFCeUmItem,
+       [&](TNFe& n, auto&) {
+         n.Det[0].Prod.vProd = maiorVProd;
+         for (int i = 2; i <= 93; ++i) n.Det.Add(n.Det[0]).Prod.nItem = i;
+       },
+       "Valor fora do intervalo aceito na soma de <vProd> dos itens [nItem: 93]"},
+      {"an item's tax base", PreencherNFCeDezItens,
+       [&](TNFe& n, auto&) {
+         n.Det[3].Imposto.ICMS.vBC = metade;
+         n.Det[7].Imposto.ICMS.vBC = metade;
+       },
+       "Valor fora do intervalo aceito na soma de <vBC> dos itens [nItem: 8]"},
+      {"a discount taken away", PreencherNFCeDezItens,
+       [&](TNFe& n, auto&) {
+         n.Det[0].Prod.vDesc = -metade;
+         n.Det[1].Prod.vDesc = -metade;
+       },
+       "Valor fora do intervalo aceito na soma de <vDesc> dos itens [nItem: 2]"},
+      {"each sum fits, the invoice total does not", PreencherNFCeDezItens,
+       [&](TNFe& n, auto&) {
+         n.Det[0].Prod.vProd = metade;
+         n.Det[1].Prod.vFrete = metade;
+       },
+       "Valor fora do intervalo aceito na soma dos valores que compõem o total da NF (<vNF>)"},
+      {"instalments", PreencherNFe,
+       [&](TNFe& n, auto&) {
+         n.Cobr.Dup[0].vDup = metade;
+         n.Cobr.Dup[1].vDup = metade;
+       },
+       "Valor fora do intervalo aceito na soma de <vDup> das parcelas"},
+      {"payments", PreencherNFCeUmItem,
+       [&](TNFe& n, auto&) {
+         n.pag[0].vPag = metade;
+         n.pag.New().vPag = metade;
+       },
+       "Valor fora do intervalo aceito na soma de <vPag> dos pagamentos"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    componente.NotasFiscais().Clear();
+    NotaFiscal& nota = Nota(caso.base);
+    caso.quebrar(nota.NFe(), componente.Configuracoes());
+    EXPECT_FALSE(nota.ValidarRegrasdeNegocios());
+    const std::vector<std::string> linhas = SplitLines(nota.ErroRegrasdeNegocios());
+    ASSERT_FALSE(linhas.empty());
+    EXPECT_EQ(linhas[0], "Erro(s) nas Regras de negócios da nota: " +
+                             std::to_string(nota.NFe().Ide.nNF));
+    EXPECT_EQ(linhas.back(), caso.linha) << nota.ErroRegrasdeNegocios();
+  }
+  // One cent less than the overflow still sums.
+  componente.NotasFiscais().Clear();
+  NotaFiscal& nota = Nota(PreencherNFCeUmItem);
+  nota.NFe().pag[0].vPag = Currency::FromRaw(INT64_MAX - 100);
+  nota.NFe().pag.New().vPag = Currency::FromRaw(100);
+  nota.ValidarRegrasdeNegocios();
+  EXPECT_EQ(nota.ErroRegrasdeNegocios().find("Valor fora do intervalo"), std::string::npos)
+      << nota.ErroRegrasdeNegocios();
+}
+
 TEST_F(RegrasDeNegocioTest, ReportsHeadingAndItemLinesAndClearsOnAGoodRun) {
   NotaFiscal& nota = Nota(PreencherNFCeDezItens);
   nota.NFe().Det[2].Prod.NCM = "1507";

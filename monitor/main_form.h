@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "monitor/agendador_envio.h"
 #include "monitor/configuracao_monitor.h"
@@ -135,6 +136,10 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   };
   TDadosCertificado DadosCertificado;
   bool Abortar = false;       // close without asking
+  // Declared by the window and never used: the lists are never created and
+  // the flag is never read.
+  std::unique_ptr<std::vector<std::string>> MemoDados, MemoResp;
+  bool WebServiceONLine = false;
   bool& ENVIAR_NFCE = Agendador.ENVIAR_NFCE;
   bool& VerificandoNFCe = Agendador.VerificandoNFCe;
   int& TESTE_PRODUCAO = Agendador.TESTE_PRODUCAO;
@@ -142,6 +147,10 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   QTimer* TimerComando;        // reads the command word every second
   QAction* btnStartTimer;      // "Ativar"
   QAction* btnPauseTimer;      // "Parar"
+  // What "Ativar" and "Parar" do. A stop during a send tick holds past the
+  // tick's end; a start clears it.
+  void btnStartTimerClick();
+  void btnPauseTimerClick();
   // The receipt query of the configuration test.
   TConsultaRecibo ConsultarRecibo = ConsultaReciboIndisponivel;
   // Ends the program once the window has closed; default: leave the event loop.
@@ -234,6 +243,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void SalvarLogClick();
   void pmGridListaPopup();
   void PreparaNFCeParaEnvio(int ID, int Status);
+  // The pending kinds read again and the lamps set from them.
+  void AtualizarPendentes();
   void MudaCor();
   void radioCoresChange(int valor);
   // The selected invoice's XML in a read-only window; its copy is removed after.
@@ -262,8 +273,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void Label9Click();  // closes the invoice being processed
   // Older names of the window's actions, each the action itself.
   void btn1Click() { VisualizarXML(); }
-  void btnStartTimer1Click() { iniciaProcessoEnvio(); }
-  void btnPauseTimer2Click() { finalizaProcessoEnvio(); }
+  void btnStartTimer1Click() { btnStartTimerClick(); }
+  void btnPauseTimer2Click() { btnPauseTimerClick(); }
   void ImpressaoLogOffClick() { ImpressaoConexaoClick(); }
   // Handlers of pages and buttons the window no longer has: they do nothing.
   void PageControlChange() {}

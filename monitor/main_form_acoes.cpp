@@ -433,6 +433,10 @@ void TMainForm::PreparaNFCeParaEnvio(int ID, int Status) {
     ShowLogTela(std::string("Erro ao preparar a NFC-e para envio: ") + e.what());
   }
   AtualizarLista();
+  AtualizarPendentes();
+}
+
+void TMainForm::AtualizarPendentes() {
   try {
     dm_->ChecarEnvioNFCe(0);
   } catch (const std::exception& e) {

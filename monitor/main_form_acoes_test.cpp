@@ -577,6 +577,10 @@ TEST_F(MainFormAcoesTest, OffersWithoutAControlOfTheirOwn) {
   EXPECT_TRUE(respostas.Textos().empty());
   EXPECT_EQ(janela.inicios, 1);
   EXPECT_TRUE(janela.btnStartTimer->isEnabled());
+  // The fields the window declares and never uses: its lists are never made.
+  EXPECT_EQ(janela.MemoDados, nullptr);
+  EXPECT_EQ(janela.MemoResp, nullptr);
+  EXPECT_FALSE(janela.WebServiceONLine);
 
   QWidget outra;
   outra.setWindowTitle("Morvanto - Teste");

@@ -217,6 +217,9 @@ void TMainForm::IniciarProcessoTesteParaProducao() {
   procedimentoExecutado_ = true;
   TesteProducao->IntervaloStatusON = IntervaloStatusON;
   TesteProducao->IniciarProcessoTesteParaProducao();
+  // Its steps changed rows with sending stopped, and a pass purged them: no
+  // send tick has read the pending kinds since, so the lamps are set here.
+  if (Tag != 10 && dm_ && dm_->ib_Conexao.Connected()) AtualizarPendentes();
 }
 
 // --- the command word's window actions --------------------------------------------

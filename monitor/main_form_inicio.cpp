@@ -106,15 +106,8 @@ void TMainForm::CriarControlesEnvio() {
   TimerComando->setObjectName("TimerComando");
   TimerComando->setInterval(1000);
   connect(TimerComando, &QTimer::timeout, this, [this] { TimerComandoTimer(); });
-  connect(btnStartTimer, &QAction::triggered, this, [this] {
-    paradaNoTick_ = false;
-    iniciaProcessoEnvio();
-  });
-  connect(btnPauseTimer, &QAction::triggered, this, [this] {
-    // Pressed while a send tick runs: the tick's end must not start it again.
-    paradaNoTick_ = pausadoPeloTick_;
-    finalizaProcessoEnvio();
-  });
+  connect(btnStartTimer, &QAction::triggered, this, [this] { btnStartTimerClick(); });
+  connect(btnPauseTimer, &QAction::triggered, this, [this] { btnPauseTimerClick(); });
   EncerrarAplicacao = [] { QCoreApplication::quit(); };
   InstalarMensagensDoBanco();
 }
@@ -329,6 +322,17 @@ bool TMainForm::SemConexaoComAutoridade() {
   const std::atomic<bool> cancelar{false};
   return !InternetCheck->Sonda(InternetCheck->ListaSitesTeste(), InternetCheck->TempoLimiteSondaMs,
                                cancelar);
+}
+
+void TMainForm::btnStartTimerClick() {
+  paradaNoTick_ = false;
+  iniciaProcessoEnvio();
+}
+
+void TMainForm::btnPauseTimerClick() {
+  // Pressed while a send tick runs: the tick's end must not start it again.
+  paradaNoTick_ = pausadoPeloTick_;
+  finalizaProcessoEnvio();
 }
 
 void TMainForm::finalizaProcessoEnvio() {

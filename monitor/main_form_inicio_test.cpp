@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "client/vevu_nfe.h"
@@ -92,6 +93,17 @@ class InicioTest : public ::testing::Test {
   }
   void GravarConfiguracao() {
     GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(programa.exe), cfg);
+  }
+  // The services file with every address a send uses, not the status and
+  // receipt ones alone.
+  void GravarServicosDoEnvio() {
+    GravarEmArquivo(
+        programa.pasta.Caminho() + "servicos.ini",
+        JoinLines(teste::ServicosDoEnvio({"[NFCe_SP_H]", "NfeStatusServico_4.00=" +
+                                                             autoridade.ServiceUrl(
+                                                                 "NFeStatusServico4")},
+                                         autoridade)) +
+            "\r\n");
   }
 
   // The window as the program creates it, talking to the stand-in, with no
@@ -243,6 +255,32 @@ TEST_F(InicioTest, TheProductionTestKeepsSendingStoppedThroughItsSettingsReRead)
   EXPECT_FALSE(enviando);
 }
 
+// The production test works its rows with sending stopped, and a pass purges
+// them: the lamps lit for its new invoices and its cancellation go out with
+// the list emptied.
+TEST_F(InicioTest, AfterAPassingProductionTestTheLampsMatchTheEmptyList) {
+  GravarServicosDoEnvio();
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
+  for (int id = 1; id <= 3; ++id) teste::InserirVenda(programa.banco, {.id = id});
+  auto j = Janela(&programa.dm);
+  j->Tag = 1;
+  j->InternetCheck->SetInternet_ATIVA(true);
+  j->AtualizaLed();
+  j->AplicarFiltroPeriodo(Today(), Today());
+  programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = 98");
+  j->TimerComandoTimer();
+
+  ASSERT_EQ(programa.banco.Inteiro("select TESTE_PRODUCAO from NFCE_CONFIGURACAO"), 1)
+      << [&] {
+           std::string t;
+           for (const std::string& l : j->tsHistorico.Linhas()) t += l + "\n";
+           return t;
+         }();
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE"), 0);
+  EXPECT_EQ(j->Leds, CalcularLeds(TTiposNfce{}, true));
+  j->hide();
+}
+
 TEST_F(InicioTest, GateFailureWritesThePanelAndLeavesSendingStopped) {
   cfg.UF = "";
   GravarConfiguracao();
@@ -299,12 +337,7 @@ TEST_F(InicioTest, OneTimeTestMustReachBothServicesBeforeSendingStarts) {
 }
 
 TEST_F(InicioTest, StartedWithoutTheAuthorityTheSalesGoOfflineAndSendingResumesWhenItIsBack) {
-  GravarEmArquivo(
-      programa.pasta.Caminho() + "servicos.ini",
-      JoinLines(teste::ServicosDoEnvio(
-          {"[NFCe_SP_H]", "NfeStatusServico_4.00=" + autoridade.ServiceUrl("NFeStatusServico4")},
-          autoridade)) +
-          "\r\n");
+  GravarServicosDoEnvio();
   cfg.AUTO_INICIAR = true;
   GravarConfiguracao();
   teste::InserirVenda(programa.banco, {.id = 5});
@@ -519,24 +552,33 @@ TEST_F(InicioTest, TheButtonsShowTheStateOfSendingNotTheStepsOfATick) {
   EXPECT_TRUE(j->TimerCheckNovaNFCe->isActive());
   EXPECT_TRUE(j->EnvioAtivo());
 
-  // "Parar" pressed while a tick runs: shown at once, and the tick's end
-  // leaves sending stopped.
-  j->Esperar = [&](int) {
-    if (parar->isEnabled()) parar->trigger();
-    vistos.emplace_back(ativar->isEnabled(), parar->isEnabled());
-  };
-  vistos.clear();
-  j->TimerCheckNovaNFCeTimer();
-  ASSERT_FALSE(vistos.empty());
-  EXPECT_TRUE(vistos.back().first && !vistos.back().second);
-  EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
-  EXPECT_FALSE(j->ENVIAR_NFCE);
-  EXPECT_TRUE(ativar->isEnabled());
-  EXPECT_FALSE(parar->isEnabled());
-  EXPECT_FALSE(j->EnvioAtivo());
+  // "Parar" pressed while a tick runs, or its older handler called: shown at
+  // once, and the tick's end leaves sending stopped. "Ativar"'s older
+  // handler starts it again.
+  const std::pair<const char*, std::function<void()>> paradas[] = {
+      {"Parar", [&] { parar->trigger(); }}, {"btnPauseTimer2Click", [&] { j->btnPauseTimer2Click(); }}};
+  for (const auto& [nome, parada] : paradas) {
+    SCOPED_TRACE(nome);
+    j->Esperar = [&](int) {
+      if (parar->isEnabled()) parada();
+      vistos.emplace_back(ativar->isEnabled(), parar->isEnabled());
+    };
+    vistos.clear();
+    j->TimerCheckNovaNFCeTimer();
+    ASSERT_FALSE(vistos.empty());
+    EXPECT_TRUE(vistos.back().first && !vistos.back().second);
+    EXPECT_FALSE(j->TimerCheckNovaNFCe->isActive());
+    EXPECT_FALSE(j->ENVIAR_NFCE);
+    EXPECT_TRUE(ativar->isEnabled());
+    EXPECT_FALSE(parar->isEnabled());
+    EXPECT_FALSE(j->EnvioAtivo());
+    j->Esperar = [](int) {};
+    j->btnStartTimer1Click();
+    ASSERT_TRUE(j->TimerCheckNovaNFCe->isActive());
+  }
 
   // "Ativar" starts it again; a tick whose checks then fail ends stopped.
-  j->Esperar = [](int) {};
+  j->finalizaProcessoEnvio();
   ativar->trigger();
   ASSERT_TRUE(j->TimerCheckNovaNFCe->isActive());
   cfg.UF = "";

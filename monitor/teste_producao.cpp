@@ -1,6 +1,7 @@
 #include "monitor/teste_producao.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "database/dm_principal.h"
@@ -64,6 +65,7 @@ TTesteProducao::TNotaTeste TTesteProducao::NotaDaLista() {
   };
   return {inteiro("ID"),
           inteiro("NUMERO_NF"),
+          inteiro("COD_NF"),
           inteiro("TIPO_AMBIENTE"),
           inteiro("STATUS_NFCE"),
           inteiro("STATUS_ENVIO"),
@@ -71,10 +73,50 @@ TTesteProducao::TNotaTeste TTesteProducao::NotaDaLista() {
           Trim(lista.FieldByName("NUMERO_PROTOCOLO").AsString())};
 }
 
-std::optional<TTesteProducao::TNotaTeste> TTesteProducao::LocalizarCodNF(int codNF) {
-  TFbQuery& lista = dm_.qryNFCeLista;
-  if (!lista.Active() || !lista.Locate("COD_NF", codNF)) return std::nullopt;
-  return NotaDaLista();
+std::optional<TTesteProducao::TNotaTeste> TTesteProducao::LocalizarCodNF(
+    const std::vector<TNotaTeste>& notas, const char* passo,
+    const std::vector<TNotaDoPasso>& anteriores, std::string& falha) {
+  const TNotaTeste* anterior = anteriores.back().first;
+  const int codNF = anterior->NUMERO_NF + 1;
+  const auto descrever = [](const TNotaTeste& n) {
+    return "número " + std::to_string(n.NUMERO_NF) + " (ID = " + std::to_string(n.ID) +
+           ", COD_NF " + std::to_string(n.COD_NF) + ")";
+  };
+  const std::string procurado = "Passo " + std::string(passo) + ": ";
+  const std::string relacao = "COD_NF " + std::to_string(codNF) + " (NUMERO_NF " +
+                              std::to_string(anterior->NUMERO_NF) + " + 1)";
+  std::vector<const TNotaTeste*> achadas;
+  for (const TNotaTeste& n : notas)
+    if (n.COD_NF == codNF) achadas.push_back(&n);
+  if (achadas.empty()) {
+    // What the list holds after that number tells the shop which row lost
+    // its link.
+    std::string seguintes;
+    for (const TNotaTeste& n : notas)
+      if (n.NUMERO_NF > anterior->NUMERO_NF)
+        seguintes += (seguintes.empty() ? "" : ", ") + descrever(n);
+    falha = procurado + "Não Localizado a proxima NFCe para teste. Procurado " + relacao +
+            "; " +
+            (seguintes.empty() ? "a lista não tem NFC-e de número maior que " +
+                                     std::to_string(anterior->NUMERO_NF)
+                               : "após a NFC-e número " + std::to_string(anterior->NUMERO_NF) +
+                                     " a lista tem: " + seguintes) +
+            ".";
+    return std::nullopt;
+  }
+  if (achadas.size() > 1) {
+    std::string todas;
+    for (const TNotaTeste* n : achadas) todas += (todas.empty() ? "" : ", ") + descrever(*n);
+    falha = procurado + relacao + " em mais de uma NFC-e da lista: " + todas + ".";
+    return std::nullopt;
+  }
+  for (const auto& [usada, passoUsado] : anteriores)
+    if (usada->ID == achadas[0]->ID) {
+      falha = procurado + "a NFC-e de " + relacao + " é a de " + descrever(*usada) +
+              ", já usada no passo " + passoUsado + ".";
+      return std::nullopt;
+    }
+  return *achadas[0];
 }
 
 std::string TTesteProducao::MotivoRecusaNota(const TNotaTeste& nota) {
@@ -126,40 +168,52 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
     return;
   }
 
-  // 5: the point of sale's test rows. Each row a step would use is checked
-  // before the first step: a row that is not a test invoice waiting to be
-  // sent (a sale of the shop, one sent already) stops the test with no
-  // verdict, and nothing is sent.
+  // 5: the point of sale's test rows. Each row a step would use, those that
+  // steps 3 and 4 reach by COD_NF included, is checked before the first
+  // step: a missing row, a broken link or a row that is not a test invoice
+  // waiting to be sent (a sale of the shop, one sent already) stops the test
+  // with no verdict, and nothing is sent.
   Log(">> 3) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
   std::string falta = FalhaConfiguracao ? FalhaConfiguracao() : std::string();
   if (FiltrarTodasNFCe) FiltrarTodasNFCe();
   TFbQuery& lista = dm_.qryNFCeLista;
+  const char* const kPassos1e2 = "1 e 2 (envio e cancelamento)";
+  const char* const kPasso3 = "3 (contingência)";
+  const char* const kPasso4 = "4 (inutilização)";
   std::optional<TNotaTeste> passo1, passo3, passo4;
+  std::string ligacao3, ligacao4;  // why the link to step 3's or 4's row is broken
   if (falta.empty() && lista.Active() && !lista.IsEmpty()) {
-    // The third row from the end in number order, the first of the point of
-    // sale's three, whichever way the window orders its list.
-    std::vector<int> numeros;
-    for (lista.First(); !lista.Eof(); lista.Next())
-      numeros.push_back(lista.FieldByName("NUMERO_NF").AsInteger());
-    std::sort(numeros.begin(), numeros.end());
-    lista.Locate("NUMERO_NF", numeros[numeros.size() < 3 ? 0 : numeros.size() - 3]);
-    passo1 = NotaDaLista();
-    passo3 = LocalizarCodNF(passo1->NUMERO_NF + 1);
-    if (passo3) passo4 = LocalizarCodNF(passo3->NUMERO_NF + 1);
+    // The list's rows in number order: the third from the end is the first
+    // of the point of sale's three, whichever way the window orders its list.
+    std::vector<TNotaTeste> notas;
+    for (lista.First(); !lista.Eof(); lista.Next()) notas.push_back(NotaDaLista());
+    std::stable_sort(notas.begin(), notas.end(), [](const TNotaTeste& a, const TNotaTeste& b) {
+      return a.NUMERO_NF < b.NUMERO_NF;
+    });
+    passo1 = notas[notas.size() < 3 ? 0 : notas.size() - 3];
+    // Steps 3 and 4 follow the numbers by COD_NF: each link is checked now,
+    // so that a broken one stops the test before anything is sent.
+    passo3 = LocalizarCodNF(notas, kPasso3, {{&*passo1, kPassos1e2}}, ligacao3);
+    if (passo3)
+      passo4 = LocalizarCodNF(notas, kPasso4, {{&*passo1, kPassos1e2}, {&*passo3, kPasso3}},
+                              ligacao4);
     lista.Locate("ID", passo1->ID);
   } else if (falta.empty()) {
     falta = "Nenhuma NFC-e de teste na lista do período.";
   }
-  const std::pair<const char*, const std::optional<TNotaTeste>*> usadas[] = {
-      {"1 e 2 (envio e cancelamento)", &passo1},
-      {"3 (contingência)", &passo3},
-      {"4 (inutilização)", &passo4}};
-  for (const auto& [passos, nota] : usadas) {
-    if (!*nota) continue;
+  const std::tuple<const char*, const std::optional<TNotaTeste>*, const std::string*> usadas[] = {
+      {kPassos1e2, &passo1, nullptr}, {kPasso3, &passo3, &ligacao3}, {kPasso4, &passo4, &ligacao4}};
+  const auto anotar = [&](const std::string& linha) {
+    falta += (falta.empty() ? "" : "\r\n") + linha;
+  };
+  for (const auto& [passos, nota, ligacao] : usadas) {
+    if (!*nota) {
+      if (ligacao && !ligacao->empty()) anotar(*ligacao);
+      continue;
+    }
     if (const std::string motivo = MotivoRecusaNota(**nota); !motivo.empty())
-      falta += (falta.empty() ? "" : "\r\n") + std::string("NFC-e número ") +
-               std::to_string((*nota)->NUMERO_NF) + " (ID = " + std::to_string((*nota)->ID) +
-               "), passo " + passos + ": " + motivo;
+      anotar("NFC-e número " + std::to_string((*nota)->NUMERO_NF) + " (ID = " +
+             std::to_string((*nota)->ID) + "), passo " + passos + ": " + motivo);
   }
   if (!falta.empty()) {
     Log("Teste de produção não iniciado: " + falta);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nfe {
 
@@ -51,6 +53,7 @@ class TTesteProducao {
   struct TNotaTeste {
     int ID = 0;
     int NUMERO_NF = 0;
+    int COD_NF = 0;
     int TIPO_AMBIENTE = 0;
     int STATUS_NFCE = 0;
     int STATUS_ENVIO = 0;
@@ -59,8 +62,17 @@ class TTesteProducao {
   };
   // The list's current row.
   TNotaTeste NotaDaLista();
-  // The row of that COD_NF in the list.
-  std::optional<TNotaTeste> LocalizarCodNF(int codNF);
+  // The row a later step takes: the only one of the list whose COD_NF is
+  // the number of the step before plus 1, and not a row an earlier step
+  // takes. Otherwise none, and `falha` says which step looked for which
+  // COD_NF and what the list holds instead.
+  // anteriores: the rows of the steps before, with the steps' names; the
+  // last one's number is the one followed.
+  using TNotaDoPasso = std::pair<const TNotaTeste*, const char*>;
+  static std::optional<TNotaTeste> LocalizarCodNF(const std::vector<TNotaTeste>& notas,
+                                                  const char* passo,
+                                                  const std::vector<TNotaDoPasso>& anteriores,
+                                                  std::string& falha);
   // Why the row is not a test invoice the test may send: it is not in
   // homologation, it was sent (a protocol or a key), or it is not waiting
   // as new. '' when it may be used.

@@ -200,6 +200,9 @@ TEST_F(TesteProducaoTest, TheWholeCyclePassesOnThePointOfSalesRowsAndPurgesThem)
   EXPECT_EQ(agendador.TESTE_PRODUCAO, 0);
 }
 
+// Every row of the cycle is checked before the first step, those that steps 3
+// and 4 reach by COD_NF included: a missing row, a broken link or a row that
+// is not a test invoice stops the test with no verdict, sending nothing.
 TEST_F(TesteProducaoTest, RowsThatAreNotUnsentTestInvoicesStopItWithoutAVerdict) {
   struct Caso {
     const char* nome;
@@ -226,6 +229,34 @@ TEST_F(TesteProducaoTest, RowsThatAreNotUnsentTestInvoicesStopItWithoutAVerdict)
        "(inutilização): não está aguardando envio como NFC-e nova (STATUS_NFCE 3, STATUS_ENVIO "
        "0)."},
       {"no row at all", "delete from NFCE", "Nenhuma NFC-e de teste na lista do período."},
+      {"no row after step 1's number",
+       "update NFCE set COD_NF = 999 where ID = 12",
+       "Passo 3 (contingência): Não Localizado a proxima NFCe para teste. Procurado COD_NF 12 "
+       "(NUMERO_NF 11 + 1); após a NFC-e número 11 a lista tem: número 12 (ID = 12, COD_NF 999), "
+       "número 13 (ID = 13, COD_NF 13)."},
+      {"no row after step 3's number",
+       "update NFCE set COD_NF = 999 where ID = 13",
+       "Passo 4 (inutilização): Não Localizado a proxima NFCe para teste. Procurado COD_NF 13 "
+       "(NUMERO_NF 12 + 1); após a NFC-e número 12 a lista tem: número 13 (ID = 13, COD_NF "
+       "999)."},
+      {"nothing after step 3's number",
+       "update NFCE set COD_NF = case ID when 12 then 999 when 13 then 12 else COD_NF end",
+       "Passo 4 (inutilização): Não Localizado a proxima NFCe para teste. Procurado COD_NF 14 "
+       "(NUMERO_NF 13 + 1); a lista não tem NFC-e de número maior que 13."},
+      {"two rows after step 3's number",
+       "update NFCE set COD_NF = 12 where ID = 13",
+       "Passo 3 (contingência): COD_NF 12 (NUMERO_NF 11 + 1) em mais de uma NFC-e da lista: "
+       "número 12 (ID = 12, COD_NF 12), número 13 (ID = 13, COD_NF 12)."},
+      {"step 4 back on step 1's row",
+       "update NFCE set COD_NF = case ID when 11 then 13 when 13 then 99 else COD_NF end",
+       "Passo 4 (inutilização): a NFC-e de COD_NF 13 (NUMERO_NF 12 + 1) é a de número 11 (ID = "
+       "11, COD_NF 13), já usada no passo 1 e 2 (envio e cancelamento)."},
+      {"a broken link and a sale in production",
+       "update NFCE set COD_NF = 999, TIPO_AMBIENTE = 0 where ID = 11 or ID = 12",
+       "NFC-e número 11 (ID = 11), passo 1 e 2 (envio e cancelamento): não é de homologação "
+       "(TIPO_AMBIENTE 0).\r\nPasso 3 (contingência): Não Localizado a proxima NFCe para teste. "
+       "Procurado COD_NF 12 (NUMERO_NF 11 + 1); após a NFC-e número 11 a lista tem: número 12 "
+       "(ID = 12, COD_NF 999), número 13 (ID = 13, COD_NF 13)."},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -293,14 +324,6 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
        5,
        "< E R R O > Ocorreu uma falha no Cancelamento NORMAL da NFC-e (Passo 2)",
        {{1, "3/2"}}},
-      {"no row after step 1's number",
-       [&] {
-         programa.banco.Executar("update NFCE set COD_NF = 999 where ID = " +
-                                 std::to_string(base + 2));
-       },
-       7,
-       "< E R R O > Não Localizado a proxima NFCe para teste.",
-       {{1, "11/3"}, {2, "0/0"}}},
       {"offline invoice that cannot be filled",
        [&] {
          programa.banco.Executar("delete from NFCE_EMITENTE where ID_NFCE = " +
@@ -309,14 +332,6 @@ TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) 
        10,
        "< E R R O > Ocorreu uma falha no Envio em CONTINGENCIA da NFC-e (Passo 3)\r\n",
        {{1, "11/3"}, {2, "1/4"}}},
-      {"no row after step 3's number",
-       [&] {
-         programa.banco.Executar("update NFCE set COD_NF = 999 where ID = " +
-                                 std::to_string(base + 3));
-       },
-       12,
-       "< E R R O > Não Localizado a proxima NFCe para teste.",
-       {{2, "10/3"}, {3, "0/0"}}},
       {"voiding faulted",
        [this] { autoridade.SetFault("NFeInutilizacao4", TFaultKind::Http500SoapFault); },
        14,

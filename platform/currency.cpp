@@ -1,6 +1,7 @@
 #include "platform/currency.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/numbers.h"
 
@@ -18,6 +19,38 @@ Currency::Currency(double value) {
     return;
   }
   raw_ = std::llround(ArredondarABNT(value, 4) * 10000.0);
+}
+
+void Currency::ForaDoIntervalo(Currency a, const char* operacao, Currency b) {
+  throw EValorForaDoIntervalo("Valor fora do intervalo aceito: " + TextoCurrency(a) + operacao +
+                              TextoCurrency(b));
+}
+
+namespace {
+
+std::string TextoFator(double f) {
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%.17g", f);
+  return texto;
+}
+
+}  // namespace
+
+Currency operator*(Currency a, double f) {
+  const double produto = a.ToDouble() * f;
+  if (!CabeEmCurrency(produto))
+    throw EValorForaDoIntervalo("Valor fora do intervalo aceito: " + TextoCurrency(a) + " * " +
+                                TextoFator(f));
+  return Currency(produto);
+}
+
+std::string TextoCurrency(Currency valor) {
+  const int64_t raw = valor.Raw();
+  // In unsigned arithmetic, so that the most negative amount has a magnitude.
+  const uint64_t modulo = raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+  std::string decimais = std::to_string(modulo % 10000);
+  decimais.insert(0, 4 - decimais.size(), '0');
+  return (raw < 0 ? "-" : "") + std::to_string(modulo / 10000) + "." + decimais;
 }
 
 }  // namespace nfe

@@ -22,6 +22,12 @@ class EAbort : public EVEVuException {
 class RUROdUZiZarivadev : public EVEVuException {
  public:
   using EVEVuException::EVEVuException;
+  // The older form with a number that tells nothing; the error is the
+  // message alone, as with the plain constructor.
+  RUROdUZiZarivadev(const std::string& msg, int /*Dummy*/) : EVEVuException(msg) {}
+  static RUROdUZiZarivadev CreateDef(const std::string& msg, int Dummy) {
+    return RUROdUZiZarivadev(msg, Dummy);
+  }
 };
 
 // A certificate was loaded but holds no private key.

@@ -158,5 +158,60 @@ TEST(CurrencyTest, ScaledByTenThousandRoundingHalfAwayFromZero) {
   EXPECT_EQ(Currency(-1e30).Raw(), INT64_MIN);
 }
 
+// A result the type cannot hold is refused with both operands, never
+// wrapped round into another amount; up to the last unit it is exact.
+TEST(CurrencyTest, ResultsBeyondTheRangeAreRefused) {
+  const Currency maior = Currency::FromRaw(INT64_MAX), menor = Currency::FromRaw(INT64_MIN);
+  const Currency unidade = Currency::FromRaw(1);
+  const struct {
+    const char* nome;
+    Currency (*operacao)(Currency, Currency);
+    Currency a, b;
+    const char* erro;  // "" when it fits
+  } casos[] = {
+      {"+", [](Currency a, Currency b) { return a + b; }, maior, unidade,
+       "922337203685477.5807 + 0.0001"},
+      {"+", [](Currency a, Currency b) { return a + b; }, menor, -unidade,
+       "-922337203685477.5808 + -0.0001"},
+      {"+", [](Currency a, Currency b) { return a + b; }, maior - unidade, unidade, ""},
+      {"+=", [](Currency a, Currency b) { return a += b; }, Currency(500000000000000.0),
+       Currency(500000000000000.0), "500000000000000.0000 + 500000000000000.0000"},
+      {"-", [](Currency a, Currency b) { return a - b; }, menor, unidade,
+       "-922337203685477.5808 - 0.0001"},
+      {"-", [](Currency a, Currency b) { return a - b; }, Currency(0), menor,
+       "0.0000 - -922337203685477.5808"},
+      {"-", [](Currency a, Currency b) { return a - b; }, -unidade, maior, ""},
+      {"-=", [](Currency a, Currency b) { return a -= b; }, maior, -unidade,
+       "922337203685477.5807 - -0.0001"},
+      {"unary -", [](Currency a, Currency) { return -a; }, menor, {},
+       "0.0000 - -922337203685477.5808"},
+      {"unary -", [](Currency a, Currency) { return -a; }, maior, {}, ""},
+      {"*", [](Currency a, Currency) { return a * 1e6; }, Currency(1000000000.5), {},
+       "1000000000.5000 * 1000000"},
+      {"*", [](Currency a, Currency) { return a * std::nan(""); }, Currency(1), {},
+       "1.0000 * nan"},
+      {"*", [](Currency a, Currency) { return a * -2.0; }, Currency(-400000000000000.0), {}, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome + std::string(" ") + c.erro);
+    if (*c.erro == '\0') {
+      EXPECT_NO_THROW(c.operacao(c.a, c.b));
+      continue;
+    }
+    try {
+      c.operacao(c.a, c.b);
+      ADD_FAILURE();
+    } catch (const EValorForaDoIntervalo& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Valor fora do intervalo aceito: ") + c.erro);
+    }
+  }
+  // What is refused is an error of the component family.
+  Currency soma = maior;
+  EXPECT_THROW(soma += unidade, EVEVuException);
+  EXPECT_EQ(soma, maior);  // left as it was
+  EXPECT_EQ(TextoCurrency(Currency(-12.34)), "-12.3400");
+  EXPECT_EQ(TextoCurrency(Currency::FromRaw(-5)), "-0.0005");
+}
+
 }  // namespace
 }  // namespace nfe

@@ -273,7 +273,7 @@ TEST_P(HttpsTransportTest, PostsTheStatusRequestWithTheClientCertificate) {
   ASSERT_EQ(trocas.size(), 1u);
   EXPECT_EQ(trocas[0].request, xml);
   EXPECT_EQ(trocas[0].action, kStatusAction);
-  EXPECT_EQ(trocas[0].contentType, "application/soap+xml; charset=utf-8; charset=utf-8");
+  EXPECT_EQ(trocas[0].contentType, "application/soap+xml; charset=utf-8");
 
   // The same transport serves the next exchange, and a plain GET.
   EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, s.ServiceUrl(kStatus), kStatusAction), "cStat"), "107");
@@ -720,6 +720,36 @@ TEST_P(HttpsTransportTest, TheTraceFollowsTheStepsAndKeepsCredentialsOut) {
         std::string(" - Receive\r\n"), std::string(" -   BytesRead: 0\r\n")})
     EXPECT_NE(t.find(passo), std::string::npos) << passo << "\n" << t;
   EXPECT_EQ(t.find("segredo"), std::string::npos);
+}
+
+// A strict server may refuse a charset named twice: each transport sends one
+// Content-Type line, naming the charset once, as the server received it.
+TEST_F(HttpsTransportTest, EveryTransportSendsOneContentTypeNamingItsCharsetOnce) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  for (TSSLHttpLib lib : {TSSLHttpLib::httpWinHttp, TSSLHttpLib::httpWinINet,
+                          TSSLHttpLib::httpOpenSSL, TSSLHttpLib::httpIndy}) {
+    // The facade's own type, and one a caller gives with its charset.
+    for (const std::string tipo : {"", "application/soap+xml; Charset=UTF-8"}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(lib)) + " '" + tipo + "'");
+      s.ClearExchanges();
+      auto ssl = Facade(lib);
+      std::string xml = Envelope();
+      EXPECT_EQ(ConteudoDaTag(ssl->Enviar(xml, url, kStatusAction, tipo), "cStat"), "107");
+      const auto trocas = s.Exchanges();
+      ASSERT_EQ(trocas.size(), 1u);
+      std::vector<std::string> linhas;
+      for (const std::string& l : SplitLines(trocas[0].requestHead))
+        if (LowerCase(l).starts_with("content-type:")) linhas.push_back(l);
+      EXPECT_EQ(linhas, std::vector<std::string>{"Content-Type: " +
+                                                 (tipo.empty()
+                                                      ? std::string("application/soap+xml; "
+                                                                    "charset=utf-8")
+                                                      : tipo)})
+          << trocas[0].requestHead;
+    }
+  }
 }
 
 // A hostile or broken server cannot make a reply fill the memory: past the

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/date_time.h"
@@ -17,6 +18,16 @@
 namespace nfe {
 
 namespace {
+
+// Whether a media type carries a charset parameter ("text/xml; Charset=UTF-8").
+bool NomeiaCharset(const std::string& tipo) {
+  const std::vector<std::string> partes = Split(tipo, ';');
+  for (size_t i = 1; i < partes.size(); ++i) {
+    const std::string parametro = Trim(partes[i]);
+    if (SameText(Trim(parametro.substr(0, parametro.find('='))), "charset")) return true;
+  }
+  return false;
+}
 
 // The Windows texts of the codes the program must recognise without a
 // message from the system.
@@ -408,9 +419,13 @@ std::string TVEVuWinReqResp::BuildRequestHeaders() {
   const int portaPadrao = FProt == "https" ? 443 : 80;
   if (PortNumber() != portaPadrao) host += ":" + std::to_string(PortNumber());
   gerados.emplace_back("Host", host);
+  // A media type that names its charset already (the facade's SOAP type
+  // does) keeps it alone: a second charset parameter may be refused by a
+  // strict server.
   if (!MimeType.empty())
-    gerados.emplace_back("Content-Type",
-                         MimeType + (Charsets.empty() ? "" : "; charset=" + Charsets));
+    gerados.emplace_back("Content-Type", MimeType + (Charsets.empty() || NomeiaCharset(MimeType)
+                                                         ? ""
+                                                         : "; charset=" + Charsets));
   if (!Charsets.empty()) gerados.emplace_back("Accept-Charset", Charsets);
   if (!SOAPAction.empty())
     gerados.emplace_back("SOAPAction", "\"" + StringReplace(SOAPAction, "\"", "\"\"") + "\"");

@@ -72,7 +72,7 @@ TEST(WinReqRespTest, SplitsTheAddressAndBuildsTheHeadersOfASoapPost) {
   r.HeaderReq().AddHeader("Authorization", "Bearer x");
   EXPECT_EQ(r.BuildRequestHeaders(),
             "Host: h\r\n"
-            "Content-Type: application/soap+xml; charset=utf-8; charset=utf-8\r\n"
+            "Content-Type: application/soap+xml; charset=utf-8\r\n"
             "Accept-Charset: utf-8\r\n"
             "SOAPAction: \"urn:a\"\"b\"\r\n"
             "Authorization: Bearer x");
@@ -83,6 +83,33 @@ TEST(WinReqRespTest, SplitsTheAddressAndBuildsTheHeadersOfASoapPost) {
   EXPECT_EQ(r.ProxyHostAndPort(), "proxy");
   r.ProxyPort = "3128";
   EXPECT_EQ(r.ProxyHostAndPort(), "proxy:3128");
+}
+
+// The charset is named once: the media type's own when it has one,
+// Charsets's otherwise.
+TEST(WinReqRespTest, TheContentTypeNamesItsCharsetOnce) {
+  const struct {
+    const char* tipo;
+    const char* charsets;
+    const char* enviado;
+  } casos[] = {
+      {"application/soap+xml; charset=utf-8", "utf-8", "application/soap+xml; charset=utf-8"},
+      {"application/soap+xml;Charset=UTF-8", "utf-8", "application/soap+xml;Charset=UTF-8"},
+      {"application/soap+xml; action=\"urn:x\"; CHARSET = utf-8", "utf-8",
+       "application/soap+xml; action=\"urn:x\"; CHARSET = utf-8"},
+      {"application/soap+xml", "utf-8", "application/soap+xml; charset=utf-8"},
+      {"application/soap+xml; action=\"urn:charset\"", "utf-8",
+       "application/soap+xml; action=\"urn:charset\"; charset=utf-8"},
+      {"text/xml", "", "text/xml"},
+  };
+  for (const auto& c : casos) {
+    TVEVuWinHTTPReqResp r;
+    r.URL("https://h/ws");
+    r.MimeType = c.tipo;
+    r.Charsets = c.charsets;
+    r.BuildRequestHeaders();
+    EXPECT_EQ(r.HeaderReq().GetHeaderValue("Content-Type"), c.enviado) << c.tipo;
+  }
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ std::string HeaderParameter(const std::string& value, const std::string& name) {
 
 struct HttpRequest {
   std::string method, target, version;
+  std::string head;  // the request line and the header lines as they came
   std::map<std::string, std::string> headers;  // lower-case names
   std::string body;
   std::string Header(const std::string& name) const {
@@ -359,6 +360,7 @@ struct AuthorityServer::Impl {
     }
     const std::string cabecalho = buffer.substr(0, fim);
     buffer.erase(0, fim + 4);
+    req.head = cabecalho;
     auto linhas = Split(cabecalho, '\n');
     if (linhas.empty()) return false;
     auto partes = Split(Trim(linhas[0]), ' ');
@@ -435,6 +437,7 @@ struct AuthorityServer::Impl {
     TExchange ex;
     ex.path = req.target;
     ex.request = req.body;
+    ex.requestHead = req.head;
     ex.contentType = req.Header("content-type");
     ex.action = HeaderParameter(ex.contentType, "action");
     if (ex.action.empty()) {

@@ -84,7 +84,8 @@ struct TExchange {
   std::string path;
   std::string action;  // the SOAP action (Content-Type's action, or SOAPAction)
   std::string contentType;
-  std::string request;  // the whole request body
+  std::string requestHead;  // the request line and header lines, CR LF apart, as sent
+  std::string request;      // the whole request body
   std::string reply;    // the whole reply body ("" when none was sent)
   int httpStatus = 0;   // 0 when the connection was closed without an answer
   std::string cStat;    // status code of the answer's ret* document, "" when none
