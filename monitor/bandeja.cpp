@@ -156,7 +156,10 @@ void TBandeja::VerificarBandeja() {
 }
 
 void TBandeja::Atualizar(const TEstadoBandeja& estado) {
-  const std::string erro = ErroDoPainel(estado.Erro);
+  // The latest failure: why the authority is out of reach, which is more
+  // than the panel's general no-connection notice, or else the panel's error.
+  const std::string erro = !estado.MotivoSemConexao.empty() ? estado.MotivoSemConexao
+                                                            : ErroDoPainel(estado.Erro);
   if (!erro.empty() && erro != erroNoPainel_) {
     ultimoErro_ = erro;
     horaUltimoErro_ = Now();
@@ -166,7 +169,8 @@ void TBandeja::Atualizar(const TEstadoBandeja& estado) {
   std::string dica = QApplication::applicationDisplayName().toStdString();
   dica += estado.Enviando ? "\nEnvio das NFC-e: ativo" : "\nEnvio das NFC-e: parado";
   if (!estado.ComBancoDeDados) dica += "\nSem conexão com o banco de dados";
-  if (!estado.ComInternet) dica += "\nSem conexão com a internet";
+  if (!estado.ComInternet || !estado.MotivoSemConexao.empty())
+    dica += "\nComputador Sem Conexão Com Internet";
   if (!estado.MotivoSemConexao.empty()) dica += "\n" + estado.MotivoSemConexao;
   if (!ultimoErro_.empty()) {
     std::string texto = PrimeirosCaracteres(ultimoErro_, kLimiteErroDica);
