@@ -4,7 +4,12 @@
 // A real Firebird server on loopback, stopped under the window's send tick.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 
@@ -13,6 +18,7 @@
 #include "monitor/bandeja.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/main_form.h"
+#include "monitor/testing/tela_virtual.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -100,6 +106,112 @@ TEST_F(PerdaBancoTest, OneNoticeAndTheTrayRedBeforeIt) {
       << painelNoAviso;
   EXPECT_TRUE(timersParados);
   janela.Tag = 10;
+}
+
+
+// The same with the program itself, hidden in the tray of a virtual desktop,
+// and the server stopped under it: what the desktop shows, read from its
+// screen. The tray icon carries the red mark no later than the notice
+// appears, and one notice stays alone while it waits for the operator.
+TEST_F(PerdaBancoTest, TheProgramItselfShowsOneNoticeWithTheTrayAlreadyRed) {
+  const std::string semTela = teste::TTelaVirtual::MotivoIndisponivel();
+  if (!semTela.empty()) GTEST_SKIP() << semTela;
+  teste::TTelaVirtual tela(true);
+  const std::string exe = programa.Caminho() + "Quelvane";
+  std::filesystem::copy_file(NFE_MONITOR_EXE, exe,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::create_directory(programa.Caminho() + "run");
+  std::filesystem::permissions(programa.Caminho() + "run", std::filesystem::perms::owner_all);
+  QProcess monitor;
+  QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+  amb.insert("QT_QPA_PLATFORM", "xcb");
+  amb.insert("DISPLAY", QString::fromStdString(tela.Display()));
+  amb.insert("XDG_RUNTIME_DIR", QString::fromStdString(programa.Caminho() + "run"));
+  amb.remove("DBUS_SESSION_BUS_ADDRESS");
+  monitor.setProcessEnvironment(amb);
+  monitor.setProcessChannelMode(QProcess::MergedChannels);
+  monitor.start(QString::fromStdString(exe), {});
+  ASSERT_TRUE(monitor.waitForStarted());
+  const int64_t pid = monitor.processId();
+
+  // The mark's red on the tray panel is the tray's "no database", drawn over
+  // the program's icon.
+  const auto bandejaVermelha = [&](const QImage& imagem) {
+    // The panel sits at the bottom edge of the screen.
+    const QRect area(0, imagem.height() - 40, imagem.width(), 40);
+    int vermelhos = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor c = imagem.pixelColor(x, y);
+        vermelhos += std::abs(c.red() - 0xc0) < 24 && std::abs(c.green() - 0x39) < 24 &&
+                     std::abs(c.blue() - 0x2b) < 24;
+      }
+    return vermelhos >= 4;
+  };
+  const auto avisos = [&] {
+    int n = 0;
+    for (const auto& j : tela.Janelas())
+      n += j.Pid == pid && j.Nome == "Morvanto - 4.00";
+    return n;
+  };
+  // Started and gone to the tray: its window is no longer on screen.
+  QElapsedTimer relogio;
+  relogio.start();
+  bool vista = false, naBandeja = false;
+  while (!naBandeja && relogio.elapsed() < 60000 && monitor.state() == QProcess::Running) {
+    monitor.waitForFinished(100);
+    bool janelaVisivel = false;
+    for (const auto& j : tela.Janelas())
+      if (j.Pid == pid && j.Nome.starts_with("Vantrel")) janelaVisivel = true;
+    vista = vista || janelaVisivel;
+    naBandeja = vista && !janelaVisivel;
+  }
+  ASSERT_TRUE(naBandeja) << monitor.readAll().toStdString();
+  ASSERT_FALSE(bandejaVermelha(tela.Capturar()));
+
+  relogio.restart();
+  banco.reset();
+  servidor->Derrubar();
+  qint64 msVermelha = -1, msAviso = -1;
+  bool vermelhaNoAviso = false;
+  QImage noAviso;
+  while (msAviso < 0 && relogio.elapsed() < 60000 && monitor.state() == QProcess::Running) {
+    const int n = avisos();
+    const QImage imagem = tela.Capturar();
+    if (msVermelha < 0 && bandejaVermelha(imagem)) msVermelha = relogio.elapsed();
+    if (n > 0) {
+      msAviso = relogio.elapsed();
+      vermelhaNoAviso = bandejaVermelha(imagem);
+      noAviso = imagem;
+    }
+    monitor.waitForFinished(20);
+  }
+  ASSERT_GE(msAviso, 0) << monitor.readAll().toStdString();
+  std::cout << "server stopped -> tray red: " << msVermelha << " ms, notice on screen: " << msAviso
+            << " ms\n";
+  EXPECT_GE(msVermelha, 0);
+  EXPECT_LE(msVermelha, msAviso);
+  EXPECT_TRUE(vermelhaNoAviso);
+  // The notice waits; the timers that would meet the other connection's
+  // failure meanwhile run no more, so it stays the only one.
+  QElapsedTimer espera;
+  espera.start();
+  while (espera.elapsed() < 5000) {
+    EXPECT_EQ(avisos(), 1);
+    monitor.waitForFinished(250);
+  }
+  const char* pastaImagens = std::getenv("NFE_IMAGENS_TESTE");
+  noAviso.save(QString::fromStdString(
+      (pastaImagens && *pastaImagens ? std::string(pastaImagens) : programa.Caminho()) +
+      "/perda_banco_programa.png"));
+  // The operator closes it and answers No to the restart: the program ends.
+  for (int i = 0; i < 2 && monitor.state() == QProcess::Running; ++i) {
+    for (const auto& j : tela.Janelas())
+      if (j.Pid == pid && j.Nome == "Morvanto - 4.00") tela.Fechar(j.Id);
+    monitor.waitForFinished(3000);
+  }
+  EXPECT_TRUE(monitor.waitForFinished(20000));
+  EXPECT_EQ(monitor.exitCode(), 0);
 }
 
 }  // namespace
