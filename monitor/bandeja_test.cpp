@@ -173,7 +173,9 @@ TEST_F(BandejaJanelaTest, AnUnreachableAuthorityIsToldTheSameWayWhateverTheCause
                               return l.find(" : " + motivo) != std::string::npos;
                             }),
               1);
-    if (!doTransporte.empty()) EXPECT_NE(linhas.back().find(doTransporte), std::string::npos);
+    if (!doTransporte.empty()) {
+      EXPECT_NE(linhas.back().find(doTransporte), std::string::npos);
+    }
   };
 
   // The address refuses the connection: the probe tells it.

@@ -109,6 +109,10 @@ TEST_F(DialogosPrimeiroPlanoTest, EveryDialogOpensAboveTheWindowOnTopAndTakesThe
         break;  // the step has ended
       EXPECT_TRUE(emCima) << "a dialog of the helper is not on top with the focus: "
                           << pilha.Texto;
+      // A moment for it to paint, for the picture.
+      QElapsedTimer pintura;
+      pintura.start();
+      while (pintura.elapsed() < 300) ajudante.waitForReadyRead(50);
       // The window it covers stays on top the whole time.
       EXPECT_TRUE(pilha.principal.Acima) << pilha.Texto;
       const QImage imagem = tela->Capturar();

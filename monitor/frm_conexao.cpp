@@ -365,7 +365,7 @@ bool TfrmConexao::VerificarConexao(bool avisarSucesso) {
     FecharAguarde();
     Status("");
     const int codigo = RetornaCodigoErroISC(e.what());
-    if (const char* motivo = MotivoErroConexao(codigo)) {
+    if (MotivoErroConexao(codigo)) {
       QWidget* foco = nullptr;
       if (codigo == 335544344 || codigo == 335544528)
         foco = cbxArquivo;

@@ -4,22 +4,28 @@
 // A real Firebird server on loopback, stopped under the window's send tick.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
+#include "client/testing/componente_de_teste.h"
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
 #include "monitor/bandeja.h"
 #include "monitor/janela_aguarde.h"
+#include "monitor/configuracao_monitor.h"
 #include "monitor/main_form.h"
 #include "monitor/testing/tela_virtual.h"
 #include "platform/ui_hooks.h"
+#include "security/testing/test_certificates.h"
 
 namespace nfe {
 namespace {
@@ -118,6 +124,18 @@ TEST_F(PerdaBancoTest, TheProgramItselfShowsOneNoticeWithTheTrayAlreadyRed) {
   if (!semTela.empty()) GTEST_SKIP() << semTela;
   teste::TTelaVirtual tela(true);
   const std::string exe = programa.Caminho() + "Quelvane";
+  // A shop's settings, its configuration test passed long ago: the start
+  // reaches out to nothing, and sends once the authority's address answers
+  // (it does not here: the tray shows the orange cross, not the red mark).
+  TConfiguracaoMonitor cfg;
+  cfg.UF = "SP";
+  cfg.Ambiente = 1;
+  cfg.CaminhoCertificado = nfe::testing::CertificadosDeTeste().a1.pfx;
+  cfg.Senha = TBytesSeguros(nfe::testing::CertificadosDeTeste().senha);
+  cfg.IdToken = "1";
+  cfg.TokenHomologacao = TBytesSeguros(nfe::testing::CSCDeTeste);
+  GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(exe), cfg);
+  banco->Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
   std::filesystem::copy_file(NFE_MONITOR_EXE, exe,
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::create_directory(programa.Caminho() + "run");
@@ -134,40 +152,37 @@ TEST_F(PerdaBancoTest, TheProgramItselfShowsOneNoticeWithTheTrayAlreadyRed) {
   ASSERT_TRUE(monitor.waitForStarted());
   const int64_t pid = monitor.processId();
 
-  // The mark's red on the tray panel is the tray's "no database", drawn over
-  // the program's icon.
-  const auto bandejaVermelha = [&](const QImage& imagem) {
-    // The panel sits at the bottom edge of the screen.
-    const QRect area(0, imagem.height() - 40, imagem.width(), 40);
-    int vermelhos = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x) {
+  // The marks on the program's icon in the tray panel, at the bottom edge of
+  // the screen: red for an error (no database), orange for no connection.
+  const auto marca = [](const QImage& imagem, QRgb cor) {
+    int pontos = 0;
+    for (int y = imagem.height() - 40; y < imagem.height(); ++y)
+      for (int x = 0; x < imagem.width(); ++x) {
         const QColor c = imagem.pixelColor(x, y);
-        vermelhos += std::abs(c.red() - 0xc0) < 24 && std::abs(c.green() - 0x39) < 24 &&
-                     std::abs(c.blue() - 0x2b) < 24;
+        pontos += std::abs(c.red() - qRed(cor)) < 24 && std::abs(c.green() - qGreen(cor)) < 24 &&
+                  std::abs(c.blue() - qBlue(cor)) < 24;
       }
-    return vermelhos >= 4;
+    return pontos >= 4;
   };
+  const auto bandejaVermelha = [&](const QImage& imagem) { return marca(imagem, 0xc0392b); };
   const auto avisos = [&] {
     int n = 0;
     for (const auto& j : tela.Janelas())
       n += j.Pid == pid && j.Nome == "Morvanto - 4.00";
     return n;
   };
-  // Started and gone to the tray: its window is no longer on screen.
+  // Started, in the tray, and its first connection check answered: the
+  // orange cross (the authority's address is not reachable from here).
   QElapsedTimer relogio;
   relogio.start();
-  bool vista = false, naBandeja = false;
-  while (!naBandeja && relogio.elapsed() < 60000 && monitor.state() == QProcess::Running) {
+  QImage inicio;
+  while (relogio.elapsed() < 60000 && monitor.state() == QProcess::Running) {
+    inicio = tela.Capturar();
+    if (marca(inicio, 0xe67e22)) break;
     monitor.waitForFinished(100);
-    bool janelaVisivel = false;
-    for (const auto& j : tela.Janelas())
-      if (j.Pid == pid && j.Nome.starts_with("Vantrel")) janelaVisivel = true;
-    vista = vista || janelaVisivel;
-    naBandeja = vista && !janelaVisivel;
   }
-  ASSERT_TRUE(naBandeja) << monitor.readAll().toStdString();
-  ASSERT_FALSE(bandejaVermelha(tela.Capturar()));
+  ASSERT_TRUE(marca(inicio, 0xe67e22)) << monitor.readAll().toStdString();
+  ASSERT_FALSE(bandejaVermelha(inicio));
 
   relogio.restart();
   banco.reset();
@@ -205,12 +220,17 @@ TEST_F(PerdaBancoTest, TheProgramItselfShowsOneNoticeWithTheTrayAlreadyRed) {
       (pastaImagens && *pastaImagens ? std::string(pastaImagens) : programa.Caminho()) +
       "/perda_banco_programa.png"));
   // The operator closes it and answers No to the restart: the program ends.
-  for (int i = 0; i < 2 && monitor.state() == QProcess::Running; ++i) {
+  QElapsedTimer fim;
+  fim.start();
+  std::set<uint32_t> fechadas;
+  while (monitor.state() == QProcess::Running && fim.elapsed() < 30000) {
     for (const auto& j : tela.Janelas())
-      if (j.Pid == pid && j.Nome == "Morvanto - 4.00") tela.Fechar(j.Id);
-    monitor.waitForFinished(3000);
+      if (j.Pid == pid && j.Nome == "Morvanto - 4.00" && fechadas.insert(j.Id).second)
+        tela.Fechar(j.Id);
+    monitor.waitForFinished(200);
   }
-  EXPECT_TRUE(monitor.waitForFinished(20000));
+  EXPECT_EQ(monitor.state(), QProcess::NotRunning)
+      << fechadas.size() << " boxes closed; " << monitor.readAll().toStdString();
   EXPECT_EQ(monitor.exitCode(), 0);
 }
 

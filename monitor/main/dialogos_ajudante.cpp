@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     }
     Dizer("FIM");
     janela.Tag = 10;
-    QCoreApplication::quit();
+    // Leaves the loop at once: quitting would first ask the window to close.
+    QCoreApplication::exit(0);
   });
   return QApplication::exec();
 }
