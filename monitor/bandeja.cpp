@@ -156,15 +156,20 @@ void TBandeja::VerificarBandeja() {
 }
 
 void TBandeja::Atualizar(const TEstadoBandeja& estado) {
-  // The latest failure: why the authority is out of reach, which is more
-  // than the panel's general no-connection notice, or else the panel's error.
-  const std::string erro = !estado.MotivoSemConexao.empty() ? estado.MotivoSemConexao
-                                                            : ErroDoPainel(estado.Erro);
-  if (!erro.empty() && erro != erroNoPainel_) {
+  // The latest failure: a new reason why the authority is out of reach,
+  // which says more than the panel's no-connection notice beside it, or a
+  // new error in the panel.
+  const std::string erro = ErroDoPainel(estado.Erro);
+  const std::string& motivo = estado.MotivoSemConexao;
+  if (!motivo.empty() && motivo != motivoAnterior_) {
+    ultimoErro_ = motivo;
+    horaUltimoErro_ = Now();
+  } else if (motivo.empty() && !erro.empty() && erro != erroNoPainel_) {
     ultimoErro_ = erro;
     horaUltimoErro_ = Now();
   }
   erroNoPainel_ = erro;
+  motivoAnterior_ = motivo;
 
   std::string dica = QApplication::applicationDisplayName().toStdString();
   dica += estado.Enviando ? "\nEnvio das NFC-e: ativo" : "\nEnvio das NFC-e: parado";

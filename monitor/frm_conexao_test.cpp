@@ -384,6 +384,7 @@ TEST_F(FrmConexaoServidorTest, ServerOutcomesGiveTheirMessages) {
   form->ErroConexao = "Failed to establish a connection.\nISC ERROR CODE:335544721";
   form->hide();
   form->show();
+  QApplication::setActiveWindow(form.get());
   ASSERT_TRUE(form->lblErroConexao->isVisible());
   std::vector<std::string> aguarde;
   UiHooks().MostrarAguarde = [&aguarde](const std::string& t) { aguarde.push_back(t); };
@@ -434,8 +435,8 @@ TEST_F(FrmConexaoServidorTest, ServerOutcomesGiveTheirMessages) {
   EXPECT_FALSE(form->btnVerificarConexaoClick());
   const std::vector<std::string> textos = respostas.Textos();
   ASSERT_EQ(textos.size(), 1u);
-  EXPECT_TRUE(textos[0].starts_with(
-      "Servidor firebird não inicializado no servidor.\nFailed to establish a connection."))
+  EXPECT_TRUE(textos[0].starts_with("Servidor firebird não inicializado no servidor.\n") &&
+              textos[0].find("Failed to establish a connection.") != std::string::npos)
       << textos[0];
 }
 

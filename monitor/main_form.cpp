@@ -75,6 +75,10 @@ QString EstiloLed(const char* cor, int raio) {
       .arg(raio);
 }
 
+// The error panel's no-connection notice, as the send tick writes it.
+constexpr const char* kAvisoSemConexao =
+    "<  <<<< E R R O >>>> > Computador Sem Conexão Com Internet";
+
 QFont FonteCourier(bool negrito, bool italico) {
   QFont f("Courier New");
   f.setStyleHint(QFont::TypeWriter);
@@ -740,6 +744,10 @@ void TMainForm::MostrarMotivoSemConexao() {
   const std::string motivo =
       detalhe.empty() ? std::string() : "Rede conectada, mas " + detalhe + ".";
   if (motivo != motivoSemConexao_) {
+    // Reached again behind an answering port: the notice written for it
+    // goes (without internet the ticks clear their own).
+    if (motivo.empty() && ComInternet && painelErro->text() == Q(kAvisoSemConexao))
+      painelErro->setText(QString());
     motivoSemConexao_ = motivo;
     // The log has the transport's whole text besides.
     if (!motivo.empty())
@@ -757,7 +765,7 @@ void TMainForm::MostrarMotivoSemConexao() {
   // The no-connection notice the ticks give without internet, also when it
   // is the authority's handshake that fails behind an answering port.
   if (ErroDoPainel(painelErro->text().toStdString()).empty())
-    painelErro->setText(Q("<  <<<< E R R O >>>> > Computador Sem Conexão Com Internet"));
+    painelErro->setText(Q(kAvisoSemConexao));
 }
 
 void TMainForm::PintarLedAtivo(bool aceso) {
