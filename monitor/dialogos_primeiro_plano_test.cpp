@@ -89,6 +89,7 @@ TEST_F(DialogosPrimeiroPlanoTest, EveryDialogOpensAboveTheWindowOnTopAndTakesThe
   while (passo.starts_with("DIALOGO ")) {
     const std::string nome = passo.substr(8);
     SCOPED_TRACE(nome);
+    const bool soNoTopo = nome != "caixa_modo_compacto";
     // Each dialog of the step (a step may open a second one once the first
     // closes) must reach the top of the stack and the focus; the helper
     // names the next step once the last has closed.
@@ -102,19 +103,25 @@ TEST_F(DialogosPrimeiroPlanoTest, EveryDialogOpensAboveTheWindowOnTopAndTakesThe
         const bool ativo = pilha.topo.Id != 0 && tela->JanelaAtiva() == pilha.topo.Id;
         // The please-wait window only shows; it takes no focus.
         emCima = pilha.topo.Id != 0 && (ativo || nome == "aguarde");
-        if (emCima || ajudante.canReadLine() || ajudante.state() == QProcess::NotRunning) break;
+        // The desktop may mark the window kept on top a moment after the
+        // dialog is up.
+        if ((emCima && (pilha.principal.Acima || !soNoTopo)) || ajudante.canReadLine() ||
+            ajudante.state() == QProcess::NotRunning)
+          break;
         ajudante.waitForReadyRead(50);
       }
-      if (pilha.topo.Id == 0 && (ajudante.canReadLine() || ajudante.state() != QProcess::Running))
-        break;  // the step has ended
+      // The helper names its next step only once every dialog of this one
+      // has closed: a dialog up now is the next step's.
+      if (ajudante.canReadLine() || ajudante.state() != QProcess::Running) break;
       EXPECT_TRUE(emCima) << "a dialog of the helper is not on top with the focus: "
                           << pilha.Texto;
       // A moment for it to paint, for the picture.
       QElapsedTimer pintura;
       pintura.start();
       while (pintura.elapsed() < 300) ajudante.waitForReadyRead(50);
-      // The window it covers stays on top the whole time.
-      EXPECT_TRUE(pilha.principal.Acima) << pilha.Texto;
+      // The window it covers stays on top the whole time (the compact strip
+      // is a tool window, which the desktop may keep on top its own way).
+      if (soNoTopo) EXPECT_TRUE(pilha.principal.Acima) << pilha.Texto;
       const QImage imagem = tela->Capturar();
       const std::string arquivo = "dialogo_" + nome + "_" + std::to_string(++dialogos) + ".png";
       const char* pastaImagens = std::getenv("NFE_IMAGENS_TESTE");
@@ -132,7 +139,7 @@ TEST_F(DialogosPrimeiroPlanoTest, EveryDialogOpensAboveTheWindowOnTopAndTakesThe
     passo = Linha();
   }
   EXPECT_EQ(passo, "FIM");
-  EXPECT_GE(dialogos, 7);
+  EXPECT_GE(dialogos, 8);
   EXPECT_TRUE(ajudante.waitForFinished(30000));
   EXPECT_EQ(ajudante.exitCode(), 0) << ajudante.readAllStandardError().toStdString();
 }

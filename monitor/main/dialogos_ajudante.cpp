@@ -17,6 +17,8 @@
 
 #include "controls/dialogs.h"
 #include "database/please_wait.h"
+#include "database/dm_principal.h"
+#include "monitor/frm_conexao.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/main_form.h"
 
@@ -46,6 +48,14 @@ int main(int argc, char** argv) {
     janela.repaint();
   };
   aoTopo();
+  // The authority's address refuses: the status line, the lamp and the
+  // error panel say so, as the pictures show.
+  janela.InternetCheck->DefinirSitesTeste({"127.0.0.1:1"});
+  janela.InternetCheck->TimerOnTimer();
+  janela.InternetCheck->AguardarVerificacao();
+  janela.InternetCheck->TimerOnTimer();
+  janela.AtualizaLed();
+  nfe::TDMPrincipal dm(std::string(argv[1]) + "/Quelvane");
 
   const std::vector<std::pair<const char*, std::function<void()>>> passos = {
       // The data module's notices (a lost database) name no window.
@@ -56,6 +66,15 @@ int main(int argc, char** argv) {
                           "reiniciar a aplicação.");
        }},
       {"pergunta", [&] { nfe::PerguntarSimNao(&janela, "CONFIRMAÇÃO", "Confirma?"); }},
+      // The connection dialog as the start shows it after a failed connect.
+      {"conexao",
+       [&] {
+         nfe::TfrmConexao conexao(dm, std::string(argv[1]) + "/Quelvane");
+         conexao.ErroConexao =
+             "Unable to complete network request to host \"127.0.0.1\". Failed to establish a "
+             "connection.\nISC ERROR CODE:335544721";
+         nfe::ExecutarDialogo(conexao);
+       }},
       {"consulta_nfce", [&] { janela.ImpressaoConsultaErroClick(); }},
       {"periodo", [&] { janela.ImpressaoSelecionaDataClick(); }},
       {"salvar_log", [&] { janela.SalvarLogClick(); }},
