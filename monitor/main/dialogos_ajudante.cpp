@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
        [&] {
          nfe::TfrmConexao conexao(dm, std::string(argv[1]) + "/Quelvane");
          conexao.ErroConexao =
-             "Unable to complete network request to host \"127.0.0.1\". Failed to establish a "
-             "connection.\nISC ERROR CODE:335544721";
+             "ISC ERROR CODE:335544721\r\n\r\nISC ERROR MESSAGE:\r\nUnable to complete network "
+             "request to host \"127.0.0.1\".\r\nFailed to establish a connection.";
          nfe::ExecutarDialogo(conexao);
        }},
       {"consulta_nfce", [&] { janela.ImpressaoConsultaErroClick(); }},
