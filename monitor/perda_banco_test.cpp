@@ -16,16 +16,15 @@
 #include <set>
 #include <stdexcept>
 
-#include "client/testing/componente_de_teste.h"
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
 #include "monitor/bandeja.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/configuracao_monitor.h"
 #include "monitor/main_form.h"
+#include "monitor/testing/envio_teste.h"
 #include "monitor/testing/tela_virtual.h"
 #include "platform/ui_hooks.h"
-#include "security/testing/test_certificates.h"
 
 namespace nfe {
 namespace {
@@ -127,14 +126,7 @@ TEST_F(PerdaBancoTest, TheProgramItselfShowsOneNoticeWithTheTrayAlreadyRed) {
   // A shop's settings, its configuration test passed long ago: the start
   // reaches out to nothing, and sends once the authority's address answers
   // (it does not here: the tray shows the orange cross, not the red mark).
-  TConfiguracaoMonitor cfg;
-  cfg.UF = "SP";
-  cfg.Ambiente = 1;
-  cfg.CaminhoCertificado = nfe::testing::CertificadosDeTeste().a1.pfx;
-  cfg.Senha = TBytesSeguros(nfe::testing::CertificadosDeTeste().senha);
-  cfg.IdToken = "1";
-  cfg.TokenHomologacao = TBytesSeguros(nfe::testing::CSCDeTeste);
-  GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(exe), cfg);
+  GravarConfiguracaoMonitor(ArquivoConfiguracaoMonitor(exe), teste::ConfiguracaoDeLoja());
   banco->Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
   std::filesystem::copy_file(NFE_MONITOR_EXE, exe,
                              std::filesystem::copy_options::overwrite_existing);
