@@ -119,7 +119,7 @@ TEST_F(PerdaBancoTest, OneNoticeAndTheTrayRedBeforeIt) {
 // screen. The tray icon carries the red mark no later than the notice
 // appears, and one notice stays alone while it waits for the operator.
 TEST_F(PerdaBancoTest, TheProgramItselfShowsOneNoticeWithTheTrayAlreadyRed) {
-  const std::string semTela = teste::TTelaVirtual::MotivoIndisponivel();
+  const std::string semTela = teste::TTelaVirtual::MotivoIndisponivel(true);
   if (!semTela.empty()) GTEST_SKIP() << semTela;
   teste::TTelaVirtual tela(true);
   const std::string exe = programa.Caminho() + "Quelvane";

@@ -64,8 +64,8 @@ void Encerrar(pid_t& pid) {
 
 }  // namespace
 
-std::string TTelaVirtual::MotivoIndisponivel() {
-  for (const char* programa : {"Xvfb", "openbox"})
+std::string TTelaVirtual::MotivoIndisponivel(bool comBandeja) {
+  for (const char* programa : {"Xvfb", "openbox", comBandeja ? "trayer" : "Xvfb"})
     if (NoCaminho(programa).empty())
       return std::string("no ") + programa +
              " here, so no virtual desktop (apt-get install xvfb openbox trayer)";
@@ -137,7 +137,7 @@ TTelaVirtual::TTelaVirtual(bool comBandeja, int largura, int altura)
           },
           20))
     throw std::runtime_error("openbox did not start on " + display_);
-  if (comBandeja && !NoCaminho("trayer").empty()) {
+  if (comBandeja) {
     bandeja_ = Iniciar({"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
                         "request", "--height", "24", "--SetDockType", "true", "--transparent",
                         "false", "--tint", "0xdddddd"});

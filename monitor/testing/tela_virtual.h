@@ -18,8 +18,9 @@ namespace nfe::teste {
 
 class TTelaVirtual {
  public:
-  // Why no such desktop can start here; empty when it can.
-  static std::string MotivoIndisponivel();
+  // Why no such desktop (with a tray panel, when asked) can start here;
+  // empty when it can.
+  static std::string MotivoIndisponivel(bool comBandeja = false);
 
   explicit TTelaVirtual(bool comBandeja = false, int largura = 1024, int altura = 768);
   ~TTelaVirtual();
