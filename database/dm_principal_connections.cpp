@@ -185,12 +185,12 @@ void TDMPrincipal::TratarPerdaDeConexao(const TFbAttachment& conexao, const EFbE
   if (!conexao.Connected() || !EhConexaoPerdida(erro)) return;
   // One notice: while it is open, the other connection's failure (the server
   // that went away holds both) adds nothing.
-  if (avisandoPerdaDeConexao_) return;
-  avisandoPerdaDeConexao_ = true;
+  if (perdaDeConexaoAvisada_) return;
+  perdaDeConexaoAvisada_ = true;
   struct TAvisoEncerrado {
     bool& avisando;
     ~TAvisoEncerrado() { avisando = false; }
-  } avisoEncerrado{avisandoPerdaDeConexao_};
+  } avisoEncerrado{perdaDeConexaoAvisada_};
   // Never retried silently: the operator is told and the program ends.
   if (AoPerderConexao) AoPerderConexao(texto);
   Avisar(MostrarErro, texto);
