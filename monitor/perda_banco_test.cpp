@@ -75,7 +75,10 @@ TEST_F(PerdaBancoTest, OneNoticeAndTheTrayRedBeforeIt) {
   std::optional<TSituacaoBandeja> bandejaNoAviso;
   std::string dicaNoAviso, painelNoAviso;
   bool timersParados = false;
+  bool encerrado = false;
   const auto aviso = [&](const std::string&) {
+    // After the end of the program nothing more happens.
+    if (encerrado) return;
     if (++avisos > 1) return;
     bandejaNoAviso = janela.Bandeja->Situacao();
     dicaNoAviso = janela.Bandeja->Dica();
@@ -95,7 +98,10 @@ TEST_F(PerdaBancoTest, OneNoticeAndTheTrayRedBeforeIt) {
   janela.MostrarMensagem = aviso;
   dm.PerguntarSimNao = [](const std::string&) { return false; };
   // The program ends there; here the tick is left through an exception.
-  dm.EncerrarProcesso = [](int) { throw std::runtime_error("fim do programa"); };
+  dm.EncerrarProcesso = [&](int) {
+    encerrado = true;
+    throw std::runtime_error("fim do programa");
+  };
 
   banco.reset();
   servidor->Derrubar();
