@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <utility>
 
 namespace nfe {
@@ -13,32 +15,67 @@ TRespondedorDialogo& Respondedor() {
   return respondedor;
 }
 
+QPointer<QWidget>& Principal() {
+  static QPointer<QWidget> janela;
+  return janela;
+}
+
 QString TituloOuAplicacao(const std::string& titulo) {
   return titulo.empty() ? QApplication::applicationName() : QString::fromStdString(titulo);
 }
 
 bool Mostrar(QWidget* pai, TTipoDialogo tipo, const std::string& titulo, const std::string& texto) {
   if (Respondedor()) return Respondedor()({tipo, TituloOuAplicacao(titulo).toStdString(), texto});
-  const QString t = TituloOuAplicacao(titulo);
-  const QString m = QString::fromStdString(texto);
+  QMessageBox caixa(pai);
+  caixa.setWindowTitle(TituloOuAplicacao(titulo));
+  caixa.setText(QString::fromStdString(texto));
   switch (tipo) {
     case TTipoDialogo::Aviso:
-      QMessageBox::warning(pai, t, m);
-      return false;
-    case TTipoDialogo::Erro:
-      QMessageBox::critical(pai, t, m);
-      return false;
-    case TTipoDialogo::Informacao:
-      QMessageBox::information(pai, t, m);
-      return false;
-    case TTipoDialogo::Pergunta:
+      caixa.setIcon(QMessageBox::Warning);
       break;
+    case TTipoDialogo::Erro:
+      caixa.setIcon(QMessageBox::Critical);
+      break;
+    case TTipoDialogo::Informacao:
+      caixa.setIcon(QMessageBox::Information);
+      break;
+    case TTipoDialogo::Pergunta:
+      caixa.setIcon(QMessageBox::Question);
+      caixa.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      caixa.setDefaultButton(QMessageBox::No);
+      return ExecutarDialogo(caixa) == QMessageBox::Yes;
   }
-  return QMessageBox::question(pai, t, m, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-         QMessageBox::Yes;
+  caixa.setStandardButtons(QMessageBox::Ok);
+  ExecutarDialogo(caixa);
+  return false;
 }
 
 }  // namespace
+
+void DefinirJanelaPrincipal(QWidget* janela) { Principal() = janela; }
+
+QWidget* JanelaPrincipal() { return Principal().data(); }
+
+int ExecutarDialogo(QDialog& dialogo) {
+  QWidget* dono = dialogo.parentWidget();
+  if (!dono && JanelaPrincipal() && JanelaPrincipal() != &dialogo) {
+    // Owned, it opens over its window; a dialog of nobody opens behind a
+    // window that stays on top, and the program looks frozen.
+    dialogo.setParent(JanelaPrincipal(), dialogo.windowFlags());
+    dono = JanelaPrincipal();
+  }
+  // Above a window on top (the production test leaves the main window so,
+  // and so is the compact strip) only another window on top shows.
+  if (dono && (dono->window()->windowFlags() & Qt::WindowStaysOnTopHint))
+    dialogo.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  QPointer<QDialog> aberto(&dialogo);
+  QTimer::singleShot(0, &dialogo, [aberto] {
+    if (!aberto || !aberto->isVisible()) return;
+    aberto->raise();
+    aberto->activateWindow();
+  });
+  return dialogo.exec();
+}
 
 void DefinirRespondedorDialogos(TRespondedorDialogo respondedor) {
   Respondedor() = std::move(respondedor);

@@ -295,6 +295,7 @@ class TDMPrincipal {
   void PedirFechamento();
   void TratarPerdaDeConexao(const TFbAttachment& conexao, const EFbError& erro,
                             const std::string& texto);
+  bool perdaDeConexaoAvisada_ = false;  // the operator is being told of a lost connection
   void AbrirTabelasDaNota(int IDNFCE);
   void FecharTabelasDaNota();
   bool NotaAbertaE(std::optional<int> id);

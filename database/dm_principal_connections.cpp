@@ -183,6 +183,14 @@ void TDMPrincipal::TratarPerdaDeConexao(const TFbAttachment& conexao, const EFbE
   // Only a connection that was open can be lost; failed connects take their
   // normal course.
   if (!conexao.Connected() || !EhConexaoPerdida(erro)) return;
+  // One notice: while it is open, the other connection's failure (the server
+  // that went away holds both) adds nothing.
+  if (perdaDeConexaoAvisada_) return;
+  perdaDeConexaoAvisada_ = true;
+  struct TAvisoEncerrado {
+    bool& avisando;
+    ~TAvisoEncerrado() { avisando = false; }
+  } avisoEncerrado{perdaDeConexaoAvisada_};
   // Never retried silently: the operator is told and the program ends.
   if (AoPerderConexao) AoPerderConexao(texto);
   Avisar(MostrarErro, texto);

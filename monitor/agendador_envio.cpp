@@ -225,7 +225,7 @@ void TAgendadorEnvio::CheckNovaNFCeTimer() {
     passo = "ForaFunção";
     janela_.SetMostrarLog(mostrarLog);
     if (!ComInternet)
-      janela_.ShowPopUp(kTituloErro, kSemInternetTexto, 1, 1);
+      AvisoSemInternet();
     else if (!AutoridadeInalcancavel())
       ctdCheckInternetAtiva = 0;
     dm_->ChecarEnvioNFCe(0);
@@ -278,11 +278,11 @@ bool TAgendadorEnvio::TratarTipo(const TTipoPendente& pendente, int& id) {
       ctdCheckInternetAtiva = NumRepetChecInternet;
       if (tipo == 0) {
         id = RetornaIDProximaNFCeEnviar(tipo);
-        if (id > 0) AlterarStatusNFCeContingencia(id, 5, kSemInternetMotivo);
+        if (id > 0) AlterarStatusNFCeContingencia(id, 5, MotivoSemConexao());
       }
       janela_.ShowLogTela("--------------------------------");
       janela_.ShowLogTela(" ERRO >>>>  SEM CONEXÃO INTENET");
-      janela_.ShowPopUp(kTituloErro, kSemInternetTexto, 1, 1);
+      AvisoSemInternet();
     }
     return true;
   }
@@ -306,7 +306,7 @@ bool TAgendadorEnvio::TratarTipo(const TTipoPendente& pendente, int& id) {
     id = RetornaIDProximaNFCeEnviar(tipo);
     if (id <= 0 || disputas == kMaximoDisputas) return false;
     // Refreshes the contingency's type, date and reason of a row not taken yet.
-    if (tipo == 1) AlterarStatusNFCeContingencia(id, 5, kSemInternetMotivo);
+    if (tipo == 1) AlterarStatusNFCeContingencia(id, 5, MotivoSemConexao());
     if (dm_->ReservarNFCe(id, StatusNfceDoTipo(tipo))) break;
   }
   int lote = 0;
@@ -363,6 +363,15 @@ void TAgendadorEnvio::EntregarNota(const TTipoPendente& pendente, int id, int lo
       break;
   }
   EnviandoNFCe = false;
+}
+
+void TAgendadorEnvio::AvisoSemInternet() {
+  if (janela_.InternetVerificada()) janela_.ShowPopUp(kTituloErro, kSemInternetTexto, 1, 1);
+}
+
+const char* TAgendadorEnvio::MotivoSemConexao() const {
+  // The invoice says which was missing: the internet, or only the authority.
+  return janela_.SoAutoridadeInalcancavel() ? kSemAutoridadeMotivo : kSemInternetMotivo;
 }
 
 bool TAgendadorEnvio::AutoridadeInalcancavel() {

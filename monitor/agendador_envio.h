@@ -84,6 +84,11 @@ class TJanelaEnvio {
   // The send procedure, which knows whether the authority could be reached
   // by the last calls; none: it always could.
   virtual TEnvioNFCe* ProcedimentoEnvio() { return nullptr; }
+  // Whether the internet monitor has answered yet: before, nothing is known
+  // to be missing.
+  virtual bool InternetVerificada() const { return true; }
+  // The network is there, only the authority's address is out of reach.
+  virtual bool SoAutoridadeInalcancavel() const { return false; }
 };
 
 class TAgendadorEnvio {
@@ -149,7 +154,10 @@ class TAgendadorEnvio {
   void EntregarNota(const TTipoPendente& pendente, int id, int lote);
   bool ExisteNotaAberta() const;
   std::string NumeroNFAberta() const;
+  // The no-internet notice, once the internet monitor has answered.
   void AvisoSemInternet();
+  // The contingency reason for a sale that cannot reach the authority.
+  const char* MotivoSemConexao() const;
   // The last calls found the authority out of reach although the internet
   // is there.
   bool AutoridadeInalcancavel();

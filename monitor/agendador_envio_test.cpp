@@ -48,8 +48,12 @@ class TJanelaTeste : public TJanelaEnvio {
   std::vector<TEntrega> entregas;
   std::function<void(const TEntrega&)> aoEntregar;  // runs inside the hand-off
   bool statusServico = true;
+  bool internetVerificada = true;  // the internet monitor has answered
+  bool soAutoridade = false;       // the network is up, the authority out of reach
 
   int TagJanela() const override { return Tag; }
+  bool InternetVerificada() const override { return internetVerificada; }
+  bool SoAutoridadeInalcancavel() const override { return soAutoridade; }
   bool MostrarLog() const override { return mostrarLog; }
   void SetMostrarLog(bool m) override { mostrarLog = m; }
   bool EnvioAtivo() const override { return ativo; }
@@ -367,6 +371,40 @@ TEST_F(AgendadorTest, ThreeTicksWithoutInternetMoveTheOldestNewInvoiceToContinge
   agendador.ctdCheckInternetAtiva = 3;
   agendador.CheckNovaNFCeTimer();
   EXPECT_EQ(agendador.ctdCheckInternetAtiva, 0);
+}
+
+// Before the internet monitor has answered nothing is known to be missing,
+// and no notice says otherwise; once it has, the sale put into contingency
+// says what was missing: the internet, or only the authority's address.
+TEST_F(AgendadorTest, TheNoInternetNoticeWaitsForTheMonitorAndTheReasonSaysWhatWasMissing) {
+  agendador.NumRepetChecInternet = 1;
+  agendador.ComInternet = false;
+  janela.internetVerificada = false;
+  agendador.CheckNovaNFCeTimer();
+  EXPECT_TRUE(janela.mensagens.empty());
+
+  janela.internetVerificada = true;
+  struct Caso {
+    bool soAutoridade;
+    const char* motivo;
+  } casos[] = {{false, "Computador sem conexão com internet"},
+               {true, "Sem conexão com o servidor da SEFAZ"}};
+  int id = 30;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.motivo);
+    janela.soAutoridade = c.soAutoridade;
+    janela.mensagens.clear();
+    programa.Nota(++id, 0, 0);
+    agendador.CheckNovaNFCeTimer();
+    EXPECT_EQ(Valor("STATUS_NFCE", id), 5);
+    EXPECT_EQ(programa.banco.Texto("select CONTINGENCIA_MOTIVO from NFCE where ID = " +
+                                   std::to_string(id)),
+              c.motivo);
+    EXPECT_NE(std::find(janela.mensagens.begin(), janela.mensagens.end(),
+                        "popup: <<<< E R R O >>>>|Computador Sem Conexão Com Internet"),
+              janela.mensagens.end());
+    Marcar(id, 6, 0);
+  }
 }
 
 // The authority refuses a normal emission more than five minutes old: a sale

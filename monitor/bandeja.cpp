@@ -156,17 +156,26 @@ void TBandeja::VerificarBandeja() {
 }
 
 void TBandeja::Atualizar(const TEstadoBandeja& estado) {
+  // The latest failure: a new reason why the authority is out of reach,
+  // which says more than the panel's no-connection notice beside it, or a
+  // new error in the panel.
   const std::string erro = ErroDoPainel(estado.Erro);
-  if (!erro.empty() && erro != erroNoPainel_) {
+  const std::string& motivo = estado.MotivoSemConexao;
+  if (!motivo.empty() && motivo != motivoAnterior_) {
+    ultimoErro_ = motivo;
+    horaUltimoErro_ = Now();
+  } else if (motivo.empty() && !erro.empty() && erro != erroNoPainel_) {
     ultimoErro_ = erro;
     horaUltimoErro_ = Now();
   }
   erroNoPainel_ = erro;
+  motivoAnterior_ = motivo;
 
   std::string dica = QApplication::applicationDisplayName().toStdString();
   dica += estado.Enviando ? "\nEnvio das NFC-e: ativo" : "\nEnvio das NFC-e: parado";
   if (!estado.ComBancoDeDados) dica += "\nSem conexão com o banco de dados";
-  if (!estado.ComInternet) dica += "\nSem conexão com a internet";
+  if (!estado.ComInternet || !estado.MotivoSemConexao.empty())
+    dica += "\nComputador Sem Conexão Com Internet";
   if (!estado.MotivoSemConexao.empty()) dica += "\n" + estado.MotivoSemConexao;
   if (!ultimoErro_.empty()) {
     std::string texto = PrimeirosCaracteres(ultimoErro_, kLimiteErroDica);

@@ -86,6 +86,7 @@ class TBandeja : public QObject {
   bool iconeDefinido_ = false;
   std::string dica_;
   std::string erroNoPainel_;
+  std::string motivoAnterior_;
   std::string ultimoErro_;
   TDateTime horaUltimoErro_ = 0;
   int mudancas_ = 0;

@@ -97,7 +97,7 @@ TEST_F(BandejaJanelaTest, TooltipAndIconFollowTheWindowAndAClickBringsItBack) {
   janela.AtualizaLed();
   EXPECT_EQ(janela.Bandeja->Situacao(), TSituacaoBandeja::SemInternet);
   EXPECT_EQ(dica(),
-            "Morvanto - 4.00\nEnvio das NFC-e: parado\nSem conexão com a internet\n"
+            "Morvanto - 4.00\nEnvio das NFC-e: parado\nComputador Sem Conexão Com Internet\n"
             "Último erro (14/03/2026 09:30:00): " +
                 janela.painelErro->text().toStdString());
   SetClock({});
@@ -144,78 +144,132 @@ TEST_F(BandejaJanelaTest, ALostDatabaseShowsInTheTrayAndStopsSending) {
   janela.Tag = 10;
 }
 
-// The network is up but the authority's address does not answer: the prescribed
-// texts stay, and the status line, the log and the tooltip say which address
-// and how.
-TEST_F(BandejaJanelaTest, AnUnreachableAuthorityIsToldWithItsAddressAndHow) {
+// The network is up but the authority cannot be reached: whatever the cause,
+// it is shown the same way. The orange cross, the lamp red, the no-connection
+// notice, and the address with its port and the cause in Portuguese on the
+// status line and in the tooltip, the latest cause as the last error; the log
+// has the transport's whole text.
+TEST_F(BandejaJanelaTest, AnUnreachableAuthorityIsToldTheSameWayWhateverTheCause) {
   TMainForm janela(&programa.dm, programa.exe);
   janela.Tag = 1;
+  janela.show();
+  const auto& linhas = janela.tsHistorico.Linhas();
+  int minuto = 0;
+  const auto conferir = [&](const std::string& motivo, const std::string& doTransporte) {
+    const std::string hora = "14/03/2026 10:" + std::string(minuto < 10 ? "0" : "") +
+                             std::to_string(minuto) + ":00";
+    EXPECT_EQ(janela.LogTela->text().toStdString(), motivo);
+    EXPECT_FALSE(janela.Leds.Internet);
+    EXPECT_TRUE(janela.LedInternet->styleSheet().contains("#FF0000"));
+    EXPECT_EQ(janela.Bandeja->Situacao(), TSituacaoBandeja::SemInternet);
+    EXPECT_EQ(janela.Bandeja->Dica(),
+              "Morvanto - 4.00\nEnvio das NFC-e: parado\nComputador Sem Conexão Com Internet\n" +
+                  motivo + "\nÚltimo erro (" + hora + "): " + motivo);
+    EXPECT_NE(janela.painelErro->text().toStdString().find("Computador Sem Conexão Com Internet"),
+              std::string::npos);
+    // Told once, with the transport's own text (English included) only there.
+    EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(),
+                            [&](const std::string& l) {
+                              return l.find(" : " + motivo) != std::string::npos;
+                            }),
+              1);
+    if (!doTransporte.empty()) {
+      EXPECT_NE(linhas.back().find(doTransporte), std::string::npos);
+    }
+  };
+
+  // The address refuses the connection: the probe tells it.
   const testing::TPortaFechada fechada;
   const std::string endereco = "127.0.0.1:" + std::to_string(fechada.porta);
   janela.InternetCheck->DefinirSitesTeste({endereco});
-  const auto verificar = [&] {
-    janela.InternetCheck->TimerOnTimer();  // starts a probe
-    janela.InternetCheck->AguardarVerificacao();
-    janela.InternetCheck->TimerOnTimer();  // takes its outcome over
-    janela.AtualizaLed();
-  };
-  verificar();
-  const std::string motivo = "Rede conectada, mas " + endereco + " recusou a conexão.";
+  SetClock([&] { return EncodeDateTime(2026, 3, 14, 10, static_cast<uint16_t>(minuto), 0, 0); });
+  janela.InternetCheck->TimerOnTimer();  // starts a probe
+  janela.InternetCheck->AguardarVerificacao();
+  janela.InternetCheck->TimerOnTimer();  // takes its outcome over
+  janela.AtualizaLed();
   EXPECT_FALSE(janela.ComInternet);
-  EXPECT_EQ(janela.LogTela->text().toStdString(), motivo);
-  EXPECT_EQ(janela.Bandeja->Situacao(), TSituacaoBandeja::SemInternet);
-  EXPECT_EQ(janela.Bandeja->Dica(),
-            "Morvanto - 4.00\nEnvio das NFC-e: parado\nSem conexão com a internet\n" + motivo);
-  // The prescribed panel text stays as it is.
-  janela.ShowPopUp(" <<<< E R R O >>>>", "Computador Sem Conexão Com Internet", 1, 1);
-  EXPECT_EQ(janela.painelErro->text().toStdString(),
-            "<  <<<< E R R O >>>> > Computador Sem Conexão Com Internet");
+  conferir("Rede conectada, mas " + endereco + " recusou a conexão.", "");
   // A tick's lines pass over the status line; where they stop, the reason
-  // stands again, and the log has it once.
+  // stands again.
   janela.ShowLogTela("Checagem no Timer interno...");
-  verificar();
-  EXPECT_EQ(janela.LogTela->text().toStdString(), motivo);
-  const auto& linhas = janela.tsHistorico.Linhas();
-  EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(),
-                          [&](const std::string& l) { return l.ends_with(" : " + motivo); }),
-            1);
-  janela.show();
+  janela.AtualizaLed();
+  conferir("Rede conectada, mas " + endereco + " recusou a conexão.", "");
+
+  // The port answers, but the calls cannot connect behind it: the last call
+  // that could not leave tells how, through the transport's code.
+  ASSERT_EQ(listen(fechada.fd, 1), 0);
+  janela.InternetCheck->SetInternet_ATIVA(true);
+  ASSERT_TRUE(janela.Envio);
+  const std::string url = "URL: https://nfce.fazenda.sp.gov.br:8443/ws/NFeStatusServico4.asmx";
+  struct Caso {
+    int codigo;
+    std::string doTransporte, causa;
+  } casos[] = {
+      {12045,
+       "certificado do servidor não confiável: emitido por autoridade desconhecida (unable to "
+       "get local issuer certificate)",
+       ": certificado de emissor desconhecido"},
+      {12037, "certificado do servidor não confiável: fora da validade (certificate has expired)",
+       ": certificado fora da validade"},
+      {12157, "Erro relacionado ao Canal Seguro (alerta TLS: handshake failure)",
+       ": falha na conexão segura"},
+      {12002, "TimeOut de Requisição", " não respondeu a tempo"},
+      {12029, "Conexão com o Servidor falhou", " não aceitou a conexão"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    ++minuto;
+    janela.Envio->AutoridadeInalcancavel = true;
+    janela.Envio->MotivoSemConexao = "Erro ao consultar o status do serviço\r\nErro Interno: " +
+                                     std::to_string(c.codigo) + "\r\nErro HTTP: 0\r\n" + url +
+                                     "\r\nErro: " + std::to_string(c.codigo) + " - " +
+                                     c.doTransporte;
+    janela.AtualizaLed();
+    EXPECT_TRUE(janela.ComInternet);  // what the ticks decide by is left as it is
+    conferir("Rede conectada, mas nfce.fazenda.sp.gov.br:8443" + c.causa + " (" +
+                 std::to_string(c.codigo) + ").",
+             c.doTransporte);
+  }
   EXPECT_TRUE(
       teste::GuardarImagem(*janela.pnlStatus, programa.pasta.Caminho(), "sefaz_inacessivel.png"));
 
-  // The address answers again: no reason is left anywhere.
-  ASSERT_EQ(listen(fechada.fd, 1), 0);
-  verificar();
-  EXPECT_TRUE(janela.ComInternet);
-  EXPECT_EQ(janela.Bandeja->Dica().find("Rede conectada"), std::string::npos);
-
-  // The address takes connections but the authority's handshake fails: the
-  // probe cannot see it, the last call that could not leave tells it.
-  ASSERT_TRUE(janela.Envio);
-  janela.Envio->AutoridadeInalcancavel = true;
-  janela.Envio->MotivoSemConexao =
-      "Erro ao consultar o status do serviço\r\nErro Interno: 12045\r\nErro HTTP: 0\r\n"
-      "URL: https://nfce.fazenda.sp.gov.br/ws/NFeStatusServico4.asmx\r\n"
-      "Erro: 12045 - certificado do servidor não confiável: emitido por autoridade desconhecida";
-  janela.AtualizaLed();
-  const std::string tls =
-      "Rede conectada, mas a SEFAZ em nfce.fazenda.sp.gov.br não foi alcançada: 12045 - "
-      "certificado do servidor não confiável: emitido por autoridade desconhecida.";
-  EXPECT_TRUE(janela.ComInternet);
-  // The status line elides what does not fit; the tooltip and the log hold it whole.
-  EXPECT_TRUE(janela.LogTela->text().toStdString().starts_with(tls.substr(0, 80)))
-      << janela.LogTela->text().toStdString();
-  EXPECT_EQ(janela.Bandeja->Situacao(), TSituacaoBandeja::SemInternet);
-  EXPECT_TRUE(
-      janela.Bandeja->Dica().starts_with("Morvanto - 4.00\nEnvio das NFC-e: parado\n" + tls + "\n"))
-      << janela.Bandeja->Dica();
-  EXPECT_TRUE(linhas.back().ends_with(" : " + tls)) << linhas.back();
-  // Reached again: gone.
+  // Reached again: no reason is left, the lamp green.
   janela.Envio->AutoridadeInalcancavel = false;
   janela.Envio->MotivoSemConexao.clear();
   janela.AtualizaLed();
-  EXPECT_EQ(janela.Bandeja->Dica().find("Rede conectada"), std::string::npos);
+  EXPECT_NE(janela.Bandeja->Dica().find("\nÚltimo erro (14/03/2026 10:05:00): Rede conectada, "
+                                       "mas nfce.fazenda.sp.gov.br:8443 não aceitou a conexão "
+                                       "(12029)."),
+            std::string::npos)
+      << janela.Bandeja->Dica();
+  EXPECT_EQ(janela.Bandeja->Dica().find("Computador Sem Conexão"), std::string::npos);
+  EXPECT_TRUE(janela.Leds.Internet);
   EXPECT_NE(janela.Bandeja->Situacao(), TSituacaoBandeja::SemInternet);
+  SetClock({});
+  janela.Tag = 10;
+}
+
+// Until the first probe has answered, nothing has failed: the tray stays
+// neutral and records no last error, through the start and its first ticks.
+TEST_F(BandejaJanelaTest, NoFailureIsRecordedBeforeTheFirstProbeAnswers) {
+  TMainForm janela(&programa.dm, programa.exe);
+  janela.Tag = 1;
+  janela.AtualizaLed();
+  ASSERT_FALSE(janela.InternetCheck->Respondeu());
+  ASSERT_FALSE(janela.ComInternet);  // what the ticks go by: not known to be there
+  EXPECT_EQ(janela.Bandeja->Situacao(), TSituacaoBandeja::Parado);
+  EXPECT_EQ(janela.Bandeja->Dica(), "Morvanto - 4.00\nEnvio das NFC-e: parado");
+  // A send tick meanwhile gives no no-internet notice.
+  janela.Agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(janela.painelErro->text().toStdString().find("Sem Conexão"), std::string::npos);
+  EXPECT_EQ(janela.Bandeja->Dica().find("Sem Conexão"), std::string::npos);
+  EXPECT_NE(janela.Bandeja->Situacao(), TSituacaoBandeja::SemInternet);
+
+  // The probe answers that there is none: now it is told.
+  janela.InternetCheck->SetInternet_ATIVA(false);
+  janela.Agendador.CheckNovaNFCeTimer();
+  EXPECT_EQ(janela.Bandeja->Situacao(), TSituacaoBandeja::SemInternet);
+  EXPECT_NE(janela.Bandeja->Dica().find("Computador Sem Conexão Com Internet"), std::string::npos);
   janela.Tag = 10;
 }
 

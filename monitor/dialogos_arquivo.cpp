@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "controls/dialogs.h"
 #include "monitor/texto_qt.h"
 #include "platform/files.h"
 
@@ -24,7 +25,7 @@ std::string TShellDiretorios::Executar(QWidget* pai, const std::string& pasta) c
   dialogo.setOption(QFileDialog::ShowDirsOnly);
   dialogo.setLabelText(QFileDialog::FileName, RotuloCaminho);
   if (!pasta.empty() && PastaExiste(pasta)) dialogo.setDirectory(Q(pasta));
-  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return "";
+  if (ExecutarDialogo(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return "";
   return S(dialogo.selectedFiles().first());
 }
 

@@ -41,13 +41,8 @@ class EncerramentoTest : public nfe::testing::AutoridadeTest {
     fs::create_directories(pasta + "xml");
     ::mkdir((pasta + "run").c_str(), 0700);
 
+    cfg = teste::ConfiguracaoDeLoja();
     cfg.INTERV_ENVIO_NFCE = 1;
-    cfg.UF = "SP";
-    cfg.Ambiente = 1;
-    cfg.CaminhoCertificado = nfe::testing::CertificadosDeTeste().a1.pfx;
-    cfg.Senha = TBytesSeguros(nfe::testing::CertificadosDeTeste().senha);
-    cfg.IdToken = "1";
-    cfg.TokenHomologacao = TBytesSeguros(nfe::testing::CSCDeTeste);
     cfg.PastaCertificadosConfiaveis = pasta + "confianca/";
     cfg.PathSalvar = pasta + "xml";
     cfg.TimeOut = 6;

@@ -89,28 +89,72 @@ bool EhFalhaDeGravacao(const std::string& mensagem) {
   return false;
 }
 
+namespace {
+
+// What became of the connection to the authority's address, in the shop's
+// words, for the transport's code of a call that could not connect.
+std::string CausaSemConexao(int codigo, const std::string& destino) {
+  switch (codigo) {
+    case 12002:
+      return destino + " não respondeu a tempo";
+    case 12007:
+      return "o nome de " + destino + " não foi encontrado";
+    case 12029:
+      return destino + " não aceitou a conexão";
+    case 12030:
+      return destino + ": conexão segura encerrada";
+    case 12031:
+      return destino + ": conexão interrompida";
+    case 12037:
+      return destino + ": certificado fora da validade";
+    case 12038:
+      return destino + ": certificado de outro nome";
+    case 12044:
+      return destino + ": exige o certificado digital do cliente";
+    case 12045:
+      return destino + ": certificado de emissor desconhecido";
+    case 12157:
+      return destino + ": falha na conexão segura";
+    case 12175:
+      return destino + ": certificado não confiável";
+    default:
+      return destino + " não foi alcançada";
+  }
+}
+
+}  // namespace
+
 std::string FalhaDeConexaoComAutoridade(const std::string& erro) {
-  std::string host, linha, primeira;
+  std::string destino;
+  int codigo = 0;
   for (std::string l : SplitLines(erro)) {
     l = Trim(l);
-    if (l.empty()) continue;
-    if (primeira.empty()) primeira = l;
-    if (host.empty() && l.starts_with("URL: ")) {
+    if (destino.empty() && l.starts_with("URL: ")) {
       std::string url = l.substr(5);
+      std::string porta = StartsText("http://", url) ? "80" : "443";
       if (const size_t esquema = url.find("://"); esquema != std::string::npos)
         url = url.substr(esquema + 3);
-      host = url.substr(0, url.find_first_of("/:?"));
+      std::string hostPorta = url.substr(0, url.find_first_of("/?"));
+      if (const size_t p = hostPorta.rfind(':');
+          p != std::string::npos && hostPorta.find(']', p) == std::string::npos) {
+        porta = hostPorta.substr(p + 1);
+        hostPorta.resize(p);
+      }
+      if (!hostPorta.empty()) destino = hostPorta + ":" + porta;
     }
-    // The transport's line: five digits of its code, " - " and its text.
+    // The transport's line: five digits of its code, then " - " and its text.
     const size_t traco = l.find(" - ");
-    if (linha.empty() && traco != std::string::npos && traco >= 5 &&
+    if (codigo == 0 && traco != std::string::npos && traco >= 5 &&
         std::all_of(l.begin() + traco - 5, l.begin() + traco,
                     [](char c) { return c >= '0' && c <= '9'; }))
-      linha = l.substr(traco - 5);
+      codigo = static_cast<int>(StrToIntDef(l.substr(traco - 5, 5), 0));
   }
-  if (primeira.empty()) return "";
-  return "a SEFAZ" + (host.empty() ? std::string() : " em " + host) +
-         " não foi alcançada: " + (linha.empty() ? primeira : linha);
+  if (Trim(erro).empty()) return "";
+  // The transport's own text (some of it the TLS library's, in English) is
+  // for the log; the screens say what it means, the code last.
+  std::string texto = CausaSemConexao(codigo, destino.empty() ? "a SEFAZ" : destino);
+  if (codigo != 0) texto += " (" + std::to_string(codigo) + ")";
+  return texto;
 }
 
 TEnvioNFCe::TEnvioNFCe(TDMPrincipal& dm, TVEVuNFe& componente, TRegistroLog& historico)

@@ -55,10 +55,10 @@ std::string RetornaMsgPreencheVEVuParaEnvio(int INDICE);
 bool EhFalhaDeTransporte(const std::string& mensagem);
 // True when the text says a file or folder could not be written.
 bool EhFalhaDeGravacao(const std::string& mensagem);
-// For the screens: the authority's host and the transport's own line
-// ("12045 - certificado ...") out of the error block of a call that could
-// not connect, as "a SEFAZ em HOST não foi alcançada: LINHA"; empty for an
-// empty text.
+// For the screens: the authority's address with its port and what became of
+// the connection, in Portuguese, the transport's code last, out of the error
+// block of a call that could not connect ("HOST:443: certificado de emissor
+// desconhecido (12045)"); empty for an empty text.
 std::string FalhaDeConexaoComAutoridade(const std::string& erro);
 
 class TEnvioNFCe {

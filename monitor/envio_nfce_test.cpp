@@ -345,11 +345,11 @@ TEST_F(EnvioNFCeTest, WritesEachOutcomeToTheRowItsHistoryAndTheLog) {
       EXPECT_TRUE(NoLog("12029 - "));
     }
     if (std::string(c.nome) == "untrusted authority (12045)") {
-      // What the screens tell of it: the host and the transport's own line.
+      // What the screens tell of it: the address with its port and the cause
+      // in words, the transport's code last; its English text is not there.
       const std::string tela = FalhaDeConexaoComAutoridade(envio.MotivoSemConexao);
-      EXPECT_TRUE(tela.starts_with("a SEFAZ em 127.0.0.1 não foi alcançada: 12045 - certificado"))
-          << tela;
-      EXPECT_EQ(tela.find('\n'), std::string::npos) << tela;
+      EXPECT_EQ(tela, "127.0.0.1:" + std::to_string(autoridade.Port()) +
+                          ": certificado de emissor desconhecido (12045)");
     }
     if (std::string(c.nome) == "time-out (12002)") {
       EXPECT_NE(erro.find("12002 - "), std::string::npos) << erro;

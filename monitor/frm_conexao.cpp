@@ -80,13 +80,15 @@ const char* MotivoErroConexao(int codigo) {
 
 // Why a connection failed, in words first: what it means to the shop, the
 // engine's own text, and its code last, for the technician.
-QString DescreverErroConexao(const std::string& erro) {
+std::string MotivoDaFalhaDeConexao(const std::string& erro) {
   const int codigo = RetornaCodigoErroISC(erro);
-  QString texto = Q("Não foi possível conectar ao banco de dados:");
-  if (const char* motivo = MotivoErroConexao(codigo)) texto += "\n" + Q(motivo);
-  if (const std::string proprio = TextoErroISC(erro); !proprio.empty()) texto += "\n" + Q(proprio);
-  if (codigo != 0) texto += Q("\n(ISC ERROR CODE:" + std::to_string(codigo) + ")");
-  return texto;
+  std::vector<std::string> linhas;
+  if (const char* motivo = MotivoErroConexao(codigo)) linhas.emplace_back(motivo);
+  if (const std::string proprio = TextoErroISC(erro); !proprio.empty()) linhas.push_back(proprio);
+  if (codigo != 0) linhas.push_back("(ISC ERROR CODE:" + std::to_string(codigo) + ")");
+  std::string texto;
+  for (const std::string& l : linhas) texto += (texto.empty() ? "" : "\n") + l;
+  return texto.empty() ? Trim(erro) : texto;
 }
 
 }  // namespace
@@ -227,10 +229,16 @@ void TfrmConexao::FormShow() {
   MostrarDados(
       LerDadosConexao(TMemIniFile(ArquivoBancoDadosIni()), NomeConfiguracao, ArquivoPadrao()));
   cbxSevidorPropertiesChange();
-  // The operator sees why the program is asking, and can pass the text on:
-  // the dialog grows to show it whole.
-  const bool comErro = !Trim(ErroConexao).empty();
-  lblErroConexao->setText(comErro ? DescreverErroConexao(ErroConexao) : QString());
+  MostrarErroConexao(ErroConexao);
+}
+
+void TfrmConexao::MostrarErroConexao(const std::string& erro) {
+  // The operator sees why the connection failed, and can pass the text on:
+  // the dialog grows to show it whole. A connection that worked clears it.
+  const bool comErro = !Trim(erro).empty();
+  lblErroConexao->setText(
+      comErro ? Q("Não foi possível conectar ao banco de dados:\n" + MotivoDaFalhaDeConexao(erro))
+              : QString());
   lblErroConexao->setToolTip(lblErroConexao->text());
   lblErroConexao->setVisible(comErro);
   const int altura =
@@ -357,7 +365,7 @@ bool TfrmConexao::VerificarConexao(bool avisarSucesso) {
     FecharAguarde();
     Status("");
     const int codigo = RetornaCodigoErroISC(e.what());
-    if (const char* motivo = MotivoErroConexao(codigo)) {
+    if (MotivoErroConexao(codigo)) {
       QWidget* foco = nullptr;
       if (codigo == 335544344 || codigo == 335544528)
         foco = cbxArquivo;
@@ -366,14 +374,21 @@ bool TfrmConexao::VerificarConexao(bool avisarSucesso) {
       else if (codigo == 335544472)
         foco = SameText(S(edtUsuario->text()), "SYSDBA") ? static_cast<QWidget*>(edtSenha)
                                                          : static_cast<QWidget*>(edtUsuario);
-      Recusar(motivo, foco);
+      // The same reason the start shows: its meaning, the engine's own
+      // text and its code.
+      MostrarErroConexao(e.what());
+      Recusar(MotivoDaFalhaDeConexao(e.what()), foco);
     } else {
-      MostrarErro(this, std::string("Erro na conexão ao banco de dados.\r\r") + e.what(), kCaption);
+      MostrarErroConexao(e.what());
+      MostrarErro(this,
+                  "Erro na conexão ao banco de dados.\r\r" + MotivoDaFalhaDeConexao(e.what()),
+                  kCaption);
     }
     return false;
   }
   FecharAguarde();
   Status("");
+  MostrarErroConexao("");
   ProcessarMensagens();
   if (avisarSucesso) MostrarInformacao(this, "Conectado ao banco de dados.", kCaption);
   return true;
@@ -472,7 +487,7 @@ void TfrmConexao::btnArquivoClick() {
     dialogo.setDirectory(Q(atual));
   else if (PastaExiste(pastaExe_ + "Banco"))
     dialogo.setDirectory(Q(pastaExe_ + "Banco"));
-  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+  if (ExecutarDialogo(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
   cbxArquivo->setEditText(dialogo.selectedFiles().first());
 }
 
@@ -498,7 +513,7 @@ void TfrmConexao::btnSalvarClick() {
   const std::string host = RetornaNomeComputador();
   QFileDialog dialogo(this);
   PrepararDialogoCfg(dialogo, true);
-  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+  if (ExecutarDialogo(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
   Status("Salvando configuração da conexão...");
   // A local database is saved as this computer's server, for the other
   // computers of the shop.
@@ -519,7 +534,7 @@ void TfrmConexao::btnSalvarClick() {
 void TfrmConexao::btnAbrirClick() {
   QFileDialog dialogo(this);
   PrepararDialogoCfg(dialogo, false);
-  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+  if (ExecutarDialogo(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
   Status("Abrindo configuração da conexão...");
   MostrarDados(
       LerDadosConexao(TMemIniFile(S(dialogo.selectedFiles().first())), kSecaoCfg, ArquivoPadrao()));

@@ -74,6 +74,8 @@ class TfrmConexao : public QDialog {
   void cbxSevidorPropertiesChange();
   void AtualizarRemocao();
   bool VerificarConexao(bool avisarSucesso);
+  // The reason under the fields, or none for an empty text.
+  void MostrarErroConexao(const std::string& erro);
   void Status(const std::string& texto);
   // A check's message: warning with the window's caption, the status cleared,
   // the focus on `foco` (when given).

@@ -335,9 +335,12 @@ TEST_F(FrmConexaoTest, AnyOtherFailureShowsTheEngineText) {
   EXPECT_FALSE(form->btnVerificarConexaoClick());
   ASSERT_EQ(respostas.Dialogos.size(), 1u);
   EXPECT_EQ(respostas.Dialogos[0].Tipo, TTipoDialogo::Erro);
-  EXPECT_TRUE(respostas.Dialogos[0].Texto.starts_with(
-      "Erro na conexão ao banco de dados.\r\rISC ERROR CODE:"))
-      << respostas.Dialogos[0].Texto;
+  // The engine's own text, then its code.
+  const std::string& texto = respostas.Dialogos[0].Texto;
+  EXPECT_TRUE(texto.starts_with("Erro na conexão ao banco de dados.\r\r")) << texto;
+  EXPECT_NE(texto.find("lixo.fdb"), std::string::npos) << texto;
+  EXPECT_TRUE(texto.ends_with(")") && texto.find("\n(ISC ERROR CODE:") != std::string::npos)
+      << texto;
   EXPECT_FALSE(programa.dm.ib_Conexao.Connected());
 }
 
@@ -376,6 +379,13 @@ class FrmConexaoServidorTest : public FrmConexaoTest {
 };
 
 TEST_F(FrmConexaoServidorTest, ServerOutcomesGiveTheirMessages) {
+  // Shown after a failed start: the reason under the fields until a
+  // connection works.
+  form->ErroConexao = "Failed to establish a connection.\nISC ERROR CODE:335544721";
+  form->hide();
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(form->lblErroConexao->isVisible());
   std::vector<std::string> aguarde;
   UiHooks().MostrarAguarde = [&aguarde](const std::string& t) { aguarde.push_back(t); };
   Preencher(1, servidor->Host(), caminho, "SYSDBA", "segredo");
@@ -385,6 +395,8 @@ TEST_F(FrmConexaoServidorTest, ServerOutcomesGiveTheirMessages) {
   EXPECT_TRUE(form->barStatus->currentMessage().isEmpty());
   EXPECT_EQ(respostas.Dialogos.at(0).Tipo, TTipoDialogo::Informacao);
   EXPECT_EQ(respostas.Textos(), std::vector<std::string>{"Conectado ao banco de dados."});
+  EXPECT_FALSE(form->lblErroConexao->isVisible());
+  EXPECT_EQ(form->size(), QSize(460, 331));
   EXPECT_TRUE(programa.dm.ib_Conexao.Connected());
   EXPECT_EQ(programa.dm.ib_Conexao.DatabaseName(), servidor->Host() + ":" + caminho);
 
@@ -403,7 +415,15 @@ TEST_F(FrmConexaoServidorTest, ServerOutcomesGiveTheirMessages) {
     form->btnCancelar2->setFocus();
     Preencher(1, c.servidor, c.arquivo, c.usuario, c.senha);
     EXPECT_FALSE(form->btnVerificarConexaoClick());
-    EXPECT_EQ(respostas.Textos(), std::vector<std::string>{c.mensagem});
+    // As the start shows it: the meaning, the server's own text, its code last.
+    const std::vector<std::string> textos = respostas.Textos();
+    ASSERT_EQ(textos.size(), 1u);
+    const std::string texto = textos[0];
+    EXPECT_TRUE(texto.starts_with(c.mensagem + "\n")) << texto;
+    EXPECT_TRUE(texto.ends_with(")") && texto.find("\n(ISC ERROR CODE:") != std::string::npos)
+        << texto;
+    EXPECT_EQ(form->lblErroConexao->text().toStdString(),
+              "Não foi possível conectar ao banco de dados:\n" + texto);
     EXPECT_EQ(QApplication::focusWidget(), c.foco);
     EXPECT_FALSE(programa.dm.ib_Conexao.Connected());
   }
@@ -413,8 +433,11 @@ TEST_F(FrmConexaoServidorTest, ServerOutcomesGiveTheirMessages) {
   servidor.reset();
   Preencher(1, host, caminho, "SYSDBA", "segredo");
   EXPECT_FALSE(form->btnVerificarConexaoClick());
-  EXPECT_EQ(respostas.Textos(),
-            std::vector<std::string>{"Servidor firebird não inicializado no servidor."});
+  const std::vector<std::string> textos = respostas.Textos();
+  ASSERT_EQ(textos.size(), 1u);
+  EXPECT_TRUE(textos[0].starts_with("Servidor firebird não inicializado no servidor.\n") &&
+              textos[0].find("Failed to establish a connection.") != std::string::npos)
+      << textos[0];
 }
 
 }  // namespace

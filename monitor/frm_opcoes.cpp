@@ -507,7 +507,7 @@ void TfrmOpcoes::btnBuscarCaminhoCertificadoClick() {
   dialogo.setNameFilters({Q("Arquivos PFX (*.pfx)"), Q("Todos os Arquivos (*.*)")});
   dialogo.setDirectory(Q(std::filesystem::path(caminhoExe_).parent_path().string()));
   dialogo.setFileMode(QFileDialog::ExistingFile);
-  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+  if (ExecutarDialogo(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
   edtCaminhoCertificado->setText(dialogo.selectedFiles().first());
 }
 
@@ -532,7 +532,7 @@ void TfrmOpcoes::btnBuscarNrSerieCertificadoClick() {
     return;
   }
   seletor.Preencher(VEVuNFe1().SSL().ListaCertificados());
-  if (seletor.exec() == QDialog::Accepted)
+  if (ExecutarDialogo(seletor) == QDialog::Accepted)
     edtNrSerieCertificadoDigital->setText(seletor.NumeroSerieEscolhido());
 }
 

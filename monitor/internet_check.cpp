@@ -74,10 +74,10 @@ TResultadoSonda TestarSitesExternos(const std::vector<std::string>& sites, int t
 
 std::string DescreverFalhaSonda(const TEnderecoSonda& endereco, int erroNome, int erroConexao,
                                 int tempoLimiteMs) {
+  // In the shop's words; the system's code, whose own text is English, last.
   const std::string destino = endereco.Host + ":" + endereco.Porta;
   if (erroNome != 0)
-    return "o nome " + endereco.Host + " não foi encontrado (DNS: " + ::gai_strerror(erroNome) +
-           ")";
+    return "o nome de " + destino + " não foi encontrado (DNS " + std::to_string(erroNome) + ")";
   switch (erroConexao) {
     case ETIMEDOUT: {
       const int segundos = (tempoLimiteMs + 999) / 1000;
@@ -89,8 +89,14 @@ std::string DescreverFalhaSonda(const TEnderecoSonda& endereco, int erroNome, in
     case ENETUNREACH:
     case EHOSTUNREACH:
       return "sem rota até " + destino;
+    case ECONNRESET:
+      return destino + " encerrou a conexão";
+    case EACCES:
+    case EPERM:
+      return destino + ": conexão bloqueada neste computador (" + std::to_string(erroConexao) +
+             ")";
     default:
-      return destino + ": " + std::strerror(erroConexao);
+      return destino + " não aceitou a conexão (" + std::to_string(erroConexao) + ")";
   }
 }
 
@@ -261,6 +267,7 @@ void TClassInternetCheck::IniciarVerificacao() {
             const std::lock_guard<std::mutex> trava(motivoSonda_);
             motivoUltimaSonda_ = resultado.Alcancou ? std::string() : resultado.Motivo;
             resultadoInternet_ = resultado.Alcancou;
+            sondaConcluida_ = true;
           }
           sondando_ = false;
         });
@@ -301,6 +308,7 @@ void TClassInternetCheck::TimerOnTimer() {
         const std::lock_guard<std::mutex> trava(motivoSonda_);
         resultado = resultadoInternet_.load();
         motivoSemConexao_ = resultado ? std::string() : motivoUltimaSonda_;
+        respondeu_ = respondeu_ || sondaConcluida_;
       }
       IniciarVerificacao();
       if (resultado) {

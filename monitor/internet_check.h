@@ -73,7 +73,13 @@ class TClassInternetCheck {
       Sonda;
 
   bool Internet_ATIVA() const { return FInternetATIVA; }
-  void SetInternet_ATIVA(bool v) { FInternetATIVA = v; }
+  void SetInternet_ATIVA(bool v) {
+    FInternetATIVA = v;
+    respondeu_ = true;
+  }
+  // Whether a probe has answered yet: until then Internet_ATIVA is false
+  // without anything having failed.
+  bool Respondeu() const { return respondeu_; }
   bool Ativar() const { return FAtivar; }
   void SetAtivar(bool v);
   int Intervalo() const { return FIntervalo; }
@@ -121,6 +127,8 @@ class TClassInternetCheck {
   std::atomic<bool> resultadoInternet_{false};
   std::mutex motivoSonda_;  // the last probe's outcome and reason change together
   std::string motivoUltimaSonda_;
+  bool sondaConcluida_ = false;  // under motivoSonda_
+  bool respondeu_ = false;
   std::atomic<bool> cancelar_{false};
 };
 

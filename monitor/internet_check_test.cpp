@@ -93,11 +93,14 @@ TEST(InternetCheckTest, FlagFollowsAListeningAndAClosedPort) {
 
   monitor.DefinirSitesTeste({aberta.Endereco()});
   monitor.TimerOnTimer();
-  // The first tick reports the outcome known before its own probe.
+  // The first tick reports the outcome known before its own probe: none
+  // has answered yet.
   EXPECT_FALSE(monitor.Internet_ATIVA());
+  EXPECT_FALSE(monitor.Respondeu());
   monitor.AguardarVerificacao();
   EXPECT_TRUE(monitor.ResultadoInternet());
   monitor.TimerOnTimer();
+  EXPECT_TRUE(monitor.Respondeu());
   EXPECT_TRUE(monitor.Internet_ATIVA());
   EXPECT_EQ(monitor.Erro_Msg(), "");
   monitor.AguardarVerificacao();
@@ -163,9 +166,12 @@ TEST(InternetCheckTest, SwitchingAndIntervalDriveTheTimer) {
 // What a technician reads when the authority's address does not answer.
 TEST(InternetCheckTest, AFailedProbeSaysWhichAddressAndHow) {
   const TEnderecoSonda e{"nfce.sefaz.exemplo", "443"};
+  // In Portuguese words; the system's code, never its English text, last.
   EXPECT_EQ(DescreverFalhaSonda(e, EAI_NONAME, 0, 3000),
-            std::string("o nome nfce.sefaz.exemplo não foi encontrado (DNS: ") +
-                gai_strerror(EAI_NONAME) + ")");
+            "o nome de nfce.sefaz.exemplo:443 não foi encontrado (DNS " +
+                std::to_string(EAI_NONAME) + ")");
+  EXPECT_EQ(DescreverFalhaSonda(e, 0, ENETDOWN, 3000),
+            "nfce.sefaz.exemplo:443 não aceitou a conexão (" + std::to_string(ENETDOWN) + ")");
   EXPECT_EQ(DescreverFalhaSonda(e, 0, ETIMEDOUT, 3000),
             "nfce.sefaz.exemplo:443 não respondeu em 3 segundos");
   EXPECT_EQ(DescreverFalhaSonda(e, 0, ETIMEDOUT, 800),

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 #include "platform/text.h"
 #include "platform/ui_hooks.h"
@@ -61,6 +62,21 @@ TfrmAguardando::TfrmAguardando(QWidget* pai)
       this);
   lblInformacao->move(8, 46);
   lblInformacao->adjustSize();
+  // The window's own width is the designed one, or what the title and the
+  // information line take in the font in use, whichever is wider.
+  larguraPadrao_ = std::max({width(), lblAplicacao->geometry().right() + 1 + 8,
+                             lblInformacao->width() + 16});
+  Arranjar();
+}
+
+void TfrmAguardando::Arranjar() {
+  // The message under the title, the information line under both and the
+  // icon, each as tall as its font makes it.
+  lblMensagem->move(44, std::max(28, lblAplicacao->geometry().bottom() + 1));
+  const int acima = std::max(lblMensagem->geometry().bottom(), 7 + 32);
+  lblInformacao->move(8, acima + 1 + 6);
+  const int precisa = lblInformacao->geometry().bottom() + 1 + 8;
+  resize(std::max(width(), larguraPadrao_), std::max(69, precisa));
 }
 
 QString TfrmAguardando::Mensagem() const { return lblMensagem->text(); }
@@ -78,10 +94,8 @@ void TfrmAguardando::SetMensagem(const QString& texto) {
       resize(precisa, height());
     }
   }
-  if (depois.height() != antes.height())
-    resize(width(), height() + depois.height() - antes.height());
-  // The information line stays at the bottom.
-  lblInformacao->move(8, height() - 23);
+  // A message of more or fewer lines moves the information line with it.
+  Arranjar();
 }
 
 TfrmAguardando* JanelaAguardeAtual() { return Atual().data(); }

@@ -22,6 +22,9 @@ class TfrmAguardando : public QFrame {
   QLabel* lblInformacao;
 
  private:
+  // Places the labels under one another as their fonts make them and sizes
+  // the window to hold them.
+  void Arranjar();
   int larguraPadrao_;
 };
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -31,6 +32,7 @@
 #include <thread>
 
 #include "client/vevu_nfe.h"
+#include "controls/dialogs.h"
 #include "database/dm_principal.h"
 #include "database/please_wait.h"
 #include "monitor/bandeja.h"
@@ -73,6 +75,10 @@ QString EstiloLed(const char* cor, int raio) {
       .arg(raio);
 }
 
+// The error panel's no-connection notice, as the send tick writes it.
+constexpr const char* kAvisoSemConexao =
+    "<  <<<< E R R O >>>> > Computador Sem Conexão Com Internet";
+
 QFont FonteCourier(bool negrito, bool italico) {
   QFont f("Courier New");
   f.setStyleHint(QFont::TypeWriter);
@@ -89,6 +95,8 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
       dm_(dm),
       caminhoExecutavel_(std::move(caminhoExecutavel)) {
   setObjectName("MainForm");
+  // The dialogs whose caller names no window belong to this one.
+  DefinirJanelaPrincipal(this);
   // The program lives in the tray and ends only through its own close. Left
   // to Qt, closing a dialog while no other window counts as open (the window
   // hidden in the tray, or a tool window once, in compact mode) would quit
@@ -140,8 +148,9 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
     Envio->MostrarCaixa = [this](const std::string& titulo, const std::string& texto, bool erro) {
       QMessageBox caixa(erro ? QMessageBox::Critical : QMessageBox::Information, Q(titulo),
                         Q(texto), QMessageBox::Ok, this);
+      // Top-most, whatever the window does.
       caixa.setWindowFlags(caixa.windowFlags() | Qt::WindowStaysOnTopHint);
-      caixa.exec();
+      ExecutarDialogo(caixa);
     };
     Envio->ProcessarMensagens = [] { ProcessarMensagens(); };
     Envio->Tag = [this] { return Tag; };
@@ -164,6 +173,7 @@ TMainForm::TMainForm(TDMPrincipal* dm, std::string caminhoExecutavel, QWidget* p
 
 TMainForm::~TMainForm() {
   Tag = 10;
+  if (JanelaPrincipal() == this) DefinirJanelaPrincipal(nullptr);
   if (dm_) dm_->AoPerderConexao = {};
   InternetCheck.reset();
   Envio.reset();
@@ -459,7 +469,7 @@ void TMainForm::ArranjarRodape(bool compacto) {
   const auto alturaParaLargura = [this](int largura) {
     const QFontMetrics fm(LogTela->font());
     const int porLinha = std::max(1, largura / std::max(1, fm.horizontalAdvance('W')));
-    const int maisLonga = static_cast<int>(LimiteLinhaStatus) + 3;
+    const int maisLonga = static_cast<int>(std::max(LimiteLinhaStatus + 3, LimiteMotivoSemConexao));
     const int linhas = (maisLonga + porLinha - 1) / porLinha + 1;
     // Measured as the label lays out that many lines: a font's line height
     // may be more than its line spacing.
@@ -539,11 +549,18 @@ void TMainForm::AtualizarBandeja() {
     bandejaPendente_ = true;
     return;
   }
+  PintarBandeja();
+}
+
+void TMainForm::PintarBandeja() {
   bandejaPendente_ = false;
   const bool comBanco = !conexaoBancoPerdida_ && dm_ && dm_->ib_Conexao.Connected();
-  Bandeja->Atualizar(
-      {EnvioAtivo(), ComInternet, painelErro->text().toStdString(), comBanco, motivoSemConexao_});
+  // Until the first probe has answered, no connection is missing yet.
+  Bandeja->Atualizar({EnvioAtivo(), ComInternet || !InternetVerificada(),
+                      painelErro->text().toStdString(), comBanco, motivoSemConexao_});
 }
+
+bool TMainForm::InternetVerificada() const { return InternetCheck && InternetCheck->Respondeu(); }
 
 void TMainForm::MostrarErroNoPainel(const std::string& texto) {
   painelErro->setText(Q(texto));
@@ -650,9 +667,22 @@ void TMainForm::AdicionarAoPainelLog(const std::string& linha) {
 
 void TMainForm::DescarregarPainelLog() {
   if (pendentesLog_.empty()) return;
+  // A reader at the end follows the new lines; one scrolled up to read keeps
+  // the lines he reads in view, also while the oldest are dropped.
+  QScrollBar* barra = mmLog->verticalScrollBar();
+  const bool noFim = barra->value() >= barra->maximum();
+  const int posicao = barra->value();
+  const size_t removidasAntes = modeloLog->Removidas();
   for (const std::string& linha : pendentesLog_) modeloLog->Adicionar(linha);
   pendentesLog_.clear();
-  mmLog->scrollToBottom();
+  if (noFim) {
+    mmLog->scrollToBottom();
+    return;
+  }
+  const int removidas = static_cast<int>(modeloLog->Removidas() - removidasAntes);
+  const int porLinha =
+      mmLog->verticalScrollMode() == QAbstractItemView::ScrollPerPixel ? mmLog->sizeHintForRow(0) : 1;
+  barra->setValue(std::max(0, posicao - removidas * std::max(1, porLinha)));
 }
 
 void TMainForm::ShowPopUp(const std::string& Titulo, const std::string& Texto, int Tempo,
@@ -686,9 +716,10 @@ void TMainForm::AtualizaLed() {
   // the ticks work as without internet.
   ComInternet = InternetCheck && InternetCheck->Internet_ATIVA() && !aguardandoConexao_;
   const TTiposNfce tipos = dm_ ? dm_->TiposNfce : TTiposNfce{};
-  Leds = CalcularLeds(tipos, ComInternet);
-  const bool mudou = PintarLeds();
   MostrarMotivoSemConexao();
+  // An authority out of reach is shown as no connection, whatever the cause.
+  Leds = CalcularLeds(tipos, ComInternet && motivoSemConexao_.empty());
+  const bool mudou = PintarLeds();
   AtualizarBandeja();
   if (tipos.EXISTE_ENVIAR) {
     ProcessarMensagens();
@@ -705,17 +736,36 @@ void TMainForm::MostrarMotivoSemConexao() {
   std::string detalhe = InternetCheck && !InternetCheck->Internet_ATIVA()
                             ? InternetCheck->MotivoSemConexao()
                             : std::string();
-  if (detalhe.empty() && Envio && Envio->AutoridadeInalcancavel)
+  std::string textoDoTransporte;
+  if (detalhe.empty() && Envio && Envio->AutoridadeInalcancavel) {
     detalhe = FalhaDeConexaoComAutoridade(Envio->MotivoSemConexao);
+    textoDoTransporte = Envio->MotivoSemConexao;
+  }
   const std::string motivo =
       detalhe.empty() ? std::string() : "Rede conectada, mas " + detalhe + ".";
   if (motivo != motivoSemConexao_) {
+    // Reached again behind an answering port: the notice written for it
+    // goes (without internet the ticks clear their own).
+    if (motivo.empty() && ComInternet && painelErro->text() == Q(kAvisoSemConexao))
+      painelErro->setText(QString());
     motivoSemConexao_ = motivo;
-    if (!motivo.empty()) SalvarLogMemo(motivo);
+    // The log has the transport's whole text besides.
+    if (!motivo.empty())
+      SalvarLogMemo(textoDoTransporte.empty() ? motivo
+                                              : motivo + "\r\n" + Trim(textoDoTransporte));
   }
+  if (motivo.empty()) return;
   // Every line of a tick passes over the status line; where they stop, the
-  // reason stands.
-  if (!motivo.empty()) MostrarNaLinhaStatus(motivo);
+  // reason stands, whole.
+  const QString linha = Q(PrimeirosCaracteres(motivo, LimiteMotivoSemConexao));
+  if (LogTela->text() != linha) {
+    LogTela->setText(linha);
+    LogTela->repaint();
+  }
+  // The no-connection notice the ticks give without internet, also when it
+  // is the authority's handshake that fails behind an answering port.
+  if (ErroDoPainel(painelErro->text().toStdString()).empty())
+    painelErro->setText(Q(kAvisoSemConexao));
 }
 
 void TMainForm::PintarLedAtivo(bool aceso) {
@@ -880,7 +930,7 @@ void TMainForm::VisualizarErros() {
   if (MostrarMensagem)
     MostrarMensagem(erro);
   else
-    QMessageBox::information(this, QApplication::applicationDisplayName(), Q(erro));
+    MostrarInformacao(this, erro, QApplication::applicationDisplayName().toStdString());
 }
 
 }  // namespace nfe

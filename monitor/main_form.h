@@ -212,6 +212,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   void FecharAplicacao() override;
   void ListaAlterada() override { procedimentoExecutado_ = true; }
   TEnvioNFCe* ProcedimentoEnvio() override { return Envio.get(); }
+  bool InternetVerificada() const override;
+  bool SoAutoridadeInalcancavel() const override { return !motivoSemConexao_.empty(); }
   // A termination signal from the session: closes as command 99 does.
   // Nobody is at the screen to answer, so from here on every question is
   // answered No and every notice only logged, and the modal windows open now
@@ -371,6 +373,8 @@ class TMainForm : public QMainWindow, public TJanelaEnvio {
   // Why the internet monitor finds no connection while the network is up:
   // on the status line, once in the log, and in the tray's tooltip.
   void MostrarMotivoSemConexao();
+  // The tray as the window is now, also in the middle of a tick.
+  void PintarBandeja();
   // The status bar's error panel, which the tray's tooltip repeats.
   void MostrarErroNoPainel(const std::string& texto);
 

@@ -210,7 +210,7 @@ void TMainForm::ImpressaoSelecionaDataClick() {
   TfrmSelecionaPeriodoNFe periodo;
   periodo.PeriodoIni = DataIni;
   periodo.PeriodoFim = DataFim;
-  periodo.exec();
+  ExecutarDialogo(periodo);
   AplicarFiltroPeriodo(periodo.PeriodoIni, periodo.PeriodoFim);
 }
 
@@ -232,7 +232,7 @@ void TMainForm::ImpressaoConexaoClick() {
       dm_->FecharTodasTabelas();
       dm_->DesconectarBancoDados();
       TfrmConexao conexao(*dm_, caminhoExecutavel_, this);
-      conexao.exec();
+      ExecutarDialogo(conexao);
     }
     MostrarInformacao(this,
                       "O programa deverá ser iniciado novamente para que as alterações sejam "
@@ -263,7 +263,7 @@ void TMainForm::ImpressaoConfiguracoesClick() {
   finalizaProcessoEnvio();
   {
     TfrmOpcoes opcoes(caminhoExecutavel_, this);
-    opcoes.exec();
+    ExecutarDialogo(opcoes);
   }
   Inicializacao();
   AtualizaLed();
@@ -337,7 +337,7 @@ void TMainForm::cxButton1Click() { pcPrincipal->setCurrentWidget(TabLog); }
 
 void TMainForm::btnConfiguracaoClick() {
   TfrmOpcoes opcoes(caminhoExecutavel_, this);
-  opcoes.exec();
+  ExecutarDialogo(opcoes);
 }
 
 void TMainForm::btnFrmCadRespTecClick() {
@@ -345,7 +345,7 @@ void TMainForm::btnFrmCadRespTecClick() {
   finalizaProcessoEnvio();
   if (dm_) {
     TfrmCadRespTec cadastro(*dm_, this);
-    cadastro.exec();
+    ExecutarDialogo(cadastro);
   }
   if (ativo) iniciaProcessoEnvio();
 }
@@ -389,7 +389,7 @@ void TMainForm::SalvarLogClick() {
                           Q("Arquivo Texto (*.txt);;Arquivo LOG (*.log)"));
       dialogo.setAcceptMode(QFileDialog::AcceptSave);
       dialogo.setDefaultSuffix("txt");
-      if (dialogo.exec() == QDialog::Accepted && !dialogo.selectedFiles().isEmpty())
+      if (ExecutarDialogo(dialogo) == QDialog::Accepted && !dialogo.selectedFiles().isEmpty())
         arquivo = dialogo.selectedFiles().first().toStdString();
     }
     if (!arquivo.empty()) {
@@ -565,7 +565,7 @@ void TMainForm::VisualizarXML() {
     auto* texto = CriarVisualizadorXML();
     NavegarParaArquivoXML(texto, arquivo);
     layout->addWidget(texto);
-    janela.exec();
+    ExecutarDialogo(janela);
   }
   std::error_code erro;
   std::filesystem::remove(arquivo, erro);
@@ -585,7 +585,7 @@ void TMainForm::ImpressaoConsultaErroClick() {
       consulta.numrec = modeloLista->Valor(atual.row(), TCampoLista::NUMERO_RECIBO).AsString();
       consulta.numchave = modeloLista->Valor(atual.row(), TCampoLista::CHAVE_NFCE).AsString();
     }
-    consulta.exec();
+    ExecutarDialogo(consulta);
     Opcao_Consulta = consulta.Opcao;
     Texto_Consulta = consulta.Texto;
     if (Opcao_Consulta != -1) {
@@ -599,7 +599,7 @@ void TMainForm::ImpressaoConsultaErroClick() {
         TFrmRetConsulta resultado(this);
         resultado.mmRet->setPlainText(Q(r.Log));
         LoadXML(r.Xml, resultado.WebB);
-        resultado.exec();
+        ExecutarDialogo(resultado);
       }
     }
   } catch (const std::exception& e) {

@@ -154,6 +154,12 @@ void TMainForm::MostrarVerificando(const std::string& texto) {
 }
 
 void TMainForm::MostrarMensagemErro(const std::string& texto) {
+  // Once the database is lost the operator has been told: what fails after
+  // it fails for that reason, and goes to the log only.
+  if (conexaoBancoPerdida_) {
+    SalvarLogMemo(texto);
+    return;
+  }
   if (MostrarMensagem)
     MostrarMensagem(texto);
   else

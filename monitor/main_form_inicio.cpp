@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -129,8 +130,17 @@ void TMainForm::InstalarMensagensDoBanco() {
   dm_->AoPerderConexao = [this](const std::string& texto) {
     conexaoBancoPerdida_ = true;
     SalvarLogMemo(texto);
+    // Nothing more may run on the other connection while the operator
+    // reads the notice: its own failure would only repeat it.
+    TimerComando->stop();
+    if (InternetCheck) InternetCheck->SetAtivar(false);
     finalizaProcessoEnvio();
-    MostrarErroNoPainel("< ERRO > " + StringReplace(texto, "\r\r", " "));
+    painelErro->setText(Q("< ERRO > " + StringReplace(texto, "\r\r", " ")));
+    statusBar()->repaint();
+    // The loss is usually met inside a send tick, which the notice holds
+    // up: the tray turns now, and is drawn before the notice opens.
+    if (Bandeja) PintarBandeja();
+    ProcessarMensagens();
   };
   // The operator has just been told why the program must close: asking
   // again could leave it running without its database.

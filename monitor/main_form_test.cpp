@@ -7,6 +7,8 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -93,6 +95,46 @@ TEST_F(MainFormTest, StatusLineAndLogPane) {
   EXPECT_EQ(janela.modeloLog->Registro().Linhas(), antes);
   EXPECT_TRUE(janela.tsHistorico.Linhas().back().ends_with(" : 2003"));
   EXPECT_EQ(janela.tsHistorico.Count(), 2001u);
+}
+
+// A reader scrolled up in the LOG tab keeps his place while new lines come
+// (every two seconds in an outage), also while the oldest are dropped; at the
+// end, the pane follows the new lines.
+TEST_F(MainFormTest, TheLogPaneKeepsTheReadersPlaceAndFollowsOnlyAtTheEnd) {
+  TMainForm janela(&programa.dm, programa.exe);
+  janela.Tag = 1;
+  janela.show();
+  janela.pcPrincipal->setCurrentWidget(janela.TabLog);
+  QScrollBar* barra = janela.mmLog->verticalScrollBar();
+  const auto chegar = [&](int de, int ate) {
+    for (int i = de; i <= ate; ++i) janela.SalvarLogMemo("linha " + std::to_string(i));
+    janela.DescarregarPainelLog();
+    QApplication::processEvents();
+  };
+  const auto primeiraVisivel = [&] {
+    return janela.mmLog->indexAt(QPoint(2, 2)).data().toString().toStdString();
+  };
+  chegar(1, 300);
+  EXPECT_EQ(barra->value(), barra->maximum());
+  EXPECT_GT(barra->maximum(), 0);
+
+  barra->setValue(barra->maximum() / 3);
+  QApplication::processEvents();
+  const std::string lendo = primeiraVisivel();
+  ASSERT_NE(lendo.find(" : linha "), std::string::npos) << lendo;
+  chegar(301, 320);
+  EXPECT_EQ(primeiraVisivel(), lendo);
+  // The pane full: the oldest lines go, the one read stays in view.
+  chegar(321, 2050);
+  EXPECT_EQ(janela.modeloLog->rowCount(), static_cast<int>(LimiteLinhasLog) + 1);
+  EXPECT_EQ(primeiraVisivel(), lendo);
+
+  // Back at the end, it follows again.
+  barra->setValue(barra->maximum());
+  chegar(2051, 2060);
+  EXPECT_EQ(barra->value(), barra->maximum());
+  EXPECT_TRUE(janela.modeloLog->Registro().Linhas().back().ends_with(" : linha 2060"));
+  janela.Tag = 10;
 }
 
 TEST_F(MainFormTest, PopUpShowsTheErrorPanelAndOptionallyThePleaseWaitWindow) {

@@ -12,6 +12,7 @@ void TModeloLog::Adicionar(const std::string& texto) {
       beginRemoveRows({}, 0, static_cast<int>(n) - 1);
       for (size_t i = 0; i < n; ++i) linhas_.RemoverPrimeira();
       endRemoveRows();
+      removidas_ += n;
     }
     const int linha = rowCount();
     beginInsertRows({}, linha, linha);

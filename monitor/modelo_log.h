@@ -18,12 +18,15 @@ class TModeloLog : public QAbstractListModel {
   void Adicionar(const std::string& texto);
   void Limpar();
   const TRegistroLog& Registro() const { return linhas_; }
+  // How many of the oldest lines have been dropped since the pane began.
+  size_t Removidas() const { return removidas_; }
 
   int rowCount(const QModelIndex& pai = {}) const override;
   QVariant data(const QModelIndex& indice, int papel = Qt::DisplayRole) const override;
 
  private:
   TRegistroLog linhas_;
+  size_t removidas_ = 0;
 };
 
 }  // namespace nfe

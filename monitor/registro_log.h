@@ -13,6 +13,10 @@ namespace nfe {
 // are held, so a log never holds more than LimiteLinhasLog + 1 lines.
 inline constexpr size_t LimiteLinhasLog = 2000;
 inline constexpr size_t LimiteLinhaStatus = 85;
+// Why the authority is out of reach stands on the status line whole, its
+// address and cause being what the technician needs: up to this many
+// characters, for which the line is sized.
+inline constexpr size_t LimiteMotivoSemConexao = 120;
 
 class TRegistroLog {
  public:

@@ -151,6 +151,28 @@ TEST_P(TamanhoJanelasTest, MainWindowFitsAndCutsNothingInEitherLayout) {
   janela.Tag = 10;
 }
 
+// The start-up notice and every please-wait message: the window holds its
+// title, the message and the information line whole, in the font in use, and
+// goes back to its own size after a long message.
+TEST_P(TamanhoJanelasTest, PleaseWaitWindowHoldsItsTextsWhole) {
+  TfrmAguardando janela;
+  janela.SetMensagem(QString::fromUtf8(
+      "MORVANTO\n\n ***** Sistema de Envio da NFCe para SEFAz *****\n( inicializando programa. "
+      "Aguarde... )"));
+  janela.show();
+  EXPECT_EQ(Olhar(janela), Problemas{});
+  EXPECT_TRUE(CabeNaTela1024(janela.size()));
+  const QSize propria(janela.LarguraPadraoJanela(), janela.height());
+  janela.SetMensagem(QString::fromUtf8(
+      "Uma mensagem bem mais longa do que a janela de espera costuma mostrar ao operador da loja"));
+  EXPECT_EQ(Olhar(janela), Problemas{});
+  janela.SetMensagem(QString::fromUtf8("Aguarde por favor..."));
+  EXPECT_EQ(Olhar(janela), Problemas{});
+  EXPECT_EQ(janela.width(), propria.width());
+  EXPECT_TRUE(teste::GuardarImagem(janela, programa.pasta.Caminho(),
+                                   GetParam() > 0 ? "aguarde_fonte11.png" : "aguarde.png"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Fontes, TamanhoJanelasTest, ::testing::Values(0.0, 11.0),
                          [](const auto& info) {
                            return info.param > 0 ? std::string("Fonte11") : "FonteDoDesktop";

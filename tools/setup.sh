@@ -15,6 +15,9 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libcpp-httplib-dev libxmlsec1-dev libxmlsec1-openssl
   softhsm2 libengine-pkcs11-openssl opensc
+  # A virtual desktop for the tests that must see how windows stack: the X
+  # server, a window manager and a tray panel.
+  xvfb openbox trayer
 )
 # npm fetches the schemas; a machine whose Node.js came with its own npm keeps it.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

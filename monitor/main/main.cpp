@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     nfe::TfrmConexao conexao(dm, exe);
     conexao.NomeBancoDadosPadrao = nfe::NomeBancoDadosPadrao;
     conexao.ErroConexao = dm.UltimoErroConexao;
-    conexao.exec();
+    ExecutarDialogo(conexao);
     sinais.Retomar();
   };
   dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };

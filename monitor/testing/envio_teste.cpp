@@ -4,9 +4,21 @@
 
 #include "client/vevu_nfe.h"
 #include "platform/xml_text.h"
+#include "security/testing/test_certificates.h"
 #include "tools/authority/nfce_qr_code.h"
 
 namespace nfe::teste {
+
+TConfiguracaoMonitor ConfiguracaoDeLoja() {
+  TConfiguracaoMonitor cfg;
+  cfg.UF = "SP";
+  cfg.Ambiente = 1;
+  cfg.CaminhoCertificado = nfe::testing::CertificadosDeTeste().a1.pfx;
+  cfg.Senha = TBytesSeguros(nfe::testing::CertificadosDeTeste().senha);
+  cfg.IdToken = "1";
+  cfg.TokenHomologacao = TBytesSeguros(nfe::testing::CSCDeTeste);
+  return cfg;
+}
 
 std::vector<std::string> ServicosDoEnvio(std::vector<std::string> s,
                                          const authority::AuthorityServer& autoridade) {

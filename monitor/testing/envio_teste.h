@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/testing/autoridade_de_teste.h"
+#include "monitor/configuracao_monitor.h"
 #include "monitor/envio_nfce.h"
 #include "monitor/registro_log.h"
 #include "monitor/testing/programa_teste.h"
@@ -17,6 +18,10 @@ namespace nfe::teste {
 // service lines.
 std::vector<std::string> ServicosDoEnvio(std::vector<std::string> linhas,
                                          const authority::AuthorityServer& autoridade);
+
+// A shop's settings for the program itself: São Paulo, homologation, the
+// test merchant's certificate and CSC.
+TConfiguracaoMonitor ConfiguracaoDeLoja();
 
 // Every protocol number the authority gave this key an authorisation under
 // (a query's answer repeats the authorisation's).
