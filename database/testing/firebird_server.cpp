@@ -66,8 +66,9 @@ bool Aceita(int porta) {
   return ok;
 }
 
-// A time zone whose clock reads `minutos` ahead of this computer's local
-// clock: the server's CURRENT_TIMESTAMP and 'NOW' are its local time.
+// A time zone whose clock reads `minutos` ahead of this process's local
+// clock (tests set TZ): the server's CURRENT_TIMESTAMP and 'NOW' are its
+// local time, and a shop's server keeps its tills' time.
 std::string FusoAdiantado(int minutos) {
   const int leste = DeslocamentoLocalMinutos() + minutos;
   const int oeste = std::abs(leste);
@@ -110,7 +111,7 @@ std::string TServidorFirebird::MotivoIndisponivel() {
 }
 
 TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba, int minutosDeRelogio)
-    : fusoDoRelogio_(minutosDeRelogio != 0 ? FusoAdiantado(minutosDeRelogio) : "") {
+    : fusoDoRelogio_(FusoAdiantado(minutosDeRelogio)) {
   const std::string& d = pasta_.Caminho();
   // The server takes character sets and messages from its root folder; the
   // character-set module must be a real copy there, a link is not accepted.

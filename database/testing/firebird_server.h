@@ -38,7 +38,7 @@ class TServidorFirebird {
   TPastaTemporaria pasta_;
   int porta_ = 0;
   pid_t pid_ = -1;
-  std::string fusoDoRelogio_;  // the server's TZ; empty: this computer's
+  std::string fusoDoRelogio_;  // the server's TZ
 };
 
 // A new shared database "nfce.fdb" on the server, and a till's program at exe
