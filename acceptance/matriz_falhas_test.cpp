@@ -288,6 +288,10 @@ class MatrizFalhasTest : public teste::EnvioComAutoridadeTest,
 
 TEST_P(MatrizFalhasTest, EverySaleIsSettledOnceAndTheRowAgreesWithTheAuthority) {
   const TCasoFalha& caso = GetParam();
+  // A reply the stand-in holds (an hour) counts as lost after this; every
+  // other answer comes well within it however loaded the machine, so no
+  // outcome hangs on how fast an answer came.
+  componente.Configuracoes().WebServices().TimeOut(20000);
   TPercurso percurso;
   TCancelamentosPedidos cancelar;
   for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(programa.banco, {.id = id});
