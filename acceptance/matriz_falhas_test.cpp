@@ -288,6 +288,10 @@ class MatrizFalhasTest : public teste::EnvioComAutoridadeTest,
 
 TEST_P(MatrizFalhasTest, EverySaleIsSettledOnceAndTheRowAgreesWithTheAuthority) {
   const TCasoFalha& caso = GetParam();
+  // A reply the stand-in holds (an hour) counts as lost after this; every
+  // other answer comes well within it however loaded the machine, so no
+  // outcome hangs on how fast an answer came.
+  componente.Configuracoes().WebServices().TimeOut(20000);
   TPercurso percurso;
   TCancelamentosPedidos cancelar;
   for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(programa.banco, {.id = id});
@@ -664,6 +668,7 @@ TEST_F(MatrizSemAutoridadeTest, TwoHundredSalesAtOnceAllEndWithADocument) {
 class MatrizServidorTest : public testing::AutoridadeTest {
  protected:
   static constexpr char kSenha[] = "segredo";
+  static constexpr int kSemTempoEsgotado = 10 * 60 * 1000;
 
   void SetUp() override {
     if (const std::string motivo = teste::TServidorFirebird::MotivoIndisponivel(); !motivo.empty())
@@ -671,8 +676,11 @@ class MatrizServidorTest : public testing::AutoridadeTest {
     autoridade.Options().stateFile = estado.Caminho() + "autoridade.estado";
     AutoridadeTest::SetUp();
     EscreverArquivoServicos(teste::ServicosDoEnvio(ServicosDaAutoridade(), autoridade));
-    componente.Configuracoes().WebServices().TimeOut(400);
-    servidor = std::make_unique<teste::TServidorFirebird>(kSenha);
+    // These cases are about processes, not the network: no answer of the
+    // stand-in may count as lost, however loaded the machine (a child that
+    // is to die on reading its answer would otherwise live on).
+    componente.Configuracoes().WebServices().TimeOut(kSemTempoEsgotado);
+    servidor = std::make_unique<teste::TServidorFirebird>(kSenha, minutosDoServidor);
     banco = teste::BancoNoServidor(*servidor, kSenha, programa.Caminho() + "Quelvane");
   }
   void TearDown() override {
@@ -734,6 +742,7 @@ class MatrizServidorTest : public testing::AutoridadeTest {
            WTERMSIG(estadoFilho) == SIGKILL;
   }
 
+  int minutosDoServidor = 0;  // the server's clock against this till's
   teste::TPastaTemporaria estado;  // the stand-in's record, read by the end check
   teste::TPastaTemporaria programa;
   std::unique_ptr<teste::TServidorFirebird> servidor;
@@ -883,6 +892,69 @@ INSTANTIATE_TEST_SUITE_P(
                       TReservaDeixada{"reserva_2_sem_envio_apos_6_minutos", 2, false},
                       TReservaDeixada{"reserva_2_autorizada_apos_6_minutos", 2, true}),
     [](const ::testing::TestParamInfo<TReservaDeixada>& i) { return std::string(i.param.nome); });
+
+// A till whose clock is ten minutes off the server database's (ahead,
+// behind), the authority's clock agreeing with the server's. The point of
+// sale dates its sales by the server's clock; sales 1-3 were just made,
+// sale 4 waited six minutes in the queue. The monitor tells a late sale and
+// dates its contingency by the server's clock too: only sale 4 is issued
+// offline, none is refused for its times (558, 569) or as late (704), and
+// every stamp is the server's time.
+struct TRelogioDoCaixa {
+  const char* nome;
+  int minutosDoCaixa;  // the till's clock against the server's
+};
+
+void PrintTo(const TRelogioDoCaixa& r, std::ostream* saida) { *saida << r.nome; }
+
+class MatrizRelogioTest : public MatrizServidorTest,
+                          public ::testing::WithParamInterface<TRelogioDoCaixa> {
+ protected:
+  MatrizRelogioTest() {
+    minutosDoServidor = -GetParam().minutosDoCaixa;
+    autoridade.Options().clock = [d = minutosDoServidor] { return IncMinute(Now(), d); };
+  }
+};
+
+TEST_P(MatrizRelogioTest, ATillsOwnClockDecidesNothing) {
+  constexpr int kVendasRelogio = 4;
+  TDateTime agora = Now();
+  testing::TRelogioFixo relogio(agora);
+  for (int id = 1; id <= kVendasRelogio; ++id) teste::InserirVenda(*banco, {.id = id});
+  banco->Executar("update NFCE set DATA_EMISSAO = cast('NOW' as timestamp)");
+  banco->Executar("update NFCE set DATA_EMISSAO = dateadd(-6 minute to DATA_EMISSAO) where ID = 4");
+  Iniciar();
+  TPercurso percurso;
+  DirigirTicks(*agendador, *dm, *banco, percurso, [&] {
+    agora += 2.0 / 86400;
+    relogio.Fixar(agora);
+  });
+  ConferirComAutoridade(*banco, Registro(), kVendasRelogio, GetParam().nome, percurso,
+                        mensagens.size());
+  for (int id = 1; id <= kVendasRelogio; ++id) {
+    const std::string onde = " from NFCE where ID = " + std::to_string(id);
+    EXPECT_EQ(banco->Inteiro("select STATUS_NFCE" + onde), 10)
+        << id << " " << banco->Texto("select coalesce(ULTIMA_MSGERRO, '')" + onde);
+    EXPECT_EQ(banco->Inteiro("select TIPO_EMISSAO" + onde), id == 4 ? 9 : 1) << id;
+  }
+  for (const auto& x : autoridade.Exchanges())
+    for (const char* recusa : {"<cStat>558</cStat>", "<cStat>569</cStat>", "<cStat>704</cStat>"})
+      EXPECT_EQ(x.reply.find(recusa), std::string::npos) << recusa;
+  // The history and the contingency time in the server's time (the test's
+  // ticks move the till's clock a few seconds).
+  EXPECT_EQ(banco->Inteiro("select count(*) from NFCE_HISTORICO where abs(datediff(second from "
+                           "DATA_HORA to cast('NOW' as timestamp))) > 120"),
+            0);
+  EXPECT_LE(std::abs(banco->Inteiro("select datediff(second from CONTINGENCIA_DATA to "
+                                    "cast('NOW' as timestamp)) from NFCE where ID = 4")),
+            120);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relogio, MatrizRelogioTest,
+    ::testing::Values(TRelogioDoCaixa{"caixa_10_minutos_adiantado", 10},
+                      TRelogioDoCaixa{"caixa_10_minutos_atrasado", -10}),
+    [](const ::testing::TestParamInfo<TRelogioDoCaixa>& i) { return std::string(i.param.nome); });
 
 // Several tills run the monitor against one server database and work the
 // point of sale's sales together, each monitor in a process of its own.

@@ -82,7 +82,9 @@ TDMPrincipal::TDMPrincipal(std::string caminhoExecutavel)
       caminhoExecutavel_(std::move(caminhoExecutavel)),
       qryGravaNota_(ib_Conexao, trPrincipal),
       qryXmlListado_(ib_Conexao, trPrincipal,
-                     "select CHAVE_NFCE, XML_ORIGINAL from NFCE where ID = :ID") {
+                     "select CHAVE_NFCE, XML_ORIGINAL from NFCE where ID = :ID"),
+      qryRelogioBanco_(ib_Conexao1, trRelogioBanco_,
+                       "select cast('NOW' as timestamp) as AGORA from RDB$DATABASE") {
   qryNFCe.SetTabelaAtualizacao("NFCE", "ID");
   qryInutilizaFaixaNumeracao.SetTabelaAtualizacao("NFCE_INUTILIZA_FAIXA", "ID");
   qryCadRespTec.SetTabelaAtualizacao("NFCE_RESPTEC", "ID");

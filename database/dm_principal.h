@@ -2,6 +2,7 @@
 // The program's single data module: the connection settings file
 // BancoDados.ini, the principal, secondary and version connections, and every
 // read and write of invoice state.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -141,6 +142,14 @@ class TDMPrincipal {
   void ib_ConexaoError(const EFbError& erro);
   void ib_Conexao1Error(const EFbError& erro);
   std::string ArquivoConfiguracao() const;  // BancoDados.ini beside the program
+
+  // The clock of every time decision and stored stamp: the database server's,
+  // the one the claims and the follow-up's wait already use in SQL, so that
+  // tills on one server decide alike whatever their own clocks say (with the
+  // embedded engine it is this computer's). How far the server's clock is
+  // from this computer's is read from the server at most once a minute; in
+  // between, the program's clock runs on from it.
+  TDateTime AgoraDoBanco();
 
   // --- pending work and the queue ------------------------------------------
   bool ChecarEnvioNFCe(int StatusEnvio);
@@ -317,6 +326,10 @@ class TDMPrincipal {
   TFbQuery qryXmlListado_;
   std::optional<TReservaNFCe> reserva_;
   bool estadoAlheio_ = false;
+  TFbTransaction trRelogioBanco_{ib_Conexao1};
+  TFbQuery qryRelogioBanco_;
+  double desvioRelogioBanco_ = 0;  // the server's clock minus this computer's, in days
+  std::optional<std::chrono::steady_clock::time_point> relogioBancoLidoEm_;
 };
 
 // The application-wide instance, created by the program entry.

@@ -148,7 +148,11 @@ void TDMPrincipal::ConectarConexao(TFbAttachment& conexao, const std::string& ar
 
 void TDMPrincipal::ConectarBancoDados() { ConectarConexao(ib_Conexao, ArquivoPrincipalPadrao); }
 
-void TDMPrincipal::ConectarBancoDados1() { ConectarConexao(ib_Conexao1, ArquivoSecundarioPadrao); }
+void TDMPrincipal::ConectarBancoDados1() {
+  ConectarConexao(ib_Conexao1, ArquivoSecundarioPadrao);
+  // Another server keeps another clock.
+  relogioBancoLidoEm_.reset();
+}
 
 void TDMPrincipal::DesconectarBancoDados() {
   try {

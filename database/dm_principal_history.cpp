@@ -23,10 +23,11 @@ std::string TextoDaLista(const std::vector<std::string>& linhas) {
 bool TDMPrincipal::GravaHistorico(int IDNFCE, const std::string& Descricao, int STatus,
                                   const std::vector<std::string>& Log_Evento,
                                   const std::vector<std::string>& Log_Xml) {
+  const TDateTime momento = AgoraDoBanco();
   return dm::ResultadoDoPasso(cur_Insert_Historico, &IB_Transaction1, false, [&] {
     cur_Insert_Historico.ParamByName("ID_NFCE").SetInt64(IDNFCE);
     cur_Insert_Historico.ParamByName("DESCRICAO").SetString(PrimeirosCaracteres(Descricao, 249));
-    cur_Insert_Historico.ParamByName("DATA_HORA").SetDateTime(Now());
+    cur_Insert_Historico.ParamByName("DATA_HORA").SetDateTime(momento);
     cur_Insert_Historico.ParamByName("STATUS").SetInt64(STatus);
     cur_Insert_Historico.ParamByName("LOG_EVENTO").SetString(TextoDaLista(Log_Evento));
     cur_Insert_Historico.ParamByName("LOG_XML").SetBytes(TextoDaLista(Log_Xml));
@@ -142,9 +143,11 @@ void TDMPrincipal::SalvarStatusExecucaoOFF() {
 
 int TDMPrincipal::ExcluirStatus() {
   if (!ib_Conexao1.Connected()) return 1;
+  // The server dates the row (CURRENT_DATE): its day, not this till's.
+  const TDateTime hoje = DateOf(AgoraDoBanco());
   return dm::ResultadoDoPasso(cur_aux, nullptr, 1, [&] {
     cur_aux.SetSQL("delete from STATUS where DATA = :DTHOJE");
-    cur_aux.ParamByName("DTHOJE").SetDateTime(Today());
+    cur_aux.ParamByName("DTHOJE").SetDateTime(hoje);
     cur_aux.ExecSQL();
     return 0;
   });

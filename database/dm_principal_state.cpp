@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "database/dm_principal.h"
 #include "database/dm_principal_internal.h"
@@ -52,6 +53,35 @@ TColunas ColunasDoCancelamento(int TIPO_EMISSAO, int STATUS_ENVIO, int STATUS_NF
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The database's clock
+
+TDateTime TDMPrincipal::AgoraDoBanco() {
+  const auto agora = std::chrono::steady_clock::now();
+  if (ib_Conexao1.Connected() &&
+      (!relogioBancoLidoEm_ || agora - *relogioBancoLidoEm_ >= std::chrono::minutes(1))) {
+    // Tried once a minute at most, also when the server does not answer.
+    relogioBancoLidoEm_ = agora;
+    dm::ResultadoDoPasso(qryRelogioBanco_, nullptr, false, [&] {
+      const TDateTime antes = SystemNow();
+      qryRelogioBanco_.Open();
+      const TDateTime doBanco = qryRelogioBanco_.FieldByName("AGORA").AsDateTime();
+      const TDateTime depois = SystemNow();
+      qryRelogioBanco_.Close();
+      // Nothing stays open between readings.
+      trRelogioBanco_.Commit();
+      // An answer that took seconds says little; the next reading will do.
+      if ((depois - antes) * 86400 > 2) return false;
+      // A few seconds are what the question took, not the clocks: the
+      // embedded engine, whose clock is this computer's, reads as none.
+      const double segundos = std::round((doBanco - (antes + depois) / 2) * 86400);
+      desvioRelogioBanco_ = std::abs(segundos) < 3 ? 0 : segundos / 86400;
+      return true;
+    });
+  }
+  return Now() + desvioRelogioBanco_;
+}
+
+// ---------------------------------------------------------------------------
 // The queue's state
 
 int TDMPrincipal::SetarManualNFCeParaEnvio(int ID, int tipo) {
@@ -73,6 +103,8 @@ int TDMPrincipal::SetarManualNFCeParaEnvio(int ID, int tipo) {
   sql += " where (ID = :IDNF)";
   // Nothing is written without the secondary connection.
   if (!ib_Conexao1.Connected()) return -1;
+  // The emission time the 4-minute rule reads.
+  const TDateTime agora = AgoraDoBanco();
   return dm::ExecutarPasso(cur_aux, &IB_Transaction1, [&] {
     int64_t novoNumero = 0;
     if (tipo == -1) {
@@ -82,7 +114,6 @@ int TDMPrincipal::SetarManualNFCeParaEnvio(int ID, int tipo) {
       cur_aux.Close();
     }
     cur_aux.SetSQL(sql);
-    const TDateTime agora = Now();
     cur_aux.ParamByName("DTE").SetDateTime(agora);
     cur_aux.ParamByName("DTSE").SetDateTime(agora);
     cur_aux.ParamByName("HSE").SetDateTime(agora);
@@ -95,11 +126,13 @@ int TDMPrincipal::SetarManualNFCeParaEnvio(int ID, int tipo) {
 }
 
 bool TDMPrincipal::AlterarStatusNFCeContingencia(int ID, int STatus, const std::string& Motivo) {
+  // The document's dhCont, which the authority holds against its own clock.
+  const TDateTime entrada = AgoraDoBanco();
   if (reserva_ && reserva_->ID == ID) {
     // The claimed row goes back to the queue in its new state.
     return GravarNaNota(ID, {{"STATUS_NFCE", Inteiro(STatus)},
                              {"STATUS_ENVIO", Inteiro(0)},
-                             {"CONTINGENCIA_DATA", DataHora(Now())},
+                             {"CONTINGENCIA_DATA", DataHora(entrada)},
                              {"CONTINGENCIA_MOTIVO", Texto(Motivo)},
                              {"TIPO_EMISSAO", Inteiro(9)}}) &&
            !estadoAlheio_;
@@ -107,7 +140,7 @@ bool TDMPrincipal::AlterarStatusNFCeContingencia(int ID, int STatus, const std::
   // A row another till is working on (STATUS_ENVIO 1 or 2) is left to it.
   return dm::ResultadoDoPasso(qryAlteraStatusContingencia, nullptr, false, [&] {
     qryAlteraStatusContingencia.ParamByName("STATUS").SetInt64(STatus);
-    qryAlteraStatusContingencia.ParamByName("DATA").SetDateTime(Now());
+    qryAlteraStatusContingencia.ParamByName("DATA").SetDateTime(entrada);
     qryAlteraStatusContingencia.ParamByName("MOTIVO").SetString(Motivo);
     qryAlteraStatusContingencia.ParamByName("TIPO_EMISSAO").SetInt64(9);
     qryAlteraStatusContingencia.ParamByName("ID").SetInt64(ID);

@@ -6,6 +6,7 @@
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
 #include "database/testing/test_database.h"
+#include "platform/testing/relogio_fixo.h"
 #include "platform/ui_hooks.h"
 
 namespace nfe {
@@ -18,7 +19,7 @@ class TcpServerTest : public ::testing::Test {
   void SetUp() override {
     const std::string motivo = teste::TServidorFirebird::MotivoIndisponivel();
     if (!motivo.empty()) GTEST_SKIP() << motivo;
-    servidor = std::make_unique<teste::TServidorFirebird>(kSenha);
+    servidor = std::make_unique<teste::TServidorFirebird>(kSenha, minutosDoServidor);
     // A till's BancoDados.ini: the server, the file on it, the scrambled password.
     banco = teste::BancoNoServidor(*servidor, kSenha, programa.Caminho() + "Quelvane");
     UiHooks().MostrarAguarde = [this](const std::string& t) { aguarde.push_back(t); };
@@ -30,6 +31,7 @@ class TcpServerTest : public ::testing::Test {
     servidor.reset();
   }
 
+  int minutosDoServidor = 0;  // the server's clock against this computer's
   teste::TPastaTemporaria programa;
   std::unique_ptr<teste::TServidorFirebird> servidor;
   std::unique_ptr<teste::TBancoTeste> banco;
@@ -78,6 +80,51 @@ TEST_F(TcpServerTest, QueueCycleOverTcpAndALostServerEndsTheProgram) {
             "Perda de conexão ao banco de dados Secundario.\r\rSerá necessário reiniciar a "
             "aplicação.");
 }
+
+// A till whose clock is ten minutes off the server's (ahead, behind): what
+// the monitor stamps and decides by reads the server's clock, the one the
+// claims and the follow-up's wait use in SQL, so that tills on one server
+// decide alike.
+class TcpServerRelogioTest : public TcpServerTest, public ::testing::WithParamInterface<int> {
+ protected:
+  TcpServerRelogioTest() { minutosDoServidor = GetParam(); }
+  // Seconds from a value the query reads to the server's clock now.
+  int64_t SegundosAteOServidor(const std::string& sql) {
+    return banco->Inteiro("select datediff(second from (" + sql +
+                          ") to cast('NOW' as timestamp)) from RDB$DATABASE");
+  }
+};
+
+TEST_P(TcpServerRelogioTest, StampsAndTimeDecisionsReadTheServersClock) {
+  dm = std::make_unique<TDMPrincipal>(programa.Caminho() + "Quelvane");
+  dm->MostrarErro = [](const std::string&) {};
+  dm->DataModuleCreate();
+  const double minuto = 1.0 / (24 * 60), segundo = minuto / 60;
+  EXPECT_NEAR(dm->AgoraDoBanco() - Now(), GetParam() * minuto, 3 * segundo);
+
+  teste::InserirNota(*banco, {.Id = 8});
+  ASSERT_TRUE(dm->AlterarStatusNFCeContingencia(8, 5, "Sem internet"));
+  ASSERT_TRUE(dm->GravaHistorico(8, "Entrada em contingência", 1, {}, {}));
+  ASSERT_EQ(dm->SetarManualNFCeParaEnvio(8, 5), 0);
+  for (const char* coluna : {"CONTINGENCIA_DATA", "DATA_EMISSAO"})
+    EXPECT_LE(std::abs(SegundosAteOServidor(std::string("select ") + coluna +
+                                            " from NFCE where ID = 8")),
+              3)
+        << coluna;
+  EXPECT_LE(std::abs(SegundosAteOServidor("select max(DATA_HORA) from NFCE_HISTORICO")), 3);
+
+  // Between readings of the server, the program's clock (which tests set)
+  // carries it: a test moves both by moving one.
+  const TDateTime agora = Now();
+  testing::TRelogioFixo relogio(agora + 60 * minuto);
+  EXPECT_NEAR(dm->AgoraDoBanco() - agora, (60 + GetParam()) * minuto, 3 * segundo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Relogio, TcpServerRelogioTest, ::testing::Values(10, -10),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return i.param > 0 ? std::string("servidor_adiantado")
+                                              : std::string("servidor_atrasado");
+                         });
 
 TEST_F(TcpServerTest, VersionDatabaseOnTheServerAsksToRecreateThereAndCloses) {
   // Beside the shared database on the server, with the same login.

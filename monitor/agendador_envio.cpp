@@ -381,7 +381,7 @@ bool TAgendadorEnvio::AutoridadeInalcancavel() {
 
 bool TAgendadorEnvio::AutoridadeSegueInalcancavel() {
   if (!AutoridadeInalcancavel()) return false;
-  const TDateTime agora = Now();
+  const TDateTime agora = dm_->AgoraDoBanco();
   if (ultimaSondagem_ != 0 && agora >= ultimaSondagem_ &&
       agora - ultimaSondagem_ < kIntervaloSondagem)
     return true;
@@ -396,7 +396,9 @@ bool TAgendadorEnvio::EmissaoForaDoPrazoNormal(int id) {
   const TDateTime emissao = q.FieldByName("DATA_EMISSAO").AsDateTime();
   // The send opens the row itself, and tells a new sale by its being closed.
   if (!aberta) q.Close();
-  return emissao > 0 && Now() - emissao > kPrazoEmissaoNormal;
+  // The point of sale's emission time against the server's clock, not this
+  // till's: tills on one server tell a late sale alike.
+  return emissao > 0 && dm_->AgoraDoBanco() - emissao > kPrazoEmissaoNormal;
 }
 
 void TAgendadorEnvio::EmitirOffLine(int id, int lote, const std::string& motivo) {

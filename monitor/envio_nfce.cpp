@@ -25,6 +25,15 @@ std::string ChaveDaNota(NotaFiscal& nota) {
   return id.size() > 3 ? id.substr(3) : id;
 }
 
+// A refusal for the document's times: the contingency's entry (dhCont) after
+// the authority received it (558), or too long before (569). The times come
+// from the clocks of this computer and of the database's server.
+std::string ComAvisoDoRelogio(int cStat, const std::string& motivo) {
+  if (cStat != 558 && cStat != 569) return motivo;
+  return motivo + (EndsText(".", motivo) ? " " : ". ") +
+         "Verifique a data e a hora deste computador e do servidor do banco de dados.";
+}
+
 }  // namespace
 
 std::string RetornaTextoStatusEnvio(int statusEnvio, const std::string& msgErro) {
@@ -593,8 +602,10 @@ int TEnvioNFCe::CodigoDaNota() {
 
 std::string TEnvioNFCe::MotivoDaNota() {
   TNotasFiscais& notas = componente_.NotasFiscais();
-  if (notas.Count() > 0 && notas[0].NFe().procNFe.cStat != 0) return notas[0].NFe().procNFe.xMotivo;
-  return componente_.WebServices().Enviar().xMotivo();
+  const std::string motivo = notas.Count() > 0 && notas[0].NFe().procNFe.cStat != 0
+                                 ? notas[0].NFe().procNFe.xMotivo
+                                 : componente_.WebServices().Enviar().xMotivo();
+  return ComAvisoDoRelogio(CodigoDaNota(), motivo);
 }
 
 bool TEnvioNFCe::RespostaFinalDaAutoridade() {
@@ -720,9 +731,11 @@ void TEnvioNFCe::FalhaNoEnvio(const std::string& texto, bool teste) {
     return;
   } else {
     const int cStat = CodigoDaNota();
-    Historico("< ERRO NO ENVIO DA NFCe >", cStat, {"ERRO -> " + texto}, {envio.RetornoWS()});
+    Historico("< ERRO NO ENVIO DA NFCe >", cStat, {"ERRO -> " + ComAvisoDoRelogio(cStat, texto)},
+              {envio.RetornoWS()});
     RegistrarDenegacao();
-    dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), mensagem, PROX_ID_NFCE, 1, 4,
+    dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), ComAvisoDoRelogio(cStat, mensagem),
+                               PROX_ID_NFCE, 1, 4,
                                envio.RetornoWS(), xmlOriginal);
     dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
   }

@@ -150,13 +150,13 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
                                t("Rejeição: CPF/CNPJ do Emitente inválido.",
                                  "Rejeição: CPF/CNPJ do Emitente inválido (TESTE)."),
                                NOVO_ID, 4, 4, JoinLines(e.LogEmMemoria()), "");
-    dm_.GravaInutilizacaoERRO(NOVO_ID, 6, Now(), e.fMsgERRO);
+    dm_.GravaInutilizacaoERRO(NOVO_ID, 6, dm_.AgoraDoBanco(), e.fMsgERRO);
     return fim(2);
   }
   // The authority would refuse these; it is not asked.
   if (const auto [codigo, texto] = ChecarFaixaInutilizacao(serie, numero, numero); codigo != 0) {
     recusar(texto, texto);
-    dm_.GravaInutilizacaoERRO(NOVO_ID, codigo, Now(), texto);
+    dm_.GravaInutilizacaoERRO(NOVO_ID, codigo, dm_.AgoraDoBanco(), texto);
     return fim(4);
   }
 

@@ -206,7 +206,7 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
   }
 
   // 4-7: the event.
-  const TDateTime momento = Now();
+  const TDateTime momento = dm_.AgoraDoBanco();
   TNFeEnvEvento& ev = componente_.WebServices().EnvEvento();
   ev.Clear();  // no earlier event's answer or exchange may stand for this one
   int resultado = 0;
@@ -598,7 +598,7 @@ void TOperacoesNFCe::CancelarPorSubstituicao(int ID) {
   lote.Evento.Clear();
   const int numeroLote = dm_.RetornaLoteAtual(id);
   lote.idLote = numeroLote;
-  const TDateTime agora = Now();
+  const TDateTime agora = dm_.AgoraDoBanco();
   TInfEvento& inf = lote.Evento.New().InfEvento;
   inf.dhEvento = agora;
   inf.tpEvento = TpcnTpEvento::teCancSubst;

@@ -590,6 +590,30 @@ TEST_F(OperacoesNFCeTest, IssuesOfflineThenSendsOrRecordsByTheKeyQuery) {
   EXPECT_EQ(Estados(2), "10/3/100");
 }
 
+// The offline invoice's contingency time, taken from the database server's
+// clock, is after the authority received it (the server's clock ahead): the
+// refusal keeps the authority's reason and says which clocks to check.
+TEST_F(OperacoesNFCeTest, AnOfflineInvoiceRefusedForItsTimesSaysToCheckTheClocks) {
+  teste::InserirVenda(programa.banco, {.id = 1});
+  programa.banco.Executar("update NFCE set DATA_EMISSAO = dateadd(-20 minute to DATA_EMISSAO)");
+  ASSERT_TRUE(
+      programa.dm.AlterarStatusNFCeContingencia(1, 5, "Computador Sem Conexão Com Internet"));
+  ASSERT_EQ(operacoes.executeOffLine(1, 1, TpcnTipoEmissao::teOffLine), 0);
+  programa.dm.FecharTabelas();
+  autoridade.Options().clock = [] { return IncMinute(Now(), -10); };
+  EXPECT_TRUE(Transmitir());
+  EXPECT_EQ(Estados(1), "1/4/558");
+  const std::string aviso =
+      "Data de entrada em contingência posterior a data de recebimento. Verifique a data e a "
+      "hora deste computador e do servidor do banco de dados.";
+  EXPECT_NE(Texto(1, "ULTIMA_MSGERRO").find(aviso), std::string::npos)
+      << Texto(1, "ULTIMA_MSGERRO");
+  EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO where ID_NFCE = 1 and "
+                                   "STATUS = 558 and LOG_EVENTO containing '" +
+                                   aviso + "'"),
+            1);
+}
+
 TEST_F(OperacoesNFCeTest, OfflineFailuresKeepTheRowInContingencyOrStopIt) {
   // A row that cannot become a document is refused, not retried forever.
   teste::InserirVenda(programa.banco, {.id = 1, .versao = "4.01"});

@@ -96,16 +96,6 @@ std::function<TDateTime()>& ClockFunction() {
   return clock;
 }
 
-TDateTime SystemNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                        local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
-                        static_cast<int>(ts.tv_nsec / 1000000));
-}
-
 std::string Zero(int value, int width) {
   std::string s = std::to_string(value);
   if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
@@ -437,6 +427,16 @@ TDateTime DataHoraLocalDeUnix(int64_t unixSeconds) {
   // Seconds of the local wall clock counted from the Unix epoch.
   int64_t local = unixSeconds + lt.tm_gmtoff;
   return UnixToDateTime(local);
+}
+
+TDateTime SystemNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
+                        static_cast<int>(ts.tv_nsec / 1000000));
 }
 
 TDateTime Now() {

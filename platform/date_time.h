@@ -65,6 +65,9 @@ TDateTime DataHoraLocalDeUnix(int64_t unixSeconds);
 TDateTime Now();
 TDateTime Today();
 void SetClock(std::function<TDateTime()> clock);  // empty restores the system clock
+// This computer's own clock (local time), which tests do not set: only for
+// measuring another machine's clock against this one's.
+TDateTime SystemNow();
 
 // The machine's current offset from UTC in minutes east of UTC, from the C
 // library's local time under TZ (tests set TZ), and as "+HHMM"/"-HHMM".

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "database/connection_helpers.h"
 #include "platform/code_page.h"
+#include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 
@@ -64,11 +66,23 @@ bool Aceita(int porta) {
   return ok;
 }
 
+// A time zone whose clock reads `minutos` ahead of this process's local
+// clock (tests set TZ): the server's CURRENT_TIMESTAMP and 'NOW' are its
+// local time, and a shop's server keeps its tills' time.
+std::string FusoAdiantado(int minutos) {
+  const int leste = DeslocamentoLocalMinutos() + minutos;
+  const int oeste = std::abs(leste);
+  // POSIX counts the offset westwards.
+  return "TZ=SRV" + std::string(leste > 0 ? "-" : "+") + std::to_string(oeste / 60) + ":" +
+         (oeste % 60 < 10 ? "0" : "") + std::to_string(oeste % 60);
+}
+
 // Runs a program with FIREBIRD pointing at our folder; returns its pid.
 pid_t Iniciar(const std::vector<std::string>& argumentos, const std::string& pasta,
-              const std::string& entrada) {
+              const std::string& entrada, const std::string& fuso = "") {
   std::vector<std::string> ambiente = {"FIREBIRD=" + pasta, "FIREBIRD_LOCK=" + pasta + "lock",
                                        "PATH=/usr/sbin:/usr/bin:/bin"};
+  if (!fuso.empty()) ambiente.push_back(fuso);
   std::vector<char*> env, argv;
   for (std::string& e : ambiente) env.push_back(e.data());
   env.push_back(nullptr);
@@ -96,7 +110,8 @@ std::string TServidorFirebird::MotivoIndisponivel() {
   return "";
 }
 
-TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba) {
+TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba, int minutosDeRelogio)
+    : fusoDoRelogio_(FusoAdiantado(minutosDeRelogio)) {
   const std::string& d = pasta_.Caminho();
   // The server takes character sets and messages from its root folder; the
   // character-set module must be a real copy there, a link is not accepted.
@@ -134,7 +149,7 @@ TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba) {
 }
 
 bool TServidorFirebird::Ligar() {
-  pid_ = Iniciar({kServidor}, pasta_.Caminho(), "");
+  pid_ = Iniciar({kServidor}, pasta_.Caminho(), "", fusoDoRelogio_);
   // Listening on our port and still running: a server that ended could not
   // bind the port, and whatever accepts there is not ours.
   const auto terminou = [this] {
@@ -143,7 +158,8 @@ bool TServidorFirebird::Ligar() {
     pid_ = -1;
     return true;
   };
-  for (int i = 0; i < 200; ++i) {
+  // Polled until it listens: a loaded machine may take its time.
+  for (int i = 0; i < 1200; ++i) {
     if (terminou()) return false;
     if (Aceita(porta_)) {
       if (!terminou()) return true;

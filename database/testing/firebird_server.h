@@ -16,7 +16,9 @@ class TServidorFirebird {
   // Why the server cannot run here; empty when it can.
   static std::string MotivoIndisponivel();
 
-  explicit TServidorFirebird(const std::string& senhaSysdba);
+  // minutosDeRelogio: the server's clock that many minutes ahead of this
+  // computer's (behind when negative), as a shop's server whose clock is off.
+  explicit TServidorFirebird(const std::string& senhaSysdba, int minutosDeRelogio = 0);
   ~TServidorFirebird();
   TServidorFirebird(const TServidorFirebird&) = delete;
   TServidorFirebird& operator=(const TServidorFirebird&) = delete;
@@ -36,6 +38,7 @@ class TServidorFirebird {
   TPastaTemporaria pasta_;
   int porta_ = 0;
   pid_t pid_ = -1;
+  std::string fusoDoRelogio_;  // the server's TZ
 };
 
 // A new shared database "nfce.fdb" on the server, and a till's program at exe

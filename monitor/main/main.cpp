@@ -16,7 +16,7 @@
 #include "database/dm_principal.h"
 #include "monitor/bandeja.h"
 #include "monitor/conexao_arquivos.h"
-#include "monitor/frm_conexao.h"
+#include "monitor/dialogo_conexao_partida.h"
 #include "monitor/janela_aguarde.h"
 #include "monitor/main_form.h"
 #include "monitor/processo.h"
@@ -105,15 +105,8 @@ int main(int argc, char** argv) {
     return nfe::PerguntarSimNao(nullptr, QApplication::applicationDisplayName().toStdString(), t);
   };
   dm.MostrarDialogoConexao = [&dm, exe, &sinais, &encerrarAntesDaJanela] {
-    // The failed attempt has loaded the database engine, which sets its own
-    // handlers of these signals; the dialog's own test may load it again.
-    sinais.Retomar();
-    if (encerrarAntesDaJanela) return;
-    nfe::TfrmConexao conexao(dm, exe);
-    conexao.NomeBancoDadosPadrao = nfe::NomeBancoDadosPadrao;
-    conexao.ErroConexao = dm.UltimoErroConexao;
-    ExecutarDialogo(conexao);
-    sinais.Retomar();
+    nfe::AbrirDialogoConexaoNaPartida(dm, exe, sinais,
+                                      [&encerrarAntesDaJanela] { return encerrarAntesDaJanela; });
   };
   dm.ReiniciarAplicacao = [exe] { QProcess::startDetached(QString::fromStdString(exe), {}); };
   // Lines written before the window exists reach its log once it does.
