@@ -64,24 +64,36 @@ struct TPercurso {
   std::vector<std::string> venda1;  // the first sale's state after each tick
 };
 
+// The follow-up's wait (ten minutes by the database's clock) has passed for
+// every stamped row.
+void PassarEspera(teste::TBancoTeste& banco) {
+  banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
+      "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
+}
+
+// One send tick, whatever is pending.
+void UmTick(TAgendadorEnvio& agendador, TDMPrincipal& dm, teste::TBancoTeste& banco,
+            TPercurso& percurso) {
+  try {
+    agendador.CheckNovaNFCeTimer();
+  } catch (const std::exception&) {
+    ++percurso.falhasDeTick;
+  }
+  dm.FecharTabelas();
+  percurso.venda1.push_back(banco.Texto("select STATUS_NFCE from NFCE where ID = 1"));
+}
+
 void DirigirTicks(TAgendadorEnvio& agendador, TDMPrincipal& dm, teste::TBancoTeste& banco,
                   TPercurso& percurso, const std::function<void()>& entreTicks = {}) {
   for (int ate = percurso.ticks + kMaximoTicks; percurso.ticks < ate && !TodasFinais(banco);
        ++percurso.ticks) {
-    try {
-      agendador.CheckNovaNFCeTimer();
-    } catch (const std::exception&) {
-      ++percurso.falhasDeTick;
-    }
-    dm.FecharTabelas();
-    percurso.venda1.push_back(banco.Texto("select STATUS_NFCE from NFCE where ID = 1"));
+    UmTick(agendador, dm, banco, percurso);
     if (entreTicks) entreTicks();
     // The follow-up of an unanswered invoice waits ten minutes after the
     // last query, a claim left by a stopped monitor as long; that time
     // passes between two ticks here.
-    banco.Executar(
-        "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
-        "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
+    PassarEspera(banco);
   }
 }
 
@@ -701,13 +713,7 @@ struct TCasoRetido {
 class MatrizPedidoRetidoTest : public MatrizFalhasTest {
  protected:
   void Tick(TPercurso& percurso) {
-    try {
-      agendador.CheckNovaNFCeTimer();
-    } catch (const std::exception&) {
-      ++percurso.falhasDeTick;
-    }
-    programa.dm.FecharTabelas();
-    percurso.venda1.push_back(programa.banco.Texto("select STATUS_NFCE from NFCE where ID = 1"));
+    UmTick(agendador, programa.dm, programa.banco, percurso);
     ++percurso.ticks;
   }
   // The key queries of this key the authority received.
@@ -716,11 +722,6 @@ class MatrizPedidoRetidoTest : public MatrizFalhasTest {
     for (const auto& x : autoridade.Exchanges())
       if (x.service == "NFeConsultaProtocolo4" && x.request.find(chave) != std::string::npos) ++n;
     return n;
-  }
-  void PassarEspera() {
-    programa.banco.Executar(
-        "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
-        "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
   }
   // Sale 1 (or, offline, its first transmission) held; each sale settled and
   // held against the authority's record.
@@ -781,7 +782,7 @@ void MatrizPedidoRetidoTest::Retido(const TCasoRetido& caso) {
     case TDestinoRetido::AutorizadoAposConsulta:
       // The wait passes; the key is unknown, and the number is to be voided
       // when the request arrives at last.
-      PassarEspera();
+      PassarEspera(programa.banco);
       Tick(percurso);
       EXPECT_EQ(ConsultasDaChave(chave), consultasAntes + 1);
       EXPECT_EQ(programa.banco.Inteiro("select STATUS_NFCE" + onde), 4);
