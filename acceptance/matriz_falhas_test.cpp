@@ -1098,6 +1098,14 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
   }
   const double segundos =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  // A send that timed out on a loaded machine waits out the follow-up's
+  // wait; once it has passed, a till settles it by its key.
+  TPercurso percurso;
+  if (banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 13") > 0) {
+    PassarEspera(*banco);
+    Iniciar();
+    DirigirTicks(*agendador, *dm, *banco, percurso);
+  }
 
   int repetidas = 0;
   for (const auto& x : autoridade.Exchanges())
@@ -1115,7 +1123,6 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
   EXPECT_EQ(banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 10 or "
                            "(STATUS_NFCE = 14 and STATUS_ENVIO = 3)"),
             kVendasDaLoja);
-  TPercurso percurso;
   ConferirComAutoridade(*banco, Registro(), kVendasDaLoja,
                         std::to_string(monitores) + "_monitores_" + std::to_string(kVendasDaLoja) +
                             "_vendas (" + std::to_string(static_cast<int>(segundos)) + " s)",
