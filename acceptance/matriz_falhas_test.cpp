@@ -64,24 +64,36 @@ struct TPercurso {
   std::vector<std::string> venda1;  // the first sale's state after each tick
 };
 
+// The follow-up's wait (ten minutes by the database's clock) has passed for
+// every stamped row.
+void PassarEspera(teste::TBancoTeste& banco) {
+  banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
+      "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
+}
+
+// One send tick, whatever is pending.
+void UmTick(TAgendadorEnvio& agendador, TDMPrincipal& dm, teste::TBancoTeste& banco,
+            TPercurso& percurso) {
+  try {
+    agendador.CheckNovaNFCeTimer();
+  } catch (const std::exception&) {
+    ++percurso.falhasDeTick;
+  }
+  dm.FecharTabelas();
+  percurso.venda1.push_back(banco.Texto("select STATUS_NFCE from NFCE where ID = 1"));
+}
+
 void DirigirTicks(TAgendadorEnvio& agendador, TDMPrincipal& dm, teste::TBancoTeste& banco,
                   TPercurso& percurso, const std::function<void()>& entreTicks = {}) {
   for (int ate = percurso.ticks + kMaximoTicks; percurso.ticks < ate && !TodasFinais(banco);
        ++percurso.ticks) {
-    try {
-      agendador.CheckNovaNFCeTimer();
-    } catch (const std::exception&) {
-      ++percurso.falhasDeTick;
-    }
-    dm.FecharTabelas();
-    percurso.venda1.push_back(banco.Texto("select STATUS_NFCE from NFCE where ID = 1"));
+    UmTick(agendador, dm, banco, percurso);
     if (entreTicks) entreTicks();
     // The follow-up of an unanswered invoice waits ten minutes after the
     // last query, a claim left by a stopped monitor as long; that time
     // passes between two ticks here.
-    banco.Executar(
-        "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to "
-        "current_timestamp) where HORARIO_ULTIMA_CONSULTA_NFCE is not null");
+    PassarEspera(banco);
   }
 }
 
@@ -114,6 +126,14 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& reg
     if (usos > 1)
       problemas.push_back("número " + std::to_string(numero) + " emitido " + std::to_string(usos) +
                           " vezes");
+  // No authorisation that no row holds: the shop would owe a sale it does
+  // not know it made.
+  for (const auto& [chave, n] : registro.Notas())
+    if ((n.cStat == 100 || n.cStat == 150) &&
+        banco.Inteiro("select count(*) from NFCE where CHAVE_NFCE = '" + chave +
+                      "' and NUMERO_PROTOCOLO = '" + n.nProt + "'") != 1)
+      problemas.push_back("autorização " + n.nProt + " (número " + std::to_string(n.numero) +
+                          ") sem linha que a guarde");
   for (int id = 1; id <= vendas; ++id) {
     const std::string onde = " from NFCE where ID = " + std::to_string(id);
     const int estado = static_cast<int>(banco.Inteiro("select STATUS_NFCE" + onde));
@@ -190,6 +210,10 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& reg
   }
   EXPECT_TRUE(problemas.empty()) << JoinLines(problemas, "\n");
 }
+
+// A sale's row holds a document the authority authorised (on sending or by
+// the follow-up), under whatever form of emission; none was voided.
+void ConferirTodasComDocumento(teste::TBancoTeste& banco, int vendas);
 
 // --- the authority's faults, the disk and the point of sale ---------------------
 
@@ -380,6 +404,12 @@ TEST_P(MatrizFalhasTest, EverySaleIsSettledOnceAndTheRowAgreesWithTheAuthority) 
   ConferirComAutoridade(programa.banco, RegistroDaAutoridade(autoridade.Options().stateFile),
                         kVendas, caso.nome, percurso, mensagens.size(), cancelar,
                         caso.falhaConhecida);
+  // An offline document is in the consumer's hands: never voided, always
+  // transmitted, and still an offline document.
+  if (caso.inicio == TInicio::Contingencia) {
+    ConferirTodasComDocumento(programa.banco, kVendas);
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE where TIPO_EMISSAO <> 9"), 0);
+  }
   // A send that failed on the disk before anything left says so in its
   // history and is not an error of the sale.
   if (caso.interferencia == TInterferencia::DiscoCheioAntesDoEnvio ||
@@ -523,8 +553,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the authority out of reach, sales that waited --------------------------------
 
-// A sale's row holds a document the authority authorised (on sending or by
-// the follow-up), under whatever form of emission; none was voided.
 void ConferirTodasComDocumento(teste::TBancoTeste& banco, int vendas) {
   for (int id = 1; id <= vendas; ++id) {
     const std::string onde = " from NFCE where ID = " + std::to_string(id);
@@ -659,6 +687,150 @@ TEST_F(MatrizSemAutoridadeTest, TwoHundredSalesAtOnceAllEndWithADocument) {
     if (x.cStat == "704" || x.reply.find("<cStat>704</cStat>") != std::string::npos)
       ++recusadasPorAtraso;
   EXPECT_EQ(recusadasPorAtraso, 0);
+}
+
+// --- a request the authority acts on late, or never -------------------------------
+
+// What happens to the request held on its way to the authority.
+enum class TDestinoRetido {
+  // Reaches the authority after the monitor's time-out, before the wait of
+  // the follow-up has passed.
+  AutorizadoAntesDaEspera,
+  // Reaches it only once the follow-up has asked about the key (217) and
+  // before the number is voided: the voiding is refused 241.
+  AutorizadoAposConsulta,
+  // Never reaches it.
+  Perdido,
+};
+
+struct TCasoRetido {
+  const char* nome;
+  TInicio inicio;
+  TDestinoRetido destino;
+  bool cancelarNoMeio = false;  // the point of sale asks to cancel it meanwhile
+};
+
+// The first authorisation request is held in the network past the monitor's
+// time-out and released by the test, never by the clock: the monitor's
+// rhythm is the ticks, and the follow-up's wait passes only when the test
+// ages the stamps.
+class MatrizPedidoRetidoTest : public MatrizFalhasTest {
+ protected:
+  void Tick(TPercurso& percurso) {
+    UmTick(agendador, programa.dm, programa.banco, percurso);
+    ++percurso.ticks;
+  }
+  // The key queries of this key the authority received.
+  int ConsultasDaChave(const std::string& chave) {
+    int n = 0;
+    for (const auto& x : autoridade.Exchanges())
+      if (x.service == "NFeConsultaProtocolo4" && x.request.find(chave) != std::string::npos) ++n;
+    return n;
+  }
+  // Sale 1 (or, offline, its first transmission) held; each sale settled and
+  // held against the authority's record.
+  void Retido(const TCasoRetido& caso);
+};
+
+void MatrizPedidoRetidoTest::Retido(const TCasoRetido& caso) {
+  TPercurso percurso;
+  TCancelamentosPedidos cancelar;
+  for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(programa.banco, {.id = id});
+  if (caso.inicio == TInicio::Contingencia) {
+    for (int id = 1; id <= kVendas; ++id)
+      ASSERT_TRUE(
+          programa.dm.AlterarStatusNFCeContingencia(id, 5, "Computador sem conexão com internet"));
+  }
+  autoridade.SetFault("NFeAutorizacao4", TFault{TFaultKind::Hold, 1});
+
+  // The send whose request is held ends without an answer. A try that did
+  // not connect at all (a loaded machine) sends nothing and comes again.
+  int retida = 0;
+  while (percurso.ticks < kMaximoTicks && retida == 0) {
+    Tick(percurso);
+    retida = static_cast<int>(programa.banco.Inteiro(
+        "select coalesce(min(ID), 0) from NFCE where STATUS_NFCE = 13 and STATUS_ENVIO = 4"));
+  }
+  ASSERT_GT(retida, 0) << "no send ended without an answer";
+  ASSERT_TRUE(autoridade.WaitHeld(1, std::chrono::minutes(1)));
+  const std::string onde = " from NFCE where ID = " + std::to_string(retida);
+  EXPECT_FALSE(programa.banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE" + onde))
+      << "sent without an answer, but not stamped for the follow-up's wait";
+  const std::string chave = programa.banco.Texto("select CHAVE_NFCE" + onde);
+  const int consultasAntes = ConsultasDaChave(chave);
+  if (caso.cancelarNoMeio) {
+    programa.banco.Executar("update NFCE set STATUS_NFCE = 3, STATUS_ENVIO = 0 where ID = " +
+                            std::to_string(retida));
+    cancelar.insert(retida);
+  }
+
+  // Within the wait the other sales are worked, and the held one's key is
+  // not asked about, whatever the point of sale asked for it.
+  for (int i = 0;
+       i < kMaximoTicks &&
+       programa.banco.Inteiro("select count(*) from NFCE where ID <> " + std::to_string(retida) +
+                              " and (STATUS_ENVIO not in (3, 4) or STATUS_NFCE = 13)") > 0;
+       ++i)
+    Tick(percurso);
+  Tick(percurso);
+  EXPECT_EQ(ConsultasDaChave(chave), consultasAntes) << "key asked about within the wait";
+  EXPECT_EQ(programa.banco.Inteiro("select STATUS_NFCE" + onde), caso.cancelarNoMeio ? 3 : 13);
+
+  switch (caso.destino) {
+    case TDestinoRetido::AutorizadoAntesDaEspera:
+      autoridade.ReleaseHeld(true);
+      break;
+    case TDestinoRetido::Perdido:
+      autoridade.ReleaseHeld(false);
+      break;
+    case TDestinoRetido::AutorizadoAposConsulta:
+      // The wait passes; the key is unknown, and the number is to be voided
+      // when the request arrives at last.
+      PassarEspera(programa.banco);
+      Tick(percurso);
+      EXPECT_EQ(ConsultasDaChave(chave), consultasAntes + 1);
+      EXPECT_EQ(programa.banco.Inteiro("select STATUS_NFCE" + onde), 4);
+      autoridade.ReleaseHeld(true);
+      break;
+  }
+  EXPECT_EQ(autoridade.HeldCount(), 0);
+  DirigirTicks(agendador, programa.dm, programa.banco, percurso);
+  ConferirComAutoridade(programa.banco, RegistroDaAutoridade(autoridade.Options().stateFile),
+                        kVendas, caso.nome, percurso, mensagens.size(), cancelar);
+  if (caso.inicio == TInicio::Contingencia) {
+    // Each sale holds the offline document the consumer took home.
+    ConferirTodasComDocumento(programa.banco, kVendas);
+    EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE where TIPO_EMISSAO <> 9"), 0);
+  }
+  if (caso.destino == TDestinoRetido::AutorizadoAposConsulta) {
+    int recusas241 = 0;
+    for (const auto& x : autoridade.Exchanges())
+      if (x.service == "NFeInutilizacao4" && x.cStat == "241") ++recusas241;
+    EXPECT_EQ(recusas241, 1);
+    EXPECT_EQ(programa.banco.Inteiro(
+                  "select count(*) from NFCE_HISTORICO where ID_NFCE = " + std::to_string(retida) +
+                  " and DESCRICAO starting with 'Número já utilizado'"),
+              1);
+  }
+}
+
+TEST_F(MatrizPedidoRetidoTest, ARequestAuthorisedAfterTheTimeOutIsFoundByTheKeyAfterTheWait) {
+  Retido({"pedido_retido_autorizado_apos_o_tempo", TInicio::Venda,
+          TDestinoRetido::AutorizadoAntesDaEspera});
+}
+
+TEST_F(MatrizPedidoRetidoTest, ACancellationAskedMeanwhileIsMadeOnceTheAuthorisationIsFound) {
+  Retido({"pedido_retido_com_cancelamento_no_meio", TInicio::Venda,
+          TDestinoRetido::AutorizadoAntesDaEspera, true});
+}
+
+TEST_F(MatrizPedidoRetidoTest, AVoidingRefused241GoesBackToTheKeyAndItsAuthorisationIsStored) {
+  Retido({"pedido_retido_inutilizacao_recusada_241", TInicio::Venda,
+          TDestinoRetido::AutorizadoAposConsulta});
+}
+
+TEST_F(MatrizPedidoRetidoTest, AnOfflineTransmissionSwallowedOnceIsSentAgainNeverVoided) {
+  Retido({"contingencia_transmissao_engolida", TInicio::Contingencia, TDestinoRetido::Perdido});
 }
 
 // --- the database server stopped, the monitor killed, several tills ---------------
@@ -998,6 +1170,14 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
   }
   const double segundos =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  // A send that timed out on a loaded machine waits out the follow-up's
+  // wait; once it has passed, a till settles it by its key.
+  TPercurso percurso;
+  if (banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 13") > 0) {
+    PassarEspera(*banco);
+    Iniciar();
+    DirigirTicks(*agendador, *dm, *banco, percurso);
+  }
 
   int repetidas = 0;
   for (const auto& x : autoridade.Exchanges())
@@ -1015,7 +1195,6 @@ TEST_P(MatrizVariosMonitoresTest, EachSaleIsAuthorisedExactlyOnceWithoutConflict
   EXPECT_EQ(banco->Inteiro("select count(*) from NFCE where STATUS_NFCE = 10 or "
                            "(STATUS_NFCE = 14 and STATUS_ENVIO = 3)"),
             kVendasDaLoja);
-  TPercurso percurso;
   ConferirComAutoridade(*banco, Registro(), kVendasDaLoja,
                         std::to_string(monitores) + "_monitores_" + std::to_string(kVendasDaLoja) +
                             "_vendas (" + std::to_string(static_cast<int>(segundos)) + " s)",

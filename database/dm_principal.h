@@ -49,6 +49,9 @@ struct TReservaNFCe {
   // The STATUS_ENVIO the row is given back with: 0 back to the queue, 3 for
   // an invoice waiting for its substitute.
   int STATUS_ENVIO_LIVRE = 0;
+  // Taken over from a monitor that stopped, older than the follow-up's wait:
+  // a send it leaves without an answer is asked about at once.
+  bool EsperaCumprida = false;
 };
 
 // History line of a claim given back to the queue after its monitor stopped
@@ -313,9 +316,11 @@ class TDMPrincipal {
   // otherwise records the outcome without its state. Rows changed.
   int64_t GravarSobReserva(int id, const TColunas& colunas);
   // "update NFCE set <colunas> where ID = id" and the condition; under the
-  // claim also only while the row is in the claimed state. Rows changed.
+  // claim also only while the row is in the claimed state. carimbo, when
+  // given, is what HORARIO_ULTIMA_CONSULTA_NFCE is set to (an SQL
+  // expression). Rows changed.
   int64_t ExecutarAtualizacao(const std::string& condicao, const TColunas& colunas, int id,
-                              bool sobReserva);
+                              bool sobReserva, const char* carimbo = nullptr);
   void RecarregarNotaAberta(int id);
   std::string LerXmlDaNota(int IDNFCE, const std::string& coluna);
   bool AtualizarConfiguracao(const std::string& sql, const std::string& param, int64_t valor);

@@ -66,11 +66,16 @@ int TDMPrincipal::RetornaProximoID_NFCeEnviar(int tipo) {
       // claim), or was given back to wait (a file that could not be
       // written). A cancellation or a voiding the point of sale asks for on
       // a row the monitor had finished with (FINALIZADA set) is taken on the
-      // next tick, whatever stamp the row's last follow-up left on it.
+      // next tick, whatever stamp the row's last follow-up left on it;
+      // unless the row has no protocol: its send got no answer and the
+      // request may still reach the authority, so it waits as the follow-up
+      // does before its key is asked about.
       cur_aux.SetSQL(std::string("select first 1 ID from nfce where (STATUS_NFCE = :TIPO) AND "
                                  "(STATUS_ENVIO = 0) AND ((") +
                      dm::kCarimboVencido + ")" +
-                     (tipo == 3 || tipo == 4 ? " or coalesce(FINALIZADA, 0) <> 0" : "") +
+                     (tipo == 3 || tipo == 4 ? " or (coalesce(FINALIZADA, 0) <> 0 and "
+                                               "coalesce(NUMERO_PROTOCOLO, '') <> '')"
+                                             : "") +
                      ") order by id asc");
     }
     cur_aux.ParamByName("TIPO").SetInt64(tipo);

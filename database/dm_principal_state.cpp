@@ -167,6 +167,9 @@ int TDMPrincipal::NovoLote(int IDNFCE) {
 
 namespace {
 
+// The database's clock, as every claim and stamp reads it.
+constexpr const char* kCarimboAgora = "CAST('NOW' AS TIMESTAMP)";
+
 bool EhColunaDeEstado(const std::string& coluna) {
   return coluna == "STATUS_ENVIO" || coluna == "STATUS_NFCE";
 }
@@ -180,10 +183,13 @@ bool EhColunaDeControle(const std::string& coluna) {
 }  // namespace
 
 int64_t TDMPrincipal::ExecutarAtualizacao(const std::string& condicao, const TColunas& colunas,
-                                          int id, bool sobReserva) {
+                                          int id, bool sobReserva, const char* carimbo) {
+  if (colunas.empty() && !carimbo) return 0;
   std::string sql = "update NFCE set ";
   for (size_t i = 0; i < colunas.size(); ++i)
     sql += (i ? ", " : "") + colunas[i].first + " = :P" + std::to_string(i);
+  if (carimbo)
+    sql += std::string(colunas.empty() ? "" : ", ") + "HORARIO_ULTIMA_CONSULTA_NFCE = " + carimbo;
   sql += " where ID = :IDNF" + condicao;
   if (sobReserva) sql += " and STATUS_NFCE = :RES_NFCE and STATUS_ENVIO = :RES_ENVIO";
   // Another till's write of the same row waits its turn, then this one is
@@ -226,9 +232,14 @@ int64_t TDMPrincipal::GravarSobReserva(int id, const TColunas& colunas) {
   // A send's claim ends with its stamp, so the row is not taken for one
   // another till still works on; a row back in the queue is taken at once.
   const bool fimDoEnvio = (!r.Consulta && novoEnvio != 1 && novoEnvio != 2) || novoEnvio == 0;
-  TColunas c = colunas;
-  if (fimDoEnvio) c.emplace_back("HORARIO_ULTIMA_CONSULTA_NFCE", TFbValue{});
-  const int64_t n = ExecutarAtualizacao("", c, id, true);
+  // A request that may have reached the authority without an answer of its
+  // own may still be on its way there (a slow link, an authority behind
+  // with its work): the row waits for the follow-up stamped now, and its key
+  // is asked about only once the wait has passed. A claim taken over from a
+  // monitor that stopped has waited already.
+  const bool semResposta = !r.Consulta && !r.EsperaCumprida && novoNfce == 13 && novoEnvio == 4;
+  const char* carimbo = semResposta ? kCarimboAgora : fimDoEnvio ? "null" : nullptr;
+  const int64_t n = ExecutarAtualizacao("", colunas, id, true, carimbo);
   if (n > 0) {
     r.STATUS_NFCE = novoNfce;
     r.STATUS_ENVIO = novoEnvio;
@@ -241,8 +252,11 @@ int64_t TDMPrincipal::GravarSobReserva(int id, const TColunas& colunas) {
   TColunas registro;
   for (const auto& col : colunas)
     if (!EhColunaDeControle(col.first)) registro.push_back(col);
-  if (!r.Consulta) registro.emplace_back("HORARIO_ULTIMA_CONSULTA_NFCE", TFbValue{});
-  ExecutarAtualizacao(" and STATUS_ENVIO not in (1, 2)", registro, id, false);
+  // A request the point of sale wrote meanwhile waits as the follow-up would.
+  ExecutarAtualizacao(" and STATUS_ENVIO not in (1, 2)", registro, id, false,
+                      r.Consulta    ? nullptr
+                      : semResposta ? kCarimboAgora
+                                    : "null");
   estadoAlheio_ = true;
   reserva_.reset();
   std::string estado;
@@ -338,6 +352,7 @@ bool TDMPrincipal::AssumirReservaAbandonada(int ID) {
   });
   if (!tomou) return false;
   reserva_ = lida;
+  reserva_->EsperaCumprida = true;
   RecarregarNotaAberta(ID);
   return true;
 }

@@ -487,6 +487,56 @@ TEST_F(DMPrincipalTest, ARequestOnARowAtRestIsTakenOnTheNextTickAndOnALiveClaimA
   EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 3);
 }
 
+TEST_F(DMPrincipalTest, ASendWithoutAnAnswerWaitsForTheFollowUpAndSoDoesARequestOnIt) {
+  // Each sent, the request may still be on its way: no answer of its own.
+  auto semResposta = [&](int id) {
+    ASSERT_TRUE(dm.ReservarNFCe(id, 0));
+    ASSERT_TRUE(dm.GravaAguardandoRetorno(id, std::string(43, '3') + std::to_string(id), ""));
+    EXPECT_TRUE(dm.GravaRetornoSEFAZ_ERRO("0", "tempo esgotado", id, 13, 4, "", ""));
+  };
+  auto carimbada = [&](int id) {
+    return !banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = " +
+                         std::to_string(id));
+  };
+  Nota({.Id = 1});
+  Nota({.Id = 2});
+  semResposta(1);
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 1), "13/4");
+  EXPECT_TRUE(carimbada(1));
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(13), 0);
+  dm.ChecarEnvioNFCe(0);
+  EXPECT_FALSE(dm.TiposNfce.ENVIADA_SEM_RETORNO);
+
+  // The point of sale asks to cancel one while it is sent, and to void the
+  // other's number once it waits: neither is taken within the wait.
+  ASSERT_TRUE(dm.ReservarNFCe(2, 0));
+  ASSERT_TRUE(dm.GravaAguardandoRetorno(2, std::string(44, '4'), ""));
+  banco.Executar("update NFCE set STATUS_NFCE = 3, STATUS_ENVIO = 0 where ID = 2");
+  EXPECT_TRUE(dm.GravaRetornoSEFAZ_ERRO("0", "tempo esgotado", 2, 13, 4, "", ""));
+  EXPECT_TRUE(dm.EstadoAlheioMantido());
+  EXPECT_EQ(Texto("STATUS_NFCE || '/' || STATUS_ENVIO", 2), "3/0");
+  EXPECT_TRUE(carimbada(2));
+  banco.Executar("update NFCE set STATUS_NFCE = 4, STATUS_ENVIO = 0 where ID = 1");
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 0);
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(4), 0);
+
+  // Once the wait has passed, each is taken.
+  banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp)");
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(3), 2);
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(4), 1);
+
+  // A send a stopped monitor left has waited already: asked about at once.
+  Nota({.Id = 3, .StatusEnvio = 2});
+  banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp) "
+      "where ID = 3");
+  ASSERT_TRUE(dm.AssumirReservaAbandonada(3));
+  EXPECT_TRUE(dm.GravaRetornoSEFAZ_ERRO("0", "interrompido", 3, 13, 4, "", ""));
+  EXPECT_FALSE(carimbada(3));
+  EXPECT_EQ(dm.RetornaProximoID_NFCeEnviar(13), 3);
+}
+
 // --- BancoDados.ini ---------------------------------------------------------
 
 TEST(BancoDadosIni, RightsWiderThanTheOwnersAreNarrowedWithALogLine) {

@@ -696,6 +696,12 @@ TEST_F(TickComAutoridadeTest, ANewSaleIsAuthorisedByOneTickAndAnUnansweredOneIsF
   agendador.CheckNovaNFCeTimer();
   EXPECT_EQ(Coluna(2, "STATUS_ENVIO"), 4);
   EXPECT_EQ(Coluna(2, "STATUS_NFCE"), 13);
+  // The request may still be on its way: its key is asked about only once
+  // the follow-up's wait has passed.
+  agendador.CheckNovaNFCeTimer();
+  ASSERT_EQ(janela.entregas.size(), 2u);
+  programa.banco.Executar(
+      "update NFCE set HORARIO_ULTIMA_CONSULTA_NFCE = dateadd(-11 minute to current_timestamp)");
   agendador.CheckNovaNFCeTimer();
   ASSERT_EQ(janela.entregas.size(), 3u);
   EXPECT_EQ(janela.entregas[2].procedimento, "ConsultarEnviadaSemRetorno");

@@ -17,6 +17,10 @@ constexpr int MaximoNumerosPorInutilizacao = 10000;
 // asked again (563), or a range holding it (256).
 bool NumeroJaInutilizado(int cStat) { return cStat == 563 || cStat == 256; }
 
+// The authority's answer for a number a document was issued under (241): a
+// request of ours that got no answer may have arrived after all.
+bool NumeroJaUtilizado(int cStat) { return cStat == 241; }
+
 }  // namespace
 
 std::pair<int, std::string> ChecarFaixaInutilizacao(int Serie, int NumeroInicial, int NumeroFinal) {
@@ -98,6 +102,7 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
   const int modelo = q.FieldByName("COD_MODELO_DF").AsInteger();
   const int serie = q.FieldByName("SERIE_DF").AsInteger();
   const int numero = q.FieldByName("NUMERO_NF").AsInteger();
+  const std::string chave = Trim(q.FieldByName("CHAVE_NFCE").AsString());
   std::string justificativa = Motivo;
   const std::string motivoDaNota = q.FieldByName("INUTILIZACAO_MOTIVO").AsString();
   if (!teste && !motivoDaNota.empty()) justificativa = motivoDaNota;
@@ -194,6 +199,17 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
       dm_.GravaInutilizacaoOK(NOVO_ID, s.cStat(), s.dhRecbto(), s.xMotivo(), s.Protocolo());
       e.fStatusEnvio = 5;
       resultado = 0;
+    } else if (NumeroJaUtilizado(s.cStat()) && !chave.empty()) {
+      // The sale's own request may have arrived after its key was asked
+      // about: the follow-up asks again once the wait has passed, stores
+      // the authorisation it finds, or has the number voided again.
+      dm_.GravaRetornoSEFAZ_ERRO(std::to_string(s.cStat()), s.xMotivo(), NOVO_ID, 13, 4, "", "");
+      dm_.GravaUltimoCodigoProcessamentoSEFAZ(s.cStat());
+      e.Historico(
+          "Número já utilizado na SEFAZ: a NFCe será consultada pela chave após a espera do "
+          "acompanhamento.",
+          s.cStat(), {s.xMotivo()}, {});
+      e.fStatusEnvio = 6;
     } else if (SemRespostaDaAutoridade(s, s.cStat())) {
       // The number may have been voided: the request is sent again after
       // the wait, and answered as voided if it was.

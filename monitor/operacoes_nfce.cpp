@@ -330,6 +330,8 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
   consulta.Clear();
   std::string xmlOriginal;
   std::string chave;
+  // Issued offline (TIPO_EMISSAO 9): the consumer holds this very document.
+  bool offLine = false;
   // 4: the query.
   try {
     if (e.ProcessarMensagens) e.ProcessarMensagens();
@@ -337,6 +339,7 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
     notas.Clear();
     NotaFiscal& nota = notas.Add();
     nota.LerXML(xml);
+    offLine = nota.NFe().Ide.tpEmis == TpcnTipoEmissao::teOffLine;
     xmlOriginal = nota.XMLOriginal();
     chave = ChaveDaNota(nota);
     consulta.NFeChave(chave);
@@ -366,6 +369,15 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
   const int cStat = consulta.cStat();
   if (cStat == 100 || cStat == 150) {
     GuardarAutorizacaoConsultada(id, 14, 3, xmlOriginal);
+  } else if (cStat == 217 && offLine) {
+    // The consumer holds the document: its number is not free to void. It
+    // goes back to the offline transmission, which asks about its key and
+    // sends it again.
+    dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), id, 6, 0, consulta.RetornoWS(), xmlOriginal);
+    e.Historico(
+        "NFCe emitida em contingência off-line não consta na base de dados da SEFAZ: será "
+        "transmitida novamente.",
+        cStat, e.LogEmMemoria(), strtotstr(consulta.RetWS()));
   } else if (cStat == 217) {
     dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), id, 4, 0, consulta.RetornoWS(), xmlOriginal);
   } else if (cStat != 0) {

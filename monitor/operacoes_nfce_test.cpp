@@ -226,14 +226,17 @@ TEST_F(OperacoesNFCeTest, ACancellationOfASaleWithoutItsAnswerIsSettledByTheKeyF
   ASSERT_EQ(Estados(1).substr(0, 4), "13/4");
   Estado(1, 3, 0);
 
-  // The authority unreachable: nothing is sent, and the request stands for
-  // the next tick (the tick stops trying once the authority stays away).
+  // The authority unreachable: nothing is sent, and the request stands; the
+  // sale's own request may still be on its way, so its key is asked about
+  // again only after the follow-up's wait.
   autoridade.Stop();
   operacoes.executeCancelamento(1, 9, kMotivo);
   programa.dm.FecharTabelas();
   EXPECT_EQ(Estados(1).substr(0, 4), "3/0/");
   EXPECT_TRUE(Pedidos("NFeRecepcaoEvento4").empty());
   autoridade.Start();
+  EXPECT_EQ(programa.dm.RetornaProximoID_NFCeEnviar(3), 0);
+  PassarEspera();
   ASSERT_EQ(programa.dm.RetornaProximoID_NFCeEnviar(3), 1);
 
   // Found authorised: the authorisation is kept, then the sale cancelled
@@ -310,11 +313,18 @@ TEST_F(OperacoesNFCeTest, VoidsASingleNumberOrRecordsWhyNot) {
   };
   Autorizada(2);  // a number the authority has used
   const std::vector<Caso> casos = {
-      {"number already authorised", "", "4/4/241", "Rejeição: Um número da faixa já foi utilizado",
-       true},
-      {"series outside 0-899", "update NFCE set SERIE_DF = 900 where ID = 3", "4/4/554",
+      // The row's own document may be what used it: asked about by its key
+      // after the wait, never ended in error.
+      {"number already used by the row's document", "", "13/4/241",
+       "(241) Rejeição: Um número da faixa já foi utilizado", true},
+      // No document of the row to ask about: the point of sale's request
+      // ends in error with the authority's reason.
+      {"number already used, the row without a key",
+       "update NFCE set NUMERO_NF = 2, COD_NF = 2, CHAVE_NFCE = null where ID = 3", "4/4/241",
+       "Rejeição: Um número da faixa já foi utilizado", true},
+      {"series outside 0-899", "update NFCE set SERIE_DF = 900 where ID = 4", "4/4/554",
        "Rejeição: Série difere da faixa 0-899", false},
-      {"no issuer document", "update NFCE_EMITENTE set CNPJ = null, CPF = null where ID_NFCE = 4",
+      {"no issuer document", "update NFCE_EMITENTE set CNPJ = null, CPF = null where ID_NFCE = 5",
        "4/4/6", "CPF / CNPJ do Emitente inválido.(Campo CPF/CNPJ vazio ou inválido)", false},
   };
   int id = 2;
@@ -331,6 +341,11 @@ TEST_F(OperacoesNFCeTest, VoidsASingleNumberOrRecordsWhyNot) {
     EXPECT_EQ(Pedidos("NFeInutilizacao4").size(), antes + (c.enviado ? 1 : 0));
     ++id;
   }
+  // The follow-up finds the authorisation the row holds.
+  EXPECT_FALSE(Consultar());
+  PassarEspera();
+  EXPECT_TRUE(Consultar());
+  EXPECT_EQ(Estados(2), "14/3/100");
 
   // The authority out of reach: nothing left, the request stays in the
   // queue and goes on the next tick.
@@ -445,13 +460,33 @@ TEST_F(OperacoesNFCeTest, FollowUpRecordsWhatTheAuthorityKnowsOfTheKey) {
     ASSERT_EQ(Estados(id).substr(0, 4), "13/4");
   }
   autoridade.ClearFaults();
-  // Signed and recorded as sent, but it never reached the authority.
+  // Sent, but it never reached the authority.
+  autoridade.SetFault("NFeAutorizacao4", TFaultKind::Http500SoapFault);
   teste::InserirVenda(programa.banco, {.id = 3});
-  ASSERT_EQ(operacoes.executeOffLine(3, 3, TpcnTipoEmissao::teOffLine), 0);
+  envio.Execute(3, 3, TpcnTipoEmissao::teNormal);
   programa.dm.FecharTabelas();
-  Estado(3, 13, 4);
+  ASSERT_EQ(Estados(3).substr(0, 4), "13/4");
+  autoridade.ClearFaults();
+  // Issued offline and transmitted, but it never reached the authority:
+  // the consumer holds it.
+  teste::InserirVenda(programa.banco, {.id = 4});
+  ASSERT_TRUE(
+      programa.dm.AlterarStatusNFCeContingencia(4, 5, "Computador sem conexão com internet"));
+  ASSERT_EQ(operacoes.executeOffLine(4, 4, TpcnTipoEmissao::teOffLine), 0);
+  programa.dm.FecharTabelas();
+  programa.dm.EncerrarReserva();
+  autoridade.SetFault("NFeAutorizacao4", TFaultKind::Http500SoapFault);
+  EXPECT_TRUE(Transmitir());
+  ASSERT_EQ(Estados(4).substr(0, 4), "13/4");
+  autoridade.ClearFaults();
   TrocarDigest(2, "XML_ORIGINAL");  // the authority holds another version of 2
 
+  // Each request may still be on its way: no key is asked about before the
+  // follow-up's wait has passed.
+  const size_t consultasDaTransmissao = Pedidos("NFeConsultaProtocolo4").size();
+  EXPECT_FALSE(Consultar());
+  EXPECT_EQ(Pedidos("NFeConsultaProtocolo4").size(), consultasDaTransmissao);
+  PassarEspera();
   EXPECT_TRUE(Consultar());
   EXPECT_EQ(Estados(1), "14/3/100");
   EXPECT_EQ(Texto(1, "NUMERO_PROTOCOLO").size(), 15u);
@@ -466,9 +501,17 @@ TEST_F(OperacoesNFCeTest, FollowUpRecordsWhatTheAuthorityKnowsOfTheKey) {
   EXPECT_TRUE(Consultar());
   EXPECT_EQ(Estados(3), "4/0/217");  // its number is voided next
 
+  // Never voided: transmitted again as an offline document.
+  EXPECT_TRUE(Consultar());
+  EXPECT_EQ(Estados(4), "6/0/217");
+  EXPECT_EQ(Coluna(4, "TIPO_EMISSAO"), 9);
+  EXPECT_TRUE(Transmitir());
+  EXPECT_EQ(Estados(4), "10/3/100");
+  EXPECT_EQ(Coluna(4, "TIPO_EMISSAO"), 9);
+
   // Each row is looked at once per ten minutes; no connection, no query.
   const size_t consultas = Pedidos("NFeConsultaProtocolo4").size();
-  EXPECT_EQ(consultas, 3u);
+  EXPECT_EQ(consultas, 6u);  // one before each transmission of 4
   Estado(1, 13, 4);
   EXPECT_FALSE(Consultar());
   EXPECT_EQ(Pedidos("NFeConsultaProtocolo4").size(), consultas);
@@ -490,6 +533,7 @@ TEST_F(OperacoesNFCeTest, CancelsByTheSubstituteOnlyOnceItIsAuthorised) {
   envio.Execute(1, 1, TpcnTipoEmissao::teNormal);
   programa.dm.FecharTabelas();
   autoridade.ClearFaults();
+  PassarEspera();
   ASSERT_TRUE(Consultar());
   ASSERT_EQ(Estados(1), "14/3/100");
   auto vencer = [&] {

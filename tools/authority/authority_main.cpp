@@ -5,6 +5,8 @@
 //                 [--prefix soap|soap12|env|S]
 //                 [--header] [--indent] [--no-declaration]
 // Prints the port it listens on, then serves until SIGINT or SIGTERM.
+// Requests held by the fault "hold" are acted on at SIGUSR1 and dropped
+// unanswered at SIGUSR2.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
   sigemptyset(&sinais);
   sigaddset(&sinais, SIGINT);
   sigaddset(&sinais, SIGTERM);
+  sigaddset(&sinais, SIGUSR1);
+  sigaddset(&sinais, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
 
   AuthorityServer server(options);
@@ -112,8 +116,16 @@ int main(int argc, char** argv) {
   for (const auto& [nome, caminho] : AuthorityServer::ServicePaths())
     std::cerr << nome << ": " << server.Url(caminho) << "\n";
 
-  int sinal = 0;
-  sigwait(&sinais, &sinal);
+  for (int sinal = 0; sigwait(&sinais, &sinal) == 0;) {
+    if (sinal == SIGUSR1 || sinal == SIGUSR2) {
+      const int retidos = server.HeldCount();
+      server.ReleaseHeld(sinal == SIGUSR1);
+      std::cerr << "nfe_authority: " << retidos << " pedido(s) retido(s) "
+                << (sinal == SIGUSR1 ? "processado(s)" : "descartado(s)") << "\n";
+      continue;
+    }
+    break;
+  }
   server.Stop();
   return 0;
 }

@@ -60,6 +60,7 @@ const std::map<std::string, TFaultKind>& FaultNames() {
       {"reply-lost", TFaultKind::AuthorisedReplyLost},
       {"status108", TFaultKind::Paralyzed108},
       {"status109", TFaultKind::Paralyzed109},
+      {"hold", TFaultKind::Hold},
   };
   return nomes;
 }
@@ -78,6 +79,7 @@ bool IsTransportFault(TFaultKind k) {
     case TFaultKind::Redirect:
     case TFaultKind::HtmlPage200:
     case TFaultKind::ChunkedReply:
+    case TFaultKind::Hold:
       return true;
     default:
       return false;
@@ -180,6 +182,12 @@ struct AuthorityServer::Impl {
   std::map<std::string, std::vector<TFault>> faults;
   std::map<std::string, int> callCounts;
   std::vector<TExchange> exchanges;
+  // Held requests: each numbered as it is held; those up to `heldReleased`
+  // are released (to act on, or to drop, by number); `heldDone` counts the
+  // released ones dealt with.
+  std::condition_variable heldSignal;
+  uint64_t heldCount = 0, heldReleased = 0, heldDone = 0;
+  std::map<uint64_t, bool> heldAct;
 
   explicit Impl(TAuthorityOptions o) : options(std::move(o)) {}
 
@@ -472,7 +480,32 @@ struct AuthorityServer::Impl {
     TFault fault = NextFault(servico->operation);
     if (desviado && fault.kind == TFaultKind::Redirect) fault = {};
     ex.fault = FaultKindName(fault.kind);
+    // A held request released to be acted on counts as dealt with once its
+    // answer is decided (and stored), before that answer is written.
+    bool retido = false;
+    auto retidoTratado = [&] {
+      if (!retido) return;
+      retido = false;
+      std::lock_guard<std::mutex> lock(mutex);
+      ++heldDone;
+      heldSignal.notify_all();
+    };
     switch (fault.kind) {
+      case TFaultKind::Hold: {
+        std::unique_lock<std::mutex> lock(mutex);
+        const uint64_t numero = ++heldCount;
+        heldSignal.notify_all();
+        stopSignal.wait(lock, [&] { return stopping.load() || heldReleased >= numero; });
+        const bool agir = !stopping && heldAct[numero];
+        heldAct.erase(numero);
+        retido = true;
+        lock.unlock();
+        if (agir) break;
+        Record(std::move(ex));
+        retidoTratado();
+        Cut(fd);
+        return false;
+      }
       case TFaultKind::Delay: {
         std::unique_lock<std::mutex> lock(mutex);
         if (stopSignal.wait_for(lock, fault.delay, [this] { return stopping.load(); })) {
@@ -506,9 +539,11 @@ struct AuthorityServer::Impl {
         break;
     }
 
-    if (LowerCase(ex.contentType).rfind("application/soap+xml", 0) != 0)
+    if (LowerCase(ex.contentType).rfind("application/soap+xml", 0) != 0) {
+      retidoTratado();
       return answer(415, soapType,
                     SoapFault("soap:Sender", "Content-Type must be application/soap+xml"));
+    }
 
     TSoapRequest pedido;
     pedido.service = servico;
@@ -517,6 +552,7 @@ struct AuthorityServer::Impl {
     pedido.clientCnpj = clientCnpj;
     TServiceReply resposta =
         services->Answer(pedido, IsTransportFault(fault.kind) ? TFaultKind::None : fault.kind);
+    retidoTratado();
     ex.cStat = resposta.cStat;
     if (fault.kind == TFaultKind::DropMidReply || resposta.dropConnection) {
       // The answer was decided (and, for an authorisation, stored); half of
@@ -607,6 +643,9 @@ void AuthorityServer::Stop() {
     std::lock_guard<std::mutex> lock(d.mutex);
     d.stopping = true;
     for (int fd : d.openSockets) Impl::Cut(fd);
+    // Held requests go unanswered with their connections.
+    for (uint64_t n = d.heldReleased + 1; n <= d.heldCount; ++n) d.heldAct[n] = false;
+    d.heldReleased = d.heldCount;
   }
   d.stopSignal.notify_all();
   const char um = 1;
@@ -719,6 +758,28 @@ std::vector<TExchange> AuthorityServer::Exchanges() const {
 void AuthorityServer::ClearExchanges() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->exchanges.clear();
+}
+
+int AuthorityServer::HeldCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return static_cast<int>(impl_->heldCount - impl_->heldReleased);
+}
+
+bool AuthorityServer::WaitHeld(int n, std::chrono::milliseconds limit) const {
+  Impl& d = *impl_;
+  std::unique_lock<std::mutex> lock(d.mutex);
+  return d.heldSignal.wait_for(lock, limit,
+                               [&] { return static_cast<int>(d.heldCount - d.heldReleased) >= n; });
+}
+
+void AuthorityServer::ReleaseHeld(bool act) {
+  Impl& d = *impl_;
+  std::unique_lock<std::mutex> lock(d.mutex);
+  for (uint64_t numero = d.heldReleased + 1; numero <= d.heldCount; ++numero)
+    d.heldAct[numero] = act;
+  d.heldReleased = d.heldCount;
+  d.stopSignal.notify_all();
+  d.heldSignal.wait(lock, [&] { return d.heldDone >= d.heldReleased; });
 }
 
 void AuthorityServer::Distribute(const std::string& schema, const std::string& xml,

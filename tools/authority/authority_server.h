@@ -47,12 +47,16 @@ enum class TFaultKind {
   AuthorisedReplyLost,  // authorise and store, then drop the connection
   Paralyzed108,         // status service: 108
   Paralyzed109,         // status service: 109
+  // The request is held unanswered, its connection open, until
+  // ReleaseHeld(): a request still on its way (a slow link, an authority
+  // behind with its work) after the client's time-out.
+  Hold,
 };
 
 // "delay", "drop", "close", "http500", "empty", "redirect", "html", "chunked", "no-result",
 // "in-body",
 // "non-xml", "wrong-root", "async103", "denied110", "denied301", "denied302",
-// "reply-lost", "status108", "status109"; None for an unknown name.
+// "reply-lost", "status108", "status109", "hold"; None for an unknown name.
 TFaultKind FaultKindFromName(const std::string& name);
 std::string FaultKindName(TFaultKind kind);
 
@@ -193,6 +197,18 @@ class AuthorityServer {
 
   std::vector<TExchange> Exchanges() const;
   void ClearExchanges();
+
+  // Requests held by a Hold fault and not yet released.
+  int HeldCount() const;
+  // Waits until at least n requests are held, up to `limit`; false when
+  // fewer were by then.
+  bool WaitHeld(int n, std::chrono::milliseconds limit) const;
+  // Releases every held request and returns once each has been dealt with:
+  // with `act`, each is handled as if it had just arrived (authorised and
+  // stored, say), its answer written to a client that may be long gone;
+  // without, each is dropped unanswered and its connection closed, as a
+  // request lost on its way.
+  void ReleaseHeld(bool act = true);
 
   // Since the server was made or ResetConnectionCounts(); a connection is
   // kept open between requests unless the client asks to close it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "platform/xml_text.h"
 #include "security/testing/test_certificates.h"
@@ -208,6 +209,35 @@ TEST_F(AuthorityServerTest, ADelayOutlastsTheClientAndStopCutsItShort) {
   const auto antes = std::chrono::steady_clock::now();
   s.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(5));
+}
+
+TEST_F(AuthorityServerTest, AHeldRequestWaitsForItsReleaseAndIsThenActedOnOrDropped) {
+  AuthorityServer s;
+  s.Start();
+  s.SetFault(kStatus, {TFaultKind::Hold, 1});
+  s.SetFault(kStatus, {TFaultKind::Hold, 2});
+  for (const bool agir : {true, false}) {
+    TPlainReply r;
+    std::thread cliente([&] { r = PlainPost(Post(s)); });
+    // The client waits as long as the request is held, however long that is.
+    ASSERT_TRUE(s.WaitHeld(1, std::chrono::minutes(1)));
+    EXPECT_EQ(s.HeldCount(), 1);
+    s.ReleaseHeld(agir);
+    cliente.join();
+    EXPECT_EQ(s.HeldCount(), 0);
+    const TExchange troca = s.Exchanges().back();
+    EXPECT_EQ(troca.fault, "hold");
+    if (agir) {
+      EXPECT_EQ(r.status, 200) << r.error;
+      EXPECT_EQ(troca.cStat, "107");
+    } else {
+      // Lost on its way: never answered.
+      EXPECT_NE(r.code, CURLE_OK);
+      EXPECT_EQ(troca.httpStatus, 0);
+      EXPECT_EQ(troca.cStat, "");
+    }
+  }
+  EXPECT_EQ(PlainPost(Post(s)).status, 200);
 }
 
 TEST_F(AuthorityServerTest, AFaultOnOneCallLeavesTheOthersAlone) {
