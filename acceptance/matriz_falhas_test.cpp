@@ -696,6 +696,8 @@ enum class TDestinoRetido {
   // Reaches the authority after the monitor's time-out, before the wait of
   // the follow-up has passed.
   AutorizadoAntesDaEspera,
+  // The same, and denied (110): the follow-up finds a denial.
+  DenegadoAntesDaEspera,
   // Reaches it only once the follow-up has asked about the key (217) and
   // before the number is voided: the voiding is refused 241.
   AutorizadoAposConsulta,
@@ -780,6 +782,9 @@ void MatrizPedidoRetidoTest::Retido(const TCasoRetido& caso) {
     case TDestinoRetido::AutorizadoAntesDaEspera:
       autoridade.ReleaseHeld(true);
       break;
+    case TDestinoRetido::DenegadoAntesDaEspera:
+      autoridade.ReleaseHeld(true, TFaultKind::Denied110);
+      break;
     case TDestinoRetido::Perdido:
       autoridade.ReleaseHeld(false);
       break;
@@ -817,6 +822,11 @@ void MatrizPedidoRetidoTest::Retido(const TCasoRetido& caso) {
 TEST_F(MatrizPedidoRetidoTest, ARequestAuthorisedAfterTheTimeOutIsFoundByTheKeyAfterTheWait) {
   Retido({"pedido_retido_autorizado_apos_o_tempo", TInicio::Venda,
           TDestinoRetido::AutorizadoAntesDaEspera});
+}
+
+TEST_F(MatrizPedidoRetidoTest, ARequestDeniedAfterTheTimeOutIsRecordedAsDeniedByTheFollowUp) {
+  Retido({"pedido_retido_denegado_apos_o_tempo", TInicio::Venda,
+          TDestinoRetido::DenegadoAntesDaEspera});
 }
 
 TEST_F(MatrizPedidoRetidoTest, ACancellationAskedMeanwhileIsMadeOnceTheAuthorisationIsFound) {

@@ -380,6 +380,15 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
         cStat, e.LogEmMemoria(), strtotstr(consulta.RetWS()));
   } else if (cStat == 217) {
     dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), id, 4, 0, consulta.RetornoWS(), xmlOriginal);
+  } else if (TVEVuNFe::CstatConfirmada(cStat)) {
+    // Denied after all: final, and it uses up the number. Kept with the
+    // authority's protocol and key, as a denial read from the send is.
+    dm_.GravaRetornoSEFAZ_OK("", consulta.Protocolo(), consulta.NFeChave(), "", id, 1, 4,
+                             consulta.RetornoWS(), xmlOriginal, false);
+    dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), consulta.Msg(), id, 1, 4,
+                               consulta.RetornoWS(), xmlOriginal);
+    e.Historico("NFCe denegada pela SEFAZ, segundo a consulta pela chave.", cStat,
+                e.LogEmMemoria(), strtotstr(consulta.RetWS()));
   } else if (cStat != 0) {
     dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), consulta.Msg(), id, 14, 4,
                                consulta.RetornoWS(), xmlOriginal);

@@ -188,6 +188,7 @@ struct AuthorityServer::Impl {
   std::condition_variable heldSignal;
   uint64_t heldCount = 0, heldReleased = 0, heldDone = 0;
   std::map<uint64_t, bool> heldAct;
+  std::map<uint64_t, TFaultKind> heldAs;
 
   explicit Impl(TAuthorityOptions o) : options(std::move(o)) {}
 
@@ -498,6 +499,8 @@ struct AuthorityServer::Impl {
         stopSignal.wait(lock, [&] { return stopping.load() || heldReleased >= numero; });
         const bool agir = !stopping && heldAct[numero];
         heldAct.erase(numero);
+        fault.kind = heldAs[numero];
+        heldAs.erase(numero);
         retido = true;
         lock.unlock();
         if (agir) break;
@@ -772,11 +775,13 @@ bool AuthorityServer::WaitHeld(int n, std::chrono::milliseconds limit) const {
                                [&] { return static_cast<int>(d.heldCount - d.heldReleased) >= n; });
 }
 
-void AuthorityServer::ReleaseHeld(bool act) {
+void AuthorityServer::ReleaseHeld(bool act, TFaultKind as) {
   Impl& d = *impl_;
   std::unique_lock<std::mutex> lock(d.mutex);
-  for (uint64_t numero = d.heldReleased + 1; numero <= d.heldCount; ++numero)
+  for (uint64_t numero = d.heldReleased + 1; numero <= d.heldCount; ++numero) {
     d.heldAct[numero] = act;
+    d.heldAs[numero] = as;
+  }
   d.heldReleased = d.heldCount;
   d.stopSignal.notify_all();
   d.heldSignal.wait(lock, [&] { return d.heldDone >= d.heldReleased; });

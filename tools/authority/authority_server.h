@@ -207,8 +207,9 @@ class AuthorityServer {
   // with `act`, each is handled as if it had just arrived (authorised and
   // stored, say), its answer written to a client that may be long gone;
   // without, each is dropped unanswered and its connection closed, as a
-  // request lost on its way.
-  void ReleaseHeld(bool act = true);
+  // request lost on its way. `as` is the fault each acted-on request meets
+  // then (Denied110, say: a request that arrived late and was denied).
+  void ReleaseHeld(bool act = true, TFaultKind as = TFaultKind::None);
 
   // Since the server was made or ResetConnectionCounts(); a connection is
   // kept open between requests unless the client asks to close it.
