@@ -449,15 +449,7 @@ TEST_F(WebServiceTest, EveryServiceReadsAPrefixedReplyAndOneInCdata) {
     if (forma == Forma::Cdata) {
       documento = "<![CDATA[" + documento + "]]>";
     } else if (forma == Forma::Prefixo) {
-      documento = StringReplace(documento, " xmlns=\"" + nfe + "\"", "");
-      std::string prefixado;
-      for (size_t i = 0; i < documento.size(); ++i) {
-        prefixado += documento[i];
-        if (documento[i] != '<') continue;
-        if (documento[i + 1] == '/') prefixado += documento[++i];
-        prefixado += "n:";
-      }
-      documento = prefixado;
+      documento = testing::ComPrefixoNFe(documento);
     }
     resposta = resposta.substr(0, doc) + documento + resposta.substr(fimDoc);
     if (forma == Forma::Prefixo)

@@ -616,18 +616,7 @@ TEST_F(LoteAdulteradoTest, TheStoredProtocolHoldsOnlyTheNFeFieldsAndStaysValid) 
 TEST_F(LoteAdulteradoTest, TheResultIsTheEnvelopesOwnWhateverItsFormAndNoCopyDecides) {
   const std::string nfe = "http://www.portalfiscal.inf.br/nfe";
   const std::string decl = " xmlns:n=\"" + nfe + "\"";
-  // The reply document with every element under the prefix n.
-  auto prefixar = [&](std::string doc) {
-    doc = StringReplace(doc, " xmlns=\"" + nfe + "\"", "");
-    std::string out;
-    for (size_t i = 0; i < doc.size(); ++i) {
-      out += doc[i];
-      if (doc[i] != '<') continue;
-      if (doc[i + 1] == '/') out += doc[++i];
-      out += "n:";
-    }
-    return out;
-  };
+  const auto prefixar = testing::ComPrefixoNFe;
   auto comDeclaracao = [&](const std::string& doc) {
     const size_t fim = doc.find_first_of(" >");
     return doc.substr(0, fim) + decl + doc.substr(fim);
