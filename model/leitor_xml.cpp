@@ -77,13 +77,11 @@ void EscreverNo(const xmlNode* no, std::string_view contexto, Prefixos prefixos,
   std::string ns(NamespaceDe(no));
   if (no->ns && !ns.empty()) ns = NomeDoNamespace(no->ns);
   const std::string_view nome = Nome(no->name);
-  s += '<';
-  s += nome;
-  if (ns != contexto || (!ns.empty() && DeclaraNamespace(no, ns))) {
-    s += " xmlns=\"";
-    s += TLeitorXml::EscaparAtributo(ns);
-    s += '"';
-  }
+  // Declarations after the attributes, as the authority writes its roots
+  // (versao first): a reply's document then keeps its bytes.
+  std::string declaracoes;
+  if (ns != contexto || (!ns.empty() && DeclaraNamespace(no, ns)))
+    declaracoes += " xmlns=\"" + TLeitorXml::EscaparAtributo(ns) + "\"";
   std::string atributos;
   for (const xmlAttr* a = no->properties; a; a = a->next) {
     atributos += ' ';
@@ -92,9 +90,8 @@ void EscreverNo(const xmlNode* no, std::string_view contexto, Prefixos prefixos,
       if (prefixo != "xml") {
         const std::string href = NomeDoNamespace(a->ns);
         if (Declarado(prefixos, prefixo) != href) {
-          s += " xmlns:";
-          s += prefixo;
-          s += "=\"" + TLeitorXml::EscaparAtributo(href) + "\"";
+          declaracoes += " xmlns:" + std::string(prefixo) + "=\"" +
+                         TLeitorXml::EscaparAtributo(href) + "\"";
           prefixos.emplace_back(prefixo, href);
         }
       }
@@ -104,7 +101,10 @@ void EscreverNo(const xmlNode* no, std::string_view contexto, Prefixos prefixos,
     atributos += Nome(a->name);
     atributos += "=\"" + TLeitorXml::EscaparAtributo(Valor(a)) + "\"";
   }
+  s += '<';
+  s += nome;
   s += atributos;
+  s += declaracoes;
   s += '>';
   for (const xmlNode* f = no->children; f; f = f->next) {
     if (f->type == XML_ELEMENT_NODE)

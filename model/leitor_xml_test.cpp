@@ -59,17 +59,17 @@ TEST(TLeitorXml, AnElementIsWrittenAsReadForADocumentOfTheNFeNamespace) {
            "<Signature "
            "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>s</SignatureValue>"
            "</Signature><x:a xmlns:x=\"urn:o\" x:b=\"1&#9;2\"/></p:protNFe>",
-       "<protNFe xmlns=\"" + ns +
-           "\" versao=\"4.00\"><nProt>1</nProt>"
+       "<protNFe versao=\"4.00\" xmlns=\"" + ns +
+           "\"><nProt>1</nProt>"
            "<Signature "
            "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>s</SignatureValue>"
-           "</Signature><a xmlns=\"urn:o\" xmlns:x=\"urn:o\" x:b=\"1&#9;2\"></a></protNFe>"},
+           "</Signature><a x:b=\"1&#9;2\" xmlns=\"urn:o\" xmlns:x=\"urn:o\"></a></protNFe>"},
       // One declaration for a prefix however many attributes use it; text
       // and namespaces escaped once; a CR kept as a reference.
       {"<r xmlns=\"" + ns +
            "\" xmlns:x=\"urn:a&amp;b\" x:a=\"1\" x:b=\"2\"><s x:c=\"3\">a&#13;b&amp;lt;"
            "</s><t xmlns=\"urn:c&#38;d\"/></r>",
-       "<r xmlns=\"" + ns + "\" xmlns:x=\"urn:a&amp;b\" x:a=\"1\" x:b=\"2\"><s x:c=\"3\">a&#13;b&amp;lt;</s>"
+       "<r x:a=\"1\" x:b=\"2\" xmlns=\"" + ns + "\" xmlns:x=\"urn:a&amp;b\"><s x:c=\"3\">a&#13;b&amp;lt;</s>"
        "<t xmlns=\"urn:c&amp;d\"></t></r>"},
       // In a document of the NF-e namespace, an element without one stays
       // without.
