@@ -2,6 +2,7 @@
 
 #include "client/vevu_nfe.h"
 #include "model/document_codes.h"
+#include "model/leitor_xml.h"
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
@@ -39,21 +40,24 @@ std::string TAdmCSCNFCe::ObterNomeArquivo() const {
 
 bool TRetAdmCSCNFCe::LerXml() {
   try {
-    TLeitor& l = FLeitor;
-    l.SetGrupo(l.Arquivo());
-    if (l.rExtrai(1, "retAdmCscNFCe").empty()) return false;
-    Fversao = l.rAtributo("versao", "retAdmCscNFCe");
+    using X = TLeitorXml;
+    using T = TpcnTipoCampo;
+    X leitor;
+    if (!leitor.Carregar(FLeitor.Arquivo())) return false;
+    const xmlNode* r = X::Procurar(leitor.Raiz(), "retAdmCscNFCe");
+    if (!r) return false;
+    Fversao = X::Atributo(r, "versao");
     bool ok = false;
-    FtpAmb = CodeToTipoAmbiente(l.rCampo(TpcnTipoCampo::tcStr, "tpAmb").AsString(), ok);
+    FtpAmb = CodeToTipoAmbiente(X::Texto(r, "tpAmb"), ok);
     if (!ok) FtpAmb = TpcnTipoAmbiente::taProducao;
-    FindOP = CodeToIndOperacao(l.rCampo(TpcnTipoCampo::tcStr, "indOp").AsString(), ok);
+    FindOP = CodeToIndOperacao(X::Texto(r, "indOp"), ok);
     if (!ok) FindOP = TpcnIndOperacao::ioConsultaCSC;
-    FcStat = l.rCampo(TpcnTipoCampo::tcInt, "cStat").AsInteger();
-    FxMotivo = l.rCampo(TpcnTipoCampo::tcStr, "xMotivo").AsString();
-    for (int n = 1; !l.rExtrai(2, "dadosCsc", "", n).empty(); ++n) {
+    FcStat = X::Campo(r, T::tcInt, "cStat").AsInteger();
+    FxMotivo = X::Campo(r, T::tcStr, "xMotivo").AsString();
+    for (const xmlNode* dados : X::Filhos(r, "dadosCsc")) {
       TRetdadosCscCollectionItem& item = FdadosCsc.Add();
-      item.idCsc = l.rCampo(TpcnTipoCampo::tcInt, "idCsc").AsInteger();
-      item.codigoCsc = l.rCampo(TpcnTipoCampo::tcStr, "codigoCsc").AsString();
+      item.idCsc = X::Campo(dados, T::tcInt, "idCsc").AsInteger();
+      item.codigoCsc = X::Campo(dados, T::tcStr, "codigoCsc").AsString();
     }
     if (FdadosCsc.Empty()) FdadosCsc.Add();
     return true;
@@ -97,7 +101,7 @@ bool TAdministrarCSCNFCe::TratarResposta() {
   FPRetWS = ExtrairRetorno({"cscNFCeResult", "nfeResultMsg"}, {"retAdmCscNFCe"});
   ExigirRetorno();
   TRetAdmCSCNFCe& r = *FretAdmCSCNFCe;
-  r.Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
+  r.Leitor().SetArquivo(TextoDoRetorno());
   r.LerXml();
   FPMsg = r.xMotivo();
   return r.cStat() >= 150 && r.cStat() <= 153;

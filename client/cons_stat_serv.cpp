@@ -1,5 +1,7 @@
 #include "client/cons_stat_serv.h"
 
+#include "model/leitor_xml.h"
+
 namespace nfe {
 
 TConsStatServ::TConsStatServ(const std::string& AVersao, const std::string& ANameSpace,
@@ -28,21 +30,23 @@ bool TRetConsStatServ::LerXml() {
   // Read into a copy, so a reply that fails half-way changes nothing.
   TRetConsStatServ lido(*this);
   try {
-    TLeitor& l = lido.FLeitor;
-    l.SetGrupo(l.Arquivo());
-    const std::string raiz = "retConsStatServ" + FtagGrupoMsg;
-    if (l.rExtrai(1, raiz).empty()) return false;
-    lido.Fversao = l.rAtributo("versao", raiz);
+    using X = TLeitorXml;
+    using T = TpcnTipoCampo;
+    X leitor;
+    if (!leitor.Carregar(FLeitor.Arquivo())) return false;
+    const xmlNode* r = X::Procurar(leitor.Raiz(), "retConsStatServ" + FtagGrupoMsg);
+    if (!r) return false;
+    lido.Fversao = X::Atributo(r, "versao");
     bool ok = false;
-    lido.FtpAmb = CodeToTipoAmbiente(l.rCampo(TpcnTipoCampo::tcStr, "tpAmb").AsString(), ok);
-    lido.FverAplic = l.rCampo(TpcnTipoCampo::tcStr, "verAplic").AsString();
-    lido.FcStat = l.rCampo(TpcnTipoCampo::tcInt, "cStat").AsInteger();
-    lido.FxMotivo = l.rCampo(TpcnTipoCampo::tcStr, "xMotivo").AsString();
-    lido.FcUF = l.rCampo(TpcnTipoCampo::tcInt, "cUF").AsInteger();
-    lido.FdhRecbto = l.rCampo(TpcnTipoCampo::tcDatHor, "dhRecbto").AsDateTime();
-    lido.FtMed = l.rCampo(TpcnTipoCampo::tcInt, "tMed").AsInteger();
-    lido.FdhRetorno = l.rCampo(TpcnTipoCampo::tcDatHor, "dhRetorno").AsDateTime();
-    lido.FxObs = l.rCampo(TpcnTipoCampo::tcStr, "xObs").AsString();
+    lido.FtpAmb = CodeToTipoAmbiente(X::Texto(r, "tpAmb"), ok);
+    lido.FverAplic = X::Campo(r, T::tcStr, "verAplic").AsString();
+    lido.FcStat = X::Campo(r, T::tcInt, "cStat").AsInteger();
+    lido.FxMotivo = X::Campo(r, T::tcStr, "xMotivo").AsString();
+    lido.FcUF = X::Campo(r, T::tcInt, "cUF").AsInteger();
+    lido.FdhRecbto = X::Campo(r, T::tcDatHor, "dhRecbto").AsDateTime();
+    lido.FtMed = X::Campo(r, T::tcInt, "tMed").AsInteger();
+    lido.FdhRetorno = X::Campo(r, T::tcDatHor, "dhRetorno").AsDateTime();
+    lido.FxObs = X::Campo(r, T::tcStr, "xObs").AsString();
   } catch (const std::exception&) {
     return false;
   }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "client/vevu_nfe.h"
+#include "model/leitor_xml.h"
 #include "model/fiscal_text.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -33,41 +34,46 @@ bool TConsCad::GerarXML() {
 
 // --- reply -----------------------------------------------------------------------
 
-void TRetConsCad::LerCNPJCPF(std::string& CNPJ, std::string& CPF, std::string_view parada) {
-  TLeitor& l = FLeitor;
-  CNPJ = Trim(l.rCampo(TpcnTipoCampo::tcStr, "CNPJ", parada).AsString());
+void TRetConsCad::LerCNPJCPF(const xmlNode* grupo, std::string& CNPJ, std::string& CPF) {
+  CNPJ = TLeitorXml::Texto(grupo, "CNPJ");
   if (!CNPJ.empty() && CNPJ.size() < 14) CNPJ = CompletarAEsquerda(CNPJ, 14, '0');
-  CPF = Trim(l.rCampo(TpcnTipoCampo::tcStr, "CPF", parada).AsString());
+  CPF = TLeitorXml::Texto(grupo, "CPF");
   if (!CPF.empty() && CPF.size() < 11) CPF = CompletarAEsquerda(CPF, 11, '0');
 }
 
 bool TRetConsCad::LerXML() {
   try {
-    TLeitor& l = FLeitor;
-    l.SetGrupo(l.Arquivo());
-    Fversao = l.rAtributo("versao");
-    if (l.rExtrai(1, "infCons").empty()) return false;
-    // The query's own fields come before the taxpayers: one of theirs
-    // (an IE, a CNPJ the query did not name) must not pass for it.
-    const std::string_view proprio = "infCad";
-    LerCNPJCPF(FCNPJ, FCPF, proprio);
-    FverAplic = l.rCampo(TpcnTipoCampo::tcStr, "verAplic", proprio).AsString();
-    FcStat = l.rCampo(TpcnTipoCampo::tcInt, "cStat", proprio).AsInteger();
-    FxMotivo = l.rCampo(TpcnTipoCampo::tcStr, "xMotivo", proprio).AsString();
-    FUF = l.rCampo(TpcnTipoCampo::tcStr, "UF", proprio).AsString();
-    FIE = l.rCampo(TpcnTipoCampo::tcStr, "IE", proprio).AsString();
-    FdhCons = l.rCampo(TpcnTipoCampo::tcDatHor, "dhCons", proprio).AsDateTime();
-    FcUF = l.rCampo(TpcnTipoCampo::tcInt, "cUF", proprio).AsInteger();
+    using X = TLeitorXml;
+    using T = TpcnTipoCampo;
+    X leitor;
+    if (!leitor.Carregar(FLeitor.Arquivo())) return false;
+    const xmlNode* r = X::Procurar(leitor.Raiz(), "retConsCad");
+    const xmlNode* cons = X::Filho(r, "infCons");
+    if (!cons) return false;
+    Fversao = X::Atributo(r, "versao");
+    // The query's own fields are infCons's children: one of a taxpayer's
+    // (an IE, a CNPJ the query did not name) never passes for them.
+    LerCNPJCPF(cons, FCNPJ, FCPF);
+    FverAplic = X::Campo(cons, T::tcStr, "verAplic").AsString();
+    FcStat = X::Campo(cons, T::tcInt, "cStat").AsInteger();
+    FxMotivo = X::Campo(cons, T::tcStr, "xMotivo").AsString();
+    FUF = X::Campo(cons, T::tcStr, "UF").AsString();
+    FIE = X::Campo(cons, T::tcStr, "IE").AsString();
+    FdhCons = X::Campo(cons, T::tcDatHor, "dhCons").AsDateTime();
+    FcUF = X::Campo(cons, T::tcInt, "cUF").AsInteger();
 
-    for (int n = 1; !l.rExtrai(2, "infCad", "", n).empty(); ++n) {
+    for (const xmlNode* cad : X::Filhos(cons, "infCad")) {
       TInfCadCollectionItem& item = FInfCad.Add();
-      LerCNPJCPF(item.CNPJ, item.CPF);
-      auto texto = [&l](const char* tag) { return l.rCampo(TpcnTipoCampo::tcStr, tag).AsString(); };
-      auto inteiro = [&l](const char* tag) {
-        return l.rCampo(TpcnTipoCampo::tcInt, tag).AsInteger();
+      LerCNPJCPF(cad, item.CNPJ, item.CPF);
+      // The address fields stand in its ender group.
+      const xmlNode* ender = X::Filho(cad, "ender");
+      auto grupo = [&](const char* tag) { return X::Filho(cad, tag) ? cad : ender; };
+      auto texto = [&](const char* tag) { return X::Campo(grupo(tag), T::tcStr, tag).AsString(); };
+      auto inteiro = [&](const char* tag) {
+        return X::Campo(grupo(tag), T::tcInt, tag).AsInteger();
       };
-      auto data = [&l](const char* tag) {
-        return l.rCampo(TpcnTipoCampo::tcDat, tag).AsDateTime();
+      auto data = [&](const char* tag) {
+        return X::Campo(grupo(tag), T::tcDat, tag).AsDateTime();
       };
       item.IE = texto("IE");
       item.UF = texto("UF");
@@ -197,7 +203,7 @@ bool TNFeConsultaCadastro::TratarResposta() {
                            {"retConsCad"});
   ExigirRetorno();
 
-  FRetConsCad->Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
+  FRetConsCad->Leitor().SetArquivo(TextoDoRetorno());
   FRetConsCad->LerXML();
   Fversao = FRetConsCad->versao();
   FverAplic = FRetConsCad->verAplic();

@@ -8,6 +8,7 @@
 #include "client/dfe_web_service.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "platform/date_time.h"
 #include "platform/object_list.h"
 
@@ -65,7 +66,7 @@ class TRetConsCad {
   void InfCad(const TInfCadCollection& v) { FInfCad = v; }
 
  private:
-  void LerCNPJCPF(std::string& CNPJ, std::string& CPF, std::string_view parada = "");
+  static void LerCNPJCPF(const xmlNode* grupo, std::string& CNPJ, std::string& CPF);
 
   TLeitor FLeitor;
   std::string Fversao;

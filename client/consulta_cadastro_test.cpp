@@ -115,7 +115,8 @@ TEST_F(ConsultaCadastroTest, MatoGrossoTakesItsOwnBodyElementAndWrapper) {
                               const std::string&, std::string& resposta, int&, int&) {
     envelope = dados;
     resposta =
-        "<soap:Envelope><soap:Body><consultaCadastro4Result><retConsCad versao=\"2.00\">"
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+        "<consultaCadastro4Result><retConsCad versao=\"2.00\">"
         "<infCons><cStat>111</cStat><xMotivo>ok</xMotivo><UF>MT</UF></infCons>"
         "</retConsCad></consultaCadastro4Result></soap:Body></soap:Envelope>";
   };

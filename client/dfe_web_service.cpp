@@ -22,6 +22,12 @@ namespace nfe {
 
 namespace {
 
+// An element of the SOAP envelope (1.2, or 1.1 as some servers answer).
+bool EhDoEnvelope(const xmlNode* no, std::string_view nome) {
+  return TLeitorXml::EhElemento(no, nome, "http://www.w3.org/2003/05/soap-envelope") ||
+         TLeitorXml::EhElemento(no, nome, "http://schemas.xmlsoap.org/soap/envelope/");
+}
+
 constexpr const char* AtributosEnvelope =
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
@@ -277,16 +283,62 @@ void TDFeWebService::ExigirRetorno() {
 
 std::string TDFeWebService::ExtrairRetorno(const std::vector<std::string>& Resultados,
                                            const std::vector<std::string>& Raizes) const {
-  std::string retorno = ConteudoDeTags(FPRetornoWS, Resultados, false, true, true);
-  if (!retorno.empty()) return retorno;
-  std::string corpo = Trim(ConteudoDaTag(FPRetornoWS, "Body", false, true, true));
-  if (corpo.size() < 2 || corpo[0] != '<') return "";
-  std::string nome = corpo.substr(1, corpo.find_first_of(" \t\r\n/>") - 1);
-  if (const size_t prefixo = nome.find(':'); prefixo != std::string::npos)
-    nome.erase(0, prefixo + 1);
-  for (const std::string& raiz : Raizes)
-    if (nome == raiz) return corpo;
-  return "";
+  using X = TLeitorXml;
+  X leitor;
+  if (!leitor.Carregar(FPRetornoWS)) return "";
+  // The reply's elements: those of the envelope's one Body, or the document
+  // itself when the transport handed the message over without envelope.
+  const xmlNode* raiz = leitor.Raiz();
+  std::vector<const xmlNode*> corpo{raiz};
+  if (EhDoEnvelope(raiz, "Envelope")) {
+    std::vector<const xmlNode*> bodies;
+    for (const xmlNode* e : X::Elementos(raiz))
+      if (EhDoEnvelope(e, "Body")) bodies.push_back(e);
+    if (bodies.size() != 1) return "";
+    corpo = X::Elementos(bodies[0]);
+  }
+  // The one element the service expects: a result element (named in any
+  // letter case, under any prefix) or the reply document itself. A second
+  // one, in whatever letter case, leaves no way to tell which is the
+  // authority's.
+  auto candidato = [&](const xmlNode* e) {
+    for (const std::string& r : Resultados)
+      if (SameText(X::NomeLocal(e), r)) return true;
+    for (const std::string& r : Raizes)
+      if (SameText(X::NomeLocal(e), r)) return true;
+    return false;
+  };
+  // A server that wraps its answer in an element of its own (a "Response")
+  // has the result one level down.
+  std::vector<const xmlNode*> elementos;
+  for (const xmlNode* e : corpo) {
+    if (candidato(e)) {
+      elementos.push_back(e);
+      continue;
+    }
+    for (const xmlNode* f : X::Elementos(e))
+      if (candidato(f)) elementos.push_back(f);
+  }
+  if (elementos.size() != 1) return "";
+  const xmlNode* achado = elementos[0];
+  const std::string_view nome = X::NomeLocal(achado);
+  for (const std::string& r : Raizes)
+    if (SameText(nome, r)) {
+      // A document is known by its exact name in the NF-e namespace.
+      if (nome != r || X::Namespace(achado) != kNamespaceNFe) return "";
+      return X::Escrever(achado, "");
+    }
+
+  // The result holds the reply document as an element, or as text (escaped
+  // or in CDATA) that is a document of its own.
+  const std::vector<const xmlNode*> documentos = X::Elementos(achado);
+  if (documentos.size() > 1) return "";
+  if (documentos.size() == 1) return X::Escrever(documentos[0], "");
+  std::string texto = Trim(X::Conteudo(achado));
+  X interno;
+  if (interno.Carregar(texto)) return X::Escrever(interno.Raiz(), "");
+  // Not XML as it stands: the readers try it with its entities decoded.
+  return texto;
 }
 
 std::string TDFeWebService::TextoDoRetorno() const {

@@ -88,10 +88,16 @@ class TDFeWebService {
   // Raises "Erro ao obter resposta do webservice." with the raw reply when
   // no reply message was found.
   virtual void ExigirRetorno();
-  // The reply message of RetornoWS: the content of the first of the result
-  // elements found (namespace prefix accepted, case ignored), or else the
-  // reply document standing in the SOAP body itself, as some older services
-  // answer, when its root is one of Raizes; "" when neither is there.
+  // The reply message of RetornoWS, found in the parsed reply: the one
+  // element of the SOAP Body that is one of the result elements (under any
+  // prefix, in any letter case) or, as some older services answer, the
+  // reply document itself (one of Raizes, in the NF-e namespace). Comments
+  // and CDATA sections are never that element. The message is the result's
+  // reply document (its one element, or its text when that is a document
+  // of its own, escaped or in CDATA), written again from the tree: elements
+  // unprefixed, each namespace declared where it changes, comments left
+  // out. "" when the reply is not well-formed, when the Body holds none or
+  // two such elements, or when the result holds two documents.
   std::string ExtrairRetorno(const std::vector<std::string>& Resultados,
                              const std::vector<std::string>& Raizes) const;
   virtual std::string RaizServicoWsdl();

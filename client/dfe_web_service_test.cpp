@@ -10,6 +10,9 @@
 
 #include <filesystem>
 
+#include "client/administrar_csc.h"
+#include "client/consulta_cadastro.h"
+#include "client/distribuicao_dfe.h"
 #include "client/nfe_status_servico.h"
 #include "client/testing/autoridade_de_teste.h"
 #include "platform/encoding.h"
@@ -417,6 +420,85 @@ TEST_F(WebServiceTest, TheFiscalIntegratorCarriesNFCeCalls) {
   EXPECT_EQ(autoridade.Exchanges().size(), 1u);
   EXPECT_EQ(nfe.Integrador(), &integrador);
   EXPECT_EQ(simulado.ComandosRespondidos().size(), 3u);
+}
+
+// Every service reads its reply from the parsed envelope, so each reads the
+// stand-in's real answer also with the NF-e namespace under a prefix
+// declared on the Envelope, and with the reply document sent in CDATA.
+TEST_F(WebServiceTest, EveryServiceReadsAPrefixedReplyAndOneInCdata) {
+  std::vector<std::string> linhas = ServicosDaAutoridade();
+  linhas.push_back("NfeConsultaCadastro_4.00=" + autoridade.ServiceUrl("CadConsultaCadastro4"));
+  linhas.push_back("AdministrarCSCNFCe_1.00=" + autoridade.ServiceUrl("CscNFCe"));
+  linhas.push_back("[NFe_AN_H]");
+  linhas.push_back("NFeDistribuicaoDFe_1.01=" + autoridade.ServiceUrl("NFeDistribuicaoDFe"));
+  EscreverArquivoServicos(linhas);
+  autoridade.Options().taxpayers = {{"11222333000181", "111222333444", "EMPRESA & CIA", "SP"}};
+  const std::string nfe = "http://www.portalfiscal.inf.br/nfe";
+  enum class Forma { Simples, Prefixo, Cdata };
+  Forma forma = Forma::Simples;
+  componente.OnTransmit = [&](const std::string& dados, const std::string& url,
+                              const std::string& acao, const std::string& mime,
+                              std::string& resposta, int&, int&) {
+    std::string envelope = dados;
+    resposta = componente.SSL().Enviar(envelope, url, acao, mime);
+    // The reply document (retConsStatServ, retConsCad, ...) inside its result.
+    const size_t doc = resposta.find("<ret", resposta.find("<soap:Body"));
+    const std::string raiz = resposta.substr(doc + 1, resposta.find(' ', doc) - doc - 1);
+    const size_t fimDoc = resposta.find("</" + raiz + ">", doc) + raiz.size() + 3;
+    std::string documento = resposta.substr(doc, fimDoc - doc);
+    if (forma == Forma::Cdata) {
+      documento = "<![CDATA[" + documento + "]]>";
+    } else if (forma == Forma::Prefixo) {
+      documento = testing::ComPrefixoNFe(documento);
+    }
+    resposta = resposta.substr(0, doc) + documento + resposta.substr(fimDoc);
+    if (forma == Forma::Prefixo)
+      resposta = StringReplace(resposta, "<soap:Envelope ", "<soap:Envelope xmlns:n=\"" + nfe + "\" ");
+  };
+  const struct {
+    const char* servico;
+    std::function<int()> chamar;  // the status code read
+    int cStat;
+  } servicos[] = {
+      {"status", [&] { Status().Executar(); return Status().cStat(); }, 107},
+      {"registry",
+       [&] {
+         TNFeConsultaCadastro& c = componente.WebServices().ConsultaCadastro();
+         c.UF("SP");
+         c.CNPJ("11222333000181");
+         c.Executar();
+         EXPECT_EQ(c.RetConsCad().InfCad()[0].xNome, "EMPRESA & CIA");
+         return c.cStat();
+       },
+       111},
+      {"CSC",
+       [&] {
+         TAdministrarCSCNFCe& c = componente.WebServices().AdministrarCSCNFCe();
+         c.RaizCNPJ("11222333");
+         c.indOP(TpcnIndOperacao::ioConsultaCSC);
+         c.Executar();
+         return c.retAdmCSCNFCe().cStat();
+       },
+       150},
+      {"distribution",
+       [&] {
+         componente.Configuracoes().Geral().ModeloDF(TpcnModeloDF::moNFe);
+         TDistribuicaoDFe& d = componente.WebServices().DistribuicaoDFe();
+         d.cUFAutor(35);
+         d.CNPJCPF("11222333000181");
+         d.ultNSU("0");
+         d.Executar();
+         componente.Configuracoes().Geral().ModeloDF(TpcnModeloDF::moNFCe);
+         return d.retDistDFeInt().cStat();
+       },
+       137},
+  };
+  for (const auto& s : servicos)
+    for (Forma f : {Forma::Simples, Forma::Prefixo, Forma::Cdata}) {
+      SCOPED_TRACE(std::string(s.servico) + " " + std::to_string(static_cast<int>(f)));
+      forma = f;
+      EXPECT_EQ(s.chamar(), s.cStat);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "client/vevu_nfe.h"
 #include "model/access_key.h"
 #include "model/fiscal_text.h"
+#include "model/leitor_xml.h"
 #include "platform/compression.h"
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
@@ -119,28 +120,29 @@ bool TRetDistDFeInt::LerXMLFromFile(const std::string& CaminhoArquivo) {
 }
 
 bool TRetDistDFeInt::LerXml() {
-  TLeitor& l = FLeitor;
-  FXML = l.Arquivo();
-  l.SetGrupo(l.Arquivo());
-  if (l.rExtrai(1, "retDistDFeInt").empty()) return false;
-  Fversao = l.rAtributo("versao", "retDistDFeInt");
+  using X = TLeitorXml;
+  using T = TpcnTipoCampo;
+  FXML = FLeitor.Arquivo();
+  X leitor;
+  if (!leitor.Carregar(FXML)) return false;
+  const xmlNode* r = X::Procurar(leitor.Raiz(), "retDistDFeInt");
+  if (!r) return false;
+  Fversao = X::Atributo(r, "versao");
   bool ok = false;
-  FtpAmb = CodeToTipoAmbiente(l.rCampo(TpcnTipoCampo::tcStr, "tpAmb").AsString(), ok);
-  FverAplic = l.rCampo(TpcnTipoCampo::tcStr, "verAplic").AsString();
-  FcStat = l.rCampo(TpcnTipoCampo::tcInt, "cStat").AsInteger();
-  FxMotivo = l.rCampo(TpcnTipoCampo::tcStr, "xMotivo").AsString();
-  FdhResp = l.rCampo(TpcnTipoCampo::tcDatHor, "dhResp").AsDateTime();
-  FultNSU = l.rCampo(TpcnTipoCampo::tcStr, "ultNSU").AsString();
-  FmaxNSU = l.rCampo(TpcnTipoCampo::tcStr, "maxNSU").AsString();
+  FtpAmb = CodeToTipoAmbiente(X::Texto(r, "tpAmb"), ok);
+  FverAplic = X::Campo(r, T::tcStr, "verAplic").AsString();
+  FcStat = X::Campo(r, T::tcInt, "cStat").AsInteger();
+  FxMotivo = X::Campo(r, T::tcStr, "xMotivo").AsString();
+  FdhResp = X::Campo(r, T::tcDatHor, "dhResp").AsDateTime();
+  FultNSU = X::Campo(r, T::tcStr, "ultNSU").AsString();
+  FmaxNSU = X::Campo(r, T::tcStr, "maxNSU").AsString();
 
   size_t restante = kTamanhoMaximoLote;
-  for (int n = 1;; ++n) {
-    const std::string grupo = l.rExtrai(2, "docZip", "", n);
-    if (grupo.empty()) break;
+  for (const xmlNode* doc : X::Filhos(X::Filho(r, "loteDistDFeInt"), "docZip")) {
     TdocZipCollectionItem& item = FdocZip.Add();
-    item.NSU = l.rAtributo("NSU", "docZip");
-    item.schema = NameToSchemaDFe(l.rAtributo("schema", "docZip"));
-    item.InfZip = TextoEntreMarcas(grupo, ">", "</docZip");
+    item.NSU = X::Atributo(doc, "NSU");
+    item.schema = NameToSchemaDFe(X::Atributo(doc, "schema"));
+    item.InfZip = X::Texto(doc);
     try {
       LerDocumento(item, restante);
     } catch (const std::exception& e) {

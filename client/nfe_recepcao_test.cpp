@@ -17,6 +17,7 @@
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/xml_text.h"
 #include "security/testing/sem_resposta.h"
 #include "security/testing/test_certificates.h"
 #include "tools/authority/authority_services.h"
@@ -585,6 +586,195 @@ TEST_F(LoteAdulteradoTest, ADigestHiddenFromATextReaderNeverAuthorisesTheInvoice
           EXPECT_EQ(LerArquivo(nota.NomeArq()), salvo);
         }
       }
+}
+
+// Elements of another namespace, or of none, inside the authority's
+// protocol never reach the stored document: it holds the authority's
+// protocol as the schema has it and stays valid.
+TEST_F(LoteAdulteradoTest, TheStoredProtocolHoldsOnlyTheNFeFieldsAndStaysValid) {
+  NotaFiscal& nota = Nota(760);
+  adulterar = [](const std::string& r) {
+    std::string t = StringReplace(r, "<nProt>", "<nProt xmlns=\"\">999999999999999</nProt><nProt>");
+    t = StringReplace(t, "<digVal>", "<x:digVal xmlns:x=\"urn:x\">AAAA</x:digVal><digVal>");
+    return StringReplace(t, "</infProt>", "<x:extra xmlns:x=\"urn:x\">1</x:extra></infProt>");
+  };
+  ASSERT_TRUE(componente.Enviar("17", false, true)) << Enviar().Msg();
+  EsperarAutorizada(nota);
+  EXPECT_NE(nota.NFe().procNFe.nProt, "999999999999999");
+  EXPECT_EQ(nota.XMLOriginal().find("urn:x"), std::string::npos);
+}
+
+// Where the reply's result lies is read from the parsed envelope: whatever
+// prefix the reply declares where, whether the document stands as elements,
+// escaped text or CDATA, a copy of another result in a comment, in CDATA, in
+// the header or named in capitals never decides. The real reply is read, or
+// the call is refused as unreadable where two results stand. On the
+// protocol query the real reply is the stand-in's 217 (the key is not on
+// record) and the copy an authorisation of that very key; on the
+// synchronous send the real reply is the authorisation and the copy one
+// with another protocol number.
+TEST_F(LoteAdulteradoTest, TheResultIsTheEnvelopesOwnWhateverItsFormAndNoCopyDecides) {
+  const std::string nfe = "http://www.portalfiscal.inf.br/nfe";
+  const std::string decl = " xmlns:n=\"" + nfe + "\"";
+  const auto prefixar = testing::ComPrefixoNFe;
+  auto comDeclaracao = [&](const std::string& doc) {
+    const size_t fim = doc.find_first_of(" >");
+    return doc.substr(0, fim) + decl + doc.substr(fim);
+  };
+  auto envelope = [](const std::string& corpo, const std::string& atributos = "",
+                     const std::string& cabecalho = "", const std::string& atributosBody = "") {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"" +
+           atributos + ">" +
+           (cabecalho.empty() ? "" : "<soap:Header>" + cabecalho + "</soap:Header>") +
+           "<soap:Body" + atributosBody + ">" + corpo + "</soap:Body></soap:Envelope>";
+  };
+  auto resultado = [](const std::string& conteudo, const std::string& nome = "nfeResultMsg") {
+    return "<" + nome + " xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/Servico4\">" + conteudo +
+           "</" + nome + ">";
+  };
+  using Forma = std::function<std::string(const std::string&, const std::string&)>;
+  const struct {
+    const char* nome;
+    Forma forma;  // (the real reply document, the copy)
+    bool lido;
+  } formas[] = {
+      {"default namespace", [&](auto& d, auto&) { return envelope(resultado(d)); }, true},
+      {"prefix on the result",
+       [&](auto& d, auto&) { return envelope(resultado(comDeclaracao(prefixar(d)))); }, true},
+      {"prefix on the Envelope",
+       [&](auto& d, auto&) { return envelope(resultado(prefixar(d)), decl); }, true},
+      {"prefix on the Body",
+       [&](auto& d, auto&) { return envelope(resultado(prefixar(d)), "", "", decl); }, true},
+      {"prefix on nfeResultMsg",
+       [&](auto& d, auto&) {
+         return envelope("<w:nfeResultMsg xmlns:w=\"urn:w\"" + decl + ">" + prefixar(d) +
+                         "</w:nfeResultMsg>");
+       },
+       true},
+      {"SOAP 1.1",
+       [&](auto& d, auto&) {
+         return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" +
+                resultado(d) + "</s:Body></s:Envelope>";
+       },
+       true},
+      {"CDATA", [&](auto& d, auto&) { return envelope(resultado("<![CDATA[" + d + "]]>")); },
+       true},
+      {"escaped", [&](auto& d, auto&) { return envelope(resultado(EscaparMarcacao(d))); }, true},
+      {"no envelope", [&](auto& d, auto&) { return resultado(d); }, true},
+      {"result in capitals",
+       [&](auto& d, auto&) { return envelope(resultado(d, "NFERESULTMSG")); }, true},
+      {"commented copy before",
+       [&](auto& d, auto& c) { return envelope("<!--" + resultado(c) + "-->" + resultado(d)); },
+       true},
+      {"commented copy after",
+       [&](auto& d, auto& c) { return envelope(resultado(d) + "<!--" + resultado(c) + "-->"); },
+       true},
+      {"copy in CDATA",
+       [&](auto& d, auto& c) {
+         return envelope("<![CDATA[" + resultado(c) + "]]>" + resultado(d));
+       },
+       true},
+      {"commented copy inside the result",
+       [&](auto& d, auto& c) { return envelope(resultado("<!--" + c + "-->" + d)); }, true},
+      {"copy in the header",
+       [&](auto& d, auto& c) { return envelope(resultado(d), "", resultado(c)); }, true},
+      {"copy in capitals before",
+       [&](auto& d, auto& c) {
+         return envelope(resultado(c, "NFERESULTMSG") + resultado(d));
+       },
+       false},
+      {"copy in capitals after",
+       [&](auto& d, auto& c) {
+         return envelope(resultado(d) + resultado(c, "NfeResultMsg"));
+       },
+       false},
+      {"two results", [&](auto& d, auto& c) { return envelope(resultado(c) + resultado(d)); },
+       false},
+      {"a document beside the result",
+       [&](auto& d, auto& c) { return envelope(c + resultado(d)); }, false},
+      {"two documents in the result",
+       [&](auto& d, auto& c) { return envelope(resultado(c + d)); }, false},
+      {"undeclared prefix",
+       [&](auto& d, auto&) { return envelope(resultado(prefixar(d))); }, false},
+      {"not well-formed",
+       [&](auto& d, auto&) {
+         const std::string e = envelope(resultado(d));
+         return e.substr(0, e.size() - 1);
+       },
+       false},
+  };
+  const std::string ilegivel = "Erro ao obter resposta do webservice.";
+  auto documento = [](const std::string& resposta, const std::string& raiz) {
+    return TextoEntreMarcas(resposta, "<" + raiz, "</" + raiz + ">", true);
+  };
+
+  // The protocol query. The copy is the stand-in's own authorisation of
+  // another invoice, made to name this one.
+  std::string autorizacao;
+  NotaFiscal& outra = NotaAutorizada(700);
+  adulterar = [&](const std::string& r) {
+    autorizacao = documento(r, "retConsSitNFe");
+    return r;
+  };
+  Consulta().NFeChave(outra.NumID());
+  ASSERT_TRUE(Consulta().Executar()) << Consulta().Msg();
+  const std::string outraChave = outra.NumID();
+  const std::string outroDigest = outra.NFe().signature.DigestValue;
+  componente.NotasFiscais().Clear();
+  NotaFiscal& consultada = Nota(701);
+  consultada.Assinar();
+  const std::string copia =
+      StringReplace(StringReplace(autorizacao, outraChave, consultada.NumID()), outroDigest,
+                    consultada.NFe().signature.DigestValue);
+  for (const auto& f : formas) {
+    SCOPED_TRACE(std::string("query, ") + f.nome);
+    adulterar = [&](const std::string& r) { return f.forma(documento(r, "retConsSitNFe"), copia); };
+    Consulta().NFeChave(consultada.NumID());
+    std::string msg;
+    bool resultado = true;
+    try {
+      resultado = Consulta().Executar();
+    } catch (const RUROdUZiZarivadev& e) {
+      msg = e.what();
+    }
+    if (f.lido) {
+      EXPECT_FALSE(resultado);
+      EXPECT_EQ(Consulta().cStat(), 217) << msg;
+    } else {
+      EXPECT_NE(msg.find(ilegivel), std::string::npos) << msg;
+      EXPECT_NE(Consulta().cStat(), 100);
+    }
+    EXPECT_TRUE(Consulta().Protocolo().empty());
+    EsperarIntacta(consultada);
+  }
+
+  // The synchronous send: the real authorisation is stored, never the copy.
+  int numero = 710;
+  for (const auto& f : formas) {
+    SCOPED_TRACE(std::string("send, ") + f.nome);
+    componente.NotasFiscais().Clear();
+    NotaFiscal& nota = Nota(++numero);
+    adulterar = [&](const std::string& r) {
+      const std::string doc = documento(r, "retEnviNFe");
+      return f.forma(doc, Trocar(doc, "nProt", "999999999999999"));
+    };
+    std::string msg;
+    try {
+      componente.Enviar("16", false, true);
+    } catch (const RUROdUZiZarivadev& e) {
+      msg = e.what();
+    }
+    if (f.lido) {
+      EXPECT_TRUE(msg.empty()) << msg;
+      EsperarAutorizada(nota, 100, false);
+      EXPECT_NE(nota.NFe().procNFe.nProt, "999999999999999");
+      EXPECT_EQ(nota.XMLOriginal().find("999999999999999"), std::string::npos);
+    } else {
+      EXPECT_NE(msg.find(ilegivel), std::string::npos) << msg;
+      EsperarIntacta(nota);
+    }
+  }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ bool TNFeStatusServico::TratarResposta() {
   ExigirRetorno();
 
   TRetConsStatServ retorno;
-  retorno.Leitor().SetArquivo(ConverterEntidadesXml(FPRetWS, true, true));
+  retorno.Leitor().SetArquivo(TextoDoRetorno());
   if (!retorno.LerXml()) RespostaIlegivel();
 
   Fversao = retorno.versao();

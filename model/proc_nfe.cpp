@@ -24,6 +24,36 @@ std::string CarregarTexto(const std::string& arquivo) {
 // into the protocol as entities so it stays well-formed.
 std::string Texto(std::string_view valor) { return ConverterEntidadesXml(valor, false); }
 
+// The protocol as the stored document's schema has it, from the element
+// read: protNFe with its version, infProt with its Id and the NF-e fields in
+// the schema's order, each the first of its name as the readers take it.
+// Nothing of another namespace (a signature of the protocol included, which
+// nothing here checks and whose content the reply alone vouches for), nor an
+// element without one, goes into the document.
+std::string EscreverProtocolo(const xmlNode* prot, const std::string& versaoPadrao) {
+  using X = TLeitorXml;
+  const xmlNode* inf = X::Filho(prot, "infProt");
+  std::string versao = X::Atributo(prot, "versao");
+  if (versao.empty()) versao = versaoPadrao;
+  std::string s = "<protNFe versao=\"" + X::EscaparAtributo(versao) + "\"><infProt";
+  if (const std::string id = X::Atributo(inf, "Id"); !id.empty())
+    s += " Id=\"" + X::EscaparAtributo(id) + "\"";
+  s += '>';
+  auto campo = [&](const char* tag) {
+    if (const xmlNode* c = X::Filho(inf, tag))
+      s += std::string("<") + tag + ">" + X::EscaparTexto(X::Texto(c)) + "</" + tag + ">";
+  };
+  for (const char* tag :
+       {"tpAmb", "verAplic", "chNFe", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo"})
+    campo(tag);
+  // The message goes as the pair it is, or not at all.
+  if (X::Filho(inf, "cMsg") && X::Filho(inf, "xMsg")) {
+    campo("cMsg");
+    campo("xMsg");
+  }
+  return s + "</infProt></protNFe>";
+}
+
 }  // namespace
 
 bool DigestDoProtocoloConfere(std::string_view digVal, std::string_view DigestValue) {
@@ -88,7 +118,9 @@ std::string TProcNFe::ProtocoloDoRetornoLote() {
   }
   TLeitorXml leitor;
   if (leitor.Carregar(CarregarTexto(PathRetConsReciNFe))) {
+    // The batch's result, or the synchronous authorisation's own reply.
     const xmlNode* retorno = TLeitorXml::Procurar(leitor.Raiz(), "retConsReciNFe");
+    if (!retorno) retorno = TLeitorXml::Procurar(leitor.Raiz(), "retEnviNFe");
     for (const xmlNode* prot : TLeitorXml::Filhos(retorno, "protNFe")) {
       const xmlNode* inf = TLeitorXml::Filho(prot, "infProt");
       // Another document's protocol is never taken, whatever nProt holds.
@@ -96,7 +128,7 @@ std::string TProcNFe::ProtocoloDoRetornoLote() {
       nProt = TLeitorXml::Texto(inf, "nProt");
       if (!nProt.empty()) {
         Gerador.ListaDeAlertas.clear();
-        return TLeitorXml::Escrever(prot);
+        return EscreverProtocolo(prot, Versao);
       }
     }
   }
@@ -195,7 +227,7 @@ bool TProcNFe::GerarXML() {
       Gerador.wGrupo(
           "nfeProc versao=\"" + Versao + "\" xmlns=\"" + std::string(kNamespaceNFe) + "\"", "");
       Gerador.wTexto(elementoNFe);
-      Gerador.wTexto(TLeitorXml::Escrever(prot));
+      Gerador.wTexto(EscreverProtocolo(prot, Versao));
       Gerador.wGrupo("/nfeProc", "");
       return Gerador.ListaDeAlertas.empty();
     }

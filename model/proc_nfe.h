@@ -23,7 +23,7 @@ class TProcNFe {
  public:
   TGerador Gerador;                // result in ArquivoFormatoXML, problems in ListaDeAlertas
   std::string PathNFe;             // file with the signed NF-e
-  std::string PathRetConsReciNFe;  // reply of the batch-result service
+  std::string PathRetConsReciNFe;  // reply of the batch-result service, or of a synchronous batch
   std::string PathRetConsSitNFe;   // reply of the protocol query
   TpcnTipoAmbiente tpAmb = TpcnTipoAmbiente::taProducao;
   std::string verAplic;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "model/leitor_xml.h"
 #include "model/time_zone.h"
 #include "platform/date_time.h"
 #include "platform/text.h"
@@ -138,12 +139,14 @@ TEST_F(TProcNFeTest, TheProtocolIsReadAndWrittenAsXml) {
       {trocar("<n:digVal xmlns:n=\"" + ns + "\">" + alheio + "</n:digVal>"), ""},
       {trocar("<DIGVAL>" + proprio + "</DIGVAL><digVal>" + alheio + "</digVal>"), ""},
       {trocar("<n:digVal>" + proprio + "</n:digVal>"), ""},  // not XML
-      // Another namespace's digVal is no digVal: none is there to go by.
-      {trocar("<x:digVal xmlns:x=\"urn:outro\">" + proprio + "</x:digVal>"),
-       trocar("<digVal xmlns=\"urn:outro\">" + proprio + "</digVal>")},
+      // Another namespace's digVal is no digVal: none is there to go by,
+      // and it stays out of the document.
+      {trocar("<x:digVal xmlns:x=\"urn:outro\">" + proprio + "</x:digVal>"), trocar("")},
       {trocar("<!--<digVal>" + alheio + "</digVal>--><?pi x?><n:digVal xmlns:n=\"" + ns + "\">" +
               proprio + "</n:digVal>"),
-       trocar("<digVal xmlns=\"" + ns + "\">" + proprio + "</digVal>")},
+       base},
+      // Nor is an element without namespace inside the NF-e's.
+      {trocar("<digVal xmlns=\"\">" + proprio + "</digVal><digVal>" + alheio + "</digVal>"), ""},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.protocolo);
@@ -182,6 +185,80 @@ TEST_F(TProcNFeTest, TakesOnlyTheProtocolOfItsOwnKeyFromABatchReply) {
   EXPECT_EQ(proc_.XML_NFe, kNFeAssinada);
   EXPECT_EQ(proc_.Gerador.ArquivoFormatoXML, Documento(nosso));
   EXPECT_TRUE(BemFormado(proc_.Gerador.ArquivoFormatoXML));
+}
+
+// The stored protocol is the schema's: the NF-e fields of infProt in the
+// schema's order, each once, and nothing else (a message code without its
+// text is no message). Read back, it gives what was read from the reply.
+TEST_F(TProcNFeTest, TheStoredProtocolHoldsOnlyTheNFeFieldsInTheSchemasOrder) {
+  const std::string proprio = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
+  const std::string recebido =
+      "<p:protNFe xmlns:p=\"http://www.portalfiscal.inf.br/nfe\" xmlns:x=\"urn:outro\" "
+      "versao=\"4.00\" x:a=\"1\"><x:antes>1</x:antes><p:infProt Id=\"ID135260000000001\" "
+      "x:b=\"2\"><p:tpAmb>2</p:tpAmb><p:verAplic>SP_NFE_PL009_V4</p:verAplic><p:chNFe>" +
+      kChave +
+      "</p:chNFe><p:dhRecbto>2026-09-10T10:00:00-03:00</p:dhRecbto><p:cStat>100</p:cStat>"
+      "<x:nProt>999999999999999</x:nProt><nProt xmlns=\"\">999999999999998</nProt>"
+      "<p:nProt>135260000000001</p:nProt><p:nProt>135260000000007</p:nProt><x:digVal>A=</x:digVal>"
+      "<p:digVal>" + proprio + "</p:digVal><p:xMotivo>Autorizado &amp; ok</p:xMotivo>"
+      "<p:cMsg>1</p:cMsg></p:infProt><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
+      "<SignatureValue>c2ln</SignatureValue></Signature><x:depois/></p:protNFe>";
+  const std::string escrito =
+      "<protNFe versao=\"4.00\"><infProt Id=\"ID135260000000001\"><tpAmb>2</tpAmb>"
+      "<verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + kChave +
+      "</chNFe><dhRecbto>2026-09-10T10:00:00-03:00</dhRecbto><nProt>135260000000001</nProt>"
+      "<digVal>" + proprio + "</digVal><cStat>100</cStat><xMotivo>Autorizado &amp; ok"
+      "</xMotivo></infProt></protNFe>";
+
+  // Handed over as text, and out of a batch reply.
+  proc_.XML_NFe = kNFeAssinada;
+  proc_.XML_prot = recebido;
+  ASSERT_TRUE(proc_.GerarXML()) << Alertas();
+  EXPECT_EQ(proc_.Gerador.ArquivoFormatoXML, Documento(escrito));
+  TProcNFe lote;
+  lote.Versao = "4.00";
+  lote.PathNFe = Gravar("nfe.xml", kNFeAssinada);
+  lote.PathRetConsReciNFe = Gravar("ret.xml", RetornoLote(recebido));
+  ASSERT_TRUE(lote.GerarXML());
+  EXPECT_EQ(lote.nProt, "135260000000001");
+  EXPECT_EQ(lote.Gerador.ArquivoFormatoXML, Documento(escrito));
+
+  // Valid against the protocol's schema type.
+  const std::string esquema = Gravar(
+      "prot.xsd",
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+      "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\">"
+      "<xs:include schemaLocation=\"" NFE_SCHEMAS_DIR "/leiauteNFe_v4.00.xsd\"/>"
+      "<xs:element name=\"protNFe\" type=\"TProtNFe\"/></xs:schema>");
+  const std::string arquivo = Gravar(
+      "prot.xml", StringReplace(escrito, "<protNFe ",
+                                "<protNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "));
+  EXPECT_EQ(std::system(("xmllint --noout --nonet --schema '" + esquema + "' '" + arquivo +
+                         "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+
+  // The document's own reader reads back what the reply said.
+  TLeitorXml leitor;
+  ASSERT_TRUE(leitor.Carregar(proc_.Gerador.ArquivoFormatoXML));
+  const xmlNode* inf = TLeitorXml::Procurar(leitor.Raiz(), "infProt");
+  EXPECT_EQ(TLeitorXml::Texto(inf, "nProt"), "135260000000001");
+  EXPECT_EQ(TLeitorXml::Campo(inf, TpcnTipoCampo::tcInt, "cStat").AsInteger(), 100);
+  EXPECT_EQ(TLeitorXml::Conteudo(TLeitorXml::Filho(inf, "xMotivo")), "Autorizado & ok");
+}
+
+// The synchronous batch's own reply carries the protocol as the receipt
+// query's does.
+TEST_F(TProcNFeTest, ASynchronousBatchReplyGivesTheDocumentAsAReceiptReplyDoes) {
+  const std::string protocolo = ProtNFe(kChave, "135260000000003");
+  proc_.PathNFe = Gravar("nfe.xml", kNFeAssinada);
+  proc_.PathRetConsReciNFe = Gravar(
+      "ret.xml", StringReplace(StringReplace(RetornoLote(protocolo), "retConsReciNFe", "retEnviNFe"),
+                               "<nRec>351000000000001</nRec>", ""));
+  EXPECT_TRUE(proc_.GerarXML()) << Alertas();
+  EXPECT_EQ(proc_.nProt, "135260000000003");
+  EXPECT_EQ(proc_.Gerador.ArquivoFormatoXML, Documento(protocolo));
 }
 
 TEST_F(TProcNFeTest, ABatchReplyWithoutItsKeyGivesNoDocument) {

@@ -34,6 +34,19 @@ void AutoridadeTest::EscreverArquivoServicos(const std::vector<std::string>& lin
   GravarArquivoTeste(pasta + "VEVuNFeServicos.ini", JoinLines(linhas) + "\r\n");
 }
 
+std::string ComPrefixoNFe(const std::string& documento) {
+  const std::string semDeclaracao =
+      StringReplace(documento, " xmlns=\"http://www.portalfiscal.inf.br/nfe\"", "");
+  std::string prefixado;
+  for (size_t i = 0; i < semDeclaracao.size(); ++i) {
+    prefixado += semDeclaracao[i];
+    if (semDeclaracao[i] != '<') continue;
+    if (semDeclaracao[i + 1] == '/') prefixado += semDeclaracao[++i];
+    prefixado += "n:";
+  }
+  return prefixado;
+}
+
 TRelogioParado::TRelogioParado(TDateTime momento) {
   SetClock([momento] { return momento; });
 }

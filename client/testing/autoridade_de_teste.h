@@ -24,6 +24,11 @@ class AutoridadeTest : public ComponenteTest {
   authority::AuthorityServer autoridade;
 };
 
+// A reply document of the NF-e namespace written plainly by the stand-in,
+// with every element under the prefix n and its default declaration taken
+// away (whoever uses it declares n where the test wants it).
+std::string ComPrefixoNFe(const std::string& documento);
+
 // Holds the program's clock at one moment while it lives.
 class TRelogioParado {
  public:
