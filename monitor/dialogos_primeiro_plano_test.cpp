@@ -121,7 +121,9 @@ TEST_F(DialogosPrimeiroPlanoTest, EveryDialogOpensAboveTheWindowOnTopAndTakesThe
       while (pintura.elapsed() < 300) ajudante.waitForReadyRead(50);
       // The window it covers stays on top the whole time (the compact strip
       // is a tool window, which the desktop may keep on top its own way).
-      if (soNoTopo) EXPECT_TRUE(pilha.principal.Acima) << pilha.Texto;
+      if (soNoTopo) {
+        EXPECT_TRUE(pilha.principal.Acima) << pilha.Texto;
+      }
       const QImage imagem = tela->Capturar();
       const std::string arquivo = "dialogo_" + nome + "_" + std::to_string(++dialogos) + ".png";
       const char* pastaImagens = std::getenv("NFE_IMAGENS_TESTE");
