@@ -64,8 +64,9 @@ int ExecutarDialogo(QDialog& dialogo) {
     dialogo.setParent(JanelaPrincipal(), dialogo.windowFlags());
     dono = JanelaPrincipal();
   }
-  // Above a window on top (the production test leaves the main window so,
-  // and so is the compact strip) only another window on top shows.
+  // Above a window on top (the production test keeps the main window so
+  // while it runs, and so is the compact strip) only another window on top
+  // shows.
   if (dono && (dono->window()->windowFlags() & Qt::WindowStaysOnTopHint))
     dialogo.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   QPointer<QDialog> aberto(&dialogo);

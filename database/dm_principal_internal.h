@@ -32,9 +32,10 @@ inline constexpr const char* kColunasNFCeResto =
     ", FINALIZADA, ULTIMO_STATUS_SEFAZ, CANCELAMENTO_MOTIVO, INUTILIZACAO_MOTIVO, "
     "INUTILIZACAO_DATA, QRCODE_NORMAL, QRCODE_CONTINGENCIA, ID_VENDA_PDV";
 
-// A row whose HORARIO_ULTIMA_CONSULTA_NFCE is at least ten minutes old by the
-// database's clock (never stamped counts as old): the follow-up's wait, and
-// the age at which a claim counts as left by a monitor that stopped.
+// A row whose HORARIO_ULTIMA_CONSULTA_NFCE lies ten changes of minute or more
+// back on the database's clock, so 9 to 10 minutes (never stamped counts as
+// old): the follow-up's wait, and the age at which a claim counts as left by
+// a monitor that stopped.
 inline constexpr const char* kCarimboVencido =
     "coalesce(DATEDIFF(MINUTE FROM CAST(HORARIO_ULTIMA_CONSULTA_NFCE AS TIMESTAMP) TO "
     "CAST('NOW' AS TIMESTAMP)),10) >= 10";

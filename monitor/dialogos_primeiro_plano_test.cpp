@@ -1,6 +1,6 @@
 // Every dialog the program opens comes out above the main window and takes
 // the focus, also while that window stays on top (as the production test
-// leaves it, and as the compact strip is). Only a desktop stacks windows:
+// keeps it while it runs, and as the compact strip is). Only a desktop stacks windows:
 // the window and its dialogs are opened on a virtual X display with a window
 // manager, and the test reads the stacking and the focus from the display.
 #include <gtest/gtest.h>

@@ -31,7 +31,9 @@ void TMainForm::CriarEnvio() {
   t.ExpandirJanela = [this] {
     btnExpandirClick();
     showNormal();
-    // On top for the rest of the run, so the shop sees it working.
+    // On top while the test runs, so the shop sees it working (its dialogs
+    // open above it); IniciarProcessoTesteParaProducao takes it down at the
+    // end.
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     show();
     repaint();
@@ -222,6 +224,18 @@ void TMainForm::IniciarProcessoTesteParaProducao() {
   if (!TesteProducao) return;
   procedimentoExecutado_ = true;
   TesteProducao->IntervaloStatusON = IntervaloStatusON;
+  // However the test ends (passed, failed, refused, an exception) the window
+  // no longer stays on top: it would cover the point of sale's windows until
+  // the monitor closed. The compact strip stays on top, as it always is.
+  struct TForaDoTopo {
+    TMainForm& janela;
+    ~TForaDoTopo() {
+      if (janela.modoCompacto_ || !(janela.windowFlags() & Qt::WindowStaysOnTopHint)) return;
+      const bool visivel = janela.isVisible();
+      janela.setWindowFlag(Qt::WindowStaysOnTopHint, false);
+      if (visivel) janela.show();
+    }
+  } foraDoTopo{*this};
   TesteProducao->IniciarProcessoTesteParaProducao();
   // Its steps changed rows with sending stopped, and a pass purged them: no
   // send tick has read the pending kinds since, so the lamps are set here.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -253,6 +254,97 @@ TEST_F(InicioTest, TheProductionTestKeepsSendingStoppedThroughItsSettingsReRead)
   EXPECT_EQ(aviso,
             "Teste de produção não iniciado:\r\n\r\nNenhuma NFC-e de teste na lista do período.");
   EXPECT_FALSE(enviando);
+  // The point of sale that wrote 98 gets its verdict.
+  EXPECT_EQ(programa.banco.Inteiro("select TESTE_PRODUCAO from NFCE_CONFIGURACAO"), 2);
+}
+
+// The window stays on top while the production test runs, so the shop sees
+// it and its dialogs, and no longer once the test has ended, however it
+// ended: a point-of-sale window must come back in front of it. The compact
+// strip is on top by itself, during the test or after it.
+TEST_F(InicioTest, TheWindowStaysOnTopOnlyWhileTheProductionTestRuns) {
+  GravarServicosDoEnvio();
+  programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_REALIZADO = 1");
+  enum class TFaixa { Nunca, Antes, NaPausa };  // when the compact strip is asked for
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparar;
+    int veredito;
+    TFaixa faixa;
+  };
+  int base = 0;  // fresh numbers for each case: the authority remembers them
+  const auto nada = [] {};
+  const std::vector<Caso> casos = {
+      {"passed", nada, 1, TFaixa::Nunca},
+      {"failed at its first step",
+       [this] { autoridade.SetFault("NFeAutorizacao4", TFaultKind::Denied110); }, 2, TFaixa::Nunca},
+      {"refused by its check of the COD_NF links",
+       [&] {
+         programa.banco.Executar("update NFCE set COD_NF = 999 where ID = " +
+                                 std::to_string(base + 2));
+       },
+       2, TFaixa::Nunca},
+      {"started in the compact strip", nada, 1, TFaixa::Antes},
+      // The operator's click on the strip's button during a pause.
+      {"the strip asked for while it runs", nada, 1, TFaixa::NaPausa},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char* t : {"NFCE_HISTORICO", "NFCE_ITEM_IMPOSTO", "NFCE_ITEM", "NFCE_EMITENTE",
+                          "NFCE_DESTINATARIO", "NFCE_PAGAMENTO", "NFCE_TOTAL", "NFCE"})
+      programa.banco.Executar(std::string("delete from ") + t);
+    programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_PRODUCAO = 0");
+    autoridade.ClearFaults();
+    base += 10;
+    for (int id = base + 1; id <= base + 3; ++id) teste::InserirVenda(programa.banco, {.id = id});
+    c.preparar();
+    auto j = Janela(&programa.dm);
+    j->Tag = 1;
+    j->InternetCheck->SetInternet_ATIVA(true);
+    j->AtualizaLed();
+    j->AplicarFiltroPeriodo(Today(), Today());
+    j->show();
+    if (c.faixa == TFaixa::Antes) j->btnMinimizarClick();
+    // Whether it is on top whenever the test (or a send it makes) pauses or
+    // warns.
+    std::vector<bool> noTopo;
+    const auto olhar = [&] { noTopo.push_back(j->windowFlags() & Qt::WindowStaysOnTopHint); };
+    j->Esperar = [&](int) {
+      olhar();
+      if (c.faixa == TFaixa::NaPausa && !j->ModoCompacto()) j->btnMinimizarClick();
+    };
+    DefinirRespondedorDialogos([&](const TDialogo&) {
+      olhar();
+      return false;
+    });
+    programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = 98");
+    j->TimerComandoTimer();
+
+    EXPECT_EQ(programa.banco.Inteiro("select TESTE_PRODUCAO from NFCE_CONFIGURACAO"), c.veredito)
+        << [&] {
+             std::string t;
+             for (const std::string& l : j->tsHistorico.Linhas()) t += l + "\n";
+             return t;
+           }();
+    EXPECT_FALSE(noTopo.empty());
+    EXPECT_EQ(std::count(noTopo.begin(), noTopo.end(), false), 0);
+    // Left expanded, unless the strip was asked for during the test.
+    const bool faixa = c.faixa == TFaixa::NaPausa;
+    EXPECT_EQ(j->ModoCompacto(), faixa);
+    EXPECT_EQ(static_cast<bool>(j->windowFlags() & Qt::WindowStaysOnTopHint), faixa);
+    EXPECT_TRUE(j->isVisible());
+
+    // Commands 5 and 6 afterwards: the strip on top, the whole window not.
+    for (const int comando : {5, 6, 5}) {
+      programa.banco.Executar("update NFCE_CONFIGURACAO set COMANDO_EXECUTAR = " +
+                              std::to_string(comando));
+      j->TimerComandoTimer();
+      EXPECT_EQ(j->ModoCompacto(), comando == 5) << comando;
+      EXPECT_EQ(static_cast<bool>(j->windowFlags() & Qt::WindowStaysOnTopHint), comando == 5)
+          << comando;
+    }
+    j->hide();
+  }
 }
 
 // The production test works its rows with sending stopped, and a pass purges

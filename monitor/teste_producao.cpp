@@ -171,8 +171,9 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
   // 5: the point of sale's test rows. Each row a step would use, those that
   // steps 3 and 4 reach by COD_NF included, is checked before the first
   // step: a missing row, a broken link or a row that is not a test invoice
-  // waiting to be sent (a sale of the shop, one sent already) stops the test
-  // with no verdict, and nothing is sent.
+  // waiting to be sent (a sale of the shop, one sent already) fails the test
+  // before anything is sent. The point of sale waits for a verdict, so a
+  // refusal stores one as a failed step does.
   Log(">> 3) Atualizo filtro para buscar a ultima NFC-e salva para Teste...");
   std::string falta = FalhaConfiguracao ? FalhaConfiguracao() : std::string();
   if (FiltrarTodasNFCe) FiltrarTodasNFCe();
@@ -203,20 +204,28 @@ void TTesteProducao::IniciarProcessoTesteParaProducao() {
   }
   const std::tuple<const char*, const std::optional<TNotaTeste>*, const std::string*> usadas[] = {
       {kPassos1e2, &passo1, nullptr}, {kPasso3, &passo3, &ligacao3}, {kPasso4, &passo4, &ligacao4}};
-  const auto anotar = [&](const std::string& linha) {
+  // The code of the first problem found: a broken link is the row that
+  // step 3 or 4 would not find (7 or 12); anything else stops the test
+  // before step 1 (1).
+  int codigo = 1;
+  const auto anotar = [&](const std::string& linha, int codigoLinha) {
+    if (falta.empty()) codigo = codigoLinha;
     falta += (falta.empty() ? "" : "\r\n") + linha;
   };
   for (const auto& [passos, nota, ligacao] : usadas) {
     if (!*nota) {
-      if (ligacao && !ligacao->empty()) anotar(*ligacao);
+      if (ligacao && !ligacao->empty()) anotar(*ligacao, ligacao == &ligacao3 ? 7 : 12);
       continue;
     }
     if (const std::string motivo = MotivoRecusaNota(**nota); !motivo.empty())
-      anotar("NFC-e número " + std::to_string((*nota)->NUMERO_NF) + " (ID = " +
-             std::to_string((*nota)->ID) + "), passo " + passos + ": " + motivo);
+      anotar("NFC-e número " + std::to_string((*nota)->NUMERO_NF) +
+                 " (ID = " + std::to_string((*nota)->ID) + "), passo " + passos + ": " + motivo,
+             1);
   }
   if (!falta.empty()) {
-    Log("Teste de produção não iniciado: " + falta);
+    // The verdict first: the warning waits for the operator, the point of
+    // sale should not.
+    FinalizaTesteComErro(codigo, "< E R R O > Teste de produção não iniciado:\r\n" + falta);
     if (MostrarAviso) MostrarAviso("ATENÇÃO", "Teste de produção não iniciado:\r\n\r\n" + falta);
     return;
   }

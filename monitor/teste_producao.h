@@ -29,7 +29,8 @@ class TTesteProducao {
   // --- what the window does (unset: skipped) -----------------------------------
   std::function<bool()> TesteEmAndamento;  // the window's TESTE_PRODUCAO is not 0
   std::function<bool()> ComInternet;       // unset: no internet
-  // Expanded, shown normally and on top; then the settings re-read.
+  // Expanded, shown normally and on top (the window takes it down when the
+  // test ends); then the settings re-read.
   std::function<void()> ExpandirJanela;
   std::function<void()> RelerConfiguracao;
   // A warning box (caption, text), top-most and task-modal.

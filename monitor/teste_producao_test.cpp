@@ -202,61 +202,92 @@ TEST_F(TesteProducaoTest, TheWholeCyclePassesOnThePointOfSalesRowsAndPurgesThem)
 
 // Every row of the cycle is checked before the first step, those that steps 3
 // and 4 reach by COD_NF included: a missing row, a broken link or a row that
-// is not a test invoice stops the test with no verdict, sending nothing.
-TEST_F(TesteProducaoTest, RowsThatAreNotUnsentTestInvoicesStopItWithoutAVerdict) {
+// is not a test invoice fails the test, sending nothing. The point of sale
+// waits for a verdict: 2 is stored, before the warning waits for the
+// operator.
+TEST_F(TesteProducaoTest, RowsThatAreNotUnsentTestInvoicesFailItBeforeAnythingIsSent) {
   struct Caso {
     const char* nome;
     std::string alteracao;  // on the rows 11 to 13 the point of sale prepared
+    int codigo;             // a broken link to step 3's row 7, to step 4's 12
     std::string aviso;      // after "Teste de produção não iniciado:\r\n\r\n"
   };
   const std::vector<Caso> casos = {
       {"a sale in production",
        "update NFCE set TIPO_AMBIENTE = 0 where ID = 11",
+       1,
        "NFC-e número 11 (ID = 11), passo 1 e 2 (envio e cancelamento): não é de homologação "
        "(TIPO_AMBIENTE 0)."},
       {"an authorised sale",
        "update NFCE set STATUS_ENVIO = 3, STATUS_NFCE = 10, NUMERO_PROTOCOLO = '135260000000012' "
        "where ID = 12",
+       1,
        "NFC-e número 12 (ID = 12), passo 3 (contingência): já tem protocolo na SEFAZ "
        "(135260000000012)."},
       {"a sale sent without reply",
        "update NFCE set CHAVE_NFCE = '3526' where ID = 13",
+       1,
        "NFC-e número 13 (ID = 13), passo 4 (inutilização): já tem chave de acesso (3526)."},
       {"a cancellation asked for",
        "update NFCE set STATUS_NFCE = 3 where ID in (11, 13)",
+       1,
        "NFC-e número 11 (ID = 11), passo 1 e 2 (envio e cancelamento): não está aguardando envio "
        "como NFC-e nova (STATUS_NFCE 3, STATUS_ENVIO 0).\r\nNFC-e número 13 (ID = 13), passo 4 "
        "(inutilização): não está aguardando envio como NFC-e nova (STATUS_NFCE 3, STATUS_ENVIO "
        "0)."},
-      {"no row at all", "delete from NFCE", "Nenhuma NFC-e de teste na lista do período."},
+      {"no row at all", "delete from NFCE", 1, "Nenhuma NFC-e de teste na lista do período."},
       {"no row after step 1's number",
        "update NFCE set COD_NF = 999 where ID = 12",
+       7,
        "Passo 3 (contingência): Não Localizado a proxima NFCe para teste. Procurado COD_NF 12 "
        "(NUMERO_NF 11 + 1); após a NFC-e número 11 a lista tem: número 12 (ID = 12, COD_NF 999), "
        "número 13 (ID = 13, COD_NF 13)."},
       {"no row after step 3's number",
        "update NFCE set COD_NF = 999 where ID = 13",
+       12,
        "Passo 4 (inutilização): Não Localizado a proxima NFCe para teste. Procurado COD_NF 13 "
        "(NUMERO_NF 12 + 1); após a NFC-e número 12 a lista tem: número 13 (ID = 13, COD_NF "
        "999)."},
       {"nothing after step 3's number",
        "update NFCE set COD_NF = case ID when 12 then 999 when 13 then 12 else COD_NF end",
+       12,
        "Passo 4 (inutilização): Não Localizado a proxima NFCe para teste. Procurado COD_NF 14 "
        "(NUMERO_NF 13 + 1); a lista não tem NFC-e de número maior que 13."},
       {"two rows after step 3's number",
        "update NFCE set COD_NF = 12 where ID = 13",
+       7,
        "Passo 3 (contingência): COD_NF 12 (NUMERO_NF 11 + 1) em mais de uma NFC-e da lista: "
        "número 12 (ID = 12, COD_NF 12), número 13 (ID = 13, COD_NF 12)."},
       {"step 4 back on step 1's row",
        "update NFCE set COD_NF = case ID when 11 then 13 when 13 then 99 else COD_NF end",
+       12,
        "Passo 4 (inutilização): a NFC-e de COD_NF 13 (NUMERO_NF 12 + 1) é a de número 11 (ID = "
        "11, COD_NF 13), já usada no passo 1 e 2 (envio e cancelamento)."},
       {"a broken link and a sale in production",
        "update NFCE set COD_NF = 999, TIPO_AMBIENTE = 0 where ID = 11 or ID = 12",
+       1,
        "NFC-e número 11 (ID = 11), passo 1 e 2 (envio e cancelamento): não é de homologação "
        "(TIPO_AMBIENTE 0).\r\nPasso 3 (contingência): Não Localizado a proxima NFCe para teste. "
        "Procurado COD_NF 12 (NUMERO_NF 11 + 1); após a NFC-e número 11 a lista tem: número 12 "
        "(ID = 12, COD_NF 999), número 13 (ID = 13, COD_NF 13)."},
+  };
+  // The verdict when the warning opens.
+  std::vector<int> veredictosNoAviso;
+  teste.MostrarAviso = [&](const std::string& titulo, const std::string& texto) {
+    veredictosNoAviso.push_back(Veredito());
+    janela.acoes.push_back(titulo + ": " + texto);
+  };
+  const auto falhou = [&](int codigo, const std::string& aviso) {
+    EXPECT_EQ(janela.acoes.back(), "ATENÇÃO: Teste de produção não iniciado:\r\n\r\n" + aviso);
+    EXPECT_EQ(Veredito(), 2);
+    EXPECT_EQ(veredictosNoAviso, std::vector<int>{2});
+    EXPECT_TRUE(Registrou(" > Código do Erro: " + std::to_string(codigo)));
+    EXPECT_TRUE(Registrou(" > Motivo do Erro: < E R R O > Teste de produção não iniciado:\r\n" +
+                          aviso));
+    EXPECT_TRUE(autoridade.Exchanges().empty());
+    veredictosNoAviso.clear();
+    log.clear();
+    programa.banco.Executar("update NFCE_CONFIGURACAO set TESTE_PRODUCAO = 0");
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -271,24 +302,18 @@ TEST_F(TesteProducaoTest, RowsThatAreNotUnsentTestInvoicesStopItWithoutAVerdict)
     const int64_t antes = programa.banco.Inteiro(estados);
 
     Comando98();
-    EXPECT_EQ(janela.acoes.back(), "ATENÇÃO: Teste de produção não iniciado:\r\n\r\n" + c.aviso);
-    EXPECT_EQ(Veredito(), 0);
-    EXPECT_TRUE(autoridade.Exchanges().empty());
+    falhou(c.codigo, c.aviso);
     EXPECT_EQ(programa.banco.Inteiro(estados), antes);
     EXPECT_EQ(programa.banco.Inteiro("select count(*) from NFCE_HISTORICO"), 0);
   }
 
-  // The settings lack something: the test says what and stops as well.
+  // The settings lack something: the test says what and fails as well.
   PrepararNotasDeTeste(20);
   teste.FalhaConfiguracao = [] {
     return std::string("Erro ao ler certificado: senha do certificado digital incorreta.");
   };
   Comando98();
-  EXPECT_EQ(janela.acoes.back(),
-            "ATENÇÃO: Teste de produção não iniciado:\r\n\r\nErro ao ler certificado: senha do "
-            "certificado digital incorreta.");
-  EXPECT_EQ(Veredito(), 0);
-  EXPECT_TRUE(autoridade.Exchanges().empty());
+  falhou(1, "Erro ao ler certificado: senha do certificado digital incorreta.");
 }
 
 TEST_F(TesteProducaoTest, AFailureAtEachStepEndsTheCycleWithItsCodeAndVerdict2) {
@@ -416,8 +441,8 @@ TEST(TesteProducaoJanelaTest, TheWindowReReadsItsSettingsAndRefusesProduction) {
                   "envio em HOMOLOGAÇÃO.";
   EXPECT_TRUE(avisou);
   EXPECT_EQ(programa.banco.Inteiro("select TESTE_PRODUCAO from NFCE_CONFIGURACAO"), 0);
-  // Left expanded and on top, and the test no longer running.
-  EXPECT_TRUE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
+  // Left expanded, no longer on top, and the test no longer running.
+  EXPECT_FALSE(janela.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(janela.TESTE_PRODUCAO, 0);
   UiHooks() = {};
 }

@@ -1,5 +1,5 @@
 // For the test of how the program's dialogs stack on a real desktop: the main
-// window kept on top as the production test leaves it, then each kind of
+// window kept on top as the production test keeps it, then each kind of
 // dialog the program opens, one after the other, through the window's own
 // routines. Each waits until the desktop closes it. A line on standard output
 // names each step before it opens ("DIALOGO <name>"), and "FIM" ends.
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   nfe::TMainForm janela(nullptr, std::string(argv[1]) + "/Quelvane");
   janela.Tag = 1;  // started: no start-up runs
   janela.setWindowTitle(QString::fromUtf8("Vantrel Informática - Morvanto - teste"));
-  // As the production test leaves it: expanded, shown, and on top.
+  // As the production test keeps it while it runs: expanded, shown, and on
+  // top.
   const auto aoTopo = [&janela] {
     janela.btnExpandirClick();
     janela.showNormal();
