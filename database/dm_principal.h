@@ -2,7 +2,6 @@
 // The program's single data module: the connection settings file
 // BancoDados.ini, the principal, secondary and version connections, and every
 // read and write of invoice state.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -150,8 +149,9 @@ class TDMPrincipal {
   // the one the claims and the follow-up's wait already use in SQL, so that
   // tills on one server decide alike whatever their own clocks say (with the
   // embedded engine it is this computer's). How far the server's clock is
-  // from this computer's is read from the server at most once a minute; in
-  // between, the program's clock runs on from it.
+  // from this computer's is read from the server at most once a minute of
+  // the program's clock, and again after each connect and when the program's
+  // clock goes back; in between, the program's clock runs on from it.
   TDateTime AgoraDoBanco();
 
   // --- pending work and the queue ------------------------------------------
@@ -334,7 +334,7 @@ class TDMPrincipal {
   TFbTransaction trRelogioBanco_{ib_Conexao1};
   TFbQuery qryRelogioBanco_;
   double desvioRelogioBanco_ = 0;  // the server's clock minus this computer's, in days
-  std::optional<std::chrono::steady_clock::time_point> relogioBancoLidoEm_;
+  std::optional<TDateTime> relogioBancoLidoEm_;  // by the program's clock
 };
 
 // The application-wide instance, created by the program entry.

@@ -56,9 +56,13 @@ TColunas ColunasDoCancelamento(int TIPO_EMISSAO, int STATUS_ENVIO, int STATUS_NF
 // The database's clock
 
 TDateTime TDMPrincipal::AgoraDoBanco() {
-  const auto agora = std::chrono::steady_clock::now();
+  // The minute is counted on the program's clock, the one the distance is
+  // added to: set back, it changed that distance, which is read again at
+  // once rather than when the old time comes round.
+  const TDateTime agora = Now();
   if (ib_Conexao1.Connected() &&
-      (!relogioBancoLidoEm_ || agora - *relogioBancoLidoEm_ >= std::chrono::minutes(1))) {
+      (!relogioBancoLidoEm_ || agora < *relogioBancoLidoEm_ ||
+       std::llround((agora - *relogioBancoLidoEm_) * 86400000) >= 60000)) {
     // Tried once a minute at most, also when the server does not answer.
     relogioBancoLidoEm_ = agora;
     dm::ResultadoDoPasso(qryRelogioBanco_, nullptr, false, [&] {

@@ -3,9 +3,12 @@
 // afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "database/dm_principal.h"
 #include "database/testing/firebird_server.h"
 #include "database/testing/test_database.h"
+#include "platform/date_time.h"
 #include "platform/testing/relogio_fixo.h"
 #include "platform/ui_hooks.h"
 
@@ -19,7 +22,10 @@ class TcpServerTest : public ::testing::Test {
   void SetUp() override {
     const std::string motivo = teste::TServidorFirebird::MotivoIndisponivel();
     if (!motivo.empty()) GTEST_SKIP() << motivo;
-    servidor = std::make_unique<teste::TServidorFirebird>(kSenha, minutosDoServidor);
+    if (relogioMovel)
+      if (const std::string fixo = teste::TServidorFirebird::MotivoRelogioFixo(); !fixo.empty())
+        GTEST_SKIP() << fixo;
+    servidor = std::make_unique<teste::TServidorFirebird>(kSenha, minutosDoServidor, relogioMovel);
     // A till's BancoDados.ini: the server, the file on it, the scrambled password.
     banco = teste::BancoNoServidor(*servidor, kSenha, programa.Caminho() + "Quelvane");
     UiHooks().MostrarAguarde = [this](const std::string& t) { aguarde.push_back(t); };
@@ -32,6 +38,7 @@ class TcpServerTest : public ::testing::Test {
   }
 
   int minutosDoServidor = 0;  // the server's clock against this computer's
+  bool relogioMovel = false;   // the server's clock can be moved while it runs
   teste::TPastaTemporaria programa;
   std::unique_ptr<teste::TServidorFirebird> servidor;
   std::unique_ptr<teste::TBancoTeste> banco;
@@ -125,6 +132,128 @@ INSTANTIATE_TEST_SUITE_P(Relogio, TcpServerRelogioTest, ::testing::Values(10, -1
                            return i.param > 0 ? std::string("servidor_adiantado")
                                               : std::string("servidor_atrasado");
                          });
+
+// The server's clock corrected while the tills work. The program asks the
+// server for its clock once a minute of its own clock, which the test holds
+// and moves, and again after each connect; in between it carries the last
+// reading on.
+class TcpServerAcertoDoRelogioTest : public TcpServerTest {
+ protected:
+  static constexpr double kMinuto = 1.0 / (24 * 60), kSegundo = kMinuto / 60;
+
+  void Conectar() {
+    dm = std::make_unique<TDMPrincipal>(programa.Caminho() + "Quelvane");
+    dm->MostrarErro = [](const std::string&) {};
+    dm->DataModuleCreate();
+    ASSERT_TRUE(dm->ib_Conexao1.Connected());
+  }
+  // The server's clock as the program reads it, in minutes from its own.
+  double MinutosDoBanco() { return (dm->AgoraDoBanco() - Now()) / kMinuto; }
+  static bool Perto(double minutos, int esperado) {
+    return std::abs(minutos - esperado) <= 3 * kSegundo / kMinuto;
+  }
+  // Seconds from `esperado` to a stamp the query reads.
+  int64_t SegundosAte(const std::string& sql, TDateTime esperado) {
+    return banco->Inteiro("select datediff(second from timestamp '" +
+                          FormatDateTime("yyyy-mm-dd hh:nn:ss", esperado) + "' to (" + sql +
+                          ")) from RDB$DATABASE");
+  }
+  // A reading that took seconds on a loaded machine is dropped and taken
+  // again a minute later: the test waits out such minutes on the program's
+  // clock, never on the wall clock. True when the program has the server's
+  // clock `minutos` ahead now or within those minutes.
+  static constexpr int kMinutosDeFolga = 5;
+  bool SegueOServidor(int minutos) {
+    for (int folga = 1; folga < kMinutosDeFolga && !Perto(MinutosDoBanco(), minutos); ++folga) {
+      agora += kMinuto;
+      relogio.Fixar(agora);
+    }
+    return Perto(MinutosDoBanco(), minutos);
+  }
+
+  TDateTime agora = Now();
+  testing::TRelogioFixo relogio{agora};
+};
+
+class TcpServerRelogioMovelTest : public TcpServerAcertoDoRelogioTest {
+ protected:
+  TcpServerRelogioMovelTest() { relogioMovel = true; }
+};
+
+TEST_F(TcpServerRelogioMovelTest, AServerClockCorrectedWhileConnectedIsFollowedWithinTheMinute) {
+  Conectar();
+  ASSERT_TRUE(Perto(MinutosDoBanco(), 0)) << MinutosDoBanco();
+  teste::InserirNota(*banco, {.Id = 8});
+  // Ahead, back past zero, and back to the right time: a correction to
+  // within a few seconds of this computer's clock replaces the old one too.
+  for (const int minutos : {7, -4, 0}) {
+    SCOPED_TRACE(minutos);
+    const double antes = MinutosDoBanco();
+    servidor->AcertarRelogio(minutos);
+    // Within the minute the last reading stands...
+    agora += 59 * kSegundo;
+    relogio.Fixar(agora);
+    EXPECT_NEAR(MinutosDoBanco(), antes, 1e-6);
+    // ...and a minute after it the server is asked again.
+    agora += kSegundo;
+    relogio.Fixar(agora);
+    ASSERT_TRUE(SegueOServidor(minutos)) << MinutosDoBanco();
+
+    // What the monitor stamps and decides by (dhCont, the emission time the
+    // 4-minute rule reads, event and history times) has the corrected clock.
+    ASSERT_TRUE(dm->AlterarStatusNFCeContingencia(8, 5, "Sem internet"));
+    ASSERT_EQ(dm->SetarManualNFCeParaEnvio(8, 5), 0);
+    ASSERT_TRUE(dm->GravaHistorico(8, "Entrada em contingência", 1, {}, {}));
+    const TDateTime doServidor = agora + minutos * kMinuto;
+    for (const char* coluna : {"CONTINGENCIA_DATA", "DATA_EMISSAO"})
+      EXPECT_LE(std::abs(SegundosAte(std::string("select ") + coluna + " from NFCE where ID = 8",
+                                     doServidor)),
+                3)
+          << coluna;
+    EXPECT_LE(std::abs(SegundosAte("select max(DATA_HORA) from NFCE_HISTORICO", doServidor)), 3);
+    banco->Executar("delete from NFCE_HISTORICO");
+  }
+
+  // This computer's clock set back (an hour, as a wrong time corrected): the
+  // distance to the server changed with it, and is read again at once rather
+  // than an hour later.
+  servidor->AcertarRelogio(3);
+  agora -= 60 * kMinuto;
+  relogio.Fixar(agora);
+  EXPECT_TRUE(SegueOServidor(3)) << MinutosDoBanco();
+}
+
+// The program reconnects (after a failed heartbeat, or from its connection
+// menus) to a server whose clock differs from the one it left: the new
+// clock counts from the connect, not from the minute after the last reading.
+class TcpServerReconexaoTest : public TcpServerAcertoDoRelogioTest {
+ protected:
+  TcpServerReconexaoTest() { minutosDoServidor = 10; }
+};
+
+TEST_F(TcpServerReconexaoTest, AReconnectReadsTheNewServersClockAtOnce) {
+  Conectar();
+  ASSERT_TRUE(SegueOServidor(10)) << MinutosDoBanco();
+  teste::InserirNota(*banco, {.Id = 8});
+
+  // Restarted with its clock corrected, half a minute after the reading.
+  dm->DesconectarBancoDados();
+  banco->Conexao.Disconnect();
+  servidor->Religar(-5);
+  banco->Conexao.Connect();
+  agora += 30 * kSegundo;
+  relogio.Fixar(agora);
+  ASSERT_TRUE(dm->ReiniciarConexaoBancoDados());
+  ASSERT_TRUE(dm->ib_Conexao1.Connected());
+  // Each connect reads the clock again; the program's clock stays where it is.
+  for (int folga = 1; folga < kMinutosDeFolga && !Perto(MinutosDoBanco(), -5); ++folga)
+    ASSERT_TRUE(dm->ReiniciarConexaoBancoDados());
+  EXPECT_TRUE(Perto(MinutosDoBanco(), -5)) << MinutosDoBanco();
+  ASSERT_TRUE(dm->GravaHistorico(8, "Reconectado", 1, {}, {}));
+  EXPECT_LE(std::abs(SegundosAte("select max(DATA_HORA) from NFCE_HISTORICO",
+                                 agora - 5 * kMinuto)),
+            3);
+}
 
 TEST_F(TcpServerTest, VersionDatabaseOnTheServerAsksToRecreateThereAndCloses) {
   // Beside the shared database on the server, with the same login.

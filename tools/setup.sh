@@ -18,6 +18,9 @@ packages=(
   # A virtual desktop for the tests that must see how windows stack: the X
   # server, a window manager and a tray panel.
   xvfb openbox trayer
+  # Moves a running test Firebird server's clock, as an administrator who
+  # corrects the server's time while the tills work.
+  faketime
 )
 # npm fetches the schemas; a machine whose Node.js came with its own npm keeps it.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -32,6 +32,9 @@ constexpr const char* kRaizFirebird = "/usr/lib/x86_64-linux-gnu/firebird/3.0/";
 constexpr const char* kServidor = "/usr/sbin/firebird";
 constexpr const char* kIsql = "/usr/bin/isql-fb";
 constexpr const char* kScriptSeguranca = "/usr/share/firebird/3.0/security.sql";
+// Debian's faketime package: preloaded into the server, it adds to every
+// clock reading the offset written in a file, read again on each reading.
+constexpr const char* kFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
 
 sockaddr_in EnderecoLocal(int porta) {
   sockaddr_in a{};
@@ -78,11 +81,21 @@ std::string FusoAdiantado(int minutos) {
 }
 
 // Runs a program with FIREBIRD pointing at our folder; returns its pid.
+// relogio: a file holding how many seconds the program's clock is moved
+// (libfaketime); empty: its clock is left alone.
 pid_t Iniciar(const std::vector<std::string>& argumentos, const std::string& pasta,
-              const std::string& entrada, const std::string& fuso = "") {
+              const std::string& entrada, const std::string& fuso = "",
+              const std::string& relogio = "") {
   std::vector<std::string> ambiente = {"FIREBIRD=" + pasta, "FIREBIRD_LOCK=" + pasta + "lock",
                                        "PATH=/usr/sbin:/usr/bin:/bin"};
   if (!fuso.empty()) ambiente.push_back(fuso);
+  if (!relogio.empty()) {
+    ambiente.push_back(std::string("LD_PRELOAD=") + kFaketime);
+    ambiente.push_back("FAKETIME_TIMESTAMP_FILE=" + relogio);
+    ambiente.push_back("FAKETIME_NO_CACHE=1");
+    // The server's waits and time-outs keep running on the real time.
+    ambiente.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  }
   std::vector<char*> env, argv;
   for (std::string& e : ambiente) env.push_back(e.data());
   env.push_back(nullptr);
@@ -110,9 +123,24 @@ std::string TServidorFirebird::MotivoIndisponivel() {
   return "";
 }
 
-TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba, int minutosDeRelogio)
-    : fusoDoRelogio_(FusoAdiantado(minutosDeRelogio)) {
+std::string TServidorFirebird::MotivoRelogioFixo() {
+  if (!ArquivoExiste(kFaketime))
+    return std::string(kFaketime) + " is not installed (Debian faketime): a running server's "
+           "clock cannot be moved";
+  return "";
+}
+
+TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba, int minutosDeRelogio,
+                                     bool relogioMovel)
+    : minutosDeRelogio_(minutosDeRelogio),
+      fusoDoRelogio_(FusoAdiantado(minutosDeRelogio)),
+      relogioMovel_(relogioMovel) {
   const std::string& d = pasta_.Caminho();
+  if (relogioMovel_) {
+    if (const std::string motivo = MotivoRelogioFixo(); !motivo.empty())
+      throw EVEVuException(motivo);
+    GravarEmArquivo(ArquivoDoRelogio(), "+0\n");
+  }
   // The server takes character sets and messages from its root folder; the
   // character-set module must be a real copy there, a link is not accepted.
   std::filesystem::create_directory(d + "intl");
@@ -149,7 +177,8 @@ TServidorFirebird::TServidorFirebird(const std::string& senhaSysdba, int minutos
 }
 
 bool TServidorFirebird::Ligar() {
-  pid_ = Iniciar({kServidor}, pasta_.Caminho(), "", fusoDoRelogio_);
+  pid_ = Iniciar({kServidor}, pasta_.Caminho(), "", fusoDoRelogio_,
+                 relogioMovel_ ? ArquivoDoRelogio() : "");
   // Listening on our port and still running: a server that ended could not
   // bind the port, and whatever accepts there is not ours.
   const auto terminou = [this] {
@@ -177,6 +206,24 @@ void TServidorFirebird::Religar() {
   if (!Ligar())
     throw EVEVuException("Firebird server did not start again on port " +
                          std::to_string(porta_) + ": " + LerArquivo(pasta_.Caminho() + "saida.log"));
+}
+
+void TServidorFirebird::Religar(int minutosDeRelogio) {
+  Derrubar();
+  minutosDeRelogio_ = minutosDeRelogio;
+  fusoDoRelogio_ = FusoAdiantado(minutosDeRelogio);
+  if (relogioMovel_) GravarArquivoAtomico(ArquivoDoRelogio(), "+0\n");
+  Religar();
+}
+
+void TServidorFirebird::AcertarRelogio(int minutosDeRelogio) {
+  if (!relogioMovel_) throw EVEVuException("the server was not started with a movable clock");
+  // Beyond what its TZ already puts it ahead by; replaced whole, so that no
+  // reading of the server finds the file half written.
+  GravarArquivoAtomico(ArquivoDoRelogio(),
+                       (minutosDeRelogio >= minutosDeRelogio_ ? "+" : "-") +
+                           std::to_string(std::abs(minutosDeRelogio - minutosDeRelogio_) * 60) +
+                           "\n");
 }
 
 void TServidorFirebird::Derrubar() {

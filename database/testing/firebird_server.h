@@ -15,10 +15,15 @@ class TServidorFirebird {
  public:
   // Why the server cannot run here; empty when it can.
   static std::string MotivoIndisponivel();
+  // Why a running server's clock cannot be moved here; empty when it can.
+  static std::string MotivoRelogioFixo();
 
   // minutosDeRelogio: the server's clock that many minutes ahead of this
   // computer's (behind when negative), as a shop's server whose clock is off.
-  explicit TServidorFirebird(const std::string& senhaSysdba, int minutosDeRelogio = 0);
+  // relogioMovel: the server runs under libfaketime, so that AcertarRelogio
+  // can move its clock while it runs (see MotivoRelogioFixo).
+  explicit TServidorFirebird(const std::string& senhaSysdba, int minutosDeRelogio = 0,
+                             bool relogioMovel = false);
   ~TServidorFirebird();
   TServidorFirebird(const TServidorFirebird&) = delete;
   TServidorFirebird& operator=(const TServidorFirebird&) = delete;
@@ -30,15 +35,25 @@ class TServidorFirebird {
   void Derrubar();
   // Starts it again on the same port with the same files, as after a reboot.
   void Religar();
+  // The same, with its clock minutosDeRelogio ahead of this computer's.
+  void Religar(int minutosDeRelogio);
+  // Sets the running server's clock minutosDeRelogio ahead of this
+  // computer's, as an administrator who corrects the server's clock while
+  // the tills work: the connections stay open and the next reading of the
+  // server's time has it. Needs a server started with relogioMovel.
+  void AcertarRelogio(int minutosDeRelogio);
 
  private:
   // Starts the server on porta_: false when it ended without listening.
   bool Ligar();
+  std::string ArquivoDoRelogio() const { return pasta_.Caminho() + "relogio"; }
 
   TPastaTemporaria pasta_;
   int porta_ = 0;
   pid_t pid_ = -1;
+  int minutosDeRelogio_ = 0;   // what the server's TZ puts it ahead by
   std::string fusoDoRelogio_;  // the server's TZ
+  bool relogioMovel_ = false;
 };
 
 // A new shared database "nfce.fdb" on the server, and a till's program at exe
