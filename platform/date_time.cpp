@@ -240,6 +240,12 @@ TDateTime IncSecond(TDateTime value, int64_t seconds) {
   return FromLinearMs(ToLinearMs(value) + ClampSeconds(seconds) * 1000);
 }
 
+TDateTime IncMilliSecond(TDateTime value, int64_t milliseconds) {
+  const int64_t limit = kMaxSpanSeconds * 1000;
+  milliseconds = milliseconds > limit ? limit : (milliseconds < -limit ? -limit : milliseconds);
+  return FromLinearMs(ToLinearMs(value) + milliseconds);
+}
+
 std::string FormatDateTime(const std::string& mask, TDateTime value) {
   const TDateTimeParts p = DecodeDateTime(value);
   std::string out;

@@ -39,6 +39,7 @@ bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
 TDateTime IncMinute(TDateTime value, int64_t minutes);
 TDateTime IncSecond(TDateTime value, int64_t seconds);
+TDateTime IncMilliSecond(TDateTime value, int64_t milliseconds);
 
 // Masks: yyyy (four-digit year), yy, mm/m (month, or minutes right after an
 // hour), dd/d, hh/h, nn/n (minutes), ss/s, zzz (milliseconds); "/" and ":"

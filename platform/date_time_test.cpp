@@ -67,6 +67,9 @@ TEST(DateTimeTest, BeforeTheEpochTheFractionIsTheTimeOfDay) {
   EXPECT_EQ(FormatarDataHoraBr(IncMinute(v, 18 * 60 + 30)), "30/12/1899 00:30:00");
   EXPECT_EQ(FormatarDataHoraBr(IncSecond(EncodeDateTime(1899, 12, 30, 0, 0, 10, 0), -20)),
             "29/12/1899 23:59:50");
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz",
+                           IncMilliSecond(EncodeDateTime(1899, 12, 30, 0, 0, 0, 200), -300)),
+            "29/12/1899 23:59:59.900");
 }
 
 TEST(DateTimeTest, RoundTripsAtMillisecondEdges) {
@@ -111,6 +114,7 @@ TEST(DateTimeTest, InvalidPartsAreRejected) {
   EXPECT_EQ(FormatarDataHoraBr(1e300), "30/12/1899 00:00:00");
   EXPECT_NO_THROW(IncMinute(0, INT64_MAX));
   EXPECT_NO_THROW(IncSecond(0, INT64_MIN));
+  EXPECT_NO_THROW(IncMilliSecond(0, INT64_MAX));
 }
 
 TEST(DateTimeTest, CalendarHelpers) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "model/document_validator.h"
+#include "platform/date_time.h"
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
@@ -52,9 +53,15 @@ size_t BlocoDoDigest(TSSLDgst d) { return d == TSSLDgst::dgstSHA512 ? 128 : 64; 
 
 }  // namespace
 
-TDFeSSL::TDFeSSL() { Clear(); }
+TDFeSSL::TDFeSSL()
+    : Pausar([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+  Clear();
+}
 
 TDFeSSL::~TDFeSSL() {
+  // A send given up at its deadline may still be reading the settings and
+  // the certificate; it was told to stop, so it ends soon.
+  FEnviosEmCurso->AguardarTodos();
   if (FSSLCryptClass) FSSLCryptClass->DescarregarCertificado();
   FSSLCryptClass.reset();
   FSSLHttpClass.reset();
@@ -349,18 +356,6 @@ bool TDFeSSL::VerificarAssinatura(const std::string& ConteudoXML, std::string& M
 
 // --- HTTP -------------------------------------------------------------------------
 
-namespace {
-
-// One send on its own transport, so the caller can give up at a deadline.
-// The state is shared with the thread, which may outlive the wait.
-struct TEstadoEnvio {
-  std::mutex m;
-  std::string resposta, erro;
-  bool terminado = false;
-};
-
-}  // namespace
-
 std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL,
                             const std::string& ASoapAction, std::string AMimeType,
                             const std::string& AAuthorizationHeader, bool AValidateReturnCode) {
@@ -384,50 +379,28 @@ std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& AURL,
     return resultado;
   }
 
-  if (ConteudoXML.empty() || AURL.empty())
-    throw RUROdUZiZarivadev("TDFeSendThread, parâmetros inválidos");
-  auto estado = std::make_shared<TEstadoEnvio>();
-  auto transporte = std::shared_ptr<TDFeSSLHttpClass>(CriarHttpClass(FSSLHttpLib));
-  // The thread holds only shared state, never the facade, so a facade freed
-  // after a time-out leaves nothing dangling.
-  std::thread envio([lockEnvio = FHttpSendCriticalSection, estado, transporte, xml = ConteudoXML,
-                     AURL, ASoapAction, AMimeType] {
-    try {
-      std::lock_guard<std::mutex> lock(*lockEnvio);
-      std::string r = transporte->Enviar(xml, AURL, ASoapAction, AMimeType, "", true);
-      std::lock_guard<std::mutex> l(estado->m);
-      estado->resposta = r;
-    } catch (const std::exception& e) {
-      std::lock_guard<std::mutex> l(estado->m);
-      estado->erro = e.what();
-    }
-    std::lock_guard<std::mutex> l(estado->m);
-    estado->terminado = true;
-  });
-  auto prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeOut);
-  bool terminado = false;
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> l(estado->m);
-      terminado = estado->terminado;
-    }
-    if (terminado || std::chrono::steady_clock::now() >= prazo) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The deadline keeps the milliseconds of TimeOut: a time-out under a
+  // second still gives the exchange its time. 0 or less sets none, as it
+  // sets none for the transports.
+  const bool comPrazo = FTimeOut > 0;
+  const TDateTime prazo = IncMilliSecond(Now(), FTimeOut);
+  TDFeSendThread envio(this, FSSLHttpLib, ConteudoXML, AURL, ASoapAction, AMimeType);
+  try {
+    while (!envio.Done() && (!comPrazo || Now() <= prazo))
+      if (Pausar) Pausar(50);
+  } catch (...) {
+    envio.Abort();
+    throw;
   }
-  std::string erro;
-  {
-    std::lock_guard<std::mutex> l(estado->m);
-    resultado = estado->resposta;
-    erro = estado->erro;
-  }
+  const bool terminado = envio.Done();
+  resultado = envio.Response();
+  const std::string erro = envio.ExceptMessage();
   if (terminado) {
-    envio.join();
-    FRequisicaoEnviada = erro.empty() || transporte->RequisicaoEnviada();
-    FSemConexao = !erro.empty() && transporte->SemConexao();
+    FRequisicaoEnviada = envio.RequisicaoEnviada();
+    FSemConexao = envio.SemConexao();
   } else {
     // Given up while the exchange still runs: its request may be out.
-    transporte->Abortar();
-    envio.detach();
+    envio.Abort();
     FRequisicaoEnviada = true;
   }
   if (!erro.empty()) throw RUROdUZiZarivadev("Erro na thread de envio: " + erro);

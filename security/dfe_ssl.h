@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "security/dados_certificado.h"
+#include "security/dfe_send_thread.h"
 #include "security/ssl_crypt_class.h"
 #include "security/ssl_http_class.h"
 #include "security/ssl_types.h"
@@ -80,6 +81,10 @@ class TDFeSSL {
   size_t TamanhoMaximoResposta() const { return FTamanhoMaximoResposta; }
   void TamanhoMaximoResposta(size_t v) { FTamanhoMaximoResposta = v; }
   TDFeSSLAntesDeAssinar AntesDeAssinar;
+  // Every pause while a send through its own thread is awaited, in
+  // milliseconds. Sleeps the calling thread unless replaced (tests move the
+  // clock here).
+  std::function<void(int milissegundos)> Pausar;
 
   // --- certificate sources
   const std::string& ArquivoPFX() const { return FArquivoPFX; }
@@ -165,6 +170,8 @@ class TDFeSSL {
   std::mutex& HttpSendCriticalSection() { return *FHttpSendCriticalSection; }
 
  private:
+  friend class TDFeSendThread;
+
   std::unique_ptr<TDFeSSLCryptClass> CriarCryptClass(TSSLCryptLib v);
   std::unique_ptr<TDFeSSLHttpClass> CriarHttpClass(TSSLHttpLib v);
   std::unique_ptr<TDFeSSLXmlSignClass> CriarXmlSignClass(TSSLXmlSignLib v);
@@ -195,8 +202,9 @@ class TDFeSSL {
   bool FRequisicaoEnviada = false;
   bool FSemConexao = false;
   TSSLDgst FSSLDgst = TSSLDgst::dgstSHA1;
-  // Shared with a send thread that may outlive the facade after a time-out.
+  // Shared with the send threads.
   std::shared_ptr<std::mutex> FHttpSendCriticalSection = std::make_shared<std::mutex>();
+  std::shared_ptr<TEnviosEmCurso> FEnviosEmCurso = std::make_shared<TEnviosEmCurso>();
 };
 
 }  // namespace nfe

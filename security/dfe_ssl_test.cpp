@@ -91,6 +91,24 @@ TEST(DFeSSLTest, XmlSecIsRefusedAndTheChoiceStays) {
   EXPECT_EQ(ssl.SSLXmlSignClass().ClassName(), "TDFeSSLXmlSignLibXml2");
 }
 
+TEST(DFeSSLTest, TheSendThreadRefusesAMissingFacadeTextOrAddress) {
+  TDFeSSL ssl;
+  const struct {
+    TDFeSSL* facade;
+    const char* xml;
+    const char* url;
+  } casos[] = {
+      {nullptr, "<a/>", "https://127.0.0.1/"},
+      {&ssl, "", "https://127.0.0.1/"},
+      {&ssl, "<a/>", ""},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(MensagemDe([&] {
+                TDFeSendThread envio(c.facade, TSSLHttpLib::httpNone, c.xml, c.url, "acao", "");
+              }),
+              "TDFeSendThread, parâmetros inválidos");
+}
+
 class FacadeCertTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -45,7 +45,7 @@ void THTTPReqResp::Execute(const std::string& Request, std::string& Response) {
   h.ProxyPort = doisPontos == std::string::npos ? "" : Proxy.substr(doisPontos + 1);
   h.ProxyUser = pedido.ProxyUser;
   h.ProxyPass = pedido.ProxyPass;
-  h.UserAgent = "Borland SOAP 1.2";
+  h.UserAgent = UserAgentDoPrograma();
   h.Protocol = "1.1";
   h.PortaNoHost = true;
   h.MimeType.clear();  // the Content-Type is among the headers

@@ -52,7 +52,7 @@ void TDFeHttpOpenSSL::PrepararConexao() {
   FHTTP.ProxyUser = FpDFeSSL->ProxyUser();
   FHTTP.ProxyPass = FpDFeSSL->ProxyPass();
   FHTTP.MimeType = MimeType;
-  FHTTP.UserAgent = "Synapse OpenSSL VEVu/1.0";
+  FHTTP.UserAgent = UserAgentDoPrograma();
   FHTTP.Protocol = "1.1";
   if (!SoapAction.empty()) FHTTP.Headers.push_back("SOAPAction: \"" + SoapAction + "\"");
   for (const std::string& linha : FHeaderReq.Lines()) FHTTP.Headers.push_back(linha);

@@ -13,8 +13,10 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/date_time.h"
 #include "platform/encoding.h"
 #include "platform/exceptions.h"
+#include "platform/testing/relogio_fixo.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 #include "security/dfe_ssl.h"
@@ -803,6 +805,155 @@ TEST_F(HttpsTransportTest, EveryTransportNamesAnOversizedHeaderForWhatItIs) {
           << msg;
       EXPECT_EQ(ssl->InternalErrorCode(), 12152);
     }
+}
+
+// Every transport names this program, and nothing else, to the server.
+TEST_F(HttpsTransportTest, EveryTransportNamesThisProgramAsItsAgent) {
+  AuthorityServer s;
+  s.Start();
+  for (TSSLHttpLib lib : {TSSLHttpLib::httpWinHttp, TSSLHttpLib::httpWinINet,
+                          TSSLHttpLib::httpOpenSSL, TSSLHttpLib::httpIndy}) {
+    SCOPED_TRACE(static_cast<int>(lib));
+    s.ClearExchanges();
+    auto ssl = Facade(lib);
+    EXPECT_EQ(CStat(*ssl, s.ServiceUrl(kStatus)), "107");
+    const auto trocas = s.Exchanges();
+    ASSERT_EQ(trocas.size(), 1u);
+    std::vector<std::string> agentes;
+    for (const std::string& l : SplitLines(trocas[0].requestHead))
+      if (LowerCase(l).starts_with("user-agent:")) agentes.push_back(l);
+    EXPECT_EQ(agentes, std::vector<std::string>{"User-Agent: Quelvane/" NFE_VERSION})
+        << trocas[0].requestHead;
+  }
+}
+
+// --- sends through a thread of their own, with a deadline ------------------------
+
+const std::string kTimeout = "Timeout - Não foi possível obter a resposta do servidor";
+
+// The clock stands still, so no deadline passes by itself: each exchange
+// ends as the server makes it end.
+TEST_F(HttpsTransportTest, AThreadedSendGivesItsReplyOrFailureAndLeavesTheFacadesCodesAlone) {
+  AuthorityServer s;
+  s.Start();
+  TPortaFechada fechada;
+  testing::TRelogioFixo relogio(Now());
+  const struct {
+    TFaultKind falha;
+    bool semServidor;
+    std::string mensagem;  // "" for the reply
+    bool enviada;
+    bool semConexao;
+  } casos[] = {
+      {TFaultKind::None, false, "", true, false},
+      {TFaultKind::Http500SoapFault, false,
+       "Erro na thread de envio: Erro Interno: 0\r\nErro HTTP: 500\r\n", true, false},
+      // A reply without body is no answer, though the exchange ended.
+      {TFaultKind::EmptyBody200, false, kTimeout, true, false},
+      {TFaultKind::None, true, "Erro na thread de envio: Erro Interno: 12029\r\n", false, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(authority::FaultKindName(c.falha) + (c.semServidor ? " sem servidor" : ""));
+    s.ClearFaults();
+    s.ResetCallCounts();
+    s.SetFault(kStatus, {c.falha, 2});
+    const std::string url = c.semServidor ? fechada.Url() : s.ServiceUrl(kStatus);
+    auto ssl = Facade();
+    // What a send of its own leaves in the facade stays there.
+    EXPECT_EQ(CStat(*ssl, s.ServiceUrl(kStatus)), "107");
+    ssl->TimeOutPorThread(true);
+    ssl->Pausar = [](int) { std::this_thread::yield(); };
+    std::string xml = Envelope();
+    std::string msg;
+    std::string resposta;
+    try {
+      resposta = ssl->Enviar(xml, url, kStatusAction);
+    } catch (const RUROdUZiZarivadev& e) {
+      msg = e.what();
+    }
+    if (c.mensagem.empty()) {
+      EXPECT_EQ(ConteudoDaTag(resposta, "cStat"), "107") << msg;
+    } else {
+      EXPECT_EQ(msg.substr(0, c.mensagem.size()), c.mensagem) << msg;
+    }
+    EXPECT_EQ(ssl->RequisicaoEnviada(), c.enviada);
+    EXPECT_EQ(ssl->SemConexao(), c.semConexao);
+    EXPECT_EQ(ssl->HTTPResultCode(), 200);
+    EXPECT_EQ(ssl->InternalErrorCode(), 0);
+  }
+}
+
+// Given up at its deadline while the authority still holds the request: the
+// caller hears of the time-out at once, the exchange is cut, and the facade
+// waits for the thread, which may still read it, before it goes.
+TEST_F(HttpsTransportTest, AThreadedSendGivenUpAtItsDeadlineIsCutShort) {
+  AuthorityServer s;
+  s.Start();
+  const std::string url = s.ServiceUrl(kStatus);
+  testing::TRelogioFixo relogio(Now());
+  for (TSSLHttpLib lib : {TSSLHttpLib::httpWinHttp, TSSLHttpLib::httpWinINet,
+                          TSSLHttpLib::httpOpenSSL, TSSLHttpLib::httpIndy}) {
+    SCOPED_TRACE(static_cast<int>(lib));
+    s.ClearFaults();
+    s.ResetCallCounts();
+    s.SetFault(kStatus, {TFaultKind::Hold, 1});
+    auto ssl = Facade(lib);
+    ssl->TimeOutPorThread(true);
+    // Far beyond the test's own limit: only the abort ends this exchange.
+    ssl->TimeOut(3600000);
+    const TDateTime inicio = Now();
+    ssl->Pausar = [&](int) {
+      EXPECT_TRUE(s.WaitHeld(1, std::chrono::minutes(1)));
+      relogio.Fixar(IncMilliSecond(inicio, 3600001));
+    };
+    EXPECT_EQ(Falha(*ssl, url), kTimeout);
+    EXPECT_TRUE(ssl->RequisicaoEnviada());
+    EXPECT_FALSE(ssl->SemConexao());
+    EXPECT_EQ(ssl->HTTPResultCode(), 0);
+    // A send of the facade's own waits until the one given up left the
+    // exchange.
+    ssl->TimeOutPorThread(false);
+    EXPECT_EQ(CStat(*ssl, url), "107");
+    ssl.reset();
+    EXPECT_EQ(s.HeldCount(), 1);
+    s.ReleaseHeld(false);
+  }
+}
+
+// Given up while another send of the facade still held the exchange: it is
+// never made, for its caller has gone on and its facade may be gone too.
+TEST_F(HttpsTransportTest, AThreadedSendGivenUpBeforeItsTurnIsNeverMade) {
+  AuthorityServer s;
+  s.Start();
+  testing::TRelogioFixo relogio(Now());
+  auto ssl = Facade();
+  ssl->TimeOutPorThread(true);
+  ssl->TimeOut(1000);
+  const TDateTime inicio = Now();
+  ssl->Pausar = [&](int) { relogio.Fixar(IncMilliSecond(inicio, 1001)); };
+  {
+    std::lock_guard<std::mutex> outroEnvio(ssl->HttpSendCriticalSection());
+    EXPECT_EQ(Falha(*ssl, s.ServiceUrl(kStatus)), kTimeout);
+  }
+  ssl.reset();  // once the thread has ended
+  EXPECT_EQ(s.CallCount(kStatus), 0);
+}
+
+// A time-out of 0 sets no deadline, as it sets none for the transports.
+TEST_F(HttpsTransportTest, WithoutATimeOutAThreadedSendWaitsForItsAnswer) {
+  AuthorityServer s;
+  s.Start();
+  s.SetFault(kStatus, {TFaultKind::Hold, 1});
+  testing::TRelogioFixo relogio(Now());
+  auto ssl = Facade();
+  ssl->TimeOutPorThread(true);
+  ssl->TimeOut(0);
+  ssl->Pausar = [&](int) {
+    relogio.Fixar(Now() + 1);  // a day goes by at every pause
+    if (s.HeldCount() == 1) s.ReleaseHeld(true);
+    std::this_thread::yield();
+  };
+  EXPECT_EQ(CStat(*ssl, s.ServiceUrl(kStatus)), "107");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transportes, HttpsTransportTest,

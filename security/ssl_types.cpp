@@ -2,6 +2,8 @@
 
 namespace nfe {
 
+std::string UserAgentDoPrograma() { return std::string("Quelvane/") + NFE_VERSION; }
+
 namespace {
 
 struct TPresetSSLLib {

@@ -10,6 +10,10 @@ namespace nfe {
 // documents), far below what would exhaust a till's memory.
 inline constexpr size_t kTamanhoMaximoRespostaPadrao = size_t{32} << 20;
 
+// How every transport names this program to the server ("User-Agent"):
+// the program and the version it was built as.
+std::string UserAgentDoPrograma();
+
 enum class TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomSoap, libWinCrypt, libCustom };
 enum class TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
 enum class TSSLHttpLib { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };

@@ -526,7 +526,7 @@ int TVEVuCurlReqResp::ReadStatusCode() {
 
 bool TVEVuCurlReqResp::CreateSession() {
   auto sessao = std::make_unique<TSessao>();
-  sessao->agente = Agente();
+  sessao->agente = UserAgentDoPrograma();
   if (!ProxyHost.empty()) {
     sessao->proxy = ProxyHostAndPort();
     sessao->semProxy = ListaSemProxy();

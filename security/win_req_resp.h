@@ -203,10 +203,9 @@ class TVEVuWinReqResp {
 };
 
 // The request object over libcurl that both families share; they differ in
-// their agent name, proxy bypass and whether the TLS choice applies.
+// their proxy bypass and whether the TLS choice applies.
 class TVEVuCurlReqResp : public TVEVuWinReqResp {
  protected:
-  virtual std::string Agente() const = 0;
   virtual std::string ListaSemProxy() const = 0;
   virtual bool AplicaEscolhaTLS() const = 0;
 
@@ -234,14 +233,12 @@ class TVEVuCurlReqResp : public TVEVuWinReqResp {
 
 class TVEVuWinHTTPReqResp : public TVEVuCurlReqResp {
  protected:
-  std::string Agente() const override { return "WinHTTP VEVu/1.0"; }
   std::string ListaSemProxy() const override { return "localhost"; }
   bool AplicaEscolhaTLS() const override { return true; }
 };
 
 class TVEVuWinINetReqResp : public TVEVuCurlReqResp {
  protected:
-  std::string Agente() const override { return "WinINet VEVu/1.0"; }
   std::string ListaSemProxy() const override { return ""; }
   bool AplicaEscolhaTLS() const override { return false; }
 };
