@@ -188,6 +188,10 @@ void ConferirComAutoridade(teste::TBancoTeste& banco, const TAuthorityState& reg
         problemas.push_back(venda + "denegada sem a denegação do autorizador");
       else if (protocolo != nota->second.nProt)
         problemas.push_back(venda + "protocolo da denegação não é o do autorizador");
+    } else if (estado == 4 && envio == 4 && !temNota && usosDoNumero.count(numero) &&
+               !registro.InutilizacaoDe(cnpj, 65, 1, numero)) {
+      // Its key unknown and its number used under another one: left in
+      // error for a person to look at, neither voided nor authorised.
     } else {
       problemas.push_back(venda + "parada em " + std::to_string(estado) + "/" +
                           std::to_string(envio) + (autorizada ? " (autorizada) " : " ") +
@@ -705,11 +709,17 @@ enum class TDestinoRetido {
   Perdido,
 };
 
+// What the point of sale asks for the held sale while its row waits.
+enum class TPedidoNoMeio { Nenhum, Cancelamento, Inutilizacao };
+
 struct TCasoRetido {
   const char* nome;
   TInicio inicio;
   TDestinoRetido destino;
-  bool cancelarNoMeio = false;  // the point of sale asks to cancel it meanwhile
+  TPedidoNoMeio pedidoNoMeio = TPedidoNoMeio::Nenhum;
+  // The point of sale gave sale 2 the held sale's number: the number is
+  // used under another key, the held sale's own never arrives.
+  bool numeroDeOutraChave = false;
 };
 
 // The first authorisation request is held in the network past the monitor's
@@ -729,6 +739,18 @@ class MatrizPedidoRetidoTest : public MatrizFalhasTest {
       if (x.service == "NFeConsultaProtocolo4" && x.request.find(chave) != std::string::npos) ++n;
     return n;
   }
+  // The voiding requests the authority received.
+  int Inutilizacoes() {
+    int n = 0;
+    for (const auto& x : autoridade.Exchanges())
+      if (x.service == "NFeInutilizacao4") ++n;
+    return n;
+  }
+  int HistoricoComecaPor(int id, const std::string& prefixo) {
+    return static_cast<int>(programa.banco.Inteiro(
+        "select count(*) from NFCE_HISTORICO where ID_NFCE = " + std::to_string(id) +
+        " and DESCRICAO starting with '" + prefixo + "'"));
+  }
   // Sale 1 (or, offline, its first transmission) held; each sale settled and
   // held against the authority's record.
   void Retido(const TCasoRetido& caso);
@@ -738,6 +760,8 @@ void MatrizPedidoRetidoTest::Retido(const TCasoRetido& caso) {
   TPercurso percurso;
   TCancelamentosPedidos cancelar;
   for (int id = 1; id <= kVendas; ++id) teste::InserirVenda(programa.banco, {.id = id});
+  if (caso.numeroDeOutraChave)
+    programa.banco.Executar("update NFCE set NUMERO_NF = 1 where ID = 2");
   if (caso.inicio == TInicio::Contingencia) {
     for (int id = 1; id <= kVendas; ++id)
       ASSERT_TRUE(
@@ -760,10 +784,19 @@ void MatrizPedidoRetidoTest::Retido(const TCasoRetido& caso) {
       << "sent without an answer, but not stamped for the follow-up's wait";
   const std::string chave = programa.banco.Texto("select CHAVE_NFCE" + onde);
   const int consultasAntes = ConsultasDaChave(chave);
-  if (caso.cancelarNoMeio) {
+  if (caso.numeroDeOutraChave) {
+    ASSERT_EQ(retida, 1);
+  }
+  int estadoNaEspera = 13;
+  if (caso.pedidoNoMeio == TPedidoNoMeio::Cancelamento) {
     programa.banco.Executar("update NFCE set STATUS_NFCE = 3, STATUS_ENVIO = 0 where ID = " +
                             std::to_string(retida));
     cancelar.insert(retida);
+    estadoNaEspera = 3;
+  } else if (caso.pedidoNoMeio == TPedidoNoMeio::Inutilizacao) {
+    programa.banco.Executar("update NFCE set STATUS_NFCE = 4, STATUS_ENVIO = 0 where ID = " +
+                            std::to_string(retida));
+    estadoNaEspera = 4;
   }
 
   // Within the wait the other sales are worked, and the held one's key is
@@ -776,7 +809,7 @@ void MatrizPedidoRetidoTest::Retido(const TCasoRetido& caso) {
     Tick(percurso);
   Tick(percurso);
   EXPECT_EQ(ConsultasDaChave(chave), consultasAntes) << "key asked about within the wait";
-  EXPECT_EQ(programa.banco.Inteiro("select STATUS_NFCE" + onde), caso.cancelarNoMeio ? 3 : 13);
+  EXPECT_EQ(programa.banco.Inteiro("select STATUS_NFCE" + onde), estadoNaEspera);
 
   switch (caso.destino) {
     case TDestinoRetido::AutorizadoAntesDaEspera:
@@ -817,6 +850,41 @@ void MatrizPedidoRetidoTest::Retido(const TCasoRetido& caso) {
                   " and DESCRICAO starting with 'Número já utilizado'"),
               1);
   }
+  if (caso.pedidoNoMeio == TPedidoNoMeio::Inutilizacao) {
+    // Asked about by its key once the wait had passed, before any voiding.
+    EXPECT_EQ(ConsultasDaChave(chave), consultasAntes + 1);
+    if (caso.destino == TDestinoRetido::AutorizadoAntesDaEspera) {
+      EXPECT_EQ(Inutilizacoes(), 0) << "the number of an authorised sale was sent to be voided";
+      EXPECT_EQ(programa.banco.Texto("select STATUS_NFCE || '/' || STATUS_ENVIO" + onde), "14/3");
+      EXPECT_EQ(HistoricoComecaPor(retida,
+                                   "NFCe autorizada pela SEFAZ: o número não pode ser "
+                                   "inutilizado"),
+                1);
+      EXPECT_EQ(programa.banco.Texto("select ULTIMA_MSGERRO" + onde),
+                "(100) NFCe autorizada pela SEFAZ: o número não pode ser inutilizado; para "
+                "desfazer a venda, cancele a NFCe.");
+    } else {
+      EXPECT_EQ(Inutilizacoes(), 1);
+      EXPECT_EQ(programa.banco.Inteiro("select STATUS_NFCE" + onde), 12);
+    }
+  }
+  if (caso.numeroDeOutraChave) {
+    // One voiding, refused 241; the key asked about again after the wait,
+    // still unknown: the row ends in error, and no round follows.
+    const int consultas = ConsultasDaChave(chave);
+    EXPECT_EQ(consultas, consultasAntes + 2);
+    EXPECT_EQ(Inutilizacoes(), 1);
+    EXPECT_EQ(programa.banco.Texto("select STATUS_NFCE || '/' || STATUS_ENVIO" + onde), "4/4");
+    EXPECT_EQ(programa.banco.Texto("select ULTIMA_MSGERRO" + onde),
+              "(217) Rejeição: NF-e não consta na base de dados da SEFAZ");
+    EXPECT_EQ(HistoricoComecaPor(retida, "Número utilizado por outra chave na SEFAZ"), 1);
+    for (int i = 0; i < 3; ++i) {
+      Tick(percurso);
+      PassarEspera(programa.banco);
+    }
+    EXPECT_EQ(ConsultasDaChave(chave), consultas);
+    EXPECT_EQ(Inutilizacoes(), 1);
+  }
 }
 
 TEST_F(MatrizPedidoRetidoTest, ARequestAuthorisedAfterTheTimeOutIsFoundByTheKeyAfterTheWait) {
@@ -831,12 +899,27 @@ TEST_F(MatrizPedidoRetidoTest, ARequestDeniedAfterTheTimeOutIsRecordedAsDeniedBy
 
 TEST_F(MatrizPedidoRetidoTest, ACancellationAskedMeanwhileIsMadeOnceTheAuthorisationIsFound) {
   Retido({"pedido_retido_com_cancelamento_no_meio", TInicio::Venda,
-          TDestinoRetido::AutorizadoAntesDaEspera, true});
+          TDestinoRetido::AutorizadoAntesDaEspera, TPedidoNoMeio::Cancelamento});
+}
+
+TEST_F(MatrizPedidoRetidoTest, AVoidingAskedMeanwhileStoresTheAuthorisationFoundAndVoidsNothing) {
+  Retido({"pedido_retido_com_inutilizacao_no_meio_autorizado", TInicio::Venda,
+          TDestinoRetido::AutorizadoAntesDaEspera, TPedidoNoMeio::Inutilizacao});
+}
+
+TEST_F(MatrizPedidoRetidoTest, AVoidingAskedMeanwhileVoidsTheNumberOnceTheKeyIsUnknown) {
+  Retido({"pedido_retido_com_inutilizacao_no_meio_perdido", TInicio::Venda, TDestinoRetido::Perdido,
+          TPedidoNoMeio::Inutilizacao});
 }
 
 TEST_F(MatrizPedidoRetidoTest, AVoidingRefused241GoesBackToTheKeyAndItsAuthorisationIsStored) {
   Retido({"pedido_retido_inutilizacao_recusada_241", TInicio::Venda,
           TDestinoRetido::AutorizadoAposConsulta});
+}
+
+TEST_F(MatrizPedidoRetidoTest, ANumberUsedUnderAnotherKeyEndsInErrorAfterOne241) {
+  Retido({"pedido_perdido_numero_de_outra_chave", TInicio::Venda, TDestinoRetido::Perdido,
+          TPedidoNoMeio::Nenhum, true});
 }
 
 TEST_F(MatrizPedidoRetidoTest, AnOfflineTransmissionSwallowedOnceIsSentAgainNeverVoided) {

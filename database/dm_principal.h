@@ -214,6 +214,9 @@ class TDMPrincipal {
   std::string retornaChaveNFceSubstituta(int IDNFCe);
   std::string retornaNrProtocolo(int IDNFCe);
   int RetornaLoteAtual(int IDNFCE);
+  // The last code the authority answered for the row (0 before any, -1 when
+  // the row cannot be read).
+  int RetornaUltimoStatusSEFAZ(int IDNFCE);
   int NovoLote(int IDNFCE);
 
   // --- result writers: each writes to the invoice it belongs to and returns

@@ -257,6 +257,15 @@ int TDMPrincipal::RetornaLoteAtual(int IDNFCE) {
   });
 }
 
+int TDMPrincipal::RetornaUltimoStatusSEFAZ(int IDNFCE) {
+  return dm::ResultadoDoPasso(cur_aux, nullptr, -1, [&] {
+    cur_aux.SetSQL("select ULTIMO_STATUS_SEFAZ from nfce where (ID = :IDNF)");
+    cur_aux.ParamByName("IDNF").SetInt64(IDNFCE);
+    cur_aux.Open();
+    return cur_aux.IsEmpty() ? -1 : cur_aux.FieldByName("ULTIMO_STATUS_SEFAZ").AsInteger();
+  });
+}
+
 // ---------------------------------------------------------------------------
 // The invoice list
 

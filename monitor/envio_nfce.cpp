@@ -804,8 +804,11 @@ void TEnvioNFCe::VEVuNFCe1rGerarLog(const std::string& ALogLine, bool& Tratado) 
     Historico("NFCe AUTORIZADA pelo SEFAZ", 100, {ALogLine}, {envio.RetornoWS()});
   else if (envio.cStat() == 103)
     Historico("Lote recebido com sucesso pelo SEFAZ", 103, {ALogLine}, {envio.RetornoWS()});
-  // Written only to the invoice being sent, never to another open row.
-  if (NotaCarregada()) dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
+  // Written only to the invoice being sent, never to another open row; and
+  // only once the send has a code: a key query or a voiding has none of it,
+  // and the row keeps the authority's last answer (a voiding refused 241,
+  // say, which the follow-up reads).
+  if (NotaCarregada() && envio.cStat() != 0) dm_.GravaUltimoCodigoProcessamentoSEFAZ(envio.cStat());
 }
 
 void TEnvioNFCe::VEVuNFCe1rStatusChange() {

@@ -17,11 +17,11 @@ constexpr int MaximoNumerosPorInutilizacao = 10000;
 // asked again (563), or a range holding it (256).
 bool NumeroJaInutilizado(int cStat) { return cStat == 563 || cStat == 256; }
 
-// The authority's answer for a number a document was issued under (241): a
-// request of ours that got no answer may have arrived after all.
-bool NumeroJaUtilizado(int cStat) { return cStat == 241; }
-
 }  // namespace
+
+// A request of ours that got no answer may have arrived after all, or the
+// number was used under another key.
+bool NumeroJaUtilizado(int cStat) { return cStat == 241; }
 
 std::pair<int, std::string> ChecarFaixaInutilizacao(int Serie, int NumeroInicial, int NumeroFinal) {
   if (Serie < 0 || Serie > 899) return {554, "Rejeição: Série difere da faixa 0-899"};
@@ -103,6 +103,9 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
   const int serie = q.FieldByName("SERIE_DF").AsInteger();
   const int numero = q.FieldByName("NUMERO_NF").AsInteger();
   const std::string chave = Trim(q.FieldByName("CHAVE_NFCE").AsString());
+  const std::string protocolo = Trim(q.FieldByName("NUMERO_PROTOCOLO").AsString());
+  const int tipoEmissao = q.FieldByName("TIPO_EMISSAO").AsInteger();
+  const int ultimoStatus = q.FieldByName("ULTIMO_STATUS_SEFAZ").AsInteger();
   std::string justificativa = Motivo;
   const std::string motivoDaNota = q.FieldByName("INUTILIZACAO_MOTIVO").AsString();
   if (!teste && !motivoDaNota.empty()) justificativa = motivoDaNota;
@@ -163,6 +166,41 @@ int TOperacoesNFCe::Inutilizar(int NOVO_ID, const std::string& Motivo, bool test
     recusar(texto, texto);
     dm_.GravaInutilizacaoERRO(NOVO_ID, codigo, dm_.AgoraDoBanco(), texto);
     return fim(4);
+  }
+
+  // A sale whose send got no answer before the point of sale asked to void
+  // its number is settled by its key first, as a cancellation is: the
+  // request may have reached the authority after all. A number whose key
+  // the authority was just found not to know (217) is voided as it stands;
+  // so is an offline invoice, which the point of sale asked to void rather
+  // than to transmit.
+  if (!teste && protocolo.empty() && tipoEmissao != 9 && ultimoStatus != 217) {
+    switch (AcertarPelaChave(NOVO_ID, 4, 1)) {
+      case TAcertoPelaChave::SemResposta:
+        e.Historico(
+            "Situação da NFCe na SEFAZ não confirmada: a inutilização será tentada novamente.", 2,
+            e.LogEmMemoria(), {});
+        dm_.LiberarNFCe(NOVO_ID, true);
+        e.EnviandoNFCe = false;
+        return fim(4);
+      case TAcertoPelaChave::Autorizada: {
+        // The number is the sale's own: the sale stands authorised and is
+        // undone by its cancellation, as any authorised sale.
+        const int cStat = componente_.WebServices().Consulta().cStat();
+        const std::string m =
+            "NFCe autorizada pela SEFAZ: o número não pode ser inutilizado; para desfazer a "
+            "venda, cancele a NFCe.";
+        dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), m, NOVO_ID, 14, 3, "", "");
+        recusar(m, m);
+        return fim(4);
+      }
+      case TAcertoPelaChave::Registrado:
+        e.EnviandoNFCe = false;
+        return fim(4);
+      case TAcertoPelaChave::SemChave:
+      case TAcertoPelaChave::NaoConsta:
+        break;  // the number is voided
+    }
   }
 
   // 6-7

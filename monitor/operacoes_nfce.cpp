@@ -191,6 +191,7 @@ int TOperacoesNFCe::Cancelar(int NOVO_ID, int LOTE, const std::string& Motivo, b
         e.EnviandoNFCe = false;
         return 5;
       case TAcertoPelaChave::Registrado:
+      case TAcertoPelaChave::NaoConsta:
         e.EnviandoNFCe = false;
         return 2;
       case TAcertoPelaChave::SemChave:
@@ -321,6 +322,9 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
   if (!dm_.ReservarNFCeConsulta(id, 13, 4, 4) &&
       !(dm_.AssumirReservaAbandonada(id) && RetomarReservaAbandonada(id)))
     return;
+  // The authority's last code before this query: 241 when the number's
+  // voiding was refused since the key was last answered.
+  const int ultimoStatus = dm_.RetornaUltimoStatusSEFAZ(id);
   // 3
   const std::string xml = dm_.RetornaXMLParaCancelamento(id, 1);
 
@@ -378,23 +382,42 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
         "NFCe emitida em contingência off-line não consta na base de dados da SEFAZ: será "
         "transmitida novamente.",
         cStat, e.LogEmMemoria(), strtotstr(consulta.RetWS()));
+  } else if (cStat == 217 && NumeroJaUtilizado(ultimoStatus)) {
+    EncerrarNumeroDeOutraChave(id, xmlOriginal);
   } else if (cStat == 217) {
     dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), id, 4, 0, consulta.RetornoWS(), xmlOriginal);
   } else if (TVEVuNFe::CstatConfirmada(cStat)) {
-    // Denied after all: final, and it uses up the number. Kept with the
-    // authority's protocol and key, as a denial read from the send is.
-    dm_.GravaRetornoSEFAZ_OK("", consulta.Protocolo(), consulta.NFeChave(), "", id, 1, 4,
-                             consulta.RetornoWS(), xmlOriginal, false);
-    dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), consulta.Msg(), id, 1, 4,
-                               consulta.RetornoWS(), xmlOriginal);
-    e.Historico("NFCe denegada pela SEFAZ, segundo a consulta pela chave.", cStat,
-                e.LogEmMemoria(), strtotstr(consulta.RetWS()));
+    GuardarDenegacaoConsultada(id, xmlOriginal);
   } else if (cStat != 0) {
     dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), consulta.Msg(), id, 14, 4,
                                consulta.RetornoWS(), xmlOriginal);
   }
-  // 7
-  dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
+  // 7: a query without an answer leaves the authority's last code as it was:
+  // a voiding refused 241 is remembered by it until the key is answered.
+  if (cStat != 0) dm_.GravaUltimoCodigoProcessamentoSEFAZ(cStat);
+}
+
+void TOperacoesNFCe::GuardarDenegacaoConsultada(int ID, const std::string& xml) {
+  // Denied after all: final, and it uses up the number. Kept with the
+  // authority's protocol and key, as a denial read from the send is.
+  TNFeConsulta& consulta = componente_.WebServices().Consulta();
+  const int cStat = consulta.cStat();
+  dm_.GravaRetornoSEFAZ_OK("", consulta.Protocolo(), consulta.NFeChave(), "", ID, 1, 4,
+                           consulta.RetornoWS(), xml, false);
+  dm_.GravaRetornoSEFAZ_ERRO(std::to_string(cStat), consulta.Msg(), ID, 1, 4, consulta.RetornoWS(),
+                             xml);
+  envio_.Historico("NFCe denegada pela SEFAZ, segundo a consulta pela chave.", cStat,
+                   envio_.LogEmMemoria(), strtotstr(consulta.RetWS()));
+}
+
+void TOperacoesNFCe::EncerrarNumeroDeOutraChave(int ID, const std::string& xml) {
+  TNFeConsulta& consulta = componente_.WebServices().Consulta();
+  dm_.GravaRetornoSEFAZ_ERRO(std::to_string(consulta.cStat()), consulta.Msg(), ID, 4, 4,
+                             consulta.RetornoWS(), xml);
+  envio_.Historico(
+      "Número utilizado por outra chave na SEFAZ: a NFCe não consta na base de dados da SEFAZ e "
+      "o número não pode ser inutilizado; é necessária uma verificação manual.",
+      consulta.cStat(), envio_.LogEmMemoria(), strtotstr(consulta.RetWS()));
 }
 
 bool TOperacoesNFCe::RetomarReservaAbandonada(int ID) {
@@ -468,12 +491,14 @@ TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::AcertarPelaChave(int ID, int ST
   const bool substituicao = STATUS_NFCE == 14;
   std::string chave, protocolo, xml, lote;
   int tipoEmissao = 1;
+  int ultimoStatus = 0;
   if (dm_.AbrirTabelaParaEnvioContingenciaOffLine(ID) == 0) {
     TFbQuery& q = dm_.qryNFCe;
     chave = Trim(q.FieldByName("CHAVE_NFCE").AsString());
     protocolo = Trim(q.FieldByName("NUMERO_PROTOCOLO").AsString());
     tipoEmissao = q.FieldByName("TIPO_EMISSAO").AsInteger();
     lote = q.FieldByName("LOTE_NF").AsString();
+    ultimoStatus = q.FieldByName("ULTIMO_STATUS_SEFAZ").AsInteger();
     xml = dm_.RetornaXMLParaCancelamento(ID, tipoEmissao);
   }
   TNotasFiscais& notas = componente_.NotasFiscais();
@@ -517,10 +542,17 @@ TOperacoesNFCe::TAcertoPelaChave TOperacoesNFCe::AcertarPelaChave(int ID, int ST
       e.Historico("Autorização da NFCe confirmada pela consulta à SEFAZ.", cStat, e.LogEmMemoria(),
                   strtotstr(consulta.RetWS()));
     }
+  } else if (TVEVuNFe::CstatConfirmada(cStat)) {
+    GuardarDenegacaoConsultada(ID, xml);
+  } else if (cStat == 217 && !substituicao && tipoEmissao != 9 && NumeroJaUtilizado(ultimoStatus)) {
+    EncerrarNumeroDeOutraChave(ID, "");
   } else if (cStat == 217 && !substituicao && tipoEmissao != 9) {
     // The authority never received the sale: its number is voided, as the
     // follow-up does, and the point of sale issues the sale anew.
-    dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), ID, 4, 0, consulta.RetornoWS(), "");
+    if (STATUS_NFCE == 4)
+      acerto = TAcertoPelaChave::NaoConsta;  // the voiding asked for goes now
+    else
+      dm_.GravaRetornoSEFAZ_ERRO("217", consulta.Msg(), ID, 4, 0, consulta.RetornoWS(), "");
     e.Historico("NFCe não consta na base de dados da SEFAZ: o número será inutilizado.", 217,
                 e.LogEmMemoria(), strtotstr(consulta.RetWS()));
   } else if (cStat == 217 && !substituicao && notas.Count() > 0) {

@@ -38,6 +38,10 @@ struct TRetornoConsulta {
 // order, size), checked before sending: {0, ""} when it may be sent.
 std::pair<int, std::string> ChecarFaixaInutilizacao(int Serie, int NumeroInicial, int NumeroFinal);
 
+// The authority's answer to a voiding of a number a document was issued
+// under (241).
+bool NumeroJaUtilizado(int cStat);
+
 class TOperacoesNFCe {
  public:
   TOperacoesNFCe(TEnvioNFCe& envio, TDMPrincipal& dm, TVEVuNFe& componente);
@@ -100,14 +104,24 @@ class TOperacoesNFCe {
     SemChave,     // no key to ask about: nothing written
     SemResposta,  // the authority was not reached: nothing written
     Autorizada,   // authorised and not cancelled: the row holds its authorisation
-    Registrado,   // cancelled, unknown to the authority or refused: written to the row
+    NaoConsta,    // a number to void (STATUS_NFCE 4) unknown to the authority: void it now
+    Registrado,   // cancelled, denied, unknown to the authority or refused: written to the row
   };
   // Asks the authority about the sale of row ID (held by this monitor in
   // STATUS_NFCE/STATUS_ENVIO) by its key. An authorisation the row lacks is
-  // stored in it, the states kept; a registered cancellation, a key the
-  // authority does not know (the number is then voided) and any other answer
-  // are written to the row.
+  // stored in it, the states kept; a registered cancellation, a denial, a key
+  // the authority does not know (the number is then voided; a number whose
+  // voiding was refused 241 ends in error instead) and any other answer are
+  // written to the row.
   TAcertoPelaChave AcertarPelaChave(int ID, int STATUS_NFCE, int STATUS_ENVIO);
+  // Records in row ID the denial the last key query found, as a send's
+  // denial is kept: with the authority's protocol and key (1/4).
+  void GuardarDenegacaoConsultada(int ID, const std::string& xml);
+  // Row ID's key is unknown to the authority though its number's voiding
+  // was refused 241: the number was used under another key. Another voiding
+  // would only be refused again; the row ends in error (4/4) for a person
+  // to look at.
+  void EncerrarNumeroDeOutraChave(int ID, const std::string& xml);
   // An offline invoice (loaded in the collection) that the authority has not
   // received is transmitted before its event: the consumer holds it, so its
   // number is not free to void. An authorisation is stored in row ID with

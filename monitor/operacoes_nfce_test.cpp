@@ -527,6 +527,56 @@ TEST_F(OperacoesNFCeTest, FollowUpRecordsWhatTheAuthorityKnowsOfTheKey) {
   EXPECT_EQ(Historico(1).back(), "Falha ao consultar nota no SEFAZ|2");
 }
 
+TEST_F(OperacoesNFCeTest, AKeyStillUnknownAfterItsNumberWasRefused241EndsInError) {
+  // Sent, never received; its number's voiding was then refused 241 (used
+  // under another key), which the row keeps as the authority's last code.
+  // Asked about by the follow-up, or on the point of sale's own request to
+  // void it, a key still unknown ends the row in error: another voiding
+  // would only be refused again. A query that gets no answer on the way
+  // leaves that memory as it was.
+  struct Caso {
+    const char* nome;
+    int id;
+    bool pedidoDoPdv;  // the point of sale asks to void it meanwhile
+  };
+  for (const Caso& c : {Caso{"follow-up", 1, false}, Caso{"voiding asked", 2, true}}) {
+    SCOPED_TRACE(c.nome);
+    autoridade.SetFault("NFeAutorizacao4", TFaultKind::Http500SoapFault);
+    teste::InserirVenda(programa.banco, {.id = c.id});
+    envio.Execute(c.id, c.id, TpcnTipoEmissao::teNormal);
+    programa.dm.FecharTabelas();
+    autoridade.ClearFaults();
+    ASSERT_EQ(Estados(c.id).substr(0, 4), "13/4");
+    programa.banco.Executar("update NFCE set ULTIMO_STATUS_SEFAZ = 241 where ID = " +
+                            std::to_string(c.id));
+    if (c.pedidoDoPdv) Estado(c.id, 4, 0);
+    auto passo = [&] {
+      PassarEspera();
+      if (c.pedidoDoPdv)
+        operacoes.executeInutilizacao(c.id, "Falha no envio da NFCe para Servidor SEFAZ.");
+      else
+        EXPECT_TRUE(Consultar());
+      programa.dm.FecharTabelas();
+    };
+    autoridade.Stop();
+    passo();
+    EXPECT_EQ(Estados(c.id), c.pedidoDoPdv ? "4/0/241" : "13/4/241");
+    autoridade.Start();
+    passo();
+    EXPECT_EQ(Estados(c.id), "4/4/217");
+    EXPECT_EQ(Texto(c.id, "ULTIMA_MSGERRO"),
+              "(217) Rejeição: NF-e não consta na base de dados da SEFAZ");
+    const std::vector<std::string> h = Historico(c.id);
+    EXPECT_NE(std::find(h.begin(), h.end(),
+                        "Número utilizado por outra chave na SEFAZ: a NFCe não consta na base de "
+                        "dados da SEFAZ e o número não pode ser inutilizado; é necessária uma "
+                        "verificação manual.|217"),
+              h.end())
+        << JoinLines(h);
+  }
+  EXPECT_TRUE(Pedidos("NFeInutilizacao4").empty());
+}
+
 TEST_F(OperacoesNFCeTest, CancelsByTheSubstituteOnlyOnceItIsAuthorised) {
   autoridade.SetFault("NFeAutorizacao4", TFaultKind::AuthorisedReplyLost);
   teste::InserirVenda(programa.banco, {.id = 1});
