@@ -129,8 +129,7 @@ bool TNFeConsulta::TratarResposta() {
                               ", diferente da consultada " + FNFeChave);
   // Nor is an authorisation without the protocol that proves it: the answer
   // settles nothing, and its status is not taken.
-  if (!retorno.MotivoSemAutorizacao.empty())
-    throw EVEVuNFeException(retorno.MotivoSemAutorizacao);
+  if (!retorno.MotivoSemAutorizacao.empty()) throw EVEVuNFeException(retorno.MotivoSemAutorizacao);
 
   Fversao = retorno.versao;
   FTpAmb = retorno.tpAmb;

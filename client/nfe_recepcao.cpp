@@ -170,8 +170,7 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
   // An authorisation is proved by its protocol alone: an answer that claims
   // one without it is no answer of the invoice's, neither authorised nor
   // refused, and its status is not taken.
-  if (!retorno.MotivoSemAutorizacao.empty())
-    throw EVEVuNFeException(retorno.MotivoSemAutorizacao);
+  if (!retorno.MotivoSemAutorizacao.empty()) throw EVEVuNFeException(retorno.MotivoSemAutorizacao);
   FcStat = protocolo.cStat > 0 ? protocolo.cStat : retorno.cStat;
   FxMotivo = !protocolo.xMotivo.empty() ? protocolo.xMotivo : retorno.xMotivo;
   FPMsg = FxMotivo;

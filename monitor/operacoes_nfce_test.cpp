@@ -570,9 +570,10 @@ TEST_F(OperacoesNFCeTest, AnAuthorisationIsRecordedOnlyWithItsProtocol) {
     EXPECT_EQ(Estados(id), estados);
     const std::set<std::string> daAutoridade =
         teste::ProtocolosDaAutoridade(autoridade, Texto(id, "CHAVE_NFCE"));
-    EXPECT_EQ(daAutoridade.count(Texto(id, "NUMERO_PROTOCOLO")), 1u) << Texto(id, "NUMERO_PROTOCOLO");
-    const std::string xml = programa.banco.Bytes("select XML_ORIGINAL from NFCE where ID = " +
-                                                 std::to_string(id));
+    EXPECT_EQ(daAutoridade.count(Texto(id, "NUMERO_PROTOCOLO")), 1u)
+        << Texto(id, "NUMERO_PROTOCOLO");
+    const std::string xml =
+        programa.banco.Bytes("select XML_ORIGINAL from NFCE where ID = " + std::to_string(id));
     EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
     EXPECT_EQ(xml.find("xmldsig#\" versao"), std::string::npos);
     std::string saida;
