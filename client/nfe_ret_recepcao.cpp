@@ -193,7 +193,10 @@ bool TNFeRetRecepcao::TratarProtocolos() {
     NotaFiscal* nota = NotaDaChave(prot.chDFe);
     if (!nota) continue;
     if (!prot.MotivoSemAutorizacao.empty()) {
-      semAutorizacao.push_back(prot.MotivoSemAutorizacao);
+      // Two protocols of one key give one reason.
+      if (std::find(semAutorizacao.begin(), semAutorizacao.end(), prot.MotivoSemAutorizacao) ==
+          semAutorizacao.end())
+        semAutorizacao.push_back(prot.MotivoSemAutorizacao);
       continue;
     }
     if (std::string divergencia = DivergenciaDoDigest(*nota, prot.digVal); !divergencia.empty()) {

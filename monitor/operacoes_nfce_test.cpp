@@ -608,7 +608,9 @@ TEST_F(OperacoesNFCeTest, AnAuthorisationIsRecordedOnlyWithItsProtocol) {
     const std::vector<std::string> h = Historico(c.id);
     EXPECT_NE(std::find(h.begin(), h.end(), "< ERRO NO ENVIO DA NFCe >|-1"), h.end())
         << JoinLines(h);
-    EXPECT_EQ(std::find(h.begin(), h.end(), "NFCe Autorizada com SUCESSO!!!|100"), h.end());
+    for (const char* autorizada :
+         {"NFCe AUTORIZADA pelo SEFAZ|100", "NFCe Autorizada com SUCESSO!!!|100"})
+      EXPECT_EQ(std::find(h.begin(), h.end(), autorizada), h.end()) << autorizada;
     EXPECT_FALSE(programa.banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = " +
                                        std::to_string(c.id)));
   }
