@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "client/protocolo_autorizacao.h"
 #include "model/document_codes.h"
 #include "model/leitor_xml.h"
 #include "platform/text.h"
@@ -46,10 +47,10 @@ bool TRetConsReciDFe::LerXML() {
 
     FProtDFe.Clear();
     if (FcStat == 104) {
-      for (const xmlNode* prot : X::Filhos(r, "prot" + FtagGrupoMsg)) {
+      for (const xmlNode* prot : ProtocolosDoRetorno(r, "prot" + FtagGrupoMsg)) {
         TProtDFeCollectionItem& item = FProtDFe.Add();
         // The element the fields come from is the one handed on.
-        item.XMLprotDFe = X::Escrever(prot);
+        item.XMLprotDFe = TextoDoProtocolo(prot);
         const xmlNode* inf = X::Filho(prot, "infProt");
         if (!inf) continue;
         item.Id = X::Atributo(inf, "Id");
@@ -63,6 +64,16 @@ bool TRetConsReciDFe::LerXML() {
         item.xMotivo = X::Campo(inf, T::tcStr, "xMotivo").AsString();
         item.cMSg = X::Campo(inf, T::tcInt, "cMsg").AsInteger();
         item.xMsg = X::Campo(inf, T::tcStr, "xMsg").AsString();
+        if (StatusDeAutorizacao(item.cStat))
+          item.MotivoSemAutorizacao =
+              FaltaNoProtocolo(item.cStat, item.chDFe, item.nProt, item.dhRecbto, item.digVal);
+      }
+      // Two protocols of one key leave no way to tell which the authority gave.
+      for (TProtDFeCollectionItem& item : FProtDFe) {
+        int daChave = 0;
+        for (const TProtDFeCollectionItem& outro : FProtDFe) daChave += outro.chDFe == item.chDFe;
+        if (!item.chDFe.empty() && daChave > 1)
+          item.MotivoSemAutorizacao = ProtocoloEmDobro(item.chDFe);
       }
     }
   } catch (const std::exception&) {

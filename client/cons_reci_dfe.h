@@ -54,6 +54,9 @@ struct TProtDFeCollectionItem {
   std::string XMLprotDFe;  // the whole protocol element as received
   int cMSg = 0;
   std::string xMsg;
+  // Why this protocol, of an authorisation, proves none (it is incomplete,
+  // or its key has another protocol in the same reply); "" otherwise.
+  std::string MotivoSemAutorizacao;
 };
 
 using TProtDFeCollection = TVEVuObjectList<TProtDFeCollectionItem>;

@@ -1,5 +1,8 @@
 #include "client/cons_sit_nfe.h"
 
+#include <vector>
+
+#include "client/protocolo_autorizacao.h"
 #include "model/leitor_xml.h"
 #include "platform/text.h"
 
@@ -51,6 +54,7 @@ bool TConsSitNFe::GerarXML() {
 std::string TConsSitNFe::ObterNomeArquivo() const { return SoDigitos(chNFe) + "-ped-sit.xml"; }
 
 bool TRetConsSitNFe::LerXml() {
+  MotivoSemAutorizacao.clear();
   try {
     using X = TLeitorXml;
     TLeitorXml leitor;
@@ -71,11 +75,14 @@ bool TRetConsSitNFe::LerXml() {
     dhRecbto = X::Campo(r, T::tcDatHor, "dhRecbto").AsDateTime();
     chNfe = X::Campo(r, T::tcStr, "chNFe").AsString();
 
-    const xmlNode* prot = StatusComProtocolo(cStat) ? X::Filho(r, "protNFe") : nullptr;
+    const std::vector<const xmlNode*> protocolos =
+        StatusComProtocolo(cStat) ? ProtocolosDoRetorno(r) : std::vector<const xmlNode*>();
+    // Two protocols leave no way to tell which one the authority gave.
+    const xmlNode* prot = protocolos.size() == 1 ? protocolos[0] : nullptr;
     if (prot) {
       // The very element the fields below come from is what goes into the
       // processed document.
-      XMLprotNFe = X::Escrever(prot);
+      XMLprotNFe = TextoDoProtocolo(prot);
       if (const xmlNode* inf = X::Filho(prot, "infProt")) {
         protNFe.tpAmb = CodeToTipoAmbiente(X::Texto(inf, "tpAmb"), ok);
         protNFe.verAplic = X::Campo(inf, T::tcStr, "verAplic").AsString();
@@ -91,6 +98,14 @@ bool TRetConsSitNFe::LerXml() {
     }
     // The authorisation's reply names the key in its protocol only.
     if (chNfe.empty()) chNfe = protNFe.chNFe;
+    if (protocolos.size() > 1) {
+      MotivoSemAutorizacao = ProtocoloEmDobro(
+          !chNfe.empty() ? chNfe : X::Texto(X::Filho(protocolos[0], "infProt"), "chNFe"));
+    } else if (StatusDeAutorizacao(cStat) || StatusDeAutorizacao(protNFe.cStat)) {
+      MotivoSemAutorizacao = prot ? FaltaNoProtocolo(protNFe.cStat, protNFe.chNFe, protNFe.nProt,
+                                                     protNFe.dhRecbto, protNFe.digVal)
+                                  : AutorizacaoSemProtocolo(cStat, chNfe);
+    }
 
     retCancNFe.cStat = 0;
     const xmlNode* canc = cStat == 101 || cStat == 151 || cStat == 155

@@ -61,6 +61,10 @@ class TRetConsSitNFe {
   std::unique_ptr<TRetEventoNFeCollection> procEventoNFe;
   std::string nRec;
   std::string XMLprotNFe;  // the protNFe element as received
+  // Why the reply, which says the invoice is authorised or holds its
+  // protocol, proves no authorisation (no protocol, an incomplete one, two
+  // of them); "" otherwise.
+  std::string MotivoSemAutorizacao;
 
   bool LerXml();
 };

@@ -127,6 +127,9 @@ bool TNFeConsulta::TratarResposta() {
     if (!chave.empty() && chave != FNFeChave)
       throw RUROdUZiZarivadev("Resposta da consulta refere-se à chave " + chave +
                               ", diferente da consultada " + FNFeChave);
+  // Nor is an authorisation without the protocol that proves it: the answer
+  // settles nothing, and its status is not taken.
+  if (!retorno.MotivoSemAutorizacao.empty()) throw EVEVuNFeException(retorno.MotivoSemAutorizacao);
 
   Fversao = retorno.versao;
   FTpAmb = retorno.tpAmb;

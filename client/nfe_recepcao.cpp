@@ -8,6 +8,7 @@
 #include "model/fiscal_text.h"
 #include "platform/compression.h"
 #include "platform/encoding.h"
+#include "platform/exceptions.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
@@ -166,6 +167,10 @@ bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
   FverAplic = retorno.verAplic;
   FcUF = retorno.cUF;
   FRecibo = retorno.nRec;
+  // An authorisation is proved by its protocol alone: an answer that claims
+  // one without it is no answer of the invoice's, neither authorised nor
+  // refused, and its status is not taken.
+  if (!retorno.MotivoSemAutorizacao.empty()) throw EVEVuNFeException(retorno.MotivoSemAutorizacao);
   FcStat = protocolo.cStat > 0 ? protocolo.cStat : retorno.cStat;
   FxMotivo = !protocolo.xMotivo.empty() ? protocolo.xMotivo : retorno.xMotivo;
   FPMsg = FxMotivo;

@@ -588,6 +588,170 @@ TEST_F(LoteAdulteradoTest, ADigestHiddenFromATextReaderNeverAuthorisesTheInvoice
       }
 }
 
+// Replies recorded from the authority, changed where the protocol lies: an
+// authorisation without its number, time of receipt or digest, two protocols
+// for the key, none at all (or only one of another namespace throughout,
+// which is no protocol). On the synchronous send, the polling of the receipt
+// and the key query alike, none of them is an authorisation: the invoice,
+// its text and its file stay as they were, nothing reports it authorised,
+// and the reason is given.
+TEST_F(LoteAdulteradoTest, AnAuthorisationWithoutItsWholeProtocolIsNoAuthorisation) {
+  // The protocol's element of that name taken out; the reply unchanged when
+  // it holds no protocol (the receipt of a batch, say).
+  auto semCampo = [](const std::string& tag) {
+    return [tag](const std::string& r) {
+      const size_t prot = r.find("<infProt");
+      if (prot == std::string::npos) return r;
+      const size_t inicio = r.find("<" + tag + ">", prot);
+      const size_t fim = r.find("</" + tag + ">", inicio);
+      return r.substr(0, inicio) + r.substr(fim + tag.size() + 3);
+    };
+  };
+  auto elementoProt = [](const std::string& r) {
+    return TextoEntreMarcas(r, "<protNFe", "</protNFe>", true);
+  };
+  const std::string faltaProtocolo = "sem protocolo completo";
+  const std::string emDobro = "mais de um protocolo (protNFe)";
+  const std::string semProt = "sem o protocolo (protNFe)";
+  const std::string naoConfirmada = "Nota(s) não confirmadas:";
+  const std::string loteProcessado = "Lote processado";
+  const struct {
+    const char* nome;
+    std::function<std::string(const std::string&)> trocar;
+    std::string mensagem[3];  // synchronous send, receipt, key query
+  } casos[] = {
+      {"no nProt", semCampo("nProt"), {faltaProtocolo, faltaProtocolo, faltaProtocolo}},
+      {"no dhRecbto", semCampo("dhRecbto"), {faltaProtocolo, faltaProtocolo, faltaProtocolo}},
+      {"no digVal", semCampo("digVal"), {faltaProtocolo, faltaProtocolo, faltaProtocolo}},
+      // A forged number with the right digest first, the authority's second.
+      {"two protNFe for the key",
+       [&](const std::string& r) {
+         const std::string prot = elementoProt(r);
+         if (prot.empty()) return r;
+         return StringReplace(r, prot, Trocar(prot, "nProt", "999999999999999") + prot, false);
+       },
+       {emDobro, emDobro, emDobro}},
+      {"no protNFe",
+       [&](const std::string& r) {
+         const std::string prot = elementoProt(r);
+         return prot.empty() ? r : StringReplace(r, prot, "", false);
+       },
+       {loteProcessado, naoConfirmada, semProt}},
+      {"protNFe and infProt of another namespace",
+       [](const std::string& r) {
+         return StringReplace(r, "<protNFe versao=\"4.00\">",
+                              "<protNFe xmlns=\"urn:outro\" versao=\"4.00\">", false);
+       },
+       {loteProcessado, naoConfirmada, semProt}},
+  };
+  enum class Caminho { Sincrono, Recibo, Consulta };
+  int numero = 800;
+  for (Caminho caminho : {Caminho::Sincrono, Caminho::Recibo, Caminho::Consulta})
+    for (const auto& c : casos) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(caminho)) + " " + c.nome);
+      componente.NotasFiscais().Clear();
+      adulterar = [](const std::string& r) { return r; };
+      NotaFiscal& nota = caminho == Caminho::Consulta ? NotaAutorizada(++numero) : Nota(++numero);
+      std::string original, salvo;
+      if (caminho == Caminho::Consulta) {
+        nota.GravarXML();
+        original = nota.XMLOriginal();
+        salvo = LerArquivo(nota.NomeArq());
+      }
+      adulterar = c.trocar;
+
+      std::string msg = "(sem falha)";
+      bool resultado = false;
+      try {
+        if (caminho == Caminho::Consulta) {
+          Consulta().NFeChave(nota.NumID());
+          resultado = Consulta().Executar();
+        } else {
+          resultado = componente.Enviar("18", false, caminho == Caminho::Sincrono);
+        }
+      } catch (const std::exception& e) {
+        msg = e.what();
+      }
+
+      EXPECT_FALSE(resultado);
+      EXPECT_NE(msg.find(c.mensagem[static_cast<int>(caminho)]), std::string::npos) << msg;
+      EsperarIntacta(nota);
+      if (caminho == Caminho::Consulta) {
+        EXPECT_EQ(nota.XMLOriginal(), original);
+        EXPECT_EQ(LerArquivo(nota.NomeArq()), salvo);
+        EXPECT_NE(Consulta().cStat(), 100);
+        EXPECT_TRUE(Consulta().Protocolo().empty());
+      } else {
+        EXPECT_NE(Enviar().cStat(), 100);
+        EXPECT_TRUE(Enviar().Protocolo().empty());
+      }
+    }
+}
+
+// For some hours one authority answered with the protocol in the
+// signature's namespace and its infProt declaring the NF-e's. That protocol
+// is the invoice's authorisation on every path, and the processed document
+// holds it in the NF-e namespace, valid against its schema, with the
+// authority's number.
+TEST_F(LoteAdulteradoTest, AProtocolInTheSignaturesNamespaceWithTheNFeInfProtIsTheAuthorisation) {
+  const auto formaDe2023 = [](const std::string& r) {
+    return StringReplace(r, "<protNFe versao=\"4.00\"><infProt ",
+                         "<protNFe xmlns=\"http://www.w3.org/2000/09/xmldsig#\" versao=\"4.00\">"
+                         "<infProt xmlns=\"http://www.portalfiscal.inf.br/nfe\" ",
+                         false);
+  };
+  enum class Caminho { Sincrono, Recibo, Consulta };
+  int numero = 830;
+  for (Caminho caminho : {Caminho::Sincrono, Caminho::Recibo, Caminho::Consulta}) {
+    SCOPED_TRACE(static_cast<int>(caminho));
+    componente.NotasFiscais().Clear();
+    adulterar = [](const std::string& r) { return r; };
+    std::string nProt;
+    NotaFiscal& nota =
+        caminho == Caminho::Consulta ? NotaAutorizada(++numero, &nProt) : Nota(++numero);
+    std::string resposta;
+    adulterar = [&](const std::string& r) {
+      resposta = formaDe2023(r);
+      return resposta;
+    };
+
+    if (caminho == Caminho::Consulta) {
+      Consulta().NFeChave(nota.NumID());
+      ASSERT_TRUE(Consulta().Executar()) << Consulta().Msg();
+      EXPECT_EQ(Consulta().Protocolo(), nProt);
+    } else {
+      ASSERT_TRUE(componente.Enviar("19", false, caminho == Caminho::Sincrono)) << Enviar().Msg();
+      nProt = ConteudoDaTag(ConteudoDaTag(resposta, "protNFe"), "nProt");
+    }
+
+    ASSERT_NE(resposta.find("<protNFe xmlns=\"http://www.w3.org/2000/09/xmldsig#\""),
+              std::string::npos);
+    EXPECT_EQ(nota.cStat(), 100);
+    EXPECT_EQ(nota.NFe().procNFe.nProt, nProt);
+    EXPECT_EQ(nota.NFe().procNFe.digVal, nota.NFe().signature.DigestValue);
+    const std::string& xml = nota.XMLOriginal();
+    EXPECT_NE(xml.find("<nProt>" + nProt + "</nProt>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("xmldsig#\" versao"), std::string::npos) << xml;
+    std::string saida;
+    EXPECT_EQ(ValidarComSchema(xml, esquemaNFeProc, &saida), 0) << saida;
+    EXPECT_EQ(VerificarComXmlsec(xml, &saida), 0) << saida;
+  }
+
+  // Only that form: a protocol whose infProt is not the NF-e's either is no
+  // protocol, whatever namespace it names.
+  componente.NotasFiscais().Clear();
+  NotaFiscal& nota = Nota(++numero);
+  adulterar = [](const std::string& r) {
+    return StringReplace(r, "<protNFe versao=\"4.00\"><infProt ",
+                         "<protNFe xmlns=\"http://www.w3.org/2000/09/xmldsig#\" versao=\"4.00\">"
+                         "<infProt ",
+                         false);
+  };
+  EXPECT_NE(MensagemDe([&] { componente.Enviar("20", false, true); }).find("Lote processado"),
+            std::string::npos);
+  EsperarIntacta(nota);
+}
+
 // Elements of another namespace, or of none, inside the authority's
 // protocol never reach the stored document: it holds the authority's
 // protocol as the schema has it and stays valid.

@@ -186,9 +186,19 @@ bool TNFeRetRecepcao::TratarProtocolos() {
   // get their protocols before it is raised or reported.
   std::vector<std::string> digestDivergente;
   std::vector<std::string> semDocumento;
+  // An authorisation without the protocol that proves it leaves the invoice
+  // as it was: neither authorised nor refused.
+  std::vector<std::string> semAutorizacao;
   for (const TProtDFeCollectionItem& prot : protocolos) {
     NotaFiscal* nota = NotaDaChave(prot.chDFe);
     if (!nota) continue;
+    if (!prot.MotivoSemAutorizacao.empty()) {
+      // Two protocols of one key give one reason.
+      if (std::find(semAutorizacao.begin(), semAutorizacao.end(), prot.MotivoSemAutorizacao) ==
+          semAutorizacao.end())
+        semAutorizacao.push_back(prot.MotivoSemAutorizacao);
+      continue;
+    }
     if (std::string divergencia = DivergenciaDoDigest(*nota, prot.digVal); !divergencia.empty()) {
       digestDivergente.push_back(std::move(divergencia));
       continue;
@@ -227,6 +237,7 @@ bool TNFeRetRecepcao::TratarProtocolos() {
                       "-" + nota.Msg() + "\r\n";
   }
   if (!naoConfirmadas.empty()) FPMsg = "Nota(s) não confirmadas:\r\n" + naoConfirmadas;
+  if (!semAutorizacao.empty()) FPMsg += JoinLines(semAutorizacao) + "\r\n";
 
   if (protocolos.Count() > 0) {
     FChaveNFe = protocolos[0].chDFe;

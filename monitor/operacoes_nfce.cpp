@@ -351,13 +351,15 @@ void TOperacoesNFCe::ConsultarEnviadaSemRetorno(int ID) {
     e.RegistrarConexao(consulta);
     if (e.ProcessarMensagens) e.ProcessarMensagens();
   } catch (const std::exception& erro) {
-    // 5: a lost exchange leaves the row for another look in ten minutes.
+    // 5: a lost exchange, or an answer that settles nothing (an
+    // authorisation without its protocol, say), leaves the row for another
+    // look in ten minutes.
     const std::string texto = erro.what();
     e.RegistrarConexao(consulta, texto);
     e.Log("<<< ERRO NO ENVIO DA NFCe (NFCe No. " + std::to_string(e.NumeroNF()) + ") >>> ");
     e.Log("Erro de Validação: " + (notas.Count() > 0 ? notas[0].ErroValidacao() : ""));
     e.Log("ERRO: " + texto + "\r\n" + e.MsgErroPreenchimentoVEVu);
-    if (EhFalhaDeTransporte(texto)) {
+    if (EhFalhaDeTransporte(texto) || consulta.Transmitido()) {
       dm_.GravaRetornoSEFAZ_ERRO(std::to_string(consulta.cStat()), texto, id, 13, 4,
                                  consulta.RetornoWS(), xmlOriginal);
       dm_.GravaNrRecibo(componente_.WebServices().Retorno().Recibo());

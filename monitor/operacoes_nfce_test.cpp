@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -575,6 +576,121 @@ TEST_F(OperacoesNFCeTest, AKeyStillUnknownAfterItsNumberWasRefused241EndsInError
         << JoinLines(h);
   }
   EXPECT_TRUE(Pedidos("NFeInutilizacao4").empty());
+}
+
+// The authority's answers as the component receives them, changed where
+// the protocol lies. An authorisation without its whole protocol is none:
+// the sale waits for the follow-up, stamped by the database's clock, with
+// the reason; a key query that answers 100 without the key's protocol
+// leaves it waiting just the same, its number neither voided nor
+// authorised. The protocol in the signature's namespace with the NF-e's
+// infProt (as one authority answered for hours) is the authorisation, on
+// the send and on the follow-up, and the row keeps a valid nfeProc.
+TEST_F(OperacoesNFCeTest, AnAuthorisationIsRecordedOnlyWithItsProtocol) {
+  std::function<std::string(const std::string&)> adulterar;
+  componente.OnTransmit = [&](const std::string& dados, const std::string& url,
+                              const std::string& acao, const std::string& mime,
+                              std::string& resposta, int&, int&) {
+    std::string envelope = dados;
+    resposta = componente.SSL().Enviar(envelope, url, acao, mime);
+    if (adulterar) resposta = adulterar(resposta);
+  };
+  auto protocolo = [](const std::string& r) {
+    return TextoEntreMarcas(r, "<protNFe", "</protNFe>", true);
+  };
+  const auto semNProt = [&](const std::string& r) {
+    const std::string nProt = "<nProt>" + ConteudoDaTag(protocolo(r), "nProt") + "</nProt>";
+    return StringReplace(r, nProt, "", false);
+  };
+  const auto emDobro = [&](const std::string& r) {
+    const std::string prot = protocolo(r);
+    return StringReplace(r, prot, prot + prot, false);
+  };
+  const auto semProtocolo = [&](const std::string& r) {
+    const std::string prot = protocolo(r);
+    return prot.empty() ? r : StringReplace(r, prot, "", false);
+  };
+  const auto formaDe2023 = [](const std::string& r) {
+    return StringReplace(r, "<protNFe versao=\"4.00\"><infProt ",
+                         "<protNFe xmlns=\"http://www.w3.org/2000/09/xmldsig#\" versao=\"4.00\">"
+                         "<infProt xmlns=\"http://www.portalfiscal.inf.br/nfe\" ",
+                         false);
+  };
+  auto autorizadaComProtocolo = [&](int id, const std::string& estados) {
+    EXPECT_EQ(Estados(id), estados);
+    const std::set<std::string> daAutoridade =
+        teste::ProtocolosDaAutoridade(autoridade, Texto(id, "CHAVE_NFCE"));
+    EXPECT_EQ(daAutoridade.count(Texto(id, "NUMERO_PROTOCOLO")), 1u)
+        << Texto(id, "NUMERO_PROTOCOLO");
+    const std::string xml =
+        programa.banco.Bytes("select XML_ORIGINAL from NFCE where ID = " + std::to_string(id));
+    EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+    EXPECT_EQ(xml.find("xmldsig#\" versao"), std::string::npos);
+    std::string saida;
+    EXPECT_EQ(ValidarComXmllint(xml, &saida, "procNFe_v4.00.xsd"), 0) << saida;
+  };
+
+  // The send.
+  const struct {
+    int id;
+    std::function<std::string(const std::string&)> trocar;
+    std::string motivo;  // in ULTIMA_MSGERRO; "" authorised
+  } envios[] = {
+      {1, semNProt, "sem protocolo completo"},
+      {2, emDobro, "mais de um protocolo (protNFe)"},
+      {3, formaDe2023, ""},
+  };
+  for (const auto& c : envios) {
+    SCOPED_TRACE(c.id);
+    teste::InserirVenda(programa.banco, {.id = c.id});
+    adulterar = c.trocar;
+    envio.Execute(c.id, c.id, TpcnTipoEmissao::teNormal);
+    programa.dm.FecharTabelas();
+    if (c.motivo.empty()) {
+      autorizadaComProtocolo(c.id, "10/3/100");
+      continue;
+    }
+    EXPECT_EQ(Estados(c.id).substr(0, 4), "13/4");
+    EXPECT_NE(Texto(c.id, "ULTIMA_MSGERRO").find(c.motivo), std::string::npos)
+        << Texto(c.id, "ULTIMA_MSGERRO");
+    EXPECT_EQ(Texto(c.id, "NUMERO_PROTOCOLO"), "");
+    EXPECT_EQ(Texto(c.id, "XML_ORIGINAL").find("<nfeProc"), std::string::npos);
+    const std::vector<std::string> h = Historico(c.id);
+    EXPECT_NE(std::find(h.begin(), h.end(), "< ERRO NO ENVIO DA NFCe >|-1"), h.end())
+        << JoinLines(h);
+    for (const char* autorizada :
+         {"NFCe AUTORIZADA pelo SEFAZ|100", "NFCe Autorizada com SUCESSO!!!|100"})
+      EXPECT_EQ(std::find(h.begin(), h.end(), autorizada), h.end()) << autorizada;
+    EXPECT_FALSE(programa.banco.EhNulo("select HORARIO_ULTIMA_CONSULTA_NFCE from NFCE where ID = " +
+                                       std::to_string(c.id)));
+  }
+  // Stamped now: not asked about before the follow-up's wait has passed.
+  adulterar = nullptr;
+  EXPECT_FALSE(Consultar());
+
+  // The follow-up, answered 100 without the key's protocol: still waiting,
+  // stamped again, with the reason.
+  PassarEspera();
+  adulterar = semProtocolo;
+  for (int id : {1, 2}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(Consultar());
+    EXPECT_EQ(Estados(id).substr(0, 4), "13/4");
+    EXPECT_NE(Texto(id, "ULTIMA_MSGERRO").find("sem o protocolo (protNFe)"), std::string::npos)
+        << Texto(id, "ULTIMA_MSGERRO");
+    EXPECT_EQ(Texto(id, "NUMERO_PROTOCOLO"), "");
+    EXPECT_EQ(Historico(id).back(), "Falha ao consultar nota no SEFAZ|2");
+  }
+  EXPECT_FALSE(Consultar());
+
+  // The protocol in the signature's namespace settles both.
+  PassarEspera();
+  adulterar = formaDe2023;
+  for (int id : {1, 2}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(Consultar());
+    autorizadaComProtocolo(id, "14/3/100");
+  }
 }
 
 TEST_F(OperacoesNFCeTest, CancelsByTheSubstituteOnlyOnceItIsAuthorised) {

@@ -76,9 +76,10 @@ int ComponenteTest::VerificarComXmlsec(const std::string& xml, std::string* said
       xml, saida);
 }
 
-int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida) {
+int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida,
+                                      const std::string& esquema) {
   return ConferirArquivo(
-      "xmllint --noout --nonet --schema " + std::string(NFE_SCHEMAS_DIR) + "/nfe_v4.00.xsd", xml,
+      "xmllint --noout --nonet --schema " + std::string(NFE_SCHEMAS_DIR) + "/" + esquema, xml,
       saida);
 }
 

@@ -42,8 +42,10 @@ class ComponenteTest : public ::testing::Test {
 
   // Verified by xmlsec1 against the test CA; answers its exit status.
   static int VerificarComXmlsec(const std::string& xml, std::string* saida = nullptr);
-  // Checked by xmllint against the official nfe_v4.00.xsd.
-  static int ValidarComXmllint(const std::string& xml, std::string* saida = nullptr);
+  // Checked by xmllint against the official nfe_v4.00.xsd, or another of
+  // the official schemas ("procNFe_v4.00.xsd").
+  static int ValidarComXmllint(const std::string& xml, std::string* saida = nullptr,
+                               const std::string& esquema = "nfe_v4.00.xsd");
 
   TFusoHorarioFixo fuso;  // before the component: restored after it is gone
   // The documents say "-03:00": the machine's clock is Brasília's too, so
