@@ -9,6 +9,7 @@
 #include "model/gerador.h"
 #include "model/leitor.h"
 #include "model/proc_nfe.h"
+#include "model/leitor_xml.h"
 
 namespace nfe {
 
@@ -63,6 +64,9 @@ class TRetConsSitNFe {
   std::string XMLprotNFe;  // the protNFe element as received
 
   bool LerXml();
+  // The same from a reply already parsed: `de` is its document (or an
+  // element holding it), read where it stands.
+  bool LerXml(const xmlNode* de);
 };
 
 }  // namespace nfe

@@ -1,10 +1,14 @@
 #include "model/leitor_xml.h"
 
 #include <libxml/parser.h>
+#include <libxml/dict.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <climits>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/deleter_from_fn.h"
@@ -16,6 +20,9 @@ namespace nfe {
 namespace {
 
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, DeleterFromFn<xmlFreeParserCtxt>>;
+
+// libxml2 asks for more input whenever fewer than this many bytes are left.
+constexpr size_t kFolgaDoParser = 256;
 
 std::string_view Nome(const xmlChar* s) {
   return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
@@ -51,8 +58,9 @@ struct Faixa {
 
 struct TLeitorXml::Documento {
   bool declaraNFe = false;
-  std::string texto;
-  std::vector<Faixa> faixas;
+  std::string texto;  // the text parsed, and blank space after it
+  size_t tamanho = 0;  // of the text itself
+  std::deque<Faixa> faixas;
 };
 
 namespace {
@@ -98,28 +106,30 @@ void EscreverNomeQualificado(const xmlNode* no, std::string& s) {
 
 bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The element after `no` in document order, inside raiz.
+xmlNode* ProximoElemento(xmlNode* no, const xmlNode* raiz) {
+  for (xmlNode* f = no->children; f; f = f->next)
+    if (f->type == XML_ELEMENT_NODE) return f;
+  for (; no && no != raiz; no = no->parent)
+    for (xmlNode* irmao = no->next; irmao; irmao = irmao->next)
+      if (irmao->type == XML_ELEMENT_NODE) return irmao;
+  return nullptr;
+}
+
 // Finds every element's bytes in the text the tree was parsed from, in one
 // pass. The text is well-formed (the parser said so) and has no document
 // type: the scan only tells tags from comments, processing instructions and
 // CDATA, and checks each tag against the tree's element in the same place.
-// False, and nothing marked, when they ever disagree.
-bool MarcarFaixas(std::string_view t, xmlNode* raiz, std::vector<Faixa>& faixas) {
-  std::vector<xmlNode*> ordem;
-  for (xmlNode* no = raiz; no;) {
-    if (no->type == XML_ELEMENT_NODE) ordem.push_back(no);
-    if (no->type == XML_ELEMENT_NODE && no->children) {
-      no = no->children;
-      continue;
-    }
-    while (no && no != raiz && !no->next) no = no->parent;
-    if (!no || no == raiz) break;
-    no = no->next;
-  }
-  faixas.assign(ordem.size(), Faixa{});
-  std::vector<size_t> abertos;
-  size_t proximo = 0;
+// False when they ever disagree; the elements' places are then left unset.
+bool MarcarFaixas(std::string_view t, xmlNode* raiz, std::deque<Faixa>& faixas) {
+  struct Aberto {
+    xmlNode* no;
+    Faixa* faixa;
+  };
+  std::vector<Aberto> abertos;
+  xmlNode* proximo = raiz;
   auto sujar = [&] {
-    if (!abertos.empty()) faixas[abertos.back()].limpa = false;
+    if (!abertos.empty()) abertos.back().faixa->limpa = false;
   };
   auto pular = [&](size_t& i, size_t desde, std::string_view fim) {
     const size_t j = t.find(fim, desde);
@@ -127,35 +137,41 @@ bool MarcarFaixas(std::string_view t, xmlNode* raiz, std::vector<Faixa>& faixas)
     i = j + fim.size();
     return true;
   };
-  for (size_t i = t.find('<'); i != std::string_view::npos; i = t.find('<', i)) {
+  bool certo = true;
+  for (size_t i = t.find('<'); certo && i != std::string_view::npos; i = t.find('<', i)) {
     const std::string_view resto = t.substr(i);
     if (resto.starts_with("<!--")) {
       sujar();
-      if (!pular(i, i + 4, "-->")) return false;
+      certo = pular(i, i + 4, "-->");
     } else if (resto.starts_with("<![CDATA[")) {
       sujar();
-      if (!pular(i, i + 9, "]]>")) return false;
+      certo = pular(i, i + 9, "]]>");
     } else if (resto.starts_with("<?")) {
       sujar();
-      if (!pular(i, i + 2, "?>")) return false;
+      certo = pular(i, i + 2, "?>");
     } else if (resto.starts_with("<!")) {
-      return false;
+      certo = false;
     } else if (resto.starts_with("</")) {
       const size_t j = t.find('>', i + 2);
-      if (j == std::string_view::npos || abertos.empty()) return false;
+      if (j == std::string_view::npos || abertos.empty()) {
+        certo = false;
+        break;
+      }
       size_t k = j;
       while (k > i + 2 && EhBranco(t[k - 1])) --k;
-      const size_t atual = abertos.back();
-      if (!MesmoNomeQualificado(ordem[atual], t.substr(i + 2, k - i - 2))) return false;
-      faixas[atual].fim = j + 1;
+      const Aberto atual = abertos.back();
       abertos.pop_back();
-      if (!faixas[atual].limpa && !abertos.empty()) faixas[abertos.back()].limpa = false;
+      certo = MesmoNomeQualificado(atual.no, t.substr(i + 2, k - i - 2));
+      atual.faixa->fim = j + 1;
+      if (!atual.faixa->limpa && !abertos.empty()) abertos.back().faixa->limpa = false;
       i = j + 1;
     } else {
       size_t k = i + 1;
       while (k < t.size() && !EhBranco(t[k]) && t[k] != '/' && t[k] != '>') ++k;
-      if (proximo >= ordem.size() || !MesmoNomeQualificado(ordem[proximo], t.substr(i + 1, k - i - 1)))
-        return false;
+      if (!proximo || !MesmoNomeQualificado(proximo, t.substr(i + 1, k - i - 1))) {
+        certo = false;
+        break;
+      }
       // Attribute values are quoted and hold no '<', but may hold '>'.
       char aspas = 0;
       for (; k < t.size(); ++k) {
@@ -168,19 +184,26 @@ bool MarcarFaixas(std::string_view t, xmlNode* raiz, std::vector<Faixa>& faixas)
           break;
         }
       }
-      if (k >= t.size()) return false;
-      const size_t atual = proximo++;
-      faixas[atual].inicio = i;
+      if (k >= t.size()) {
+        certo = false;
+        break;
+      }
+      Faixa& f = faixas.emplace_back();
+      f.inicio = i;
+      proximo->_private = &f;
       if (t[k - 1] == '/')
-        faixas[atual].fim = k + 1;
+        f.fim = k + 1;
       else
-        abertos.push_back(atual);
+        abertos.push_back({proximo, &f});
+      proximo = ProximoElemento(proximo, raiz);
       i = k + 1;
     }
   }
-  if (!abertos.empty() || proximo != ordem.size()) return false;
-  for (size_t n = 0; n < ordem.size(); ++n) ordem[n]->_private = &faixas[n];
-  return true;
+  if (certo && abertos.empty() && !proximo) return true;
+  // Some element of the tree may point at a place: none may.
+  for (xmlNode* no = raiz; no; no = ProximoElemento(no, raiz)) no->_private = nullptr;
+  faixas.clear();
+  return false;
 }
 
 const TLeitorXml::Documento* DocumentoDe(const xmlNode* no) {
@@ -247,13 +270,15 @@ std::string DeclaracoesDeFora(const xmlNode* no, std::string_view contexto) {
   for (const xmlNode* p = no->parent; p && p->type == XML_ELEMENT_NODE; p = p->parent)
     if (p->nsDef) ancestralDeclara = true;
   if (!ancestralDeclara) return s;
-  // Declarations made inside the element, and those it uses.
+  // Declarations made inside the element, and those it uses (in the order
+  // first used, so the copy is the same every time). Most elements use
+  // their parent's namespace: only a change is noted, and the lists are
+  // sorted once at the end.
   std::vector<const xmlNs*> dentro, usados;
+  const xmlNs* anterior = nullptr;
   auto usar = [&](const xmlNs* ns) {
-    if (!ns || (ns->prefix && Nome(ns->prefix) == "xml")) return;
-    for (const xmlNs* u : usados)
-      if (u == ns) return;
-    usados.push_back(ns);
+    if (!ns || ns == anterior || (ns->prefix && Nome(ns->prefix) == "xml")) return;
+    usados.push_back(anterior = ns);
   };
   for (const xmlNode* n = no; n;) {
     if (n->type == XML_ELEMENT_NODE) {
@@ -269,12 +294,13 @@ std::string DeclaracoesDeFora(const xmlNode* no, std::string_view contexto) {
     if (!n || n == no) break;
     n = n->next;
   }
+  std::sort(dentro.begin(), dentro.end());
+  std::vector<const xmlNs*> escritos;
   for (const xmlNs* u : usados) {
-    bool declaradoDentro = false;
-    for (const xmlNs* d : dentro)
-      if (d == u) declaradoDentro = true;
-    if (declaradoDentro) continue;
+    if (std::binary_search(dentro.begin(), dentro.end(), u)) continue;
     if (!u->prefix && NomeDoNamespace(u) == contexto) continue;
+    if (std::find(escritos.begin(), escritos.end(), u) != escritos.end()) continue;
+    escritos.push_back(u);
     EscreverDeclaracao(u, s);
   }
   return s;
@@ -378,7 +404,7 @@ TLeitorXml& TLeitorXml::operator=(TLeitorXml&&) noexcept = default;
 bool TLeitorXml::Carregar(std::string_view texto) {
   doc_.reset();
   dados_.reset();
-  if (texto.size() > static_cast<size_t>(INT_MAX)) return false;
+  if (texto.size() > static_cast<size_t>(INT_MAX) - kFolgaDoParser) return false;
   return Analisar(std::string(texto));
 }
 
@@ -400,9 +426,13 @@ bool TLeitorXml::CarregarResposta(std::string_view bytes, std::string* erro) {
   size_t inicioValor = 0, fimValor = 0;
   const std::string encoding = EncodingDeclarado(bytes, inicioValor, fimValor);
   std::string texto;
-  if (encoding.empty() || encoding == "UTF-8" || encoding == "UTF8" || encoding == "US-ASCII" ||
-      encoding == "ASCII") {
+  if (encoding.empty() || encoding == "UTF-8" || encoding == "UTF8") {
     texto.assign(bytes);
+  } else if (encoding == "US-ASCII" || encoding == "ASCII") {
+    // Plain ASCII is UTF-8 already; a server that sends more is read as UTF-8.
+    texto.assign(bytes.substr(0, inicioValor));
+    texto += "UTF-8";
+    texto.append(bytes.substr(fimValor));
   } else if (encoding == "ISO-8859-1" || encoding == "ISO8859-1" || encoding == "ISO_8859-1" ||
              encoding == "LATIN1" || encoding == "LATIN-1" || encoding == "L1" ||
              encoding == "WINDOWS-1252" || encoding == "CP1252") {
@@ -415,7 +445,7 @@ bool TLeitorXml::CarregarResposta(std::string_view bytes, std::string* erro) {
   } else {
     return recusar("Resposta em codificação não suportada: " + encoding);
   }
-  if (texto.size() > static_cast<size_t>(INT_MAX) || !Analisar(std::move(texto)))
+  if (texto.size() > static_cast<size_t>(INT_MAX) - kFolgaDoParser || !Analisar(std::move(texto)))
     return recusar("Resposta não é um XML válido");
   return true;
 }
@@ -423,36 +453,45 @@ bool TLeitorXml::CarregarResposta(std::string_view bytes, std::string* erro) {
 bool TLeitorXml::Analisar(std::string texto) {
   static std::once_flag iniciado;
   std::call_once(iniciado, [] { xmlInitParser(); });
-  ParserCtxtPtr ctxt(xmlNewParserCtxt());
+  // Setting a parser context up costs about as much as reading a small
+  // reply: each thread keeps one. Its dictionary of names grows with every
+  // new name read, so past a bound it starts afresh.
+  thread_local ParserCtxtPtr contexto;
+  if (contexto && contexto->dict && xmlDictSize(contexto->dict) > 16384) contexto.reset();
+  if (!contexto) contexto.reset(xmlNewParserCtxt());
+  xmlParserCtxt* ctxt = contexto.get();
   if (!ctxt) return false;
   auto dados = std::make_unique<Documento>();
+  // Blank space after the root is no part of the document, but it keeps the
+  // parser from asking for more input on every step near the end of a
+  // small text, which costs it a good share of the reading.
+  dados->tamanho = texto.size();
   dados->texto = std::move(texto);
-  const std::string& t = dados->texto;
-  // No network and no entity replaced; the text is UTF-8 whatever its
-  // declaration says. Large replies (a distribution of fifty documents)
-  // pass the parser's default limits.
+  dados->texto.append(kFolgaDoParser, ' ');
+  const std::string& lido = dados->texto;
+  const std::string_view t = std::string_view(lido).substr(0, dados->tamanho);
+  // No network and no entity replaced. The text is UTF-8 whatever its
+  // declaration says (a reply was made so before): no converter in the
+  // way. Large replies (a distribution of fifty documents) pass the
+  // parser's default limits.
   decltype(doc_) doc(xmlCtxtReadMemory(
-      ctxt.get(), t.data(), static_cast<int>(t.size()), nullptr, "UTF-8",
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
-  if (!doc || !ctxt->wellFormed || !ctxt->nsWellFormed || doc->intSubset || doc->extSubset ||
-      !xmlDocGetRootElement(doc.get()))
+      ctxt, lido.data(), static_cast<int>(lido.size()), nullptr, nullptr,
+      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE |
+          XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC));
+  const bool aceito = doc && ctxt->wellFormed && ctxt->nsWellFormed && !doc->intSubset &&
+                    !doc->extSubset && xmlDocGetRootElement(doc.get());
+  // Nothing of this text stays in the context; a parse cut short leaves
+  // state that the reset does not clear (the namespaces in scope where it
+  // stopped), so after a refused text the context goes.
+  xmlCtxtReset(ctxt);
+  if (!aceito) {
+    contexto.reset();
     return false;
+  }
   xmlNode* raiz = xmlDocGetRootElement(doc.get());
   dados->declaraNFe = DeclaraNFe(raiz);
   // Without the elements' places only the tree is written out.
-  if (!MarcarFaixas(t, raiz, dados->faixas)) {
-    dados->faixas.clear();
-    for (xmlNode* no = raiz; no;) {
-      if (no->type == XML_ELEMENT_NODE) no->_private = nullptr;
-      if (no->type == XML_ELEMENT_NODE && no->children) {
-        no = no->children;
-        continue;
-      }
-      while (no && no != raiz && !no->next) no = no->parent;
-      if (!no || no == raiz) break;
-      no = no->next;
-    }
-  }
+  MarcarFaixas(t, raiz, dados->faixas);
   doc->_private = dados.get();
   dados_ = std::move(dados);
   doc_ = std::move(doc);
@@ -473,6 +512,10 @@ std::vector<const xmlNode*> TLeitorXml::Elementos(const xmlNode* pai) {
   for (const xmlNode* f = pai->children; f; f = f->next)
     if (f->type == XML_ELEMENT_NODE) filhos.push_back(f);
   return filhos;
+}
+
+const xmlNode* TLeitorXml::Pai(const xmlNode* no) {
+  return no && no->parent && no->parent->type == XML_ELEMENT_NODE ? no->parent : nullptr;
 }
 
 std::string_view TLeitorXml::NomeLocal(const xmlNode* no) {
@@ -561,7 +604,7 @@ std::string TLeitorXml::Escrever(const xmlNode* no, std::string_view contexto) {
 
 std::string_view TLeitorXml::TextoDoDocumento(const xmlNode* no) {
   const Documento* d = DocumentoDe(no);
-  return d ? std::string_view(d->texto) : std::string_view();
+  return d ? std::string_view(d->texto).substr(0, d->tamanho) : std::string_view();
 }
 
 std::string TLeitorXml::EscaparTexto(std::string_view texto) {

@@ -63,6 +63,8 @@ class TLeitorXml {
                          std::string_view ns = kNamespaceNFe);
   // The child elements of pai, in order (comments, text and CDATA left out).
   static std::vector<const xmlNode*> Elementos(const xmlNode* pai);
+  // The element that holds it; null for the root.
+  static const xmlNode* Pai(const xmlNode* no);
   // The element's name without prefix, and its namespace as this program
   // reads it (the rule of Procurar); empty for null.
   static std::string_view NomeLocal(const xmlNode* no);
