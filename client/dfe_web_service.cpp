@@ -16,6 +16,7 @@
 #include "platform/ui_hooks.h"
 #include "platform/xml_text.h"
 #include "security/integrador.h"
+#include "security/ssl_types.h"
 #include "security/ssl_xml_sign_class.h"
 
 namespace nfe {
@@ -27,6 +28,9 @@ bool EhDoEnvelope(const xmlNode* no, std::string_view nome) {
   return TLeitorXml::EhElemento(no, nome, "http://www.w3.org/2003/05/soap-envelope") ||
          TLeitorXml::EhElemento(no, nome, "http://schemas.xmlsoap.org/soap/envelope/");
 }
+
+// What the transport takes by default is what the reply reader reads.
+static_assert(kTamanhoMaximoRespostaPadrao == kTamanhoMaximoResposta);
 
 constexpr const char* AtributosEnvelope =
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "

@@ -23,7 +23,8 @@ inline constexpr std::string_view kNamespaceNFe = "http://www.portalfiscal.inf.b
 inline constexpr std::string_view kNamespaceAssinatura = "http://www.w3.org/2000/09/xmldsig#";
 
 // The largest reply read: far above any real one (a distribution reply of
-// fifty documents is some 13 MB), small enough to refuse a runaway answer.
+// fifty documents is some 13 MB), small enough to refuse a runaway answer;
+// the transport takes no more by default.
 inline constexpr size_t kTamanhoMaximoResposta = 64u * 1024 * 1024;
 
 class TLeitorXml {
