@@ -301,8 +301,8 @@ void BM_EscreverElementoComPrefixos(benchmark::State& state) {
   std::string texto = "<env xmlns:a=\"urn:a\"><r xmlns=\"" + kNs + "\"><!-- c -->";
   for (int i = 0; i < state.range(0); ++i) {
     const std::string p = "p" + std::to_string(i);
-    texto += "<" + p + ":x xmlns:" + p + "=\"urn:" + p + "\" " + p + ":at=\"1\" a:b=\"2\"><y>t</y></" +
-             p + ":x>";
+    texto += "<" + p + ":x xmlns:" + p + "=\"urn:" + p + "\" " + p +
+             ":at=\"1\" a:b=\"2\"><y>t</y></" + p + ":x>";
   }
   texto += "</r></env>";
   TLeitorXml leitor;

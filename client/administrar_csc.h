@@ -12,8 +12,8 @@
 #include "model/event_codes.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
-#include "platform/object_list.h"
 #include "model/leitor_xml.h"
+#include "platform/object_list.h"
 
 namespace nfe {
 

@@ -7,9 +7,9 @@
 #include "model/codes.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "platform/date_time.h"
 #include "platform/object_list.h"
-#include "model/leitor_xml.h"
 
 namespace nfe {
 

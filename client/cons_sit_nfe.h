@@ -8,8 +8,8 @@
 #include "client/ret_evento_nfe.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
-#include "model/proc_nfe.h"
 #include "model/leitor_xml.h"
+#include "model/proc_nfe.h"
 
 namespace nfe {
 

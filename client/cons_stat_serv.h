@@ -7,8 +7,8 @@
 #include "model/document_codes.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
-#include "platform/date_time.h"
 #include "model/leitor_xml.h"
+#include "platform/date_time.h"
 
 namespace nfe {
 

@@ -159,9 +159,8 @@ TEST_F(WebServiceTest, ABigReplyIsReadAndOneAboveTheBoundIsRefusedByItsSize) {
 
   const std::string grande = Status().RetornoWS() + std::string(kTamanhoMaximoResposta, ' ');
   componente.OnTransmit = [&](const std::string&, const std::string&, const std::string&,
-                              const std::string&, std::string& resposta, int&, int&) {
-    resposta = grande;
-  };
+                              const std::string&, std::string& resposta, int&,
+                              int&) { resposta = grande; };
   const std::string msg = MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); });
   EXPECT_NE(msg.find("Erro ao obter resposta do webservice."), std::string::npos);
   EXPECT_NE(msg.find(std::to_string(grande.size()) + " bytes"), std::string::npos)

@@ -14,10 +14,10 @@
 #include "model/event_codes.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "platform/currency.h"
 #include "platform/date_time.h"
 #include "platform/object_list.h"
-#include "model/leitor_xml.h"
 
 namespace nfe {
 

@@ -6,9 +6,9 @@
 #include "model/codes.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "model/signature.h"
 #include "platform/date_time.h"
-#include "model/leitor_xml.h"
 
 namespace nfe {
 

@@ -260,8 +260,8 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
   std::string textoDosEventos;
   for (const xmlNode* evento : eventos) textoDosEventos += TLeitorXml::Escrever(evento);
   if (!eventos.empty())
-    FRetNFeDFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" +
-                 Fversao + "\">" + ConteudoDaTag(nota->XMLOriginal(), "nfeProc") +
+    FRetNFeDFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" + Fversao +
+                 "\">" + ConteudoDaTag(nota->XMLOriginal(), "nfeProc") +
                  "</procNFe><procEventoNFe versao=\"" + Fversao + "\">" + textoDosEventos +
                  "</procEventoNFe></NFeDFe>";
 

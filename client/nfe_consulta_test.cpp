@@ -259,8 +259,8 @@ TEST_F(ConsultaTest, AnEventOutsideTheReplysOwnEventsIsNeitherReadNorSaved) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    const std::string resposta = StringReplace(autorizada, "</retConsSitNFe>",
-                                               c.inserido + "</retConsSitNFe>");
+    const std::string resposta =
+        StringReplace(autorizada, "</retConsSitNFe>", c.inserido + "</retConsSitNFe>");
     componente.OnTransmit = [&](const std::string&, const std::string&, const std::string&,
                                 const std::string&, std::string& r, int& http, int&) {
       http = 200;

@@ -174,16 +174,14 @@ TEST_F(InutilizacaoTest, TheAuthoritysSignedReplyVerifiesInTheStoredDocument) {
   EXPECT_NE(proc.find("<ds:SignatureValue>"), std::string::npos) << proc;
   EXPECT_EQ(VerificarAssinaturaEm(proc, "infInut", "retInutNFe", &saida), 0) << saida << proc;
   EXPECT_EQ(ValidarComSchema(proc, "procInutNFe_v4.00.xsd", &saida), 0) << saida;
-  EXPECT_EQ(VerificarAssinaturaEm(Servico().RetWS(), "infInut", "retInutNFe", &saida), 0)
-      << saida;
+  EXPECT_EQ(VerificarAssinaturaEm(Servico().RetWS(), "infInut", "retInutNFe", &saida), 0) << saida;
   // The element is the authority's bytes, with only the declaration of its
   // namespace added where the envelope made it.
   const bool declara =
       assinado.substr(0, assinado.find('>')).find("xmlns=\"" + ns + "\"") != std::string::npos;
-  EXPECT_EQ(Servico().RetWS(),
-            declara ? assinado
-                    : StringReplace(assinado, "<retInutNFe ", "<retInutNFe xmlns=\"" + ns + "\" ",
-                                    false));
+  EXPECT_EQ(Servico().RetWS(), declara ? assinado
+                                       : StringReplace(assinado, "<retInutNFe ",
+                                                       "<retInutNFe xmlns=\"" + ns + "\" ", false));
 }
 
 }  // namespace

@@ -659,12 +659,11 @@ TEST_F(LoteAdulteradoTest, TheResultIsTheEnvelopesOwnWhateverItsFormAndNoCopyDec
                 resultado(d) + "</s:Body></s:Envelope>";
        },
        true},
-      {"CDATA", [&](auto& d, auto&) { return envelope(resultado("<![CDATA[" + d + "]]>")); },
-       true},
+      {"CDATA", [&](auto& d, auto&) { return envelope(resultado("<![CDATA[" + d + "]]>")); }, true},
       {"escaped", [&](auto& d, auto&) { return envelope(resultado(EscaparMarcacao(d))); }, true},
       {"no envelope", [&](auto& d, auto&) { return resultado(d); }, true},
-      {"result in capitals",
-       [&](auto& d, auto&) { return envelope(resultado(d, "NFERESULTMSG")); }, true},
+      {"result in capitals", [&](auto& d, auto&) { return envelope(resultado(d, "NFERESULTMSG")); },
+       true},
       {"commented copy before",
        [&](auto& d, auto& c) { return envelope("<!--" + resultado(c) + "-->" + resultado(d)); },
        true},
@@ -681,23 +680,19 @@ TEST_F(LoteAdulteradoTest, TheResultIsTheEnvelopesOwnWhateverItsFormAndNoCopyDec
       {"copy in the header",
        [&](auto& d, auto& c) { return envelope(resultado(d), "", resultado(c)); }, true},
       {"copy in capitals before",
-       [&](auto& d, auto& c) {
-         return envelope(resultado(c, "NFERESULTMSG") + resultado(d));
-       },
+       [&](auto& d, auto& c) { return envelope(resultado(c, "NFERESULTMSG") + resultado(d)); },
        false},
       {"copy in capitals after",
-       [&](auto& d, auto& c) {
-         return envelope(resultado(d) + resultado(c, "NfeResultMsg"));
-       },
+       [&](auto& d, auto& c) { return envelope(resultado(d) + resultado(c, "NfeResultMsg")); },
        false},
       {"two results", [&](auto& d, auto& c) { return envelope(resultado(c) + resultado(d)); },
        false},
-      {"a document beside the result",
-       [&](auto& d, auto& c) { return envelope(c + resultado(d)); }, false},
-      {"two documents in the result",
-       [&](auto& d, auto& c) { return envelope(resultado(c + d)); }, false},
-      {"undeclared prefix",
-       [&](auto& d, auto&) { return envelope(resultado(prefixar(d))); }, false},
+      {"a document beside the result", [&](auto& d, auto& c) { return envelope(c + resultado(d)); },
+       false},
+      {"two documents in the result", [&](auto& d, auto& c) { return envelope(resultado(c + d)); },
+       false},
+      {"undeclared prefix", [&](auto& d, auto&) { return envelope(resultado(prefixar(d))); },
+       false},
       // Without namespace where the reply names the NF-e's elsewhere: not
       // the NF-e's document.
       {"no namespace beside a declared one",
@@ -855,8 +850,7 @@ TEST_F(LoteAdulteradoTest, TheAuthoritysSignatureOfTheProtocolVerifiesInTheStore
   adulterar = [&](const std::string& r) {
     for (const std::string raiz : {"retEnviNFe", "retConsReciNFe"}) {
       const size_t inicio = r.find("<" + raiz);
-      if (inicio == std::string::npos || r.find("<protNFe", inicio) == std::string::npos)
-        continue;
+      if (inicio == std::string::npos || r.find("<protNFe", inicio) == std::string::npos) continue;
       const size_t fim = r.find("</" + raiz + ">") + raiz.size() + 3;
       std::string doc = r.substr(inicio, fim - inicio);
       const std::string id = TextoEntreMarcas(doc.substr(doc.find("<infProt")), "Id=\"", "\"");

@@ -6,8 +6,8 @@
 
 #include "model/codes.h"
 #include "model/leitor.h"
-#include "platform/date_time.h"
 #include "model/leitor_xml.h"
+#include "platform/date_time.h"
 
 namespace nfe {
 

@@ -1,7 +1,6 @@
 #include "model/leitor_xml.h"
 
 #include <libxml/parser.h>
-#include <libxml/dict.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -58,7 +57,7 @@ struct Faixa {
 
 struct TLeitorXml::Documento {
   bool declaraNFe = false;
-  std::string texto;  // the text parsed, and blank space after it
+  std::string texto;   // the text parsed, and blank space after it
   size_t tamanho = 0;  // of the text itself
   std::deque<Faixa> faixas;
 };
@@ -221,17 +220,32 @@ void AcrescentarEscapado(std::string& s, std::string_view texto, bool atributo) 
   for (size_t i = 0; i < texto.size(); ++i) {
     const char* ref = nullptr;
     switch (texto[i]) {
-      case '&': ref = "&amp;"; break;
-      case '<': ref = "&lt;"; break;
-      case '>': ref = "&gt;"; break;
+      case '&':
+        ref = "&amp;";
+        break;
+      case '<':
+        ref = "&lt;";
+        break;
+      case '>':
+        ref = "&gt;";
+        break;
       // A CR written plainly would be read back as a line feed.
-      case '\r': ref = "&#13;"; break;
+      case '\r':
+        ref = "&#13;";
+        break;
       // In an attribute, tabs and line breaks written plainly would be read
       // back as blanks.
-      case '"': ref = atributo ? "&quot;" : nullptr; break;
-      case '\t': ref = atributo ? "&#9;" : nullptr; break;
-      case '\n': ref = atributo ? "&#10;" : nullptr; break;
-      default: break;
+      case '"':
+        ref = atributo ? "&quot;" : nullptr;
+        break;
+      case '\t':
+        ref = atributo ? "&#9;" : nullptr;
+        break;
+      case '\n':
+        ref = atributo ? "&#10;" : nullptr;
+        break;
+      default:
+        break;
     }
     if (!ref) continue;
     s.append(texto.data() + inicio, i - inicio);
@@ -416,9 +430,8 @@ bool TLeitorXml::CarregarResposta(std::string_view bytes, std::string* erro) {
     return false;
   };
   if (bytes.size() > kTamanhoMaximoResposta)
-    return recusar("Resposta com " + std::to_string(bytes.size()) +
-                   " bytes, acima do limite de " + std::to_string(kTamanhoMaximoResposta) +
-                   " bytes");
+    return recusar("Resposta com " + std::to_string(bytes.size()) + " bytes, acima do limite de " +
+                   std::to_string(kTamanhoMaximoResposta) + " bytes");
   // A UTF-8 signature, and blank lines some servers send before the
   // declaration, are no part of the document.
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
@@ -441,7 +454,7 @@ bool TLeitorXml::CarregarResposta(std::string_view bytes, std::string* erro) {
     decl += "UTF-8";
     const std::string_view resto = bytes.substr(fimValor);
     texto = decl + (encoding == "WINDOWS-1252" || encoding == "CP1252" ? AnsiParaUtf8(resto)
-                                                                         : Latin1ParaUtf8(resto));
+                                                                       : Latin1ParaUtf8(resto));
   } else {
     return recusar("Resposta em codificação não suportada: " + encoding);
   }
@@ -474,12 +487,12 @@ bool TLeitorXml::Analisar(std::string texto) {
   // declaration says (a reply was made so before): no converter in the
   // way. Large replies (a distribution of fifty documents) pass the
   // parser's default limits.
-  decltype(doc_) doc(xmlCtxtReadMemory(
-      ctxt, lido.data(), static_cast<int>(lido.size()), nullptr, nullptr,
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE |
-          XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC));
+  decltype(doc_) doc(
+      xmlCtxtReadMemory(ctxt, lido.data(), static_cast<int>(lido.size()), nullptr, nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE |
+                            XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC));
   const bool aceito = doc && ctxt->wellFormed && ctxt->nsWellFormed && !doc->intSubset &&
-                    !doc->extSubset && xmlDocGetRootElement(doc.get());
+                      !doc->extSubset && xmlDocGetRootElement(doc.get());
   // Nothing of this text stays in the context; a parse cut short leaves
   // state that the reset does not clear (the namespaces in scope where it
   // stopped), so after a refused text the context goes.

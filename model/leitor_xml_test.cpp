@@ -104,11 +104,12 @@ TEST(TLeitorXml, AnElementTakenOutOfItsDocumentCarriesTheDeclarationsItUses) {
   const std::string ds = "http://www.w3.org/2000/09/xmldsig#";
   const std::string envelope =
       "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:xsi=\"urn:xsi\">"
-      "<env:Body><retInutNFe xmlns=\"" + ns + "\" xmlns:ds=\"" + ds +
+      "<env:Body><retInutNFe xmlns=\"" +
+      ns + "\" xmlns:ds=\"" + ds +
       "\" versao=\"4.00\"><infInut Id=\"ID1\"><cStat>102</cStat></infInut>"
       "<ds:Signature><ds:SignedInfo/></ds:Signature></retInutNFe>"
-      "<x xmlns=\"\"><y/></x><!-- c --><z xmlns=\"" + ns + "\"><!-- c --><ds:w xmlns:ds=\"" + ds +
-      "\"/></z></env:Body></env:Envelope>";
+      "<x xmlns=\"\"><y/></x><!-- c --><z xmlns=\"" +
+      ns + "\"><!-- c --><ds:w xmlns:ds=\"" + ds + "\"/></z></env:Body></env:Envelope>";
   TLeitorXml leitor;
   ASSERT_TRUE(leitor.Carregar(envelope));
   const xmlNode* ret = TLeitorXml::Procurar(leitor.Raiz(), "retInutNFe");
@@ -120,8 +121,9 @@ TEST(TLeitorXml, AnElementTakenOutOfItsDocumentCarriesTheDeclarationsItUses) {
     std::string contexto;
     std::string escrito;
   } casos[] = {
-      {ret, "", envelope.substr(envelope.find("<retInutNFe"), envelope.find("<x ") -
-                                                                   envelope.find("<retInutNFe"))},
+      {ret, "",
+       envelope.substr(envelope.find("<retInutNFe"),
+                       envelope.find("<x ") - envelope.find("<retInutNFe"))},
       {assinatura, "", "<ds:Signature xmlns:ds=\"" + ds + "\"><ds:SignedInfo/></ds:Signature>"},
       {TLeitorXml::Filho(ret, "infInut"), ns, "<infInut Id=\"ID1\"><cStat>102</cStat></infInut>"},
       {TLeitorXml::Filho(ret, "infInut"), "",

@@ -48,9 +48,9 @@ bool InfProtDoEsquema(const xmlNode* inf) {
   static constexpr struct {
     const char* nome;
     bool opcional;
-  } ordem[] = {{"tpAmb", false},  {"verAplic", false}, {"chNFe", false}, {"dhRecbto", false},
-               {"nProt", true},   {"digVal", true},    {"cStat", false}, {"xMotivo", false},
-               {"cMsg", true},    {"xMsg", true}};
+  } ordem[] = {{"tpAmb", false}, {"verAplic", false}, {"chNFe", false}, {"dhRecbto", false},
+               {"nProt", true},  {"digVal", true},    {"cStat", false}, {"xMotivo", false},
+               {"cMsg", true},   {"xMsg", true}};
   const std::vector<const xmlNode*> campos = X::Elementos(inf);
   size_t i = 0;
   for (const auto& c : ordem) {

@@ -87,11 +87,11 @@ int ServicosAutoridadeTest::VerificarAssinaturaDe(const std::string& xml,
 int ServicosAutoridadeTest::VerificarAssinaturaEm(const std::string& xml,
                                                   const std::string& elemento,
                                                   const std::string& pai, std::string* saida) {
-  return ConferirArquivo("xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:" +
-                             elemento + " --node-xpath \"//*[local-name()='" + pai +
-                             "']/*[local-name()='Signature']\" --trusted-pem " +
-                             CertificadosDeTeste().caPem,
-                         xml, saida);
+  return ConferirArquivo(
+      "xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:" + elemento +
+          " --node-xpath \"//*[local-name()='" + pai +
+          "']/*[local-name()='Signature']\" --trusted-pem " + CertificadosDeTeste().caPem,
+      xml, saida);
 }
 
 std::string ServicosAutoridadeTest::ModeloDeAssinatura(const std::string& id,
@@ -118,9 +118,9 @@ std::string ServicosAutoridadeTest::AssinarComModelo(const std::string& document
       pki.pasta + "/modelo_" + std::to_string(getpid()) + "_" + std::to_string(n++);
   GravarArquivoTeste(base + ".xml", documento);
   std::string saida;
-  const int r = Executar("xmlsec1 --sign --privkey-pem " + pki.a1.chavePem + "," +
-                             pki.a1.certPem + " --id-attr:Id http://www.portalfiscal.inf.br/nfe:" +
-                             elemento + " --output " + base + "-assinado.xml " + base + ".xml",
+  const int r = Executar("xmlsec1 --sign --privkey-pem " + pki.a1.chavePem + "," + pki.a1.certPem +
+                             " --id-attr:Id http://www.portalfiscal.inf.br/nfe:" + elemento +
+                             " --output " + base + "-assinado.xml " + base + ".xml",
                          &saida);
   std::string assinado = r == 0 ? LerArquivoTeste(base + "-assinado.xml") : std::string();
   std::filesystem::remove(base + ".xml");
