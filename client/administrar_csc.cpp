@@ -39,12 +39,15 @@ std::string TAdmCSCNFCe::ObterNomeArquivo() const {
 // --- reply -----------------------------------------------------------------------
 
 bool TRetAdmCSCNFCe::LerXml() {
+  TLeitorXml leitor;
+  return leitor.Carregar(FLeitor.Arquivo()) && LerXml(leitor.Raiz());
+}
+
+bool TRetAdmCSCNFCe::LerXml(const xmlNode* de) {
   try {
     using X = TLeitorXml;
     using T = TpcnTipoCampo;
-    X leitor;
-    if (!leitor.Carregar(FLeitor.Arquivo())) return false;
-    const xmlNode* r = X::Procurar(leitor.Raiz(), "retAdmCscNFCe");
+    const xmlNode* r = X::Procurar(de, "retAdmCscNFCe");
     if (!r) return false;
     Fversao = X::Atributo(r, "versao");
     bool ok = false;
@@ -101,8 +104,7 @@ bool TAdministrarCSCNFCe::TratarResposta() {
   FPRetWS = ExtrairRetorno({"cscNFCeResult", "nfeResultMsg"}, {"retAdmCscNFCe"});
   ExigirRetorno();
   TRetAdmCSCNFCe& r = *FretAdmCSCNFCe;
-  r.Leitor().SetArquivo(TextoDoRetorno());
-  r.LerXml();
+  r.LerXml(NoDoRetorno());
   FPMsg = r.xMotivo();
   return r.cStat() >= 150 && r.cStat() <= 153;
 }

@@ -12,6 +12,7 @@
 #include "model/event_codes.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "platform/object_list.h"
 
 namespace nfe {
@@ -46,6 +47,9 @@ class TRetAdmCSCNFCe {
   TLeitor& Leitor() { return FLeitor; }
   // Reads Leitor.Arquivo; False when it holds no retAdmCscNFCe.
   bool LerXml();
+  // The same from a reply already parsed: `de` is its document (or an
+  // element holding it), read where it stands.
+  bool LerXml(const xmlNode* de);
 
   const std::string& versao() const { return Fversao; }
   TpcnTipoAmbiente tpAmb() const { return FtpAmb; }

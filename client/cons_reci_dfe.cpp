@@ -27,12 +27,15 @@ bool TConsReciDFe::GerarXML() {
 std::string TConsReciDFe::ObterNomeArquivo() const { return SoDigitos(FnRec) + "-ped-rec.xml"; }
 
 bool TRetConsReciDFe::LerXML() {
+  TLeitorXml leitor;
+  return leitor.Carregar(FLeitor.Arquivo()) && LerXML(leitor.Raiz());
+}
+
+bool TRetConsReciDFe::LerXML(const xmlNode* de) {
   try {
     using X = TLeitorXml;
     using T = TpcnTipoCampo;
-    TLeitorXml leitor;
-    if (!leitor.Carregar(FLeitor.Arquivo())) return false;
-    const xmlNode* r = X::Procurar(leitor.Raiz(), "retConsReci" + FtagGrupoMsg);
+    const xmlNode* r = X::Procurar(de, "retConsReci" + FtagGrupoMsg);
     if (!r) return false;
     Fversao = X::Atributo(r, "versao");
     bool ok = false;

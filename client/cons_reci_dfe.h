@@ -7,6 +7,7 @@
 #include "model/codes.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "platform/date_time.h"
 #include "platform/object_list.h"
 
@@ -68,6 +69,9 @@ class TRetConsReciDFe {
   TLeitor& Leitor() { return FLeitor; }
   // Reads Leitor.Arquivo; False when it holds no readable answer.
   bool LerXML();
+  // The same from a reply already parsed: `de` is its document (or an
+  // element holding it), read where it stands.
+  bool LerXML(const xmlNode* de);
 
   const std::string& versao() const { return Fversao; }
   TpcnTipoAmbiente tpAmb() const { return FtpAmb; }

@@ -54,12 +54,23 @@ bool TConsSitNFe::GerarXML() {
 std::string TConsSitNFe::ObterNomeArquivo() const { return SoDigitos(chNFe) + "-ped-sit.xml"; }
 
 bool TRetConsSitNFe::LerXml() {
+  TLeitorXml leitor;
+  if (!leitor.Carregar(Leitor.Arquivo())) {
+    MotivoSemAutorizacao.clear();
+    return false;
+  }
+  return LerXml(leitor.Raiz());
+}
+
+bool TRetConsSitNFe::LerXml(const xmlNode* de) {
   MotivoSemAutorizacao.clear();
   try {
     using X = TLeitorXml;
-    TLeitorXml leitor;
-    if (!leitor.Carregar(Leitor.Arquivo())) return false;
-    const xmlNode* r = X::Procurar(leitor.Raiz(), "retConsSitNFe");
+    // A synchronous authorisation answers with its batch's reply document,
+    // read here as it stands.
+    const xmlNode* r = X::EhElemento(de, "retEnviNFe") || X::EhElemento(de, "retConsReciNFe")
+                           ? de
+                           : X::Procurar(de, "retConsSitNFe");
     if (!r) return false;
     bool ok = false;
     versao = X::Atributo(r, "versao");
@@ -124,11 +135,9 @@ bool TRetConsSitNFe::LerXml() {
 
     procEventoNFe = std::make_unique<TRetEventoNFeCollection>();
     for (const xmlNode* no : X::Filhos(r, "procEventoNFe")) {
-      const std::string evento = X::Escrever(no);
       TRetEventoNFe& e = procEventoNFe->New().RetEventoNFe;
-      e.Leitor.SetArquivo(evento);
-      e.XML = evento;
-      e.LerXml();
+      e.XML = X::Escrever(no);
+      e.LerXml(no);
     }
     return true;
   } catch (const std::exception&) {

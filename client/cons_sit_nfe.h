@@ -8,6 +8,7 @@
 #include "client/ret_evento_nfe.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "model/proc_nfe.h"
 
 namespace nfe {
@@ -67,6 +68,9 @@ class TRetConsSitNFe {
   std::string MotivoSemAutorizacao;
 
   bool LerXml();
+  // The same from a reply already parsed: `de` is its document (or an
+  // element holding it), read where it stands.
+  bool LerXml(const xmlNode* de);
 };
 
 }  // namespace nfe

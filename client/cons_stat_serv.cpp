@@ -27,14 +27,17 @@ std::string TConsStatServ::ObterNomeArquivo() const {
 }
 
 bool TRetConsStatServ::LerXml() {
+  TLeitorXml leitor;
+  return leitor.Carregar(FLeitor.Arquivo()) && LerXml(leitor.Raiz());
+}
+
+bool TRetConsStatServ::LerXml(const xmlNode* de) {
   // Read into a copy, so a reply that fails half-way changes nothing.
   TRetConsStatServ lido(*this);
   try {
     using X = TLeitorXml;
     using T = TpcnTipoCampo;
-    X leitor;
-    if (!leitor.Carregar(FLeitor.Arquivo())) return false;
-    const xmlNode* r = X::Procurar(leitor.Raiz(), "retConsStatServ" + FtagGrupoMsg);
+    const xmlNode* r = X::Procurar(de, "retConsStatServ" + FtagGrupoMsg);
     if (!r) return false;
     lido.Fversao = X::Atributo(r, "versao");
     bool ok = false;

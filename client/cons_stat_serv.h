@@ -7,6 +7,7 @@
 #include "model/document_codes.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "platform/date_time.h"
 
 namespace nfe {
@@ -48,6 +49,9 @@ class TRetConsStatServ {
   // Reads Leitor.Arquivo; False, with every field as it was, when it holds
   // no readable answer.
   bool LerXml();
+  // The same from a reply already parsed: `de` is its document (or an
+  // element holding it), read where it stands.
+  bool LerXml(const xmlNode* de);
 
   const std::string& versao() const { return Fversao; }
   TpcnTipoAmbiente tpAmb() const { return FtpAmb; }

@@ -42,12 +42,15 @@ void TRetConsCad::LerCNPJCPF(const xmlNode* grupo, std::string& CNPJ, std::strin
 }
 
 bool TRetConsCad::LerXML() {
+  TLeitorXml leitor;
+  return leitor.Carregar(FLeitor.Arquivo()) && LerXML(leitor.Raiz());
+}
+
+bool TRetConsCad::LerXML(const xmlNode* de) {
   try {
     using X = TLeitorXml;
     using T = TpcnTipoCampo;
-    X leitor;
-    if (!leitor.Carregar(FLeitor.Arquivo())) return false;
-    const xmlNode* r = X::Procurar(leitor.Raiz(), "retConsCad");
+    const xmlNode* r = X::Procurar(de, "retConsCad");
     const xmlNode* cons = X::Filho(r, "infCons");
     if (!cons) return false;
     Fversao = X::Atributo(r, "versao");
@@ -203,8 +206,7 @@ bool TNFeConsultaCadastro::TratarResposta() {
                            {"retConsCad"});
   ExigirRetorno();
 
-  FRetConsCad->Leitor().SetArquivo(TextoDoRetorno());
-  FRetConsCad->LerXML();
+  FRetConsCad->LerXML(NoDoRetorno());
   Fversao = FRetConsCad->versao();
   FverAplic = FRetConsCad->verAplic();
   FcStat = FRetConsCad->cStat();

@@ -50,6 +50,9 @@ class TRetConsCad {
   TLeitor& Leitor() { return FLeitor; }
   // Reads Leitor.Arquivo; False when it holds no infCons or cannot be read.
   bool LerXML();
+  // The same from a reply already parsed: `de` is its document (or an
+  // element holding it), read where it stands.
+  bool LerXML(const xmlNode* de);
 
   const std::string& versao() const { return Fversao; }
   const std::string& verAplic() const { return FverAplic; }

@@ -16,6 +16,7 @@
 #include "platform/ui_hooks.h"
 #include "platform/xml_text.h"
 #include "security/integrador.h"
+#include "security/ssl_types.h"
 #include "security/ssl_xml_sign_class.h"
 
 namespace nfe {
@@ -27,6 +28,9 @@ bool EhDoEnvelope(const xmlNode* no, std::string_view nome) {
   return TLeitorXml::EhElemento(no, nome, "http://www.w3.org/2003/05/soap-envelope") ||
          TLeitorXml::EhElemento(no, nome, "http://schemas.xmlsoap.org/soap/envelope/");
 }
+
+// What the transport takes by default is what the reply reader reads.
+static_assert(kTamanhoMaximoRespostaPadrao == kTamanhoMaximoResposta);
 
 constexpr const char* AtributosEnvelope =
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
@@ -282,10 +286,13 @@ void TDFeWebService::ExigirRetorno() {
 }
 
 std::string TDFeWebService::ExtrairRetorno(const std::vector<std::string>& Resultados,
-                                           const std::vector<std::string>& Raizes) const {
+                                           const std::vector<std::string>& Raizes) {
   using X = TLeitorXml;
-  X leitor;
-  if (!leitor.Carregar(FPRetornoWS)) return "";
+  FNoRetorno = nullptr;
+  FErroRetorno.clear();
+  FLeitorInterno = X();
+  X& leitor = FLeitorRetorno;
+  if (!leitor.CarregarResposta(FPRetornoWS, &FErroRetorno)) return "";
   // The reply's elements: those of the envelope's one Body, or the document
   // itself when the transport handed the message over without envelope.
   const xmlNode* raiz = leitor.Raiz();
@@ -322,33 +329,41 @@ std::string TDFeWebService::ExtrairRetorno(const std::vector<std::string>& Resul
   if (elementos.size() != 1) return "";
   const xmlNode* achado = elementos[0];
   const std::string_view nome = X::NomeLocal(achado);
+  // The reply document is the NF-e's: one without namespace where the reply
+  // names the NF-e's elsewhere (xmlns="") is another.
+  auto documento = [&](const xmlNode* no) -> std::string {
+    if (X::Namespace(no) != kNamespaceNFe) return "";
+    FNoRetorno = no;
+    return X::Escrever(no, "");
+  };
   for (const std::string& r : Raizes)
     if (SameText(nome, r)) {
       // A document is known by its exact name in the NF-e namespace.
-      if (nome != r || X::Namespace(achado) != kNamespaceNFe) return "";
-      return X::Escrever(achado, "");
+      if (nome != r) return "";
+      return documento(achado);
     }
 
   // The result holds the reply document as an element, or as text (escaped
   // or in CDATA) that is a document of its own.
   const std::vector<const xmlNode*> documentos = X::Elementos(achado);
   if (documentos.size() > 1) return "";
-  if (documentos.size() == 1) return X::Escrever(documentos[0], "");
+  if (documentos.size() == 1) return documento(documentos[0]);
   std::string texto = Trim(X::Conteudo(achado));
-  X interno;
-  if (interno.Carregar(texto)) return X::Escrever(interno.Raiz(), "");
-  // Not XML as it stands: the readers try it with its entities decoded.
+  if (FLeitorInterno.Carregar(texto)) return documento(FLeitorInterno.Raiz());
+  // Not XML as it stands (a message escaped twice, or with entities XML does
+  // not know): it is read with its entities decoded, and kept as it came.
+  if (FLeitorInterno.Carregar(ConverterEntidadesXml(texto, true, true)))
+    documento(FLeitorInterno.Raiz());
   return texto;
-}
-
-std::string TDFeWebService::TextoDoRetorno() const {
-  if (TLeitorXml().Carregar(FPRetWS)) return FPRetWS;
-  return ConverterEntidadesXml(FPRetWS, true, true);
 }
 
 void TDFeWebService::RespostaIlegivel() {
   std::string texto = "Erro ao obter resposta do webservice.";
-  if (!FPRetornoWS.empty()) texto += "\r\n" + FPRetornoWS;
+  // A reply over the bound is named by its size, not repeated whole.
+  if (FPRetornoWS.size() > kTamanhoMaximoResposta)
+    texto += "\r\n" + FErroRetorno;
+  else if (!FPRetornoWS.empty())
+    texto += "\r\n" + FPRetornoWS;
   throw RUROdUZiZarivadev(texto);
 }
 

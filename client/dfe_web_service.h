@@ -13,6 +13,7 @@
 #include "client/configuracoes.h"
 #include "model/document_codes.h"
 #include "model/layout_codes.h"
+#include "model/leitor_xml.h"
 #include "platform/date_time.h"
 
 namespace nfe {
@@ -94,12 +95,16 @@ class TDFeWebService {
   // reply document itself (one of Raizes, in the NF-e namespace). Comments
   // and CDATA sections are never that element. The message is the result's
   // reply document (its one element, or its text when that is a document
-  // of its own, escaped or in CDATA), written again from the tree: elements
-  // unprefixed, each namespace declared where it changes, comments left
-  // out. "" when the reply is not well-formed, when the Body holds none or
-  // two such elements, or when the result holds two documents.
+  // of its own, escaped or in CDATA), as the authority wrote it (with the
+  // declarations it uses from the envelope), and NoDoRetorno is that
+  // document in the parsed reply, for the readers. "" when the reply cannot
+  // be read, when the Body holds none or two such elements, when the result
+  // holds two documents, or when its document is not of the NF-e namespace.
   std::string ExtrairRetorno(const std::vector<std::string>& Resultados,
-                             const std::vector<std::string>& Raizes) const;
+                             const std::vector<std::string>& Raizes);
+  // The reply document found by ExtrairRetorno, parsed once; null when
+  // there is none (or it was text that is no XML as it stands).
+  const xmlNode* NoDoRetorno() const { return FNoRetorno; }
   virtual std::string RaizServicoWsdl();
   virtual void AssinarDadosMsg(const std::string& ConteudoXML, const std::string& docElement,
                                const std::string& infElement, const std::string& MsgErro,
@@ -115,12 +120,9 @@ class TDFeWebService {
   // Start of the saved files' names: the moment the call started.
   virtual std::string PrefixoDosArquivos();
 
-  // The reply message (RetWS) for the readers of XML: as it came when it is
-  // XML, else with its entities decoded (a message sent escaped, or with
-  // entities XML does not know).
-  std::string TextoDoRetorno() const;
   // A reply message was found but cannot be read: raised like a missing one,
-  // with the raw reply, so the call never passes for answered.
+  // with the raw reply (or why it was not read), so the call never passes
+  // for answered.
   [[noreturn]] void RespostaIlegivel();
 
   TVEVuDFe& Owner() const { return *FPDFeOwner; }
@@ -154,6 +156,12 @@ class TDFeWebService {
   void Transmitir();
 
   TDateTime FInicioChamada = 0;
+  // The reply as parsed, and the document inside it when the result carried
+  // it as text; FNoRetorno points into one of them.
+  TLeitorXml FLeitorRetorno;
+  TLeitorXml FLeitorInterno;
+  const xmlNode* FNoRetorno = nullptr;
+  std::string FErroRetorno;
   bool FPTransmitido = false;
   bool FPSemConexao = false;
 };

@@ -149,6 +149,25 @@ TEST_F(WebServiceTest, AReplyDocumentStraightInTheBodyIsReadLikeOneInTheResultEl
             std::string::npos);
 }
 
+// A reply far larger than any real one is read whole; one above the bound
+// is refused, named by its size and not repeated.
+TEST_F(WebServiceTest, ABigReplyIsReadAndOneAboveTheBoundIsRefusedByItsSize) {
+  autoridade.Options().xObs = std::string(11u << 20, 'x');
+  ASSERT_TRUE(Status().Executar()) << Status().Msg();
+  EXPECT_EQ(Status().cStat(), 107);
+  EXPECT_EQ(Status().xObs().size(), 11u << 20);
+
+  const std::string grande = Status().RetornoWS() + std::string(kTamanhoMaximoResposta, ' ');
+  componente.OnTransmit = [&](const std::string&, const std::string&, const std::string&,
+                              const std::string&, std::string& resposta, int&,
+                              int&) { resposta = grande; };
+  const std::string msg = MensagemDe<RUROdUZiZarivadev>([&] { Status().Executar(); });
+  EXPECT_NE(msg.find("Erro ao obter resposta do webservice."), std::string::npos);
+  EXPECT_NE(msg.find(std::to_string(grande.size()) + " bytes"), std::string::npos)
+      << msg.substr(0, 300);
+  EXPECT_LT(msg.size(), 1000u);
+}
+
 TEST_F(WebServiceTest, TransportFailuresReachTheCallerUnchangedInsideTheServiceError) {
   TPortaFechada fechada;
   EscreverArquivoServicos({"[NFCe_SP_H]", "NfeStatusServico_4.00=" + fechada.Url()});

@@ -120,13 +120,21 @@ bool TRetDistDFeInt::LerXMLFromFile(const std::string& CaminhoArquivo) {
 }
 
 bool TRetDistDFeInt::LerXml() {
+  FXML = FLeitor.Arquivo();
+  TLeitorXml leitor;
+  if (!leitor.Carregar(FXML)) return false;
+  const bool lido = LerXml(leitor.Raiz());
+  FXML = FLeitor.Arquivo();
+  return lido;
+}
+
+bool TRetDistDFeInt::LerXml(const xmlNode* de) {
   using X = TLeitorXml;
   using T = TpcnTipoCampo;
-  FXML = FLeitor.Arquivo();
-  X leitor;
-  if (!leitor.Carregar(FXML)) return false;
-  const xmlNode* r = X::Procurar(leitor.Raiz(), "retDistDFeInt");
+  const xmlNode* r = X::Procurar(de, "retDistDFeInt");
   if (!r) return false;
+  // The reply as the authority wrote it.
+  FXML = X::Escrever(r, "");
   Fversao = X::Atributo(r, "versao");
   bool ok = false;
   FtpAmb = CodeToTipoAmbiente(X::Texto(r, "tpAmb"), ok);
@@ -388,8 +396,12 @@ bool TDistribuicaoDFe::TratarResposta() {
 
   // Read once: every text field is decoded as it is read, and the
   // documents, unpacked once, are saved from the same reading.
-  FretDistDFeInt->Leitor().SetArquivo(FPRetWS);
-  FretDistDFeInt->LerXml();
+  if (NoDoRetorno()) {
+    FretDistDFeInt->LerXml(NoDoRetorno());
+  } else {
+    FretDistDFeInt->Leitor().SetArquivo(FPRetWS);
+    FretDistDFeInt->LerXml();
+  }
   SalvarDocumentos();
   for (const TdocZipCollectionItem& item : FretDistDFeInt->docZip())
     if (!item.Erro.empty()) FazerLog(item.Erro, false);

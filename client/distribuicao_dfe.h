@@ -14,6 +14,7 @@
 #include "model/event_codes.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "platform/currency.h"
 #include "platform/date_time.h"
 #include "platform/object_list.h"
@@ -165,6 +166,9 @@ class TRetDistDFeInt {
   // Reads Leitor.Arquivo; False when it holds no retDistDFeInt. A schema
   // name that is no known kind raises.
   bool LerXml();
+  // The same from a reply already parsed: `de` is its document (or an
+  // element holding it), read where it stands.
+  bool LerXml(const xmlNode* de);
   bool LerXMLFromFile(const std::string& CaminhoArquivo);
 
   const std::string& versao() const { return Fversao; }

@@ -14,6 +14,7 @@
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/xml_text.h"
 
 namespace nfe {
 namespace {
@@ -354,6 +355,57 @@ TEST(RetDistDFeIntTest, UnknownSchemaFailsTheWholeReading) {
   TRetDistDFeInt vazio("NFe");
   vazio.Leitor().SetArquivo("<outro/>");
   EXPECT_FALSE(vazio.LerXml());
+}
+
+// A full reply of fifty documents that hardly pack, some 12.7 MB, as the
+// elements of the result or as its escaped text: read whole, every document
+// kept.
+TEST_F(DistribuicaoDFeTest, AReplyOfTwelveMegabytesIsReadWhole) {
+  std::string docs;
+  uint64_t semente = 0x9E3779B97F4A7C15ull;
+  for (int n = 1; n <= 50; ++n) {
+    std::string ruido(190 * 1024, ' ');
+    for (char& c : ruido) {
+      semente ^= semente << 13;
+      semente ^= semente >> 7;
+      semente ^= semente << 17;
+      c = static_cast<char>(semente & 0xFF);
+    }
+    const std::string resumo = StringReplace(ResNFe(Chave(n)), "</resNFe>",
+                                             "<!-- " + CodificarBase64(ruido) + " --></resNFe>");
+    docs += "<docZip NSU=\"" + InteiroComZeros(n, 15) + "\" schema=\"resNFe_v1.01.xsd\">" +
+            CodificarBase64(CompactarGZip(resumo)) + "</docZip>";
+  }
+  const std::string documento =
+      "<retDistDFeInt " + kNs +
+      " versao=\"1.01\"><tpAmb>2</tpAmb><verAplic>AN_1.0</verAplic><cStat>138</cStat>"
+      "<xMotivo>Documento(s) localizado(s)</xMotivo><dhResp>2026-12-12T10:00:00-03:00</dhResp>"
+      "<ultNSU>000000000000050</ultNSU><maxNSU>000000000000050</maxNSU><loteDistDFeInt>" +
+      docs + "</loteDistDFeInt></retDistDFeInt>";
+  for (bool escapado : {false, true}) {
+    SCOPED_TRACE(escapado ? "escaped" : "elements");
+    const std::string resposta =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+        "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+        "<nfeDistDFeInteresseResponse xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/"
+        "NFeDistribuicaoDFe\"><nfeDistDFeInteresseResult>" +
+        (escapado ? EscaparMarcacao(documento) : documento) +
+        "</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse></soap:Body></soap:Envelope>";
+    ASSERT_GT(resposta.size(), 12u << 20);
+    componente.OnTransmit = [&](const std::string&, const std::string&, const std::string&,
+                                const std::string&, std::string& r, int& http, int&) {
+      http = 200;
+      r = resposta;
+    };
+    Pedir("", "", "");
+    ASSERT_TRUE(Dist().Executar()) << Dist().Msg();
+    EXPECT_EQ(Dist().retDistDFeInt().cStat(), 138);
+    TdocZipCollection& lidos = Dist().retDistDFeInt().docZip();
+    ASSERT_EQ(lidos.Count(), 50);
+    for (int i = 0; i < lidos.Count(); ++i) EXPECT_EQ(lidos[i].Erro, "") << i;
+    EXPECT_EQ(lidos[49].resDFe.chDFe, Chave(50));
+    EXPECT_EQ(Dist().RetWS(), documento);
+  }
 }
 
 }  // namespace

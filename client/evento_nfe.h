@@ -73,6 +73,8 @@ class TRetInfEvento {
   std::string nProt;
   TRetchNFePendCollection chNFePend;
   std::string XML;  // the processed event document, empty when not registered
+  // The retEvento element as the authority wrote it, its signature included.
+  std::string XMLretEvento;
 };
 
 class TDetEvento {

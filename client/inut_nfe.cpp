@@ -123,16 +123,19 @@ bool TinutNFe::LerXMLFromString(const std::string& AXML) {
 }
 
 bool TRetInutNFe::LerXml() {
+  TLeitorXml leitor;
+  return leitor.Carregar(Leitor.Arquivo()) && LerXml(leitor.Raiz());
+}
+
+bool TRetInutNFe::LerXml(const xmlNode* de) {
   try {
     using X = TLeitorXml;
-    TLeitorXml leitor;
-    if (!leitor.Carregar(Leitor.Arquivo())) return false;
     bool ok = false;
-    if (const xmlNode* pedido = X::Procurar(leitor.Raiz(), "inutNFe"))
+    if (const xmlNode* pedido = X::Procurar(de, "inutNFe"))
       Id = X::Atributo(X::Filho(pedido, "infInut"), "Id");
     // The reply, or a stored request with its reply after it.
-    const xmlNode* ret = X::Procurar(leitor.Raiz(), "retInutNFe");
-    const xmlNode* inf = ret ? X::Filho(ret, "infInut") : X::Procurar(leitor.Raiz(), "infInut");
+    const xmlNode* ret = X::Procurar(de, "retInutNFe");
+    const xmlNode* inf = ret ? X::Filho(ret, "infInut") : X::Procurar(de, "infInut");
     if (!ret && !inf) return false;
     XMLRetorno = X::Escrever(ret);
     versao = X::Atributo(ret ? ret : inf, "versao");
@@ -151,7 +154,7 @@ bool TRetInutNFe::LerXml() {
     dhRecbto = X::Campo(inf, T::tcDatHor, "dhRecbto").AsDateTime();
     nProt = X::Campo(inf, T::tcStr, "nProt").AsString();
     // The justification is the request's (the first infInut of the text).
-    if (const xmlNode* pedido = X::Procurar(leitor.Raiz(), "infInut"))
+    if (const xmlNode* pedido = X::Procurar(de, "infInut"))
       xJust = X::Campo(pedido, T::tcStr, "xJust").AsString();
     return true;
   } catch (const std::exception&) {

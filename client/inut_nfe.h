@@ -6,6 +6,7 @@
 #include "model/codes.h"
 #include "model/gerador.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "model/signature.h"
 #include "platform/date_time.h"
 
@@ -33,6 +34,9 @@ class TRetInutNFe {
   std::string XMLRetorno;  // the retInutNFe element as read, for the stored document
 
   bool LerXml();
+  // The same from a reply already parsed: `de` is its document (or an
+  // element holding it), read where it stands.
+  bool LerXml(const xmlNode* de);
 };
 
 class TinutNFe {

@@ -106,11 +106,8 @@ void TNFeConsulta::PrepararIntegrador() {
                                                      TpcnTipoAmbiente::taHomologacao);
 }
 
-std::string TNFeConsulta::TextoDosEventos() const {
-  const size_t inicio = FPRetWS.find("<procEventoNFe");
-  if (inicio == std::string::npos) return "";
-  const size_t fim = FPRetWS.find("</retConsSitNFe", inicio);
-  return FPRetWS.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
+std::vector<const xmlNode*> TNFeConsulta::EventosDoRetorno() const {
+  return TLeitorXml::Filhos(TLeitorXml::Procurar(NoDoRetorno(), "retConsSitNFe"), "procEventoNFe");
 }
 
 bool TNFeConsulta::TratarResposta() {
@@ -119,8 +116,7 @@ bool TNFeConsulta::TratarResposta() {
   ExigirRetorno();
 
   TRetConsSitNFe retorno;
-  retorno.Leitor.SetArquivo(TextoDoRetorno());
-  if (!retorno.LerXml()) RespostaIlegivel();
+  if (!retorno.LerXml(NoDoRetorno())) RespostaIlegivel();
 
   // The situation of another invoice must never be taken for this one's.
   for (const std::string& chave : {retorno.chNfe, retorno.protNFe.chNFe})
@@ -196,9 +192,8 @@ bool TNFeConsulta::TratarResposta() {
 
   if (FNotasFiscais->Count() > 0) {
     AtualizarNota(retorno);
-  } else if (FExtrairEventos && FPConfiguracoes->Arquivos().Salvar() &&
-             !ConteudoDaTag(FPRetWS, "procEventoNFe", false, true, true).empty()) {
-    GravarEventosExtraidos(TextoDosEventos());
+  } else if (FExtrairEventos && FPConfiguracoes->Arquivos().Salvar()) {
+    GravarEventosExtraidos(EventosDoRetorno());
   }
   return resultado;
 }
@@ -241,7 +236,7 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
     // nothing of the invoice, its text or its file.
     TProcNFe proc;
     proc.XML_NFe = XmlSemDeclaracao(nota->XMLOriginal());
-    proc.XML_prot = StringReplace(retorno.XMLprotNFe, "'", "\"");
+    proc.XML_prot = retorno.XMLprotNFe;
     proc.Versao = rp.Versao.empty() ? FPVersaoServico : rp.Versao;
     AplicarOpcoesGerador(proc.Gerador);
     if (!proc.GerarXML())
@@ -264,11 +259,13 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
   }
 
   FRetNFeDFe.clear();
-  const std::string eventos = TextoDosEventos();
-  if (!ConteudoDaTag(FPRetWS, "procEventoNFe", false, true, true).empty())
-    FRetNFeDFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" +
-                 Fversao + "\">" + ConteudoDaTag(nota->XMLOriginal(), "nfeProc") +
-                 "</procNFe><procEventoNFe versao=\"" + Fversao + "\">" + eventos +
+  const std::vector<const xmlNode*> eventos = EventosDoRetorno();
+  std::string textoDosEventos;
+  for (const xmlNode* evento : eventos) textoDosEventos += TLeitorXml::Escrever(evento);
+  if (!eventos.empty())
+    FRetNFeDFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" + Fversao +
+                 "\">" + ConteudoDaTag(nota->XMLOriginal(), "nfeProc") +
+                 "</procNFe><procEventoNFe versao=\"" + Fversao + "\">" + textoDosEventos +
                  "</procEventoNFe></NFeDFe>";
 
   TArquivosConfNFe& arquivos = FPConfiguracoesNFe->Arquivos();
@@ -286,33 +283,22 @@ void TNFeConsulta::AtualizarNota(const TRetConsSitNFe& retorno) {
   if (FExtrairEventos) GravarEventosExtraidos(eventos);
 }
 
-void TNFeConsulta::GravarEventosExtraidos(const std::string& eventos) {
-  const std::string abre = "<procEventoNFe";
-  const std::string fecha = "</procEventoNFe>";
-  size_t p = eventos.find(abre);
-  while (p != std::string::npos) {
-    const size_t fim = eventos.find(fecha, p);
-    if (fim == std::string::npos) break;
-    const std::string elemento = eventos.substr(p, fim + fecha.size() - p);
-    p = eventos.find(abre, fim + fecha.size());
-
-    // The event document keeps its own layout version: the query's would
-    // make it invalid.
-    std::string versaoEvento = TextoEntreMarcas(elemento, "versao=\"", "\"");
-    if (versaoEvento.empty()) versaoEvento = Fversao;
-    const std::string documento = "<procEventoNFe versao=\"" + versaoEvento + "\" xmlns=\"" +
-                                  Owner().GetNameSpaceURI() + "\">" +
-                                  ConteudoDaTag(elemento, "procEventoNFe") + "</procEventoNFe>";
+void TNFeConsulta::GravarEventosExtraidos(const std::vector<const xmlNode*>& eventos) {
+  using X = TLeitorXml;
+  for (const xmlNode* evento : eventos) {
+    // The event document as the authority wrote it (its own layout version
+    // and signatures), standing on its own.
+    const std::string documento = X::Escrever(evento, "");
+    const xmlNode* inf = X::Filho(X::Filho(evento, "evento"), "infEvento");
     // The event's identifier names the file; it comes from the reply, so
     // anything but its digits would let the reply choose where the file goes.
-    std::string nome;
-    const size_t id = elemento.find("Id=");
-    if (id != std::string::npos) nome = elemento.substr(id + 6, 52);
+    const std::string id = X::Atributo(inf, "Id");
+    std::string nome = id.size() > 2 ? id.substr(2, 52) : std::string();
     if (nome.size() != 52 || !EhSoDigitos(nome)) nome = FormatDateTime("yyyymmddhhnnss", Now());
     bool ok = false;
-    const TpcnTpEvento tipo = CodeToTpEventoNFe(ConteudoDaTag(elemento, "tpEvento"), ok);
-    const std::string pasta = ComBarraFinal(FPConfiguracoesNFe->Arquivos().GetPathEvento(
-        tipo, ConteudoDaTag(elemento, "CNPJ"), "", 0));
+    const TpcnTpEvento tipo = CodeToTpEventoNFe(X::Texto(inf, "tpEvento"), ok);
+    const std::string pasta = ComBarraFinal(
+        FPConfiguracoesNFe->Arquivos().GetPathEvento(tipo, X::Texto(inf, "CNPJ"), "", 0));
     Owner().Gravar(nome + "-procEventoNFe.xml", documento, pasta, true);
   }
 }

@@ -5,6 +5,7 @@
 // processed document is rebuilt and saved.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/cons_sit_nfe.h"
 #include "client/dfe_web_service.h"
@@ -56,8 +57,10 @@ class TNFeConsulta : public TNFeWebService {
 
  private:
   void AtualizarNota(const TRetConsSitNFe& retorno);
-  void GravarEventosExtraidos(const std::string& eventos);
-  std::string TextoDosEventos() const;
+  // The processed events of the reply: the procEventoNFe elements of its
+  // retConsSitNFe, as the parsed reply has them.
+  std::vector<const xmlNode*> EventosDoRetorno() const;
+  void GravarEventosExtraidos(const std::vector<const xmlNode*>& eventos);
 
   std::string FNFeChave;
   bool FExtrairEventos = false;

@@ -10,6 +10,7 @@
 #include "formats/testing/nfe_fixtures_full.h"
 #include "model/access_key.h"
 #include "platform/exceptions.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
 #include "security/testing/test_certificates.h"
@@ -225,6 +226,54 @@ TEST_F(ConsultaTest, KeyIsCheckedWhenSetAndAReplyForAnotherKeyIsRefused) {
       << erro;
   EXPECT_TRUE(Consulta().Protocolo().empty());
   EXPECT_TRUE(nota.NFe().procNFe.nProt.empty());
+}
+
+// Only the reply's own events count: a processed event inside an element of
+// another namespace, or in another namespace itself, is neither the
+// invoice's cancellation nor saved as an event file.
+TEST_F(ConsultaTest, AnEventOutsideTheReplysOwnEventsIsNeitherReadNorSaved) {
+  std::string nProt;
+  const std::string chave = NotaAutorizada(409, &nProt).NumID();
+  componente.NotasFiscais().Clear();
+  Consulta().NFeChave(chave);
+  ASSERT_TRUE(Consulta().Executar());
+  const std::string autorizada = Consulta().RetornoWS();
+  Cancelar(chave, nProt);
+  ASSERT_TRUE(componente.Consultar(chave, true));
+  const std::string pasta =
+      componente.Configuracoes().Arquivos().GetPathEvento(TpcnTpEvento::teCancelamento);
+  ASSERT_EQ(ListarArquivos(pasta + "*-procEventoNFe.xml").size(), 1u);
+  std::filesystem::remove_all(pasta);
+  const std::string evento =
+      TextoEntreMarcas(Consulta().RetornoWS(), "<procEventoNFe", "</procEventoNFe>", true);
+  ASSERT_FALSE(evento.empty());
+
+  const std::string ns = "http://www.portalfiscal.inf.br/nfe";
+  const struct {
+    const char* nome;
+    std::string inserido;
+  } casos[] = {
+      {"inside a foreign element", "<x:outro xmlns:x=\"urn:outro\">" + evento + "</x:outro>"},
+      {"in another namespace",
+       StringReplace(evento, "xmlns=\"" + ns + "\"", "xmlns=\"urn:outro\"")},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string resposta =
+        StringReplace(autorizada, "</retConsSitNFe>", c.inserido + "</retConsSitNFe>");
+    componente.OnTransmit = [&](const std::string&, const std::string&, const std::string&,
+                                const std::string&, std::string& r, int& http, int&) {
+      http = 200;
+      r = resposta;
+    };
+    Consulta().NFeChave(chave);
+    Consulta().ExtrairEventos(true);
+    ASSERT_TRUE(Consulta().Executar()) << Consulta().Msg();
+    EXPECT_EQ(Consulta().cStat(), 100);
+    EXPECT_EQ(Consulta().Protocolo(), nProt);
+    EXPECT_EQ(Consulta().procEventoNFe().Count(), 0);
+    EXPECT_TRUE(ListarArquivos(pasta + "*-procEventoNFe.xml").empty());
+  }
 }
 
 }  // namespace

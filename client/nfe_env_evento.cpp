@@ -348,12 +348,18 @@ void TNFeEnvEvento::PrepararIntegrador() {
 }
 
 std::string TNFeEnvEvento::MontarProcEvento(int i, int j, const std::string& versao) const {
+  // The authority's retEvento as it wrote it, so its signature verifies in
+  // the stored document.
+  const TRetInfEvento& retorno = FEventoRetorno->retEvento[j].RetInfEvento;
+  const std::string retEvento =
+      !retorno.XMLretEvento.empty()
+          ? retorno.XMLretEvento
+          : "<retEvento versao=\"" + versao + "\">" + retorno.XML + "</retEvento>";
   return "<procEventoNFe versao=\"" + versao + "\" xmlns=\"" + Owner().GetNameSpaceURI() +
          "\"><evento versao=\"" + versao + "\">" + ElementoN(FPDadosMsg, "infEvento", i) +
          "<Signature xmlns=\"" + NameSpaceXmlDSig + "\">" + ElementoN(FPDadosMsg, "SignedInfo", i) +
          ElementoN(FPDadosMsg, "SignatureValue", i) + ElementoN(FPDadosMsg, "KeyInfo", i) +
-         "</Signature></evento><retEvento versao=\"" + versao + "\">" +
-         FEventoRetorno->retEvento[j].RetInfEvento.XML + "</retEvento></procEventoNFe>";
+         "</Signature></evento>" + retEvento + "</procEventoNFe>";
 }
 
 void TNFeEnvEvento::SalvarProcEvento(TInfEventoCollectionItem& item, TRetInfEvento& retorno,
@@ -391,8 +397,7 @@ bool TNFeEnvEvento::TratarResposta() {
                            {"retEnvEvento"});
   ExigirRetorno();
 
-  FEventoRetorno->Leitor.SetArquivo(TextoDoRetorno());
-  if (!FEventoRetorno->LerXml()) RespostaIlegivel();
+  if (!FEventoRetorno->LerXml(NoDoRetorno())) RespostaIlegivel();
   FcStat = FEventoRetorno->cStat;
   FxMotivo = FEventoRetorno->xMotivo;
   FPMsg = FxMotivo;

@@ -78,6 +78,42 @@ TEST_F(EnvEventoTest, CancellationIsSignedRegisteredAndKeptAsAProcessedEvent) {
   EXPECT_NE(log.back().find("Status Código: 128 \r\n"), std::string::npos);
 }
 
+// A state that signs its answer to each event, the signature's prefix
+// declared on the batch's reply: the processed event keeps the authority's
+// retEvento as it wrote it, and both signatures verify there.
+TEST_F(EnvEventoTest, TheAuthoritysSignatureOfItsAnswerVerifiesInTheProcessedEvent) {
+  std::string nProt;
+  NotaAutorizada(102, &nProt);
+  NovoEvento(TpcnTpEvento::teCancelamento);
+  const std::string dsig = "http://www.w3.org/2000/09/xmldsig#";
+  componente.OnTransmit = [&](const std::string& dados, const std::string& url,
+                              const std::string& acao, const std::string& mime,
+                              std::string& resposta, int&, int&) {
+    std::string envelope = dados;
+    resposta = componente.SSL().Enviar(envelope, url, acao, mime);
+    const size_t inicio = resposta.find("<retEnvEvento");
+    if (inicio == std::string::npos) return;  // the protocol query before it
+    const size_t fim = resposta.find("</retEnvEvento>") + 15;
+    std::string doc = resposta.substr(inicio, fim - inicio);
+    const std::string ret = doc.substr(doc.find("<retEvento"));
+    const std::string id = TextoEntreMarcas(ret, "Id=\"", "\"");
+    doc = StringReplace(doc, "<retEnvEvento ", "<retEnvEvento xmlns:ds=\"" + dsig + "\" ");
+    doc = StringReplace(doc, "</infEvento></retEvento>",
+                        "</infEvento>" + ModeloDeAssinatura(id) + "</retEvento>");
+    resposta = resposta.substr(0, inicio) +
+               Trim(XmlSemDeclaracao(AssinarComModelo(doc, "infEvento"))) + resposta.substr(fim);
+  };
+  ASSERT_TRUE(componente.EnviarEvento(8)) << Servico().Msg();
+  const TRetInfEvento& r = Resposta();
+  ASSERT_EQ(r.cStat, 135);
+  std::string saida;
+  EXPECT_NE(r.XML.find("<ds:SignatureValue>"), std::string::npos) << r.XML;
+  EXPECT_EQ(ValidarComSchema(r.XML, "procEventoCancNFe_v1.00.xsd", &saida), 0) << saida;
+  EXPECT_EQ(VerificarAssinaturaEm(r.XML, "infEvento", "evento", &saida), 0) << saida;
+  EXPECT_EQ(VerificarAssinaturaEm(r.XML, "infEvento", "retEvento", &saida), 0) << saida << r.XML;
+  EXPECT_EQ(XmlSemDeclaracao(testing::LerArquivoTeste(r.NomeArquivo)), XmlSemDeclaracao(r.XML));
+}
+
 TEST_F(EnvEventoTest, BatchesThatCannotGoAreRefusedBeforeAnythingIsSent) {
   componente.EventoNFe().Evento.Clear();
   EXPECT_EQ(MensagemDe<RUROdUZiZarivadev>([&] { componente.EnviarEvento(1); }),

@@ -109,8 +109,7 @@ bool TNFeInutilizacao::TratarResposta() {
   ExigirRetorno();
 
   TRetInutNFe retorno;
-  retorno.Leitor.SetArquivo(TextoDoRetorno());
-  if (!retorno.LerXml()) RespostaIlegivel();
+  if (!retorno.LerXml(NoDoRetorno())) RespostaIlegivel();
   Fversao = retorno.versao;
   FTpAmb = retorno.tpAmb;
   FverAplic = retorno.verAplic;

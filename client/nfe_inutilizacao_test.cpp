@@ -141,5 +141,48 @@ TEST_F(InutilizacaoTest, InvalidRequestsStopBeforeAnythingIsSent) {
   EXPECT_EQ(Servico().Justificativa(), "Quinze letras!!");
 }
 
+// A state signs its voiding reply with the signature's prefix declared on
+// retInutNFe, and the reply comes inside the SOAP envelope. The stored
+// processed document and the saved reply keep the authority's element as
+// it wrote it: its signature verifies there as in the reply.
+TEST_F(InutilizacaoTest, TheAuthoritysSignedReplyVerifiesInTheStoredDocument) {
+  const std::string ns = "http://www.portalfiscal.inf.br/nfe";
+  const std::string dsig = "http://www.w3.org/2000/09/xmldsig#";
+  std::string assinado;
+  componente.OnTransmit = [&](const std::string& dados, const std::string& url,
+                              const std::string& acao, const std::string& mime,
+                              std::string& resposta, int&, int&) {
+    std::string envelope = dados;
+    resposta = componente.SSL().Enviar(envelope, url, acao, mime);
+    const size_t inicio = resposta.find("<retInutNFe");
+    const size_t fim = resposta.find("</retInutNFe>") + 13;
+    std::string ret = resposta.substr(inicio, fim - inicio);
+    const std::string id = TextoEntreMarcas(ret, "Id=\"", "\"");
+    ret = StringReplace(ret, "<retInutNFe ", "<retInutNFe xmlns:ds=\"" + dsig + "\" ", false);
+    ret = StringReplace(ret, "</retInutNFe>", ModeloDeAssinatura(id) + "</retInutNFe>");
+    assinado = Trim(XmlSemDeclaracao(AssinarComModelo(ret, "infInut")));
+    resposta = resposta.substr(0, inicio) + assinado + resposta.substr(fim);
+  };
+  componente.Configuracoes().Geral().Salvar(true);
+  Inutilizar(700, 701);
+  ASSERT_EQ(Servico().cStat(), 102);
+
+  std::string saida;
+  ASSERT_NE(assinado.find("<ds:SignatureValue>"), std::string::npos) << assinado;
+  ASSERT_EQ(VerificarAssinaturaEm(assinado, "infInut", "retInutNFe", &saida), 0) << saida;
+  const std::string proc = Servico().XML_ProcInutNFe();
+  EXPECT_NE(proc.find("<ds:SignatureValue>"), std::string::npos) << proc;
+  EXPECT_EQ(VerificarAssinaturaEm(proc, "infInut", "retInutNFe", &saida), 0) << saida << proc;
+  EXPECT_EQ(ValidarComSchema(proc, "procInutNFe_v4.00.xsd", &saida), 0) << saida;
+  EXPECT_EQ(VerificarAssinaturaEm(Servico().RetWS(), "infInut", "retInutNFe", &saida), 0) << saida;
+  // The element is the authority's bytes, with only the declaration of its
+  // namespace added where the envelope made it.
+  const bool declara =
+      assinado.substr(0, assinado.find('>')).find("xmlns=\"" + ns + "\"") != std::string::npos;
+  EXPECT_EQ(Servico().RetWS(), declara ? assinado
+                                       : StringReplace(assinado, "<retInutNFe ",
+                                                       "<retInutNFe xmlns=\"" + ns + "\" ", false));
+}
+
 }  // namespace
 }  // namespace nfe

@@ -131,13 +131,11 @@ bool TNFeRecepcao::TratarResposta() {
        "nfeResultMsg", "nfeResultMsgZip", "nfeRecepcaoLote2Result"},
       {"retEnviNFe", "retConsReciNFe", "retConsSitNFe"});
   ExigirRetorno();
-  const std::string texto = TextoDoRetorno();
 
-  if (!LeituraAssincrona()) return TratarRespostaSincrona(texto);
+  if (!LeituraAssincrona()) return TratarRespostaSincrona();
 
   TretEnvNFe& retorno = *FNFeRetorno;
-  retorno.Leitor().SetArquivo(texto);
-  if (!retorno.LerXml()) RespostaIlegivel();
+  if (!retorno.LerXml(NoDoRetorno())) RespostaIlegivel();
   Fversao = retorno.versao();
   FTpAmb = retorno.tpAmb();
   FverAplic = retorno.verAplic();
@@ -151,16 +149,11 @@ bool TNFeRecepcao::TratarResposta() {
   return FcStat == 103;
 }
 
-bool TNFeRecepcao::TratarRespostaSincrona(const std::string& Texto) {
-  std::string texto = Texto;
-  if (LowerCase(texto).find("retenvinfe") != std::string::npos)
-    texto = StringReplace(texto, "retEnviNFe", "retConsSitNFe", true);
-  else if (LowerCase(texto).find("retconsrecinfe") != std::string::npos)
-    texto = StringReplace(texto, "retConsReciNFe", "retConsSitNFe", true);
-
+bool TNFeRecepcao::TratarRespostaSincrona() {
+  // The reply document (retEnviNFe, or the receipt's or protocol query's
+  // reply some servers give) is read as it stands in the parsed reply.
   TRetConsSitNFe& retorno = *FNFeRetornoSincrono;
-  retorno.Leitor.SetArquivo(texto);
-  if (!retorno.LerXml()) RespostaIlegivel();
+  if (!retorno.LerXml(NoDoRetorno())) RespostaIlegivel();
   const TProcNFe& protocolo = retorno.protNFe;
   Fversao = retorno.versao;
   FTpAmb = retorno.tpAmb;

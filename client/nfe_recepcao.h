@@ -54,7 +54,7 @@ class TNFeRecepcao : public TNFeServicoLote {
 
  private:
   bool LeituraAssincrona() const;
-  bool TratarRespostaSincrona(const std::string& Texto);
+  bool TratarRespostaSincrona();
 
   std::string FLote;
   std::string FRecibo;

@@ -14,6 +14,7 @@
 #include "client/nfe_ret_recepcao.h"
 #include "client/testing/servicos_de_teste.h"
 #include "formats/testing/nfe_fixtures_full.h"
+#include "platform/code_page.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -822,12 +823,11 @@ TEST_F(LoteAdulteradoTest, TheResultIsTheEnvelopesOwnWhateverItsFormAndNoCopyDec
                 resultado(d) + "</s:Body></s:Envelope>";
        },
        true},
-      {"CDATA", [&](auto& d, auto&) { return envelope(resultado("<![CDATA[" + d + "]]>")); },
-       true},
+      {"CDATA", [&](auto& d, auto&) { return envelope(resultado("<![CDATA[" + d + "]]>")); }, true},
       {"escaped", [&](auto& d, auto&) { return envelope(resultado(EscaparMarcacao(d))); }, true},
       {"no envelope", [&](auto& d, auto&) { return resultado(d); }, true},
-      {"result in capitals",
-       [&](auto& d, auto&) { return envelope(resultado(d, "NFERESULTMSG")); }, true},
+      {"result in capitals", [&](auto& d, auto&) { return envelope(resultado(d, "NFERESULTMSG")); },
+       true},
       {"commented copy before",
        [&](auto& d, auto& c) { return envelope("<!--" + resultado(c) + "-->" + resultado(d)); },
        true},
@@ -844,23 +844,26 @@ TEST_F(LoteAdulteradoTest, TheResultIsTheEnvelopesOwnWhateverItsFormAndNoCopyDec
       {"copy in the header",
        [&](auto& d, auto& c) { return envelope(resultado(d), "", resultado(c)); }, true},
       {"copy in capitals before",
-       [&](auto& d, auto& c) {
-         return envelope(resultado(c, "NFERESULTMSG") + resultado(d));
-       },
+       [&](auto& d, auto& c) { return envelope(resultado(c, "NFERESULTMSG") + resultado(d)); },
        false},
       {"copy in capitals after",
-       [&](auto& d, auto& c) {
-         return envelope(resultado(d) + resultado(c, "NfeResultMsg"));
-       },
+       [&](auto& d, auto& c) { return envelope(resultado(d) + resultado(c, "NfeResultMsg")); },
        false},
       {"two results", [&](auto& d, auto& c) { return envelope(resultado(c) + resultado(d)); },
        false},
-      {"a document beside the result",
-       [&](auto& d, auto& c) { return envelope(c + resultado(d)); }, false},
-      {"two documents in the result",
-       [&](auto& d, auto& c) { return envelope(resultado(c + d)); }, false},
-      {"undeclared prefix",
-       [&](auto& d, auto&) { return envelope(resultado(prefixar(d))); }, false},
+      {"a document beside the result", [&](auto& d, auto& c) { return envelope(c + resultado(d)); },
+       false},
+      {"two documents in the result", [&](auto& d, auto& c) { return envelope(resultado(c + d)); },
+       false},
+      {"undeclared prefix", [&](auto& d, auto&) { return envelope(resultado(prefixar(d))); },
+       false},
+      // Without namespace where the reply names the NF-e's elsewhere: not
+      // the NF-e's document.
+      {"no namespace beside a declared one",
+       [&](auto& d, auto&) {
+         return envelope(resultado(StringReplace(d, "xmlns=\"" + nfe + "\"", "xmlns=\"\"")), decl);
+       },
+       false},
       {"not well-formed",
        [&](auto& d, auto&) {
          const std::string e = envelope(resultado(d));
@@ -939,6 +942,117 @@ TEST_F(LoteAdulteradoTest, TheResultIsTheEnvelopesOwnWhateverItsFormAndNoCopyDec
       EsperarIntacta(nota);
     }
   }
+}
+
+// A reply as some servers send it: a blank line before the declaration, a
+// UTF-8 signature before it, or declared and encoded in ISO-8859-1 with
+// accented text. The synchronous authorisation and the protocol query read
+// it and store the authority's characters as UTF-8.
+TEST_F(LoteAdulteradoTest, AReplyIsReadWhateverItsEncodingAndTheBlankSpaceBeforeIt) {
+  const std::string motivo = "<xMotivo>Autorizado o uso da NF-e</xMotivo>";
+  const std::string acentuado = "<xMotivo>Autorizado o uso da NF-e, ação concluída</xMotivo>";
+  const struct {
+    const char* nome;
+    std::function<std::string(const std::string&)> forma;
+    bool acentos;
+  } formas[] = {
+      {"blank line before the declaration", [](const std::string& r) { return "\r\n\r\n" + r; },
+       false},
+      {"UTF-8 signature", [](const std::string& r) { return "\xEF\xBB\xBF" + r; }, false},
+      {"ISO-8859-1",
+       [&](const std::string& r) {
+         return Utf8ParaAnsi("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+                             XmlSemDeclaracao(StringReplace(r, motivo, acentuado)));
+       },
+       true},
+  };
+  int numero = 820;
+  for (const auto& f : formas) {
+    SCOPED_TRACE(f.nome);
+    componente.NotasFiscais().Clear();
+    NotaFiscal& nota = Nota(++numero);
+    adulterar = f.forma;
+    std::string msg;
+    try {
+      componente.Enviar("19", false, true);
+    } catch (const std::exception& e) {
+      msg = e.what();
+    }
+    EXPECT_TRUE(msg.empty()) << msg;
+    std::string saida;
+    if (f.acentos) {
+      // The protocol is the authority's as it came, its text now UTF-8.
+      EXPECT_EQ(nota.cStat(), 100);
+      EXPECT_NE(nota.XMLOriginal().find(acentuado), std::string::npos);
+      EXPECT_EQ(ValidarComSchema(nota.XMLOriginal(), esquemaNFeProc, &saida), 0) << saida;
+    } else {
+      EsperarAutorizada(nota);
+    }
+
+    adulterar = [](const std::string& r) { return r; };
+    NotaFiscal& consultada = NotaAutorizada(++numero);
+    consultada.Assinar();
+    adulterar = f.forma;
+    Consulta().NFeChave(consultada.NumID());
+    try {
+      EXPECT_TRUE(Consulta().Executar()) << Consulta().Msg();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(Consulta().cStat(), 100);
+    EXPECT_EQ(consultada.cStat(), 100);
+    EXPECT_EQ(consultada.XMLOriginal().find(acentuado) != std::string::npos, f.acentos);
+    EXPECT_EQ(ValidarComSchema(consultada.XMLOriginal(), esquemaNFeProc, &saida), 0) << saida;
+  }
+}
+
+// A state that signs its protocols: the signature, its prefix declared on
+// the reply's root, goes into the stored nfeProc as the authority wrote it
+// and verifies there, on the synchronous send and on the receipt's result.
+TEST_F(LoteAdulteradoTest, TheAuthoritysSignatureOfTheProtocolVerifiesInTheStoredDocument) {
+  const std::string dsig = "http://www.w3.org/2000/09/xmldsig#";
+  adulterar = [&](const std::string& r) {
+    for (const std::string raiz : {"retEnviNFe", "retConsReciNFe"}) {
+      const size_t inicio = r.find("<" + raiz);
+      if (inicio == std::string::npos || r.find("<protNFe", inicio) == std::string::npos) continue;
+      const size_t fim = r.find("</" + raiz + ">") + raiz.size() + 3;
+      std::string doc = r.substr(inicio, fim - inicio);
+      const std::string id = TextoEntreMarcas(doc.substr(doc.find("<infProt")), "Id=\"", "\"");
+      doc = StringReplace(doc, "<" + raiz + " ", "<" + raiz + " xmlns:ds=\"" + dsig + "\" ");
+      doc = StringReplace(doc, "</infProt>", "</infProt>" + ModeloDeAssinatura(id));
+      return r.substr(0, inicio) + Trim(XmlSemDeclaracao(AssinarComModelo(doc, "infProt"))) +
+             r.substr(fim);
+    }
+    return r;
+  };
+  int numero = 840;
+  for (bool sincrono : {true, false}) {
+    SCOPED_TRACE(sincrono ? "sync" : "receipt");
+    componente.NotasFiscais().Clear();
+    NotaFiscal& nota = Nota(++numero);
+    ASSERT_TRUE(componente.Enviar("18", false, sincrono)) << Enviar().Msg();
+    EXPECT_EQ(nota.cStat(), 100);
+    const std::string& xml = nota.XMLOriginal();
+    std::string saida;
+    EXPECT_NE(xml.find("<ds:SignatureValue>"), std::string::npos) << xml;
+    EXPECT_EQ(ValidarComSchema(xml, esquemaNFeProc, &saida), 0) << saida;
+    EXPECT_EQ(VerificarComXmlsec(xml, &saida), 0) << saida;
+    EXPECT_EQ(VerificarAssinaturaEm(xml, "infProt", "protNFe", &saida), 0) << saida << xml;
+  }
+}
+
+// The reply's text is never searched: a denial whose reason names the
+// reply's own root is still the denial it is.
+TEST_F(LoteAdulteradoTest, ADenialNamingTheReplysRootInItsReasonStaysADenial) {
+  autoridade.SetFault(kAutorizacao, {TFaultKind::Denied302});
+  NotaFiscal& nota = Nota(860);
+  adulterar = [](const std::string& r) {
+    return StringReplace(r, "</xMotivo>", " retEnviNFe retConsReciNFe</xMotivo>");
+  };
+  ASSERT_TRUE(componente.Enviar("20", false, true)) << Enviar().Msg();
+  EXPECT_EQ(Enviar().cStat(), 302);
+  EXPECT_EQ(nota.cStat(), 302);
+  EXPECT_EQ(nota.Msg(), authority::MotivoDoStatus(302) + " retEnviNFe retConsReciNFe");
 }
 
 }  // namespace

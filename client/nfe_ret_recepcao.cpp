@@ -80,8 +80,7 @@ void TNFeServicoRecibo::LerResposta() {
                            {"retConsReciNFe"});
   ExigirRetorno();
   TRetConsReciDFe& retorno = *FNFeRetorno;
-  retorno.Leitor().SetArquivo(TextoDoRetorno());
-  if (!retorno.LerXML()) RespostaIlegivel();
+  if (!retorno.LerXML(NoDoRetorno())) RespostaIlegivel();
   Fversao = retorno.versao();
   FTpAmb = retorno.tpAmb();
   FverAplic = retorno.verAplic();

@@ -76,8 +76,7 @@ bool TNFeStatusServico::TratarResposta() {
   ExigirRetorno();
 
   TRetConsStatServ retorno;
-  retorno.Leitor().SetArquivo(TextoDoRetorno());
-  if (!retorno.LerXml()) RespostaIlegivel();
+  if (!retorno.LerXml(NoDoRetorno())) RespostaIlegivel();
 
   Fversao = retorno.versao();
   FtpAmb = retorno.tpAmb();

@@ -8,12 +8,15 @@
 namespace nfe {
 
 bool TretEnvNFe::LerXml() {
+  TLeitorXml leitor;
+  return leitor.Carregar(FLeitor.Arquivo()) && LerXml(leitor.Raiz());
+}
+
+bool TretEnvNFe::LerXml(const xmlNode* de) {
   try {
     using X = TLeitorXml;
     using T = TpcnTipoCampo;
-    TLeitorXml leitor;
-    if (!leitor.Carregar(FLeitor.Arquivo())) return false;
-    const xmlNode* r = X::Procurar(leitor.Raiz(), "retEnviNFe");
+    const xmlNode* r = X::Procurar(de, "retEnviNFe");
     if (!r) return false;
     Fversao = X::Atributo(r, "versao");
     bool ok = false;

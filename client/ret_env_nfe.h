@@ -6,6 +6,7 @@
 
 #include "model/codes.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 #include "platform/date_time.h"
 
 namespace nfe {
@@ -21,6 +22,9 @@ class TretEnvNFe {
   TLeitor& Leitor() { return FLeitor; }
   // Reads Leitor.Arquivo; False when it holds no readable answer.
   bool LerXml();
+  // The same from a reply already parsed: `de` is its document (or an
+  // element holding it), read where it stands.
+  bool LerXml(const xmlNode* de);
 
   const std::string& versao() const { return Fversao; }
   TpcnTipoAmbiente tpAmb() const { return FtpAmb; }

@@ -84,6 +84,7 @@ void LerRetorno(const xmlNode* inf, TRetInfEvento& r) {
   bool ok = false;
   // The answer as read, for the processed-event document.
   r.XML = X::Escrever(inf);
+  if (X::EhElemento(X::Pai(inf), "retEvento")) r.XMLretEvento = X::Escrever(X::Pai(inf));
   r.Id = X::Atributo(inf, "Id");
   r.tpAmb = CodeToTipoAmbiente(Texto(inf, "tpAmb"), ok);
   r.verAplic = Texto(inf, "verAplic");
@@ -107,24 +108,27 @@ void LerRetorno(const xmlNode* inf, TRetInfEvento& r) {
 }  // namespace
 
 bool TRetEventoNFe::LerXml() {
+  TLeitorXml leitor;
+  return leitor.Carregar(Leitor.Arquivo()) && LerXml(leitor.Raiz());
+}
+
+bool TRetEventoNFe::LerXml(const xmlNode* de) {
   bool resultado = false;
   try {
-    TLeitorXml leitor;
-    if (!leitor.Carregar(Leitor.Arquivo())) return false;
-    if (const xmlNode* evento = X::Procurar(leitor.Raiz(), "evento")) {
+    if (const xmlNode* evento = X::Procurar(de, "evento")) {
       LerEvento(evento, InfEvento, signature);
       resultado = true;
     }
     // A batch reply holds one retEvento per event; a single retEvento (as in
     // a processed event) has its status in its infEvento.
     std::vector<const xmlNode*> infos;
-    const xmlNode* raiz = X::Procurar(leitor.Raiz(), "retEnvEvento");
+    const xmlNode* raiz = X::Procurar(de, "retEnvEvento");
     const xmlNode* campos = raiz;
     if (raiz) {
       for (const xmlNode* ret : X::Filhos(raiz, "retEvento"))
         if (const xmlNode* inf = X::Filho(ret, "infEvento")) infos.push_back(inf);
     } else {
-      raiz = X::Procurar(leitor.Raiz(), "retEvento");
+      raiz = X::Procurar(de, "retEvento");
       if (!raiz) return resultado;
       campos = X::Filho(raiz, "infEvento");
       if (campos) infos.push_back(campos);

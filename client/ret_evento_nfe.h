@@ -6,6 +6,7 @@
 
 #include "client/evento_nfe.h"
 #include "model/leitor.h"
+#include "model/leitor_xml.h"
 
 namespace nfe {
 
@@ -36,6 +37,9 @@ class TRetEventoNFe {
   // Reads Leitor's text; False when it holds neither an event nor a reply,
   // or cannot be read.
   bool LerXml();
+  // The same from a reply already parsed: `de` is its document (or an
+  // element holding it), read where it stands.
+  bool LerXml(const xmlNode* de);
 };
 
 }  // namespace nfe

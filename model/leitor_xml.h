@@ -22,12 +22,29 @@ namespace nfe {
 inline constexpr std::string_view kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
 inline constexpr std::string_view kNamespaceAssinatura = "http://www.w3.org/2000/09/xmldsig#";
 
+// The largest reply read: far above any real one (a distribution reply of
+// fifty documents is some 13 MB), small enough to refuse a runaway answer;
+// the transport takes no more by default.
+inline constexpr size_t kTamanhoMaximoResposta = 64u * 1024 * 1024;
+
 class TLeitorXml {
  public:
+  TLeitorXml();
+  ~TLeitorXml();
+  TLeitorXml(TLeitorXml&&) noexcept;
+  TLeitorXml& operator=(TLeitorXml&&) noexcept;
+
   // Parses texto (UTF-8). False when it is not well-formed XML with
   // well-formed namespaces, or when it carries a document type declaration:
   // no reply of the authority has one, and its entities could reach files.
   bool Carregar(std::string_view texto);
+  // Parses a reply as it came from the server: in the encoding it declares
+  // (UTF-8 with or without its signature, ISO-8859-1, ...), blank space
+  // before the declaration allowed, up to kTamanhoMaximoResposta bytes. A
+  // reply in another encoding is held as UTF-8 with its declaration saying
+  // so: the characters, and so the signatures over them, are the same.
+  // False with the reason in erro when it cannot be read.
+  bool CarregarResposta(std::string_view bytes, std::string* erro = nullptr);
   bool Carregado() const { return doc_ != nullptr; }
   const xmlNode* Raiz() const;
 
@@ -47,6 +64,8 @@ class TLeitorXml {
                          std::string_view ns = kNamespaceNFe);
   // The child elements of pai, in order (comments, text and CDATA left out).
   static std::vector<const xmlNode*> Elementos(const xmlNode* pai);
+  // The element that holds it; null for the root.
+  static const xmlNode* Pai(const xmlNode* no);
   // The element's name without prefix, and its namespace as this program
   // reads it (the rule of Procurar); empty for null.
   static std::string_view NomeLocal(const xmlNode* no);
@@ -66,23 +85,32 @@ class TLeitorXml {
   // An attribute without namespace, decoded; empty when absent.
   static std::string Atributo(const xmlNode* no, const char* nome);
 
-  // The element written again as text to stand inside an element of the
-  // namespace `contexto` (the NF-e's by default; empty: a document of its
-  // own): its elements unprefixed, a namespace declared where it changes
-  // (or where the element declared it), each attribute's prefix declared
-  // once, comments and processing instructions left out, CDATA written as
-  // text. Read back, it gives the same elements, attributes and text (a CR
-  // included). A reply's element written this way keeps its bytes when the
-  // authority wrote it plainly.
+  // The element as text to stand inside an element of the namespace
+  // `contexto` (the NF-e's by default; empty: a document of its own). When
+  // it holds no comment, processing instruction or CDATA, these are the very
+  // bytes it was read from; otherwise it is written from the tree with its
+  // own prefixes and declarations, comments and processing instructions left
+  // out, CDATA written as text. Either way the namespace declarations it
+  // uses from its ancestors are added to it (the default one only where it
+  // differs from `contexto`), so every signature inside it verifies in the
+  // copy, and read back it gives the same elements, attributes and text.
   static std::string Escrever(const xmlNode* no, std::string_view contexto = kNamespaceNFe);
+  // The text the document was parsed from (UTF-8), when it is known.
+  static std::string_view TextoDoDocumento(const xmlNode* no);
   // Text and attribute values escaped as Escrever writes them.
   static std::string EscaparTexto(std::string_view texto);
   static std::string EscaparAtributo(std::string_view valor);
+
+  // What is kept of a parsed text beside its tree (its bytes, where each
+  // element stands in them); known to leitor_xml.cpp only.
+  struct Documento;
 
  private:
   struct LiberarDoc {
     void operator()(xmlDoc* d) const noexcept;
   };
+  bool Analisar(std::string texto);
+  std::unique_ptr<Documento> dados_;
   std::unique_ptr<xmlDoc, LiberarDoc> doc_;
 };
 

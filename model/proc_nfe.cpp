@@ -1,5 +1,11 @@
 #include "model/proc_nfe.h"
 
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 #include "model/fiscal_text.h"
 #include "model/leitor_xml.h"
 #include "model/time_zone.h"
@@ -24,18 +30,69 @@ std::string CarregarTexto(const std::string& arquivo) {
 // into the protocol as entities so it stays well-formed.
 std::string Texto(std::string_view valor) { return ConverterEntidadesXml(valor, false); }
 
-// The protocol as the stored document's schema has it, from the element
-// read: protNFe with its version, infProt with its Id and the NF-e fields in
-// the schema's order, each the first of its name as the readers take it.
-// Nothing of another namespace (a signature of the protocol included, which
-// nothing here checks and whose content the reply alone vouches for), nor an
-// element without one, goes into the document.
+// The element has no attributes but those named (and no namespaced ones).
+bool SoAtributos(const xmlNode* no, std::initializer_list<std::string_view> nomes) {
+  for (const xmlAttr* a = no->properties; a; a = a->next) {
+    if (a->ns) return false;
+    const std::string_view nome = reinterpret_cast<const char*>(a->name);
+    if (std::find(nomes.begin(), nomes.end(), nome) == nomes.end()) return false;
+  }
+  return true;
+}
+
+// infProt holds the fields the stored document's schema has there, in its
+// order, each plain text, and nothing else.
+bool InfProtDoEsquema(const xmlNode* inf) {
+  using X = TLeitorXml;
+  if (!inf || !SoAtributos(inf, {"Id"})) return false;
+  static constexpr struct {
+    const char* nome;
+    bool opcional;
+  } ordem[] = {{"tpAmb", false}, {"verAplic", false}, {"chNFe", false}, {"dhRecbto", false},
+               {"nProt", true},  {"digVal", true},    {"cStat", false}, {"xMotivo", false},
+               {"cMsg", true},   {"xMsg", true}};
+  const std::vector<const xmlNode*> campos = X::Elementos(inf);
+  size_t i = 0;
+  for (const auto& c : ordem) {
+    if (i < campos.size() && X::EhElemento(campos[i], c.nome)) {
+      if (campos[i]->properties || !X::Elementos(campos[i]).empty()) return false;
+      ++i;
+    } else if (!c.opcional) {
+      return false;
+    }
+  }
+  // The message goes as the pair it is, or not at all.
+  return i == campos.size() && !X::Filho(inf, "cMsg") == !X::Filho(inf, "xMsg");
+}
+
+// The protocol for the stored document, from the element read. One that
+// holds only what the schema allows there (infProt, and the authority's
+// signature) goes in as the authority wrote it, so its signature verifies
+// in the stored document. Otherwise it is written again with only that: a
+// conforming infProt and its signature as they came, or else infProt's
+// fields in the schema's order, each the first of its name as the readers
+// take it, and no signature (it would sign something else). Nothing of
+// another namespace, nor an element without one, goes into the document.
 std::string EscreverProtocolo(const xmlNode* prot, const std::string& versaoPadrao) {
   using X = TLeitorXml;
   const xmlNode* inf = X::Filho(prot, "infProt");
+  const xmlNode* assinatura = X::Filho(prot, "Signature", kNamespaceAssinatura);
+  const std::vector<const xmlNode*> filhos = X::Elementos(prot);
+  const bool infDoEsquema = InfProtDoEsquema(inf);
+  if (infDoEsquema && SoAtributos(prot, {"versao"}) && !X::Atributo(prot, "versao").empty() &&
+      filhos.size() == (assinatura ? 2u : 1u) && filhos[0] == inf &&
+      (!assinatura || filhos[1] == assinatura))
+    return X::Escrever(prot);
+
   std::string versao = X::Atributo(prot, "versao");
   if (versao.empty()) versao = versaoPadrao;
-  std::string s = "<protNFe versao=\"" + X::EscaparAtributo(versao) + "\"><infProt";
+  std::string s = "<protNFe versao=\"" + X::EscaparAtributo(versao) + "\">";
+  if (infDoEsquema) {
+    s += X::Escrever(inf);
+    if (assinatura) s += X::Escrever(assinatura);
+    return s + "</protNFe>";
+  }
+  s += "<infProt";
   if (const std::string id = X::Atributo(inf, "Id"); !id.empty())
     s += " Id=\"" + X::EscaparAtributo(id) + "\"";
   s += '>';
@@ -46,7 +103,6 @@ std::string EscreverProtocolo(const xmlNode* prot, const std::string& versaoPadr
   for (const char* tag :
        {"tpAmb", "verAplic", "chNFe", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo"})
     campo(tag);
-  // The message goes as the pair it is, or not at all.
   if (X::Filho(inf, "cMsg") && X::Filho(inf, "xMsg")) {
     campo("cMsg");
     campo("xMsg");

@@ -142,9 +142,11 @@ TEST_F(TProcNFeTest, TheProtocolIsReadAndWrittenAsXml) {
       // Another namespace's digVal is no digVal: none is there to go by,
       // and it stays out of the document.
       {trocar("<x:digVal xmlns:x=\"urn:outro\">" + proprio + "</x:digVal>"), trocar("")},
+      // Comments and processing instructions stay out; the authority's
+      // prefixes stay in.
       {trocar("<!--<digVal>" + alheio + "</digVal>--><?pi x?><n:digVal xmlns:n=\"" + ns + "\">" +
               proprio + "</n:digVal>"),
-       base},
+       trocar("<n:digVal xmlns:n=\"" + ns + "\">" + proprio + "</n:digVal>")},
       // Nor is an element without namespace inside the NF-e's.
       {trocar("<digVal xmlns=\"\">" + proprio + "</digVal><digVal>" + alheio + "</digVal>"), ""},
   };

@@ -7,8 +7,10 @@ namespace nfe {
 
 // What an authority's reply body may hold unless configured otherwise: tens
 // of times the largest reply a real service sends (a distribution of fifty
-// documents), far below what would exhaust a till's memory.
-inline constexpr size_t kTamanhoMaximoRespostaPadrao = size_t{32} << 20;
+// documents, some 13 MB), far below what would exhaust a till's memory. The
+// same bound as the reply reader's (kTamanhoMaximoResposta), so that what
+// the transport takes is read.
+inline constexpr size_t kTamanhoMaximoRespostaPadrao = size_t{64} << 20;
 
 // How every transport names this program to the server ("User-Agent"):
 // the program and the version it was built as.

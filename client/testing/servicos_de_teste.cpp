@@ -84,4 +84,49 @@ int ServicosAutoridadeTest::VerificarAssinaturaDe(const std::string& xml,
                          xml, saida);
 }
 
+int ServicosAutoridadeTest::VerificarAssinaturaEm(const std::string& xml,
+                                                  const std::string& elemento,
+                                                  const std::string& pai, std::string* saida) {
+  return ConferirArquivo(
+      "xmlsec1 --verify --id-attr:Id http://www.portalfiscal.inf.br/nfe:" + elemento +
+          " --node-xpath \"//*[local-name()='" + pai +
+          "']/*[local-name()='Signature']\" --trusted-pem " + CertificadosDeTeste().caPem,
+      xml, saida);
+}
+
+std::string ServicosAutoridadeTest::ModeloDeAssinatura(const std::string& id,
+                                                       const std::string& prefixo) {
+  const std::string p = prefixo;
+  const std::string c14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+  const std::string dsig = "http://www.w3.org/2000/09/xmldsig#";
+  return "<" + p + "Signature><" + p + "SignedInfo><" + p + "CanonicalizationMethod Algorithm=\"" +
+         c14n + "\"/><" + p + "SignatureMethod Algorithm=\"" + dsig + "rsa-sha1\"/><" + p +
+         "Reference URI=\"#" + id + "\"><" + p + "Transforms><" + p + "Transform Algorithm=\"" +
+         dsig + "enveloped-signature\"/><" + p + "Transform Algorithm=\"" + c14n + "\"/></" + p +
+         "Transforms><" + p + "DigestMethod Algorithm=\"" + dsig + "sha1\"/><" + p +
+         "DigestValue></" + p + "DigestValue></" + p + "Reference></" + p + "SignedInfo><" + p +
+         "SignatureValue></" + p + "SignatureValue><" + p + "KeyInfo><" + p + "X509Data><" + p +
+         "X509Certificate></" + p + "X509Certificate></" + p + "X509Data></" + p + "KeyInfo></" +
+         p + "Signature>";
+}
+
+std::string ServicosAutoridadeTest::AssinarComModelo(const std::string& documento,
+                                                     const std::string& elemento) {
+  static std::atomic<int> n{0};
+  const TCertificadosDeTeste& pki = CertificadosDeTeste();
+  const std::string base =
+      pki.pasta + "/modelo_" + std::to_string(getpid()) + "_" + std::to_string(n++);
+  GravarArquivoTeste(base + ".xml", documento);
+  std::string saida;
+  const int r = Executar("xmlsec1 --sign --privkey-pem " + pki.a1.chavePem + "," + pki.a1.certPem +
+                             " --id-attr:Id http://www.portalfiscal.inf.br/nfe:" + elemento +
+                             " --output " + base + "-assinado.xml " + base + ".xml",
+                         &saida);
+  std::string assinado = r == 0 ? LerArquivoTeste(base + "-assinado.xml") : std::string();
+  std::filesystem::remove(base + ".xml");
+  std::filesystem::remove(base + "-assinado.xml");
+  if (r != 0) throw std::runtime_error("xmlsec1 não assinou: " + saida);
+  return assinado;
+}
+
 }  // namespace nfe::testing

@@ -25,6 +25,17 @@ class ServicosAutoridadeTest : public AutoridadeTest {
   // Verified by xmlsec1 against the test CA, the signed element named.
   static int VerificarAssinaturaDe(const std::string& xml, const std::string& elemento,
                                    std::string* saida = nullptr);
+  // The same for the signature of a document holding more than one: the
+  // ds:Signature child of the element `pai` names.
+  static int VerificarAssinaturaEm(const std::string& xml, const std::string& elemento,
+                                   const std::string& pai, std::string* saida = nullptr);
+
+  // The authority's signature as a state sends it, made with the test
+  // merchant's key: `documento` holds the template ModeloDeAssinatura gives
+  // (its ds prefix declared where the document chooses), and comes back
+  // signed over the element of that Id by xmlsec1.
+  static std::string ModeloDeAssinatura(const std::string& id, const std::string& prefixo = "ds:");
+  static std::string AssinarComModelo(const std::string& documento, const std::string& elemento);
 };
 
 }  // namespace nfe::testing
