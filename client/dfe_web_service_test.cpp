@@ -455,11 +455,7 @@ TEST_F(WebServiceTest, EveryServiceReadsAPrefixedReplyAndOneInCdata) {
   const std::string nfe = "http://www.portalfiscal.inf.br/nfe";
   enum class Forma { Simples, Prefixo, Cdata };
   Forma forma = Forma::Simples;
-  componente.OnTransmit = [&](const std::string& dados, const std::string& url,
-                              const std::string& acao, const std::string& mime,
-                              std::string& resposta, int&, int&) {
-    std::string envelope = dados;
-    resposta = componente.SSL().Enviar(envelope, url, acao, mime);
+  testing::AlterarRespostas(componente, [&](std::string resposta) {
     // The reply document (retConsStatServ, retConsCad, ...) inside its result.
     const size_t doc = resposta.find("<ret", resposta.find("<soap:Body"));
     const std::string raiz = resposta.substr(doc + 1, resposta.find(' ', doc) - doc - 1);
@@ -473,7 +469,8 @@ TEST_F(WebServiceTest, EveryServiceReadsAPrefixedReplyAndOneInCdata) {
     resposta = resposta.substr(0, doc) + documento + resposta.substr(fimDoc);
     if (forma == Forma::Prefixo)
       resposta = StringReplace(resposta, "<soap:Envelope ", "<soap:Envelope xmlns:n=\"" + nfe + "\" ");
-  };
+    return resposta;
+  });
   const struct {
     const char* servico;
     std::function<int()> chamar;  // the status code read

@@ -86,13 +86,9 @@ TEST_F(EnvEventoTest, TheAuthoritysSignatureOfItsAnswerVerifiesInTheProcessedEve
   NotaAutorizada(102, &nProt);
   NovoEvento(TpcnTpEvento::teCancelamento);
   const std::string dsig = "http://www.w3.org/2000/09/xmldsig#";
-  componente.OnTransmit = [&](const std::string& dados, const std::string& url,
-                              const std::string& acao, const std::string& mime,
-                              std::string& resposta, int&, int&) {
-    std::string envelope = dados;
-    resposta = componente.SSL().Enviar(envelope, url, acao, mime);
+  testing::AlterarRespostas(componente, [&](const std::string& resposta) {
     const size_t inicio = resposta.find("<retEnvEvento");
-    if (inicio == std::string::npos) return;  // the protocol query before it
+    if (inicio == std::string::npos) return resposta;  // the protocol query before it
     const size_t fim = resposta.find("</retEnvEvento>") + 15;
     std::string doc = resposta.substr(inicio, fim - inicio);
     const std::string ret = doc.substr(doc.find("<retEvento"));
@@ -100,9 +96,9 @@ TEST_F(EnvEventoTest, TheAuthoritysSignatureOfItsAnswerVerifiesInTheProcessedEve
     doc = StringReplace(doc, "<retEnvEvento ", "<retEnvEvento xmlns:ds=\"" + dsig + "\" ");
     doc = StringReplace(doc, "</infEvento></retEvento>",
                         "</infEvento>" + ModeloDeAssinatura(id) + "</retEvento>");
-    resposta = resposta.substr(0, inicio) +
-               Trim(XmlSemDeclaracao(AssinarComModelo(doc, "infEvento"))) + resposta.substr(fim);
-  };
+    return resposta.substr(0, inicio) + Trim(XmlSemDeclaracao(AssinarComModelo(doc, "infEvento"))) +
+           resposta.substr(fim);
+  });
   ASSERT_TRUE(componente.EnviarEvento(8)) << Servico().Msg();
   const TRetInfEvento& r = Resposta();
   ASSERT_EQ(r.cStat, 135);

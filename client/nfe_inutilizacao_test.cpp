@@ -149,11 +149,7 @@ TEST_F(InutilizacaoTest, TheAuthoritysSignedReplyVerifiesInTheStoredDocument) {
   const std::string ns = "http://www.portalfiscal.inf.br/nfe";
   const std::string dsig = "http://www.w3.org/2000/09/xmldsig#";
   std::string assinado;
-  componente.OnTransmit = [&](const std::string& dados, const std::string& url,
-                              const std::string& acao, const std::string& mime,
-                              std::string& resposta, int&, int&) {
-    std::string envelope = dados;
-    resposta = componente.SSL().Enviar(envelope, url, acao, mime);
+  testing::AlterarRespostas(componente, [&](const std::string& resposta) {
     const size_t inicio = resposta.find("<retInutNFe");
     const size_t fim = resposta.find("</retInutNFe>") + 13;
     std::string ret = resposta.substr(inicio, fim - inicio);
@@ -161,8 +157,8 @@ TEST_F(InutilizacaoTest, TheAuthoritysSignedReplyVerifiesInTheStoredDocument) {
     ret = StringReplace(ret, "<retInutNFe ", "<retInutNFe xmlns:ds=\"" + dsig + "\" ", false);
     ret = StringReplace(ret, "</retInutNFe>", ModeloDeAssinatura(id) + "</retInutNFe>");
     assinado = Trim(XmlSemDeclaracao(AssinarComModelo(ret, "infInut")));
-    resposta = resposta.substr(0, inicio) + assinado + resposta.substr(fim);
-  };
+    return resposta.substr(0, inicio) + assinado + resposta.substr(fim);
+  });
   componente.Configuracoes().Geral().Salvar(true);
   Inutilizar(700, 701);
   ASSERT_EQ(Servico().cStat(), 102);

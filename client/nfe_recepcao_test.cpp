@@ -427,12 +427,7 @@ class LoteAdulteradoTest : public LoteTest {
  protected:
   void SetUp() override {
     LoteTest::SetUp();
-    componente.OnTransmit = [this](const std::string& dados, const std::string& url,
-                                   const std::string& acao, const std::string& mime,
-                                   std::string& resposta, int&, int&) {
-      std::string envelope = dados;
-      resposta = adulterar(componente.SSL().Enviar(envelope, url, acao, mime));
-    };
+    testing::AlterarRespostas(componente, [this](const std::string& r) { return adulterar(r); });
   }
 
   // The text between the first pair of marks after `apos` replaced.
@@ -446,6 +441,28 @@ class LoteAdulteradoTest : public LoteTest {
   }
 
   std::function<std::string(const std::string&)> adulterar = [](const std::string& r) { return r; };
+
+  // The three ways an authorisation reaches the component.
+  enum class Caminho { Sincrono, Recibo, Consulta };
+  static constexpr Caminho kCaminhos[] = {Caminho::Sincrono, Caminho::Recibo, Caminho::Consulta};
+
+  // The invoice a path works on: a new one to send, or, for the key query,
+  // one already authorised and saved, whose document and file are kept to
+  // show that a bad answer leaves them as they were.
+  struct TNotaDoCaminho {
+    NotaFiscal& nota;
+    std::string original, salvo;
+    void EsperarComoEra() const {
+      EXPECT_EQ(nota.XMLOriginal(), original);
+      EXPECT_EQ(LerArquivo(nota.NomeArq()), salvo);
+    }
+  };
+  TNotaDoCaminho NotaDoCaminho(Caminho caminho, int numero) {
+    if (caminho != Caminho::Consulta) return {Nota(numero), "", ""};
+    NotaFiscal& nota = NotaAutorizada(numero);
+    nota.GravarXML();
+    return {nota, nota.XMLOriginal(), LerArquivo(nota.NomeArq())};
+  }
 };
 
 TEST_F(LoteAdulteradoTest, AProtocolOfAnotherKeyOrDigestIsNotTheInvoicesAuthorisation) {
@@ -539,9 +556,8 @@ TEST_F(LoteAdulteradoTest, ADigestHiddenFromATextReaderNeverAuthorisesTheInvoice
        divergencia},
       {"undeclared prefix", "<n:digVal>" + alheio + "</n:digVal>", ilegivel},
   };
-  enum class Caminho { Sincrono, Recibo, Consulta };
   int numero = 190;
-  for (Caminho caminho : {Caminho::Sincrono, Caminho::Recibo, Caminho::Consulta})
+  for (Caminho caminho : kCaminhos)
     for (const auto& d : disfarces)
       for (bool validar : {true, false}) {
         SCOPED_TRACE(std::to_string(static_cast<int>(caminho)) + " " + d.nome +
@@ -549,13 +565,8 @@ TEST_F(LoteAdulteradoTest, ADigestHiddenFromATextReaderNeverAuthorisesTheInvoice
         componente.NotasFiscais().Clear();
         componente.Configuracoes().Geral().ValidarDigest(validar);
         adulterar = [](const std::string& r) { return r; };
-        NotaFiscal& nota = caminho == Caminho::Consulta ? NotaAutorizada(++numero) : Nota(++numero);
-        std::string original, salvo;
-        if (caminho == Caminho::Consulta) {
-          nota.GravarXML();
-          original = nota.XMLOriginal();
-          salvo = LerArquivo(nota.NomeArq());
-        }
+        const TNotaDoCaminho n = NotaDoCaminho(caminho, ++numero);
+        NotaFiscal& nota = n.nota;
         adulterar = [&](const std::string& r) {
           const size_t inicio = r.find("<digVal>");
           const size_t fim = r.find("</digVal>", inicio);
@@ -582,10 +593,7 @@ TEST_F(LoteAdulteradoTest, ADigestHiddenFromATextReaderNeverAuthorisesTheInvoice
         EXPECT_NE(msg.find(StringReplace(d.mensagem, "{chave}", nota.NumID())), std::string::npos)
             << msg;
         EsperarIntacta(nota);
-        if (caminho == Caminho::Consulta) {
-          EXPECT_EQ(nota.XMLOriginal(), original);
-          EXPECT_EQ(LerArquivo(nota.NomeArq()), salvo);
-        }
+        if (caminho == Caminho::Consulta) n.EsperarComoEra();
       }
 }
 
@@ -645,20 +653,14 @@ TEST_F(LoteAdulteradoTest, AnAuthorisationWithoutItsWholeProtocolIsNoAuthorisati
        },
        {loteProcessado, naoConfirmada, semProt}},
   };
-  enum class Caminho { Sincrono, Recibo, Consulta };
   int numero = 800;
-  for (Caminho caminho : {Caminho::Sincrono, Caminho::Recibo, Caminho::Consulta})
+  for (Caminho caminho : kCaminhos)
     for (const auto& c : casos) {
       SCOPED_TRACE(std::to_string(static_cast<int>(caminho)) + " " + c.nome);
       componente.NotasFiscais().Clear();
       adulterar = [](const std::string& r) { return r; };
-      NotaFiscal& nota = caminho == Caminho::Consulta ? NotaAutorizada(++numero) : Nota(++numero);
-      std::string original, salvo;
-      if (caminho == Caminho::Consulta) {
-        nota.GravarXML();
-        original = nota.XMLOriginal();
-        salvo = LerArquivo(nota.NomeArq());
-      }
+      const TNotaDoCaminho n = NotaDoCaminho(caminho, ++numero);
+      NotaFiscal& nota = n.nota;
       adulterar = c.trocar;
 
       std::string msg = "(sem falha)";
@@ -678,8 +680,7 @@ TEST_F(LoteAdulteradoTest, AnAuthorisationWithoutItsWholeProtocolIsNoAuthorisati
       EXPECT_NE(msg.find(c.mensagem[static_cast<int>(caminho)]), std::string::npos) << msg;
       EsperarIntacta(nota);
       if (caminho == Caminho::Consulta) {
-        EXPECT_EQ(nota.XMLOriginal(), original);
-        EXPECT_EQ(LerArquivo(nota.NomeArq()), salvo);
+        n.EsperarComoEra();
         EXPECT_NE(Consulta().cStat(), 100);
         EXPECT_TRUE(Consulta().Protocolo().empty());
       } else {
@@ -701,9 +702,8 @@ TEST_F(LoteAdulteradoTest, AProtocolInTheSignaturesNamespaceWithTheNFeInfProtIsT
                          "<infProt xmlns=\"http://www.portalfiscal.inf.br/nfe\" ",
                          false);
   };
-  enum class Caminho { Sincrono, Recibo, Consulta };
   int numero = 830;
-  for (Caminho caminho : {Caminho::Sincrono, Caminho::Recibo, Caminho::Consulta}) {
+  for (Caminho caminho : kCaminhos) {
     SCOPED_TRACE(static_cast<int>(caminho));
     componente.NotasFiscais().Clear();
     adulterar = [](const std::string& r) { return r; };

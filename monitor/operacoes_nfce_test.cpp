@@ -588,13 +588,9 @@ TEST_F(OperacoesNFCeTest, AKeyStillUnknownAfterItsNumberWasRefused241EndsInError
 // the send and on the follow-up, and the row keeps a valid nfeProc.
 TEST_F(OperacoesNFCeTest, AnAuthorisationIsRecordedOnlyWithItsProtocol) {
   std::function<std::string(const std::string&)> adulterar;
-  componente.OnTransmit = [&](const std::string& dados, const std::string& url,
-                              const std::string& acao, const std::string& mime,
-                              std::string& resposta, int&, int&) {
-    std::string envelope = dados;
-    resposta = componente.SSL().Enviar(envelope, url, acao, mime);
-    if (adulterar) resposta = adulterar(resposta);
-  };
+  testing::AlterarRespostas(componente, [&](const std::string& r) {
+    return adulterar ? adulterar(r) : r;
+  });
   auto protocolo = [](const std::string& r) {
     return TextoEntreMarcas(r, "<protNFe", "</protNFe>", true);
   };

@@ -76,6 +76,18 @@ int ComponenteTest::VerificarComXmlsec(const std::string& xml, std::string* said
       xml, saida);
 }
 
+void AlterarRespostas(TVEVuNFe& componente,
+                      std::function<std::string(const std::string&)> alterar) {
+  componente.OnTransmit = [&componente, alterar = std::move(alterar)](
+                              const std::string& dados, const std::string& url,
+                              const std::string& acao, const std::string& mime,
+                              std::string& resposta, int&, int&) {
+    std::string envelope = dados;
+    resposta = componente.SSL().Enviar(envelope, url, acao, mime);
+    if (alterar) resposta = alterar(resposta);
+  };
+}
+
 int ComponenteTest::ValidarComXmllint(const std::string& xml, std::string* saida,
                                       const std::string& esquema) {
   return ConferirArquivo(

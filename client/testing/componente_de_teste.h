@@ -31,6 +31,12 @@ std::string MensagemDe(const std::function<void()>& f) {
   return "(nada)";
 }
 
+// Each request goes out through the component's own transport; the
+// authority's reply is handed to `alterar` on its way back, as a reply the
+// authority could have written.
+void AlterarRespostas(TVEVuNFe& componente,
+                      std::function<std::string(const std::string&)> alterar);
+
 class ComponenteTest : public ::testing::Test {
  protected:
   void SetUp() override;
